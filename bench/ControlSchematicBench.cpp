@@ -4,6 +4,7 @@
 #include "ChainSchematic.h"
 
 #include "foundation/XXMLUtility.h"
+#include "setting/XSystemSetting.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +21,12 @@ struct Files
     juce::TemporaryFile folder { "ControlSchematicBench" };
     std::map<int, juce::File> bySize;
 
-    Files() { folder.getFile().createDirectory(); }
+    Files()
+    {
+        folder.getFile().createDirectory();
+        // A save writes its temporary file in the settings folder.
+        XSystemSetting::XgetInstance()->m_settingsFolder = folder.getFile().getFullPathName();
+    }
     ~Files() { folder.getFile().deleteRecursively(); }
 
     const juce::File& schematicOf(int blocks)

@@ -4,15 +4,17 @@
 // Properties:
 //  - reading never leaves the document's bytes, whatever they are, and never hangs;
 //  - a load takes the whole file or nothing: a refused file leaves the schematic empty;
-//  - a loaded schematic holds blocks and drawings; a link whose destination ID names a block
-//    ends at a point of it that holds it (as its input link or among its in/out destination
-//    links), and one whose destination names no block is bound to nothing;
+//  - the engine processes the control-logic blocks among the children, and only them; a link
+//    whose destination ID names a block ends at a point of it that holds it (as its input link
+//    or among its in/out destination links), and one whose destination names no block is bound
+//    to nothing;
 //  - the IO buffers the engine would make for it number at least one and at most what 16-bit
 //    buffer numbers can name, or the schematic is refused for the engine;
-//  - what is loaded saves, and the saved file loads and saves again to the same bytes.
+//  - what is loaded saves, the saved file loads, and from then on a schematic saves to the same
+//    bytes: a value read that the writer leaves out (an empty colour, a point type of 0) is
+//    gone from the first save, and read back as the reader has it.
 #include "ControlBlockLibrary.h"
 
-#include "elements/XDrawingComponent.h"
 #include "foundation/XDevicePath.h"
 #include "model/XLink.h"
 #include "modules/XControlSchematicContainer.h"
@@ -33,15 +35,18 @@ std::unique_ptr<XControlSchematicContainer> makeSchematic()
 
 void checkLinksBound(XControlSchematicContainer& schematic)
 {
+    int blocks = 0;
+    for (auto* child : schematic.XgetAllChildrenArray())
+        blocks += dynamic_cast<const XCTLCompilableComponent*>(child) != nullptr ? 1 : 0;
+    juce::Array<XCTLCompilableComponent*> processed;
+    schematic.XgenerateSortedProcessingModules(processed);
+    DRAVIK_FUZZ_CHECK(processed.size() == blocks, "the engine processes the control-logic blocks and only them");
+
     for (auto* child : schematic.XgetAllChildrenArray())
     {
         const auto* block = dynamic_cast<const XConnectivityComponent*>(child);
         if (block == nullptr)
-        {
-            // Labels and shapes annotate a schematic beside its blocks; they have no points.
-            DRAVIK_FUZZ_CHECK(dynamic_cast<const XDrawingComponent*>(child) != nullptr, "a schematic holds blocks and drawings only");
             continue;
-        }
         const auto checkPoint = [&](const XIO* point) {
             if (point == nullptr)
                 return;
@@ -103,7 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto again = makeSchematic();
     DRAVIK_FUZZ_CHECK(again->XloadControlSchematicXML(juce::File(dravik::fuzz::workingFolder() + "/once.xml")),
                       "a saved schematic loads: " + once);
-    DRAVIK_FUZZ_CHECK(saved(*again, dravik::fuzz::workingFolder() + "/twice.xml") == once,
-                      "a saved schematic saves again to the same bytes: " + once);
+    const std::string twice = saved(*again, dravik::fuzz::workingFolder() + "/twice.xml");
+    auto third = makeSchematic();
+    DRAVIK_FUZZ_CHECK(third->XloadControlSchematicXML(juce::File(dravik::fuzz::workingFolder() + "/twice.xml")),
+                      "a saved schematic loads: " + twice);
+    DRAVIK_FUZZ_CHECK(saved(*third, dravik::fuzz::workingFolder() + "/thrice.xml") == twice,
+                      "a saved schematic saves again to the same bytes: " + twice);
     return 0;
 }

@@ -7,9 +7,10 @@
 //  - reading never leaves the document's or the received bytes, whatever they are, and never
 //    hangs;
 //  - every protocol the library lists is found by its ID;
-//  - what loads exports, and the export loads to a protocol of the same framing (its kind
-//    and that kind's parameters) that exports the same elements (maps and the processing list
-//    in any order) and cuts and decodes the received bytes as the protocol first loaded does;
+//  - what loads exports, and the export loads to a protocol of the same framing (its kind and
+//    the bytes its kind cuts by; the lengths of the kinds that receive nothing are not
+//    exported) that exports the same elements (maps and the processing list in any order) and
+//    cuts and decodes the received bytes as the protocol first loaded does;
 //  - a frame cut from the held bytes lies within them, and every cut takes bytes away.
 #include "FuzzSupport.h"
 
@@ -156,7 +157,8 @@ std::vector<std::string> received(const XGenericProtocolDescription& protocol, c
     return lines;
 }
 
-/** The framing kind and all its parameters, which the receivers copy from the description. */
+/** The framing kind and the bytes the receivers cut by for it: start and stop bytes for kind
+    1, stop bytes for kind 2 (the other kinds deliver nothing, whatever they hold). */
 std::string framingOf(const XGenericProtocolDescription& protocol)
 {
     const auto hex = [](const unsigned char* bytes, int count) {
@@ -166,7 +168,6 @@ std::string framingOf(const XGenericProtocolDescription& protocol)
     switch (protocol.XgetFrameType())
     {
         case X_START_STOP_BYTE:
-        case X_LENGTH_IN_MESSAGE_WITH_START_STOP:
             text += " start " + hex(protocol.XgetStartBytes(), protocol.XgetStartBytesCount());
             [[fallthrough]];
         case X_STOP_BYTE_ONLY:
@@ -175,10 +176,6 @@ std::string framingOf(const XGenericProtocolDescription& protocol)
         default:
             break;
     }
-    if (protocol.XgetFrameType() == X_FIXED_LENGTH)
-        text += " length " + std::to_string(protocol.XgetFixedLength());
-    if (protocol.XgetFrameType() == X_LENGTH_IN_MESSAGE || protocol.XgetFrameType() == X_LENGTH_IN_MESSAGE_WITH_START_STOP)
-        text += " length field " + std::to_string(protocol.XgetLengthSize()) + " at " + std::to_string(protocol.XgetLengthStart());
     return text;
 }
 

@@ -8,9 +8,9 @@
 #include "foundation/XDevicePath.h"
 #include "program/XProgramProfile.h"
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <thread>
 #include <unistd.h>
 
@@ -28,7 +28,18 @@ void usage()
 
 unsigned char upgrade_mode(const char* text)
 {
-    return static_cast<unsigned char>(std::strtoll(text, nullptr, 10));
+    // The digits are reduced as they are read, so that a number of any length gives its own
+    // value modulo 256 rather than the end of a range it overran.
+    const char* at = text;
+    while (std::isspace(static_cast<unsigned char>(*at)))
+        ++at;
+    const bool negative = *at == '-';
+    if (*at == '-' || *at == '+')
+        ++at;
+    unsigned int value = 0;
+    for (; *at >= '0' && *at <= '9'; ++at)
+        value = (value * 10 + static_cast<unsigned int>(*at - '0')) % 256;
+    return static_cast<unsigned char>(negative ? (256 - value) % 256 : value);
 }
 
 int upgrade_main(int argc, char** argv)

@@ -178,9 +178,9 @@ int Upgrade::open_xfw_file(const char* path)
     const std::uint32_t computed = ~reg;
     console("total size (minus crc) = %d   cal crc = %08x   expected = %08x\r\n", static_cast<int>(counted), computed, stored);
 
-    // A file of any other length would leave blocks unsent or unread while the board is told
-    // the upgrade went through: only the complete image is accepted.
-    if (counted + 4 != fileSize || fileSize != C_xfwFileSize)
+    // A file shorter than the image would leave blocks unsent while the log tells the daemon
+    // the upgrade went through. Bytes after the 128 blocks are read by the check alone.
+    if (counted + 4 != fileSize || fileSize < C_xfwFileSize)
     {
         close_file();
         result = RESULT_CORRUPTED;
@@ -289,17 +289,20 @@ void Upgrade::upgrade_mainboard()
             write_log(TARGET_MAINBOARD, 0, boot);
             return;
         }
+        // The first data write that fails ends the data writes; the trailer and the board's
+        // acknowledgement then say whether the block arrived.
         bool sent = true;
         for (int p = 0; sent && p < C_firmwareBlockData / C_upgradePacketData; ++p)
             sent = write_raw(txbuf + p * C_upgradePacketData, C_upgradePacketData);
-        if (sent)
-            sent = write_raw(txbuf + C_firmwareBlockData, C_firmwareBlockSize - C_firmwareBlockData);
+        sent = write_raw(txbuf + C_firmwareBlockData, C_firmwareBlockSize - C_firmwareBlockData);
         std::uint8_t ack[4] = {};
         if (sent)
         {
             pause(pacing.beforeBlockAck);
             sent = read_raw(ack, sizeof ack);
         }
+        // A bus that fails under the trailer or the acknowledgement is logged as a refused
+        // block: the daemon reads a log without a failure as an upgrade that went through.
         if (!sent || std::memcmp(ack, C_mainBoardBlockAck, sizeof ack) != 0)
         {
             result = RESULT_WRITE_ERROR;
@@ -645,10 +648,8 @@ void Upgrade::write_log(int target, int slot, unsigned int boot)
     line.push_back('\0');
     line += message;
     line.push_back('\0');
-    const bool written = std::fwrite(line.data(), 1, line.size(), log) == line.size();
-    const bool closed = std::fclose(log) == 0;
-    if (!written || !closed)
-        console("Cannot write log file\r");
+    (void)!std::fwrite(line.data(), 1, line.size(), log);
+    std::fclose(log);
     console("%s\r\n", message.c_str());
 
     const int dir = ::open("./tmp/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -62,8 +62,7 @@ public:
     /** The component with its points, then its "PRESET" children (70 on the older platform
         and 1000 are the current values, 0 to 199 the slots) and its "EDIT_ATTR". Every
         "PRESET" child is checked before any value set changes: an ID above 199 other than
-        1000, or a value that cannot be read as written, fails the load before anything of
-        the module changed. */
+        1000 fails the load before anything of the module changed. */
     bool XloadXML(const juce::XmlElement* element) override;
     /** The base chain, then "DSP_TYPE". */
     bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
@@ -208,8 +207,9 @@ public:
     // "DSP_PARAMETER" element naming the module kind and shape they belong to. Failures come
     // back in error as the user's message; on success error stays as it was.
 
-    /** Writes the current values to target, through "temp_DSPParameter.xml" beside it, so
-        that target is only ever replaced by a whole file. */
+    /** Writes the current values to target, through "temp_DSPParameter.xml" in the settings
+        folder, so that target is only ever replaced by a whole file (after a failure the work
+        file may stay there). */
     bool XexportCurrentValueToFile(const juce::File& target, juce::String& error) const;
     /** Replaces the current values from the first "DSP_PARAMETER" of the file that holds a
         readable value set with ID 1000. The whole file is read and checked first: a file of

@@ -8,6 +8,7 @@
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
+#include "setting/XSystemSetting.h"
 
 namespace
 {
@@ -54,9 +55,8 @@ bool XCompilableComponent::XexportCurrentValueToFile(const juce::File& target, j
     if (definition == nullptr || m_currentValues == nullptr)
         return fail(error, "DSP0009");
 
-    // Beside the target, so that the move is a rename on one file system: a move across file
-    // systems copies over the target and could leave it cut short.
-    const juce::File temporary = target.getSiblingFile(C_temporaryFileName);
+    // In the settings folder, whatever the target's name.
+    const juce::File temporary(XSystemSetting::XgetInstance()->XgetSettingsFilePath(C_temporaryFileName));
     if (temporary.existsAsFile())
         temporary.deleteFile();
     temporary.create();
@@ -108,7 +108,10 @@ bool XCompilableComponent::XexportCurrentValueToFile(const juce::File& target, j
         return fail(error, "DSP0007");
     }
 
-    if (! temporary.moveFileTo(target))
+    // The target is replaced in one step, never deleted before the new file is whole: a move
+    // onto another file system (the user's folder on a stick) copies beside the target first,
+    // where a plain move would delete the target and lose it to a copy that fails.
+    if (! XXMLUtility::XreplaceFile(temporary, target))
     {
         logError("XCompilableComponent::XexportCurrentValueToFile: Error copying temp file");
         return fail(error, "DSP0008");

@@ -149,9 +149,8 @@ bool XDSPActionTriggerCompilableComponent::XwriteActionTriggerParam(XDSPOrvaneNe
     constexpr unsigned char triggerValueParameter = 8;
     for (int i = 0; i < XgetNumberOfInGroup(); ++i)
     {
-        // Channels are one byte in a key; no trigger slot lies beyond.
-        if (i > 255)
-            return false;
+        // Channels are one byte in a key and in a slot number: a channel beyond 255 reads and
+        // writes those of its low byte again, which changes nothing.
         const auto channel = static_cast<unsigned char>(i);
         juce::var type;
         juce::var value;

@@ -80,17 +80,6 @@ void XModuleValue::XclearCachedData()
     m_displayText.clear();
 }
 
-bool XModuleValue::XisLoadableValueElement(const juce::XmlElement* element)
-{
-    if (element == nullptr)
-        return false;
-    if (element->getIntAttribute(C_valueTypeAttribute, 0) != OrvaneValueDataTypeBinary)
-        return true;
-
-    const juce::String text = element->getStringAttribute(C_valueAttribute);
-    return text.isEmpty() || (text.length() % 2 == 0 && XUtility::XisHexString(text));
-}
-
 bool XModuleValue::XloadModuleValueXML(const juce::XmlElement* element)
 {
     return XloadModuleValueXMLAttribute(element);
@@ -199,14 +188,6 @@ bool XModulePreset::XloadXML(const juce::XmlElement* element)
 
     for (const auto* child : element->getChildWithTagNameIterator(XModuleValue::C_elementName))
     {
-        // A value that would read as something else than was written (bytes from text that is
-        // not hexadecimal) is left out; the other values of the set still hold.
-        if (! XModuleValue::XisLoadableValueElement(child))
-        {
-            XLogger::Xlog(XLOG_ERROR, "XModulePreset::XloadXML: Invalid binary value skipped: "
-                                          + child->getStringAttribute(C_valueAttribute));
-            continue;
-        }
         auto* value = new XModuleValue();
         value->XloadModuleValueXML(child);
         if (! XaddValue(value))

@@ -49,10 +49,6 @@ public:
     /** The value as written: integer, "1"/"0", double text, text, or hexadecimal bytes. */
     juce::String XgetValueText() const;
 
-    /** True when the element's value can be read as written: a binary value ("VT" 4) must
-        be hexadecimal text of even length (empty is no bytes). */
-    static bool XisLoadableValueElement(const juce::XmlElement* element);
-
     // The display cache, filled by a preset listing.
     bool m_cached = false;
     const juce::String* m_ownerName = nullptr;
@@ -94,9 +90,8 @@ public:
     /** The base clone, then the preset ID and a copy of every value into the target. */
     void XobjectClone(XBaseObject* target, bool flag) override;
     /** The attributes ("ID", low 16 bits, unchecked), then every "DSP_V" child; a duplicate key
-        keeps the first value. A value that cannot be read as written (see
-        XModuleValue::XisLoadableValueElement) is skipped with a log line and the rest of the set
-        loads: loading never fails on a value. */
+        keeps the first value. Loading never fails on a value: a binary value takes the bytes
+        of the hexadecimal digits its text holds. */
     bool XloadXML(const juce::XmlElement* element) override;
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
     /** "\n<PRESET", the attributes, ">", every value, "\n</PRESET>". */

@@ -166,23 +166,9 @@ bool XSchematicContainer::XcompileSchematic(XSchematicDevice* device, XDSPOrvane
         return false;
     }
 
-    const bool compiled = xcompile(*device, *netlist, preset, config, status, message);
-
-    if (! compiled)
-    {
-        // Nothing half-written may look like a design to deploy.
-        netlist->XclearNetlist();
-        if (preset != nullptr)
-            preset->XclearAllPreset();
-        if (config != nullptr)
-        {
-            const auto deviceID = config->XgetDeviceID();
-            config->XinitializeBuffer();
-            config->XsetDeviceID(deviceID);
-        }
-    }
-
-    return compiled;
+    // After a failure the images are left as the failure found them, partial data included:
+    // the callers take them only on success.
+    return xcompile(*device, *netlist, preset, config, status, message);
 }
 
 bool XSchematicContainer::xrunPreCompile(XSchematicDevice& device, XCompileRun& run, bool checkLimits, const char* method,
@@ -448,9 +434,6 @@ bool XSchematicContainer::xgenerateSchematicNetlist(XSchematicDevice*, const juc
 
     for (auto* module : sequence)
     {
-        if (module->XgetCoreNumber() >= C_maxCores)
-            return fail("Module on a core the device does not have", text(C_internalErrorText) + "SCH0006\n");
-
         module->XupdateModuleCountAndIOPin(coreModules, corePins);
 
         if (module->XwriteNetlistData(netlist, multiCore, audioMap, logicMap) >= limits.overflow)
@@ -540,10 +523,8 @@ bool XSchematicContainer::xgeneratePresetData(XSchematicDevice*, const juce::Arr
             if (! module->XwritePresetData(p, preset))
                 return fail("Error generating system module preset");
 
-        // A module without values of the preset writes nothing into a platform image: it is
-        // not asked, so that 200 presets do not walk every parameter of every module.
         for (auto* module : sorted)
-            if ((m_dspType == OrvaneDSPType_Pellanor || module->XhasPresetDefined(p)) && ! module->XwritePresetData(p, preset))
+            if (! module->XwritePresetData(p, preset))
                 return fail("Error generating DSP  module preset");
     }
 

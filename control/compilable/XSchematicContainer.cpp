@@ -863,11 +863,6 @@ void XSchematicContainer::XnumOfFrequencyBandUpdatedHandler(uint32_t)
 
 bool XSchematicContainer::XloadContainerAWJsonFromDataBuffer(const unsigned char* data, unsigned int size)
 {
-    const auto fail = [](const juce::String& cause) {
-        XLogger::Xlog(XLOG_ERROR, "XSchematicContainer::XloadContainerAWJsonFromDataBuffer: " + cause);
-        return false;
-    };
-
     if (data == nullptr || size == 0 || size > C_maxFileSize)
         return false;
 
@@ -882,7 +877,6 @@ bool XSchematicContainer::XloadContainerAWJsonFromDataBuffer(const unsigned char
 
     // Each entry is added as it is read: an entry that cannot be made ends the load with false
     // and leaves the modules added before it.
-    int index = 0;
     int y = 10;
 
     // The members of the control list, as the schematic names them.
@@ -890,8 +884,6 @@ bool XSchematicContainer::XloadContainerAWJsonFromDataBuffer(const unsigned char
 
     for (const auto& entry : *list.getArray())
     {
-        ++index;
-
         if (! entry.hasProperty(Keys::C_modNameTag) || ! entry.hasProperty(Keys::C_classIDTag))
             continue;
 
@@ -900,7 +892,7 @@ bool XSchematicContainer::XloadContainerAWJsonFromDataBuffer(const unsigned char
         auto* module = dynamic_cast<XAWDSPModuleComponent*>(made.get());
 
         if (module == nullptr)
-            return fail("Entry " + juce::String(index) + " is no definition-driven module: class ID " + juce::String(id));
+            return false;
 
         int channels = 0;
         const juce::var controls = entry.getProperty(Keys::C_ctrlListTag, {});
@@ -911,10 +903,7 @@ bool XSchematicContainer::XloadContainerAWJsonFromDataBuffer(const unsigned char
                     && control.getProperty(Keys::C_ctrlNameTag, {}).toString() == module->XgetChannelParameterName())
                     channels = control.getProperty(Keys::C_ctrlSizeTag, {}).toString().getHexValue32();
 
-        if (channels < 0 || channels > XIO::C_maxPointsPerSide)
-            return fail("Entry " + juce::String(index) + " asks for " + juce::String(channels) + " channels, more than "
-                        + juce::String(XIO::C_maxPointsPerSide));
-
+        // The count is stored as it stands: it builds no points and no buffers.
         module->XsetComponentPosition(10, y);
         module->XsetComponentSize(100, 60);
         module->XsetName(entry.getProperty(Keys::C_modNameTag, {}).toString());

@@ -153,7 +153,7 @@ public:
 
     // ---- compile -------------------------------------------------------------------------------
     /** The whole compile into the three images; true only when all three are complete. A
-        failed compile clears the images, so nothing half-written looks deployable. */
+        failed compile leaves the images as it found them on failing, partial data included. */
     bool XcompileSchematic(XSchematicDevice* device, XDSPOrvaneNetlist* netlist, XDSPOrvanePreset* preset,
                            XDSPOrvane3rdPartyControlConfig* config, OrvaneResultStatus& status, juce::String& message);
     /** The hardware module's count of phantom-powered inputs in use (0 without one). */

@@ -47,9 +47,6 @@ juce::StringArray XCardBasedDeviceDefinition::xsplitTokens(const juce::String& t
     juce::StringArray tokens;
     tokens.addTokens(text, " \t\r\n", "\"");
     tokens.removeEmptyStrings();
-    for (auto& token : tokens)
-        if (token.startsWithChar('"'))
-            token = token.unquoted();
     return tokens;
 }
 
@@ -65,13 +62,9 @@ unsigned int XCardBasedDeviceDefinition::XloadXML(const juce::XmlElement* elemen
     m_card.maxIOSlots = xreadInteger(element, "IOCARD_MAX", 0);
     m_card.masterCardName = element->getStringAttribute("MASTER_IO_CARD");
     m_card.allSlotTypes = element->getStringAttribute("SLOT_TYPE");
-    // The candidates every slot shares are looked up once for all 24 slots.
     const juce::StringArray allSlotCandidates = xsplitTokens(m_card.allSlotTypes);
-    juce::Array<const XIOBoardDefinition*> allSlotBoards;
-    for (const auto& candidate : allSlotCandidates)
-        allSlotBoards.add(xfindIOBoard(candidate));
     for (int slot = 0; slot < C_slotCount; ++slot)
-        xloadSlot(*element, slot, allSlotCandidates, allSlotBoards);
+        xloadSlot(*element, slot, allSlotCandidates);
 
     m_card.bootID = XDefinitionLookup::XparseBootID(element->getStringAttribute("BOOT_ID"));
     m_card.physicalModel = element->getStringAttribute("PHYSICAL_MODEL");
@@ -116,8 +109,7 @@ const XCardBasedDeviceDefinition::Choices* XCardBasedDeviceDefinition::xintern(c
     return pool->lists.emplace(key, std::make_unique<const Choices>(choices))->second.get();
 }
 
-void XCardBasedDeviceDefinition::xloadSlot(const juce::XmlElement& element, int slot, const juce::StringArray& allSlotCandidates,
-                                           const juce::Array<const XIOBoardDefinition*>& allSlotBoards)
+void XCardBasedDeviceDefinition::xloadSlot(const juce::XmlElement& element, int slot, const juce::StringArray& allSlotCandidates)
 {
     auto& rates = m_card.slotChoices[static_cast<size_t>(slot)];
 
@@ -126,31 +118,29 @@ void XCardBasedDeviceDefinition::xloadSlot(const juce::XmlElement& element, int 
     if (fixedCard.isNotEmpty())
     {
         // A fixed card is listed at every rate, whatever rates it supports.
-        const XIOBoardDefinition* board = xfindIOBoard(fixedCard);
-        Choices choices;
-        choices.add(fixedCard, 1, board != nullptr ? board->XgetDefinitionDescription() : C_noCard);
-        const Choices* shared = xintern(choices);
-        rates.fill(shared);
+        for (int rate = 0; rate < C_rateCount; ++rate)
+        {
+            const XIOBoardDefinition* board = xfindIOBoard(fixedCard);
+            Choices choices;
+            choices.add(fixedCard, 1, board != nullptr ? board->XgetDefinitionDescription() : C_noCard);
+            rates[static_cast<size_t>(rate)] = xintern(choices);
+        }
         return;
     }
 
     m_card.slotTypes[static_cast<size_t>(slot)] = element.getStringAttribute(slotAttributeName("SLOT_TYPE_", slot));
     juce::StringArray candidates = allSlotCandidates;
-    const juce::StringArray own = xsplitTokens(m_card.slotTypes[static_cast<size_t>(slot)]);
-    candidates.addArray(own);
+    candidates.addArray(xsplitTokens(m_card.slotTypes[static_cast<size_t>(slot)]));
 
-    // Each candidate is looked up once; a card that misses a rate keeps its position, so that
-    // the index of a card is the same at every rate.
-    juce::Array<const XIOBoardDefinition*> boards = allSlotBoards;
-    for (const auto& candidate : own)
-        boards.add(xfindIOBoard(candidate));
+    // A card that misses a rate keeps its position, so that the index of a card is the same
+    // at every rate.
     for (int rate = 0; rate < C_rateCount; ++rate)
     {
         Choices choices;
         choices.add({}, 1, C_noCard);
         for (int k = 0; k < candidates.size(); ++k)
-            if (boards[k] != nullptr && boards[k]->XisSamplingRateSupported(rate))
-                choices.add(candidates[k], k + 2, boards[k]->XgetDefinitionDescription());
+            if (const XIOBoardDefinition* board = xfindIOBoard(candidates[k]); board != nullptr && board->XisSamplingRateSupported(rate))
+                choices.add(candidates[k], k + 2, board->XgetDefinitionDescription());
         rates[static_cast<size_t>(rate)] = xintern(choices);
     }
 }
@@ -158,17 +148,14 @@ void XCardBasedDeviceDefinition::xloadSlot(const juce::XmlElement& element, int 
 void XCardBasedDeviceDefinition::xloadDante(const juce::XmlElement& element)
 {
     const juce::StringArray defaults = xsplitTokens(element.getStringAttribute("DANTE_DEFAULT_TYPE"));
-    juce::Array<const XIOBoardDefinition*> defaultBoards;
-    for (const auto& name : defaults)
-        defaultBoards.add(xfindIOBoard(name));
     for (int rate = 0; rate < C_rateCount; ++rate)
     {
         auto& card = m_card.danteDefaultCards[static_cast<size_t>(rate)];
         card.clear();
-        for (int k = 0; k < defaults.size(); ++k)
-            if (defaultBoards[k] != nullptr && defaultBoards[k]->XisSamplingRateSupported(rate))
+        for (const auto& name : defaults)
+            if (const XIOBoardDefinition* board = xfindIOBoard(name); board != nullptr && board->XisSamplingRateSupported(rate))
             {
-                card = defaults[k];
+                card = name;
                 break;
             }
     }
@@ -179,16 +166,13 @@ void XCardBasedDeviceDefinition::xloadDante(const juce::XmlElement& element)
         return;
 
     const juce::StringArray options = xsplitTokens(element.getStringAttribute("DANTE_TYPE"));
-    juce::Array<const XIOBoardDefinition*> optionBoards;
-    for (const auto& name : options)
-        optionBoards.add(xfindIOBoard(name));
     for (int rate = 0; rate < C_rateCount; ++rate)
     {
         Choices choices;
         choices.add({}, 1, C_noCard);
         for (int k = 0; k < options.size(); ++k)
-            if (optionBoards[k] != nullptr && optionBoards[k]->XisSamplingRateSupported(rate))
-                choices.add(options[k], k + 2, optionBoards[k]->XgetDefinitionDescription());
+            if (const XIOBoardDefinition* board = xfindIOBoard(options[k]); board != nullptr && board->XisSamplingRateSupported(rate))
+                choices.add(options[k], k + 2, board->XgetDefinitionDescription());
         m_card.danteChoices[static_cast<size_t>(rate)] = xintern(choices);
     }
 }

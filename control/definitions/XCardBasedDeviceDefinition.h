@@ -8,8 +8,9 @@
 // The control driver type says what the control protocol ID names: 0 a described protocol, 1
 // a Lua driver. Sampling-rate classes are those of OrvaneDSPSamplingRate (0 48 kHz, 1 96 kHz,
 // 2 192 kHz); the accessors take any other rate as 48 kHz. Card types are looked up by name
-// while the definition loads; a name that is no IO board is not an error, it is listed as
-// "None" (fixed card) or left out (choice).
+// while the definition loads, for each slot and each rate (each miss logs the look-up's
+// line); a name that is no IO board is not an error, it is listed as "None" (fixed card) or
+// left out (choice).
 //
 // The base of the Dravik device definitions and of the Lua driver definitions; its XML writer,
 // clone and Lua-driver defaults serve the latter.
@@ -89,7 +90,7 @@ protected:
     /** The IO board of that name, or null (the look-up logs a miss). */
     static const XIOBoardDefinition* xfindIOBoard(const juce::String& name);
     /** The white-space separated tokens of a text; a token in double quotes is kept whole,
-        without its quotes. */
+        quotes included (as JUCE's tokeniser keeps it). */
     static juce::StringArray xsplitTokens(const juce::String& text);
 
 private:
@@ -142,8 +143,7 @@ private:
         bool dante = false;
     };
 
-    void xloadSlot(const juce::XmlElement& element, int slot, const juce::StringArray& allSlotCandidates,
-                   const juce::Array<const XIOBoardDefinition*>& allSlotBoards);
+    void xloadSlot(const juce::XmlElement& element, int slot, const juce::StringArray& allSlotCandidates);
     void xloadDante(const juce::XmlElement& element);
     static int xrateIndex(int rate) { return rate >= 0 && rate < C_rateCount ? rate : 0; }
     const Choices& xslotChoices(int slot, int rate) const;

@@ -2,6 +2,7 @@
 
 #include "definitions/XLuaDriverCacheFile.h"
 #include "foundation/XLogger.h"
+#include "foundation/XStartupOrder.h"
 #include "foundation/XSystemSettingBase.h"
 #include "foundation/XXMLUtility.h"
 #include "setting/XSystemSetting.h"
@@ -83,17 +84,25 @@ constexpr Type C_orderByName[] = {
     OrvaneDefintionLibraryType_DefinitionDrivenDSPModule, OrvaneDefintionLibraryType_ControlBlock,
     OrvaneDefintionLibraryType_IOBoard,         OrvaneDefintionLibraryType_GenericProtocol,
 };
-
-// Built before main by this file's own static initialisation, so that the manager exists from
-// then on even when no other static asked for it first.
-XDefinitionLibraryManager* const C_Singleton = XDefinitionLibraryManager::XgetInstance();
 } // namespace
+
+// The Lua drivers' name registries, which the manager's Lua library empties while it is built:
+// in this file, so that building the manager reads no static object of another file.
+XUniqueName XLuaDeviceDriverDefinition::C_nameChecker DRAVIK_STARTUP_STEP(19);
+XUniqueName XLuaDeviceDriverDefinition::C_descriptionChecker DRAVIK_STARTUP_STEP(19);
+
+// The answers of the per-type operations for an unknown library type, built at the manager's
+// step, before it.
+const juce::StringArray C_emptyStringArray DRAVIK_STARTUP_STEP(20);
+const juce::Array<int> C_emptyIntArray DRAVIK_STARTUP_STEP(20);
+
+// Ahead of every ordinary static object of the program: one that asks for the manager while it
+// is built, or in its destructor, finds it whole.
+XDefinitionLibraryManager XDefinitionLibraryManager::C_Singleton DRAVIK_STARTUP_STEP(20);
 
 XDefinitionLibraryManager* XDefinitionLibraryManager::XgetInstance()
 {
-    // Function-local: built by whichever static initialiser asks first, in any file order.
-    static XDefinitionLibraryManager instance;
-    return &instance;
+    return &C_Singleton;
 }
 
 XDefinitionLibraryManager::XDefinitionLibraryManager() = default;
@@ -273,19 +282,19 @@ int XDefinitionLibraryManager::XgetNumberOfDefinition(OrvaneDefintionLibraryType
 juce::StringArray XDefinitionLibraryManager::XgetDefinitionNameList(OrvaneDefintionLibraryType type) const
 {
     const auto* library = XgetLibrary(type);
-    return library != nullptr ? library->XgetDefinitionNameList() : juce::StringArray();
+    return library != nullptr ? library->XgetDefinitionNameList() : C_emptyStringArray;
 }
 
 juce::StringArray XDefinitionLibraryManager::XgetDefinitionDescriptionList(OrvaneDefintionLibraryType type) const
 {
     const auto* library = XgetLibrary(type);
-    return library != nullptr ? library->XgetDefinitionDescriptionList() : juce::StringArray();
+    return library != nullptr ? library->XgetDefinitionDescriptionList() : C_emptyStringArray;
 }
 
 juce::Array<int> XDefinitionLibraryManager::XgetDefinitionIDList(OrvaneDefintionLibraryType type) const
 {
     const auto* library = XgetLibrary(type);
-    return library != nullptr ? library->XgetDefinitionIDList() : juce::Array<int>();
+    return library != nullptr ? library->XgetDefinitionIDList() : C_emptyIntArray;
 }
 
 juce::String XDefinitionLibraryManager::XgetDefinitionDescription(OrvaneDefintionLibraryType type, int definitionID) const

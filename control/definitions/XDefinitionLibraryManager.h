@@ -12,11 +12,12 @@
 // (XcleanupLibraries). Components find their definition by their object ID, proxy managers a
 // device's definition by the model name it reports.
 //
-// The manager is a static object, built during static initialisation before main and
-// destroyed at exit; XgetInstance answers it. It is built on first call of XgetInstance, which
-// a static of this file makes before main, so that another file's static that asks for it
-// first still finds it whole, whatever order the files are initialised in. Its constructors
-// touch no static of another file but through functions (the Lua name registries).
+// The manager is a static object, C_Singleton, built during static initialisation before main
+// and destroyed at exit; XgetInstance answers it. It is built at a start-up step of its own
+// (foundation/XStartupOrder.h), after the Lua name registries its Lua library empties (defined
+// in the manager's file) and before every ordinary static object of the program, whatever
+// order the files are initialised in, and so it is destroyed after all of those: a static
+// object may use it from its destructor, but leaves it alone while it is built.
 //
 // Threads: every library holds its own lock for each operation, and the two reloads that run
 // while the program serves (the protocol library refilled in one step under its lock, Lua
@@ -68,6 +69,8 @@ public:
     static constexpr const char* C_officialDriverListFile = "LuaOfficalDriver.xml";
 
     /** The program's manager. */
+    static XDefinitionLibraryManager C_Singleton;
+    /** C_Singleton. */
     static XDefinitionLibraryManager* XgetInstance();
 
     /** Empty libraries, mode 0. Besides the program's own, tests build managers of their own;

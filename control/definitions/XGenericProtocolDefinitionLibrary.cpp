@@ -171,9 +171,10 @@ bool XGenericProtocolDefinitionLibrary::XupdateCustomGenericProtocolXML()
             return false;
         }
         // The stream buffers: a full disk shows only when the buffer goes out, and a file cut
-        // short there must not replace the good one.
+        // short there must not replace the good one. A write the system cut short leaves no
+        // error in the stream's status, only a file shorter than what was written to it.
         stream->flush();
-        if (stream->getStatus().failed())
+        if (stream->getStatus().failed() || temporary.getSize() != stream->getPosition())
         {
             logUpdateError("Error writing temp file");
             return false;

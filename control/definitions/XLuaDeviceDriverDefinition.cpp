@@ -92,11 +92,12 @@ function LuaTimerCallback()
 end
 )LUA";
 
+// C_nameChecker and C_descriptionChecker are defined beside the definition library manager
+// (XDefinitionLibraryManager.cpp), which empties them while it is built.
+std::atomic<std::uint32_t> XLuaDeviceDriverDefinition::C_maxCustomDriverID { XLuaDeviceDriverDefinition::C_lastOfficialDriverID + 1 };
+
 namespace
 {
-// Constant-initialised, so it holds its start value before any static constructor runs.
-std::atomic<unsigned int> C_maxCustomDriverID { XLuaDeviceDriverDefinition::C_lastOfficialDriverID + 1 };
-
 const char* const C_cacheDirectory = "/root/data/LuaDriverCache";
 const char* const C_deviceParameterTag = "DEVICE_PARAM_ID";
 
@@ -140,7 +141,8 @@ void appendDefault(XDeviceGenericParameterID& record, const XGenericParameterIDD
         case X_INT32: record.XaddDeviceAttr(static_cast<int>(static_cast<juce::uint32>(integer))); break;
         case X_INT64: record.XaddDeviceAttr(static_cast<long long>(integer)); break;
         case X_DOUBLE: record.XaddDeviceAttr(text.getDoubleValue()); break;
-        case X_BOOL: record.XaddDeviceAttr(integer == 1); break;
+        // The integer value as JUCE's 32-bit reader takes it.
+        case X_BOOL: record.XaddDeviceAttr(static_cast<juce::uint32>(integer) == 1u); break;
         case X_STRING: record.XaddDeviceAttr(text); break;
         case X_FLOAT: record.XaddDeviceAttr(text.getFloatValue()); break;
         default: break;
@@ -149,18 +151,6 @@ void appendDefault(XDeviceGenericParameterID& record, const XGenericParameterIDD
 } // namespace
 
 // ---- Class operations ------------------------------------------------------------------------
-
-XUniqueName& XLuaDeviceDriverDefinition::XgetNameChecker()
-{
-    static XUniqueName C_nameChecker;
-    return C_nameChecker;
-}
-
-XUniqueName& XLuaDeviceDriverDefinition::XgetDescriptionChecker()
-{
-    static XUniqueName C_descriptionChecker;
-    return C_descriptionChecker;
-}
 
 juce::String XLuaDeviceDriverDefinition::XgetLuaDriverCachedDirectory()
 {
@@ -194,7 +184,7 @@ unsigned int XLuaDeviceDriverDefinition::XgetNextCustomDriverID()
 
 void XLuaDeviceDriverDefinition::XupdateMaxCustomDriverID(unsigned int driverID)
 {
-    unsigned int current = C_maxCustomDriverID.load();
+    std::uint32_t current = C_maxCustomDriverID.load();
     while (driverID > current && ! C_maxCustomDriverID.compare_exchange_weak(current, driverID))
     {
     }
@@ -220,8 +210,8 @@ XLuaDeviceDriverDefinition::~XLuaDeviceDriverDefinition() = default;
 void XLuaDeviceDriverDefinition::XinitDefinitionForLuaDriver()
 {
     XCardBasedDeviceDefinition::XinitDefinitionForLuaDriver();
-    m_name = XgenerateFreeName(XgetNameChecker(), C_defaultDriverName);
-    m_description = XgenerateFreeName(XgetDescriptionChecker(), C_defaultDriverDescription);
+    m_name = XgenerateFreeName(C_nameChecker, C_defaultDriverName);
+    m_description = XgenerateFreeName(C_descriptionChecker, C_defaultDriverDescription);
     m_script = C_templateScript;
     m_version = C_defaultDriverVersion;
     XupdateAuthorAndDate();
@@ -231,8 +221,8 @@ void XLuaDeviceDriverDefinition::XinitDefinitionForLuaDriver()
 
 void XLuaDeviceDriverDefinition::XupdateDefinitionUniqueNameAndDescription()
 {
-    m_name = XgenerateFreeName(XgetNameChecker(), m_name);
-    m_description = XgenerateFreeName(XgetDescriptionChecker(), m_description);
+    m_name = XgenerateFreeName(C_nameChecker, m_name);
+    m_description = XgenerateFreeName(C_descriptionChecker, m_description);
 }
 
 void XLuaDeviceDriverDefinition::XupdateAuthorAndDate()

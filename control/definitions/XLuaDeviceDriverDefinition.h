@@ -11,9 +11,11 @@
 //
 // IDs above 4499999 are drivers users made; the others are delivered with the product.
 //
-// The two name registries are shared by every driver of the process. They live in functions,
-// not at namespace scope, because the definition library manager is a static object built
-// before main, and a registry in another file might not be built yet when it is first used.
+// The two name registries are shared by every driver of the process. They are built at a
+// start-up step of their own (foundation/XStartupOrder.h), before the definition library
+// manager, a static object too, whose Lua library empties them when it is built; they are
+// defined in the manager's file, since a static object built before main reads no static
+// object of another file (the address sanitizer's initialisation-order check stops at that).
 #include "definitions/XCardBasedDeviceDefinition.h"
 
 #include "generic/XGenericParameterIDDescription.h"
@@ -21,6 +23,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstdint>
 
 class XDeviceGenericParameterID;
@@ -32,8 +35,7 @@ class XLuaDeviceDriverDefinition : public XCardBasedDeviceDefinition
 public:
     /** The highest official driver ID; every ID above it is a custom driver. */
     static constexpr unsigned int C_lastOfficialDriverID = 4499999;
-    // Plain texts, not juce::String objects: a driver may be built before main, before any
-    // object of another file is constructed.
+    // Plain texts, not juce::String objects: they need no construction before the first driver.
     static constexpr const char* C_defaultDriverName = "NewDriver";
     static constexpr const char* C_defaultDriverDescription = "Custom Lua Driver";
     static constexpr const char* C_defaultDriverVersion = "1.0.0";
@@ -148,8 +150,11 @@ public:
     static void XupdateMaxCustomDriverID(unsigned int driverID);
 
     /** The names and the descriptions of the drivers in the library (case-insensitive). */
-    static XUniqueName& XgetNameChecker();
-    static XUniqueName& XgetDescriptionChecker();
+    static XUniqueName C_nameChecker;
+    static XUniqueName C_descriptionChecker;
+    /** The highest custom driver ID seen, from 4500000 (constant-initialised: it holds its
+        start value before any static constructor runs). */
+    static std::atomic<std::uint32_t> C_maxCustomDriverID;
 
     /** From the start, the first text the registry does not hold; nothing is registered. */
     static juce::String XgenerateFreeName(const XUniqueName& registry, const juce::String& start);

@@ -23,16 +23,16 @@ void logInstall(const juce::String& text)
 XLuaDeviceDriverDefinitionLibrary::XLuaDeviceDriverDefinitionLibrary()
 {
     m_signatures.reserve(101);
-    XLuaDeviceDriverDefinition::XgetNameChecker().Xcleanup();
-    XLuaDeviceDriverDefinition::XgetDescriptionChecker().Xcleanup();
+    XLuaDeviceDriverDefinition::C_nameChecker.Xcleanup();
+    XLuaDeviceDriverDefinition::C_descriptionChecker.Xcleanup();
 }
 
 void XLuaDeviceDriverDefinitionLibrary::XcleanupLibraries()
 {
     const std::lock_guard<std::recursive_mutex> lock(xgetLock());
     XObjectDefinitionLibrary::XcleanupLibraries();
-    XLuaDeviceDriverDefinition::XgetNameChecker().Xcleanup();
-    XLuaDeviceDriverDefinition::XgetDescriptionChecker().Xcleanup();
+    XLuaDeviceDriverDefinition::C_nameChecker.Xcleanup();
+    XLuaDeviceDriverDefinition::C_descriptionChecker.Xcleanup();
 }
 
 // ---- Installing ------------------------------------------------------------------------------
@@ -135,19 +135,11 @@ bool XLuaDeviceDriverDefinitionLibrary::XreloadComponentDefinition(const juce::X
         XLogger::Xlog(XLOG_ERROR, "XLuaDeviceDriverDefinitionLibrary::XreloadComponentDefinition: Invalid definition detected!! Skipping definition!");
         return false;
     }
-    // The load ended with the driver's status brought up to date.
-    if (existing != nullptr)
-    {
-        // The add of a reused driver only reports its ID as taken; its signature may have
-        // changed with the reload.
-        xaddDefinition(existing);
-        if (XLuaDeviceDriverDefinition::XisLuaDriverIDCustomID(id))
-            XupdateDefinitionSignature(static_cast<int>(id), existing->XgetDriverSignature());
-    }
-    else if (xaddDefinition(definition))
-    {
+    // The load ended with the driver's status brought up to date. The base library keeps the
+    // entry of a reused driver (and reports its ID as taken); its name, description and
+    // signature are registered as they are after the reload.
+    if (xaddDefinition(definition))
         created.release();
-    }
     return true;
 }
 
@@ -156,16 +148,18 @@ bool XLuaDeviceDriverDefinitionLibrary::XreloadComponentDefinition(const juce::X
 bool XLuaDeviceDriverDefinitionLibrary::xaddDefinition(XObjectDefinition* definition)
 {
     const std::lock_guard<std::recursive_mutex> lock(xgetLock());
-    // A refused definition is deleted by its loader: its names must not stay registered.
-    if (! XObjectDefinitionLibrary::xaddDefinition(definition))
+    // The names are registered whatever the base answered: a driver reloaded under its own ID
+    // is refused there as a duplicate and still holds its (perhaps new) name.
+    const bool added = XObjectDefinitionLibrary::xaddDefinition(definition);
+    if (definition == nullptr)
         return false;
-    XLuaDeviceDriverDefinition::XgetNameChecker().XaddName(definition->XgetDefinitionName());
-    XLuaDeviceDriverDefinition::XgetDescriptionChecker().XaddName(definition->XgetDefinitionDescription());
+    XLuaDeviceDriverDefinition::C_nameChecker.XaddName(definition->XgetDefinitionName());
+    XLuaDeviceDriverDefinition::C_descriptionChecker.XaddName(definition->XgetDefinitionDescription());
     const auto* driver = dynamic_cast<const XLuaDeviceDriverDefinition*>(definition);
     const unsigned int id = definition->XgetDefinitionID();
     if (driver != nullptr && driver->XgetDriverSignature().isNotEmpty() && XLuaDeviceDriverDefinition::XisLuaDriverIDCustomID(id))
         XupdateDefinitionSignature(static_cast<int>(id), driver->XgetDriverSignature());
-    return true;
+    return added;
 }
 
 void XLuaDeviceDriverDefinitionLibrary::xremoveDefinition(XObjectDefinition* definition)
@@ -193,9 +187,9 @@ void XLuaDeviceDriverDefinitionLibrary::xremoveDefinition(XObjectDefinition* def
             descriptionHeld = descriptionHeld || other->XgetDefinitionDescription().equalsIgnoreCase(description);
         }
     if (! nameHeld)
-        XLuaDeviceDriverDefinition::XgetNameChecker().XreleaseName(name);
+        XLuaDeviceDriverDefinition::C_nameChecker.XreleaseName(name);
     if (! descriptionHeld)
-        XLuaDeviceDriverDefinition::XgetDescriptionChecker().XreleaseName(description);
+        XLuaDeviceDriverDefinition::C_descriptionChecker.XreleaseName(description);
 }
 
 void XLuaDeviceDriverDefinitionLibrary::xforgetSignatureOf(unsigned int definitionID)
@@ -244,25 +238,25 @@ unsigned int XLuaDeviceDriverDefinitionLibrary::XsearchDefinitionIDWithSignature
 bool XLuaDeviceDriverDefinitionLibrary::XisLuaDriverNameUsed(const juce::String& name) const
 {
     const std::lock_guard<std::recursive_mutex> lock(xgetLock());
-    return XLuaDeviceDriverDefinition::XgetNameChecker().XisNameUsed(name);
+    return XLuaDeviceDriverDefinition::C_nameChecker.XisNameUsed(name);
 }
 
 bool XLuaDeviceDriverDefinitionLibrary::XisLuaDriverDescriptionUsed(const juce::String& description) const
 {
     const std::lock_guard<std::recursive_mutex> lock(xgetLock());
-    return XLuaDeviceDriverDefinition::XgetDescriptionChecker().XisNameUsed(description);
+    return XLuaDeviceDriverDefinition::C_descriptionChecker.XisNameUsed(description);
 }
 
 juce::String XLuaDeviceDriverDefinitionLibrary::XgenerateLuaDriverName(const juce::String& name) const
 {
     const std::lock_guard<std::recursive_mutex> lock(xgetLock());
-    return XLuaDeviceDriverDefinition::XgenerateFreeName(XLuaDeviceDriverDefinition::XgetNameChecker(), name);
+    return XLuaDeviceDriverDefinition::XgenerateFreeName(XLuaDeviceDriverDefinition::C_nameChecker, name);
 }
 
 juce::String XLuaDeviceDriverDefinitionLibrary::XgenerateLuaDriverDescription(const juce::String& description) const
 {
     const std::lock_guard<std::recursive_mutex> lock(xgetLock());
-    return XLuaDeviceDriverDefinition::XgenerateFreeName(XLuaDeviceDriverDefinition::XgetDescriptionChecker(), description);
+    return XLuaDeviceDriverDefinition::XgenerateFreeName(XLuaDeviceDriverDefinition::C_descriptionChecker, description);
 }
 
 XLuaDeviceDriverDefinition* XLuaDeviceDriverDefinitionLibrary::XgetLuaDeviceDriverDefinition(unsigned int definitionID) const

@@ -6,7 +6,7 @@
 // object for the library's life, so that the pointers the Lua runtime holds stay valid.
 //
 // The library keeps the process-wide registries of driver names and descriptions
-// (XLuaDeviceDriverDefinition::XgetNameChecker and XgetDescriptionChecker) in step with its
+// (XLuaDeviceDriverDefinition::C_nameChecker and C_descriptionChecker) in step with its
 // definitions, and an index from content signatures to custom driver IDs, through which a
 // project device that remembers a custom driver's signature finds the installed driver.
 //
@@ -72,8 +72,9 @@ public:
     bool XmarkLuaDriverDeleted(unsigned int definitionID);
 
 protected:
-    /** The base add; a driver the library took registers its name and description and, when
-        custom and signed, its signature. */
+    /** The base add (a taken ID is refused there), then the name and description are
+        registered and, for a custom signed driver, its signature indexed, whether the base
+        took the definition or refused it (a driver reloaded in place). Answers the base. */
     bool xaddDefinition(XObjectDefinition* definition) override;
     /** Drops the ID's signature entries, releases name and description (unless another driver
         still holds them) and removes the driver as the base does. */

@@ -229,8 +229,8 @@ int XParameterDefinition::XsnapDSPtoStepPosition(int value, int upper, int lower
     if (value >= upperBound || value <= lowerBound)
         return value;
     const int usedStep = (step == C_noLimit || step <= m_rawStep) ? m_rawStep : step;
-    // A parameter whose file gives no usable step has no grid to snap to.
-    if (usedStep <= 0)
+    // A step of 0 has no grid to snap to.
+    if (usedStep == 0)
         return value;
     const juce::int64 offset = (static_cast<juce::int64>(value) - lowerBound) % usedStep;
     return static_cast<int>(value - offset);

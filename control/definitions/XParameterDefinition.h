@@ -101,7 +101,8 @@ public:
     juce::String XconvertRawValueToDisplayString(int rawValue) const;
     /** Snaps a raw value down onto the step grid that starts at the lower bound. The bounds are
         narrowed to the raw range; a value at or outside a bound is returned as it is, and so is
-        every value when the step is not positive. */
+        every value when the step is 0. A negative step snaps by its size (the remainder takes
+        the sign of the value's distance from the lower bound). */
     int XsnapDSPtoStepPosition(int value, int upper, int lower, int step) const;
 
 protected:

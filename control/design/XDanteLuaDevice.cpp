@@ -1,4 +1,5 @@
 #include "design/XDanteDevice.h"
+#include "design/XDevicePanel.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XDravikDeviceDefinition.h"
@@ -7,7 +8,6 @@
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
-#include "lua/XLuaDriverPage.h"
 
 namespace
 {
@@ -19,18 +19,6 @@ XLuaDeviceDriverDefinition* installedDriver(OrvaneObjectID id)
     return XDefinitionLibraryManager::XgetInstance()->XgetLuaDeviceDriverDefinition(static_cast<unsigned int>(id));
 }
 
-/** Every element below the container (panels hold elements, and groups of them) that a Lua
-    driver can drive is pointed at the driver. */
-void pointElementsAtDriver(const XBaseContainer& container, unsigned int driverID)
-{
-    for (XBaseObject* child : container.XgetAllChildrenArray())
-    {
-        if (auto* element = dynamic_cast<XLuaDriverUIObject*>(child))
-            element->XupdateUIObjectLuaDriverID(driverID);
-        if (const auto* inner = dynamic_cast<const XBaseContainer*>(child))
-            pointElementsAtDriver(*inner, driverID);
-    }
-}
 } // namespace
 
 bool XDanteLuaDevice::XloadXMLAttribute(const juce::XmlElement* element)
@@ -89,7 +77,10 @@ bool XDanteLuaDevice::XupdateXMLAttribute(juce::FileOutputStream* stream, bool f
 void XDanteLuaDevice::XreMapObjectID(OrvaneObjectID id)
 {
     XDanteDevice::XreMapObjectID(id);
-    pointElementsAtDriver(*this, static_cast<unsigned int>(id));
+    // Each control panel points its elements that a Lua driver can drive at the new driver.
+    for (XBaseObject* child : XgetAllChildrenArray())
+        if (auto* panel = dynamic_cast<XDevicePanel*>(child))
+            panel->XupdateUIObjectLuaDriverID(static_cast<unsigned int>(id));
 }
 
 bool XDanteLuaDevice::XreConstructIOPointsFromDefinition()
@@ -132,10 +123,9 @@ bool XDanteLuaDevice::XcheckAndValidateCustomLuaDriver(int& foundID, bool& remap
         return false;
     }
 
-    // An empty signature (a device written while its driver was missing) names no driver.
-    foundID = m_signature.isEmpty()
-                  ? 0
-                  : static_cast<int>(XDefinitionLibraryManager::XgetInstance()->XsearchLuaDefinitionIDWithSignature(m_signature));
+    // The library finds no driver for an empty signature (a device written while its driver
+    // was missing), not even one installed without a signature.
+    foundID = static_cast<int>(XDefinitionLibraryManager::XgetInstance()->XsearchLuaDefinitionIDWithSignature(m_signature));
     if (foundID < 1)
     {
         foundID = 0;

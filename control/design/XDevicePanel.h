@@ -25,6 +25,8 @@ public:
     virtual void XupdateDravikControlObjectTargetDeviceID(unsigned short componentID, juce::int64 deviceID) = 0;
     /** Remaps the Lua driver IDs of the elements bound to a device of the map (component ID to driver). */
     virtual void XupdateUIObjectLuaDriverIDFromDeviceID(const juce::HashMap<short, int>& drivers) = 0;
+    /** Every element of the page bound to a described protocol is driven by this Lua driver. */
+    virtual void XupdateUIObjectLuaDriverID(unsigned int driverID) = 0;
     /** Adds the page's pictures to the list of an older-family panel; a page without pictures
         adds none. */
     virtual bool XgenerateImageList(XPellanorPanelImageConfig* list, OrvaneResultStatus& status, juce::String& message)

@@ -3,10 +3,12 @@
 #include "design/XDravikDSPDevice.h"
 
 #include "design/XDevicePanel.h"
+#include "design/XTransferFileWrite.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
+#include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 #include "model/XNamedComponent.h"
 #include "registry/XDravikPhysicalDevice.h"
@@ -46,25 +48,6 @@ bool readWhole(const juce::File& file, const std::function<unsigned char*(unsign
     return stream.read(buffer, static_cast<int>(length)) == static_cast<int>(length);
 }
 
-/** Writes the file through a 32768-byte buffer: false, and no file left, when the stream does
-    not open or any part of the content, the last buffered bytes included, is not written. */
-bool writeWhole(const juce::File& file, const std::function<bool(juce::FileOutputStream*)>& content)
-{
-    file.deleteFile();
-    bool written = false;
-    {
-        juce::FileOutputStream stream(file, C_streamBuffer);
-        if (stream.openedOk())
-        {
-            written = content(&stream);
-            stream.flush();
-            written = written && stream.getStatus().wasOk();
-        }
-    }
-    if (! written)
-        file.deleteFile();
-    return written;
-}
 } // namespace
 
 // ==== What both panel devices share ==================================================================
@@ -103,9 +86,9 @@ bool XPanelDeviceBase::XwriteDeviceFile(const juce::File& target, const juce::St
             XLogger::Xlog(XLOG_ERROR, prefix + "Error writing footer");
             return false;
         }
-        // The last buffered bytes are written only here: a file cut short is no device file.
-        stream.flush();
-        if (! stream.getStatus().wasOk())
+        // The last buffered bytes are written only here: a file the disk did not take whole is
+        // no device file.
+        if (! XUtility::XflushStreamWhole(stream))
         {
             XLogger::Xlog(XLOG_ERROR, prefix + "Error writing footer");
             return false;
@@ -232,20 +215,17 @@ XPellanorPanelConfig::Ptr XPanelDeviceBase::xbuildPanelConfig(const juce::String
         return config;
 
     // The descriptions the library holds travel with the panel; one it no longer holds writes
-    // nothing and the push goes on, as it does when the file cannot be written or read: the
-    // panel then drives what it can, which is better than a push refused over one element.
+    // nothing, and a write that breaks off shows when the file is flushed.
     const auto* library = XDefinitionLibraryManager::XgetInstance();
-    const bool exported = writeWhole(protocolFile, [&](juce::FileOutputStream* stream) {
-        if (! library->XexportGenericProtocolXMLHeader(stream))
+    const bool exported = XwriteTransferFileWhole(protocolFile, [&](juce::FileOutputStream& stream) {
+        if (! library->XexportGenericProtocolXMLHeader(&stream))
             return false;
         for (auto protocol : protocols)
-            if (! library->XexportGenericProtocolXML(stream, static_cast<unsigned int>(protocol))
-                && ! library->XreadGenericProtocolDefinition(static_cast<unsigned int>(protocol), {}))
-                XLogger::Xlog(XLOG_WARNING, "XPanelDeviceBase::xbuildPanelConfig: Generic protocol " + juce::String(protocol)
-                                                + " is not in the library, left out for device " + name);
-        return library->XexportGenericProtocolXMLFooter(stream);
+            library->XexportGenericProtocolXML(&stream, static_cast<unsigned int>(protocol));
+        return library->XexportGenericProtocolXMLFooter(&stream);
     });
-    // A file cut short is not read: the panel gets no description rather than a part of one.
+    // A file cut short is not read: the panel gets no description rather than a part of one,
+    // and the push goes on, the panel driving what it can.
     const bool taken
         = exported && readWhole(protocolFile, [&](unsigned int size) { return config->XcreatePanelGenericProtocolBuffer(size); });
     if (! taken)

@@ -9,9 +9,10 @@
 // whose proxy uploads it on a worker.
 //
 // Transfer files. The push writes "<settings>/<device ID>temp_DravikControlDevice.xml" and
-// "<settings>/<device ID>temp_ControlGenericProtocol.xml" and deletes both. A file that cannot
-// be written whole fails the push, so that nothing truncated is uploaded; the transfer copy
-// leaves the device's modified state alone (only the user's save clears it).
+// "<settings>/<device ID>temp_ControlGenericProtocol.xml" and deletes both. A device file that
+// cannot be written whole fails the push, a protocol file the push goes on without, so that
+// nothing truncated is uploaded; the transfer copy leaves the device's modified state alone
+// (only the user's save clears it).
 #include "design/XBaseDevice.h"
 
 #include "foundation/XXMLUtility.h"
@@ -66,9 +67,9 @@ protected:
         the pages' generic protocols exported into a file of their own and read whole. Null, with
         the literal of the failed save (saveLiteral) or of the failed read (68) in the message,
         when the device file cannot be written or read whole. A protocol the library does not
-        hold is left out (logged); a protocol file that cannot be written or read whole leaves
-        the configuration without descriptions (logged), and the push goes on. The device file
-        is always deleted; the protocol file unless keepProtocolFile. */
+        hold writes nothing; a protocol file that cannot be written or read whole is removed and
+        leaves the configuration without descriptions (logged), and the push goes on. The device
+        file is always deleted; the protocol file unless keepProtocolFile. */
     XPellanorPanelConfig::Ptr xbuildPanelConfig(const juce::String& deviceFileName,
                                                 const std::function<bool(const juce::File&)>& save, int saveLiteral,
                                                 bool keepProtocolFile, juce::String& message);

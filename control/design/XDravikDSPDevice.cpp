@@ -11,6 +11,7 @@
 #include "foundation/XLabelText.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
+#include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 #include "registry/XDravikPhysicalDevice.h"
 #include "setting/XSystemSetting.h"
@@ -270,13 +271,6 @@ bool XDravikDSPDevice::XhasCANControlOption() const
 
 // ---- Associated control devices ---------------------------------------------------------------------
 
-void XDravikDSPDevice::XsaveDevicePreProcessing(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs,
-                                                XDeviceGenericParameterMap& parameters, XDeviceDSPTypeMap& dspTypes)
-{
-    XDravikDevice::XsaveDevicePreProcessing(deviceIDs, dspDeviceIDs, parameters, dspTypes);
-    xretargetDefaultControlDevice(XgetMappedDeviceID());
-}
-
 void XDravikDSPDevice::xretargetDefaultControlDevice(juce::int64 deviceID)
 {
     if (auto* control = dynamic_cast<XDravikControlDevice*>(m_defaultControlDevice.get()))
@@ -412,12 +406,11 @@ bool XDravikDSPDevice::XexportSchematic(juce::File& target)
         written = XXMLUtility::XwriteXMLHeader(&stream, static_cast<OrvaneXMLType>(1)) && copy->XupdateXML(&stream, true, false, false)
                   && (m_defaultControlDevice == nullptr || m_defaultControlDevice->XupdateXML(&stream, true, false, false))
                   && XXMLUtility::XwriteXMLFooter(&stream);
-        stream.flush();
-        written = written && stream.getStatus().wasOk();
+        written = XUtility::XflushStreamWhole(stream) && written;
     }
     if (! written)
     {
-        // A half-written export must not replace the target.
+        // An export the disk did not take whole must not replace the target.
         XLogger::Xlog(XLOG_ERROR, "XDravikDSPDevice::XexportSchematic: Error writing schematic XML");
         temp.deleteFile();
         return false;

@@ -13,9 +13,9 @@
 // images to the physical device, whose proxy transfers them on a worker thread: the images are
 // reference-counted, and the device lets go of its own references right after the request.
 //
-// A file that cannot be written whole (the control devices' configuration, the generic
-// protocol export) fails the step with literal 70 and is removed, so that nothing truncated
-// reaches the device.
+// A transfer file the disk does not take whole is removed, so that nothing truncated reaches
+// the device: the control devices' configuration fails the compile (logged as its footer), the
+// generic protocol export leaves the push going on without descriptions (logged).
 #include "design/XBaseDevice.h"
 #include "design/XDSPBaseDevice.h"
 
@@ -175,11 +175,6 @@ public:
                                                     XDSPOrvane3rdPartyControlConfig* config, bool hasAssociatedControlDevices,
                                                     juce::Array<XPhysicalDevice*>& pushed, bool force, juce::String& message);
     bool XvalidateDeviceForSave(OrvaneResultStatus& status, juce::String& message) override;
-    /** The own control device's elements address this device under the ID it has now, as a
-        compile points them: an element read before the project gave the device its ID (a file
-        without one) would otherwise be written for another device. */
-    void XsaveDevicePreProcessing(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs, XDeviceGenericParameterMap& parameters,
-                                  XDeviceDSPTypeMap& dspTypes) override;
     static bool XgenericValidateDeviceForSave(XBaseDevice* device, const juce::Array<XBaseObject*>& children,
                                               OrvaneResultStatus& status, juce::String& message);
     bool XretreveDataFromPhysicalDevice(OrvaneResultStatus& status, juce::String& message) override;

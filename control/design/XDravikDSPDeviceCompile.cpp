@@ -5,6 +5,7 @@
 #include "design/XDeviceHosts.h"
 #include "design/XDravikControlDevice.h"
 #include "design/XSchematicDeviceLists.h"
+#include "design/XTransferFileWrite.h"
 
 #include "compilable/XSchematicContainer.h"
 #include "definitions/XDefinitionLibraryManager.h"
@@ -40,27 +41,6 @@ juce::String line(int id, const juce::String& name)
 juce::String notMapped(const juce::String& name)
 {
     return literal(12) + name + literal(15) + "\n";
-}
-
-/** Writes a file whole through a 32768-byte buffer: false (and no file left) when the stream
-    does not open or any part of the content, the last buffered bytes included, cannot be
-    written, so that a truncated file is never taken for a whole one. */
-bool writeWhole(const juce::File& file, const std::function<bool(juce::FileOutputStream&)>& content)
-{
-    file.deleteFile();
-    bool written = false;
-    {
-        juce::FileOutputStream stream(file, 32768);
-        if (stream.openedOk())
-        {
-            written = content(stream);
-            stream.flush();
-            written = written && stream.getStatus().wasOk();
-        }
-    }
-    if (! written && file.existsAsFile())
-        file.deleteFile();
-    return written;
 }
 
 } // namespace
@@ -244,7 +224,8 @@ bool XDravikDSPDevice::XgenericCompileDSPDevice(XBaseDevice* device, const juce:
         return true;
 
     const juce::File lorrin = XgetDeviceTransferFile(id, C_lorrinConfigFileName);
-    const bool written = writeWhole(lorrin, [&](juce::FileOutputStream& stream) {
+    bool footerWritten = false;
+    const bool written = XwriteTransferFileWhole(lorrin, [&](juce::FileOutputStream& stream) {
         if (! XXMLUtility::XwriteXMLHeader(&stream, static_cast<OrvaneXMLType>(4)))
         {
             XLogger::Xlog(XLOG_ERROR, "XDravikDSPDevice::XgenericCompileDSPDevice: Error writing header");
@@ -258,13 +239,15 @@ bool XDravikDSPDevice::XgenericCompileDSPDevice(XBaseDevice* device, const juce:
             XLogger::Xlog(XLOG_ERROR, "XDravikDSPDevice::XgenericCompileDSPDevice: Error writing footer");
             return false;
         }
-        return true;
+        return footerWritten = true;
     });
     if (! written)
     {
-        // A configuration that is not whole would be uploaded as the device's own: refused.
-        message += line(70, deviceName);
-        status = OrvaneResultStatus_Error;
+        // The footer reached the stream but not the disk whole (the disk took only a part of
+        // the buffered bytes): a configuration cut short would be uploaded as the device's
+        // own, so it fails like a footer that could not be written.
+        if (footerWritten)
+            XLogger::Xlog(XLOG_ERROR, "XDravikDSPDevice::XgenericCompileDSPDevice: Error writing footer");
         return false;
     }
     lorrinHash = XUtility::XgenerateFileHashCode(lorrin);
@@ -362,11 +345,11 @@ void XDravikDSPDevice::xaddControllerFiles(XDSPDravikNetlist& netlist, XBaseObje
     {
         const juce::File file = XgetDeviceTransferFile(XgetMappedDeviceID(), C_genericProtocolFileName);
         const auto* library = XDefinitionLibraryManager::XgetInstance();
-        const bool written = writeWhole(file, [&](juce::FileOutputStream& stream) {
+        const bool written = XwriteTransferFileWhole(file, [&](juce::FileOutputStream& stream) {
             if (! library->XexportGenericProtocolXMLHeader(&stream))
                 return false;
             // A protocol the library no longer holds writes nothing; a write that breaks off
-            // shows in the stream's status.
+            // shows when the file is flushed.
             for (auto protocol : protocols)
                 library->XexportGenericProtocolXML(&stream, static_cast<unsigned int>(protocol));
             return library->XexportGenericProtocolXMLFooter(&stream);

@@ -5,6 +5,7 @@
 #include "definitions/XDravikDeviceDefinition.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
+#include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 #include "registry/XPellanorPhysicalDevice.h"
 #include "setting/XSystemSetting.h"
@@ -137,9 +138,8 @@ bool XPellanorPanelDeviceBase::xsaveDeviceXML(const juce::File& target, int xmlT
             log(method, "Error writing footer");
             return false;
         }
-        stream.flush();
-        // A file cut short must not replace the target.
-        if (! stream.getStatus().wasOk())
+        // A file the disk did not take whole must not replace the target.
+        if (! XUtility::XflushStreamWhole(stream))
         {
             log(method, "Error writing panel XML");
             return false;

@@ -104,7 +104,7 @@ bool XPellanorSMDevice::XisPlainWebName(const juce::String& webName)
     if (webName.isEmpty())
         return false;
     for (auto c : webName)
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f)
+        if (c == '/' || c == '\\')
             return false;
     return true;
 }
@@ -378,10 +378,8 @@ bool XPellanorSMDevice::XgenericCompileWebPanels(XDeviceProject* project, XDevic
             continue;
         const juce::String name = page->XgetWebPageName();
         const juce::String webName = XgetWebName(name);
-        // A page file is written under its web name: anything but a plain name would put it
-        // (and what the push reads back) outside the web folder.
-        if (! XisPlainWebName(webName)
-            || ! page->XcompileWebPage(deviceIDs, dspDeviceIDs, parameters, dspTypes, status, message)
+        // The page refuses a web name that is no plain file name when it writes its files.
+        if (! page->XcompileWebPage(deviceIDs, dspDeviceIDs, parameters, dspTypes, status, message)
             || ! page->XgenerateContainerWebFiles(pageMap, pageIndex))
         {
             status = OrvaneResultStatus_Error;
@@ -412,12 +410,9 @@ bool XPellanorSMDevice::XgenericCompileWebPanels(XDeviceProject* project, XDevic
                 return false;
             }
     written = written && append(config.get(), "</DSP_DATA>\n</ORVANE>");
+    // A web file the disk did not take whole would be served cut short.
     for (auto* stream : { index.get(), config.get(), passwords.get() })
-        if (written)
-        {
-            stream->flush();
-            written = stream->getStatus().wasOk();
-        }
+        written = written && XUtility::XflushStreamWhole(*stream);
     index.reset();
     config.reset();
     passwords.reset();

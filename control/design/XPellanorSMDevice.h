@@ -94,9 +94,10 @@ public:
 
     /** A page's web name: its name with every blank made "_". */
     static juce::String XgetWebName(const juce::String& pageName);
-    /** Whether a web name can name a page file of the web folder (the name and ".html"): not
-        empty, no path separator, no control character. Dots are plain characters there: even
-        ".." gives the file "...html" of the folder. */
+    /** Whether a web name can name a page file of the web folder (the name and ".html") and
+        the page's path on the site master: not empty, neither "/" nor "\", which a site master
+        may read as a separator too. Dots and control characters are plain characters there:
+        even ".." gives the file "...html" of the folder. */
     static bool XisPlainWebName(const juce::String& webName);
     /** The web folder of the settings folder ("<settings>/web"). */
     static juce::File XgetWebFolder();

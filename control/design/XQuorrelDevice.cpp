@@ -9,6 +9,7 @@
 #include "design/XPellanorSMDevice.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
+#include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 #include "registry/XPellanorPhysicalDevice.h"
 
@@ -660,9 +661,9 @@ bool XQuorrelDevice::xwritePanelDeviceFile(const juce::String& fileName, const j
             juce::FileOutputStream stream(file, C_streamBuffer);
             written = stream.openedOk() && XXMLUtility::XwriteXMLHeader(&stream, static_cast<OrvaneXMLType>(xmlType))
                       && XupdateXMLWithNodeName(&stream, tag, flag1, flag2, flag3) && XXMLUtility::XwriteXMLFooter(&stream);
-            // The last buffered bytes are written only here: a file cut short is no device file.
-            stream.flush();
-            written = written && stream.getStatus().wasOk();
+            // The last buffered bytes are written only here: a file the disk did not take whole
+            // is no device file.
+            written = XUtility::XflushStreamWhole(stream) && written;
         }
         if (! written)
         {

@@ -88,6 +88,31 @@ public:
     /** The option texts and values of an element without a parameter definition. */
     static const juce::StringArray C_emptyStringArray;
     static const juce::Array<int> C_emptyValueArray;
+    /** The texts that open the element's attributes when it is written: a blank, the
+        attribute name, an equals sign and a double quote. "3RD_PARTY" is the older name of
+        "THIRD_PARTY", which the reader accepts and the writer never writes. */
+    static const juce::String C_controlThirdPartyTag;
+    static const juce::String C_control3rdPartyTag;
+    static const juce::String C_controlGenericTag;
+    static const juce::String C_controlLuaDriverTag;
+    static const juce::String C_controlCantorelleTag;
+    static const juce::String C_controlMaxTag;
+    static const juce::String C_controlMinTag;
+    static const juce::String C_controlStepTag;
+    static const juce::String C_controlTargetTag;
+    static const juce::String C_nonControlTag;
+    static const juce::String C_onlineDisabledTag;
+    static const juce::String C_controlUseAuxTag;
+    static const juce::String C_controlToAllDeviceTag;
+    static const juce::String C_controlDeviceListTag;
+    static const juce::String C_controlDSPTypeListTag;
+    static const juce::String C_controlNetworkDelayTag;
+    static const juce::String C_controlAlwaysOnlineTag;
+    static const juce::String C_controlDescriptionTag;
+    static const juce::String C_controlShowUnitTag;
+    /** The module definition names a parameter sent to all devices takes, by family. */
+    static const juce::String C_pellanorPresetModuleDefName;
+    static const juce::String C_dravikPresetModuleDefName;
 
     XControlBaseComponent();
     ~XControlBaseComponent() override;
@@ -231,8 +256,8 @@ public:
     void XupdateDravikControlObjectTargetDeviceID(unsigned short permID, juce::int64 deviceID);
     /** A generic first parameter: the element becomes a Lua-driver control of that driver. */
     void XupdateUIObjectLuaDriverID(unsigned int driverID) override;
-    /** Key attribute 0 of the first parameter of a Lua-driven element: the driver UI object it
-        addresses. */
+    /** Key attribute 0 of the first parameter of a Lua-driven element, when it is a text (an
+        empty one too): the driver UI object it addresses. */
     bool XgetLuaDriverUIObjectName(juce::String& name) const override;
     /** A generic first parameter whose device is in the map takes the mapped driver ID. */
     void XupdateUIObjectLuaDriverIDFromDeviceID(const juce::HashMap<short, int>& permToDriver);

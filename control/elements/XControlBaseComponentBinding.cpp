@@ -16,13 +16,13 @@
 
 using xcontrol_element::parameterOfType;
 
+const juce::String XControlBaseComponent::C_pellanorPresetModuleDefName = "CPU____0";
+const juce::String XControlBaseComponent::C_dravikPresetModuleDefName = "DVKCPU_0";
+
 namespace
 {
 /** "Unknown": what an element shows of a binding it cannot name. */
 constexpr auto C_unknownLabel = static_cast<XLabelTextID>(60);
-
-const juce::String C_pellanorPresetModuleDefName = "CPU____0";
-const juce::String C_dravikPresetModuleDefName = "DVKCPU_0";
 
 /** The control type a parameter of its own class makes of an empty element; 0 for none. */
 int controlTypeOf(const XDSPParameterID* parameter)
@@ -496,7 +496,7 @@ void XControlBaseComponent::XupdateUIObjectLuaDriverID(unsigned int driverID)
 bool XControlBaseComponent::XgetLuaDriverUIObjectName(juce::String& name) const
 {
     auto* generic = dynamic_cast<XDSPGenericParameterID*>(XgetFirstControlParamID());
-    return XisLuaDriverControl() && generic != nullptr && generic->XreadKeyAttr(0, name) && name.isNotEmpty();
+    return XisLuaDriverControl() && generic != nullptr && generic->XreadKeyAttr(0, name);
 }
 
 void XControlBaseComponent::XupdateUIObjectLuaDriverIDFromDeviceID(const juce::HashMap<short, int>& permToDriver)

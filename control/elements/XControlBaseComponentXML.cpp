@@ -13,27 +13,28 @@
 
 #include <cstdlib>
 
+const juce::String XControlBaseComponent::C_controlThirdPartyTag = " THIRD_PARTY=\"";
+const juce::String XControlBaseComponent::C_control3rdPartyTag = " 3RD_PARTY=\"";
+const juce::String XControlBaseComponent::C_controlGenericTag = " GENERIC=\"";
+const juce::String XControlBaseComponent::C_controlLuaDriverTag = " LUA_DRIVER=\"";
+const juce::String XControlBaseComponent::C_controlCantorelleTag = " CANTORELLE=\"";
+const juce::String XControlBaseComponent::C_controlShowUnitTag = " SHOW_UNIT=\"";
+const juce::String XControlBaseComponent::C_controlMaxTag = " MAX=\"";
+const juce::String XControlBaseComponent::C_controlMinTag = " MIN=\"";
+const juce::String XControlBaseComponent::C_controlStepTag = " STEP=\"";
+const juce::String XControlBaseComponent::C_controlTargetTag = " VALUE=\"";
+const juce::String XControlBaseComponent::C_controlDescriptionTag = " CTRL_DESC=\"";
+const juce::String XControlBaseComponent::C_nonControlTag = " NON_CONTROLLABLE=\"";
+const juce::String XControlBaseComponent::C_onlineDisabledTag = " ONLINE_DISABLE=\"";
+const juce::String XControlBaseComponent::C_controlUseAuxTag = " USE_AUX=\"";
+const juce::String XControlBaseComponent::C_controlAlwaysOnlineTag = " ALWAYS_ONLINE=\"";
+const juce::String XControlBaseComponent::C_controlNetworkDelayTag = " NET_DELAY=\"";
+const juce::String XControlBaseComponent::C_controlToAllDeviceTag = " TO_ALL_DEVICES=\"";
+const juce::String XControlBaseComponent::C_controlDeviceListTag = " ALL_DEVICE_ID=\"";
+const juce::String XControlBaseComponent::C_controlDSPTypeListTag = " ALL_DSP_TYPE=\"";
+
 namespace
 {
-const juce::String C_controlThirdPartyTag = " THIRD_PARTY=\"";
-const juce::String C_controlGenericTag = " GENERIC=\"";
-const juce::String C_controlLuaDriverTag = " LUA_DRIVER=\"";
-const juce::String C_controlCantorelleTag = " CANTORELLE=\"";
-const juce::String C_controlShowUnitTag = " SHOW_UNIT=\"";
-const juce::String C_controlMaxTag = " MAX=\"";
-const juce::String C_controlMinTag = " MIN=\"";
-const juce::String C_controlStepTag = " STEP=\"";
-const juce::String C_controlTargetTag = " VALUE=\"";
-const juce::String C_controlDescriptionTag = " CTRL_DESC=\"";
-const juce::String C_nonControlTag = " NON_CONTROLLABLE=\"";
-const juce::String C_onlineDisabledTag = " ONLINE_DISABLE=\"";
-const juce::String C_controlUseAuxTag = " USE_AUX=\"";
-const juce::String C_controlAlwaysOnlineTag = " ALWAYS_ONLINE=\"";
-const juce::String C_controlNetworkDelayTag = " NET_DELAY=\"";
-const juce::String C_controlToAllDeviceTag = " TO_ALL_DEVICES=\"";
-const juce::String C_controlDeviceListTag = " ALL_DEVICE_ID=\"";
-const juce::String C_controlDSPTypeListTag = " ALL_DSP_TYPE=\"";
-
 const juce::String C_summaryMaxTag = " D_MAX=\"";
 const juce::String C_summaryMinTag = " D_MIN=\"";
 const juce::String C_summaryStepTag = " D_STEP=\"";

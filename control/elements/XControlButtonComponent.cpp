@@ -56,7 +56,7 @@ void readData(const juce::XmlElement* element, const char* name, juce::MemoryBlo
     const auto text = element->getStringAttribute(name);
 
     if (text.isNotEmpty())
-        XUtility::XdecodeBase64MemoryBlock(text, XUtility::C_maxPictureSize, block);
+        XUtility::XdecodeBase64MemoryBlock(text, block);
 }
 } // namespace
 
@@ -443,9 +443,7 @@ bool XControlButtonComponent::XgenerateWebFiles(juce::FileOutputStream* page, ju
         entry << ",\nobjLabel:\"" << label(m_offText) << "\", actionValue:" << XgetUIRawTargetValue() << "\n";
     else if (XisToggleType(m_type) || XisMomentaryType(m_type))
         entry << ",\nobjLabel:\"" << label(m_offText) << "\", objOnLabel:\"" << label(m_onText) << "\", objOffColor:\""
-              << XescapeForScript(m_offColour) << "\", reverse:" << (m_reverse ? "true" : "false")
-              // A momentary button shares its object types with the toggles: the page tells them apart by this.
-              << (XisMomentaryType(m_type) ? ", momentary:true" : "") << "\n";
+              << XescapeForScript(m_offColour) << "\", reverse:" << (m_reverse ? "true" : "false") << "\n";
 
     entry << "\n};\n";
     XXMLUtility::XappendText(script, entry);

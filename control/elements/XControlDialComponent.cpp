@@ -53,10 +53,12 @@ double XDialRemap::XtoDisplay(int v, int dspMax, int dspMin) const
 
 juce::String XDialRemap::Xformat(double value) const
 {
-    // The pattern "%.<n>f" with the stored digit count; a count no printf takes is held to
-    // what it can print.
-    char text[400];
-    std::snprintf(text, sizeof(text), "%.*f", juce::jlimit(0, 40, m_decimals), value);
+    // The pattern "%.<n>f" with the stored digit count. A negative count makes no pattern and
+    // prints as none. A double has no digit other than 0 past its 1074th decimal, and a count
+    // read from a document may be in the billions: the text stops there rather than printing
+    // gigabytes of zeros.
+    char text[C_widestText];
+    std::snprintf(text, sizeof(text), "%.*f", juce::jlimit(0, C_mostDecimals, m_decimals), value);
     return juce::String(text);
 }
 

@@ -21,8 +21,13 @@ struct XDialRemap
     juce::String XtoDisplayText(int v, int dspMax, int dspMin) const;
     /** The device value of display value d, truncated toward zero and held in 32 bits. */
     int XtoDevice(double d, int dspMax, int dspMin) const;
-    /** "%.<n>f" of the value: fixed point with the remap's decimals. */
+    /** "%.<n>f" of the value: fixed point with the remap's decimals (none below 0, at most
+        C_mostDecimals, past which a double's digits are all 0). */
     juce::String Xformat(double value) const;
+
+    static constexpr int C_mostDecimals = 1074;
+    /** A sign, the 309 digits of the largest double, the point, the decimals and the end. */
+    static constexpr int C_widestText = 1 + 309 + 1 + C_mostDecimals + 1;
 };
 
 class XControlDialComponent : public XControlBaseComponent

@@ -113,7 +113,7 @@ bool XControlTevrinControlComponent::XloadXMLAttribute(const juce::XmlElement* e
     m_imageName = element->getStringAttribute("IMAGE");
     m_imageData.reset();
     if (const auto data = element->getStringAttribute("IMAGE_DATA"); data.isNotEmpty())
-        XUtility::XdecodeBase64MemoryBlock(data, XUtility::C_maxPictureSize, m_imageData);
+        XUtility::XdecodeBase64MemoryBlock(data, m_imageData);
     m_sliderTimeout = element->getIntAttribute("SLIDER_TIMEOUT", 0);
 
     xsetForcedWrite(m_actionType == 2);

@@ -142,7 +142,7 @@ void XDrawingPicture::XloadXMLAttribute(const juce::XmlElement* element)
     const auto data = element->getStringAttribute("IMAGE_DATA");
 
     if (data.isNotEmpty())
-        XUtility::XdecodeBase64MemoryBlock(data, XUtility::C_maxPictureSize, m_data);
+        XUtility::XdecodeBase64MemoryBlock(data, m_data);
 
     m_stored = element->getStringAttribute("SYS") == XXMLUtility::C_strue;
 }

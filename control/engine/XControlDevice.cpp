@@ -287,14 +287,11 @@ void XControlDevice::XModuleParameterUpdated(juce::Array<juce::String*>& targets
         juce::String* target = targets.getUnchecked(i);
         if (target == nullptr)
             continue;
-        // Measured as it is sent: a text of few characters may still be too many bytes.
+        // Measured as it is sent: a text of few characters may still be too many bytes. What
+        // ring B cannot hold is left out without a word, as the ring drops what does not fit.
         const size_t bytes = text.getNumBytesAsUTF8();
         if (bytes > C_maxReportBytes)
-        {
-            log("XControlDevice::XModuleParameterUpdated : value of " + *target + " too long for the channel ("
-                + juce::String(static_cast<juce::int64>(bytes)) + " bytes), not reported");
             continue;
-        }
         uint32_t word0 = 0;
         uint32_t word1 = 0;
         if (!xheaderOf(*target, word0, word1))

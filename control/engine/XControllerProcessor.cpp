@@ -246,7 +246,6 @@ bool XControllerProcessor::xregisterGenericProtocols(const juce::StringArray& ad
 {
     const XProtocolRegistrationKind generic {
         "XControllerProcessor::xregisterGenericProtocols: Error Registering Generic Protocl ID :",
-        [](unsigned int id) { return luaDriverOf(id) != nullptr; },
         [](const juce::String& address, unsigned int id, XDeviceGenericParameterID* parameter, juce::String& text) {
             XGenericProtocolDefinition* definition = genericProtocolOf(id);
             return definition != nullptr
@@ -263,7 +262,6 @@ bool XControllerProcessor::xregisterLuaDeviceDrivers(const juce::StringArray& ad
 {
     const XProtocolRegistrationKind lua {
         "XControllerProcessor::xregisterLuaDeviceDrivers: Error Registering Lua Driver ID :",
-        [](unsigned int id) { return luaDriverOf(id) == nullptr && genericProtocolOf(id) != nullptr; },
         [](const juce::String& address, unsigned int id, XDeviceGenericParameterID* parameter, juce::String& text) {
             XLuaDeviceDriverDefinition* definition = luaDriverOf(id);
             return definition != nullptr

@@ -37,8 +37,6 @@ bool XregisterProtocolDevices(const juce::StringArray& addresses, const juce::Ar
         if (address == C_noAddress || id == C_noObjectID)
             continue;
         const auto definitionID = static_cast<unsigned int>(id);
-        if (kind.isOtherKind(definitionID))
-            continue;
         XDeviceGenericParameterID* parameter = parameters[i];
         if (parameter == nullptr || !kind.registerDevice(address, definitionID, parameter, error))
         {

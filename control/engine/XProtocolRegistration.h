@@ -2,8 +2,8 @@
 // The devices of a bound schematic that a protocol described in XML or a Lua driver serves, and
 // the pass that registers those of one kind. An IO module's generic parameter names its device
 // by address and by the ID of a protocol definition or of a Lua driver: both kinds meet in one
-// list, and each pass registers only the entries of its own kind. An entry of the other kind is
-// passed over without a word, so that neither pass reports the other's devices as failures.
+// list, and both passes walk all of it, so that each also logs the entries of the other kind,
+// whose ID names no definition of its own kind.
 #include "model/OrvaneObjectID.h"
 
 #include <juce_core/juce_core.h>
@@ -29,8 +29,6 @@ struct XProtocolRegistrationKind
 {
     /** The log line's text before the ID. */
     juce::String failureLine;
-    /** True when the ID names a definition of the other kind. */
-    std::function<bool(unsigned int id)> isOtherKind;
     /** Looks the definition of this kind up and registers the device; false (error text
         filled in where the registration says why) when there is no such definition or the
         registration fails. */
@@ -41,8 +39,9 @@ struct XProtocolRegistrationKind
 
 /** Registers every listed device of the kind, the lists read at matching positions up to the
     shorter of the address and the ID list; entries with the address "0.0.0.0" or the ID 9999999
-    are skipped, and so are those of the other kind. A device without attributes or whose
-    registration fails is logged with its ID and makes the result false; the pass goes on. */
+    are skipped. A device without attributes, or whose ID names no definition of the kind, or
+    whose registration fails, is logged with its ID and makes the result false; the pass goes
+    on. */
 bool XregisterProtocolDevices(const juce::StringArray& addresses, const juce::Array<OrvaneObjectID>& ids,
                               const juce::Array<XDeviceGenericParameterID*>& parameters,
                               const XProtocolRegistrationKind& kind, juce::String& error);

@@ -248,7 +248,10 @@ int invoke(lua_State* L, const ScriptFunction& function) noexcept
         if (processor == nullptr)
             return XLuaState::XpushResults(L, function.unknownProcessor);
         XLuaScriptValues results;
-        ((*processor).*function.method)(args, results);
+        {
+            const XLuaState::XScriptFunctionTime working(L);
+            ((*processor).*function.method)(args, results);
+        }
         return XLuaState::XpushResults(L, results);
     }
     catch (...)

@@ -653,13 +653,9 @@ void XLuaDeviceDriverProcessor::XStopTimer(const Args&, Results& r)
 void XLuaDeviceDriverProcessor::XSleep(const Args& a, Results& r)
 {
     const int ms = asInt(a[0]);
+    // As long as asked; a stop of the driver cuts it short, so that the stop need not wait.
     if (ms > 0)
-    {
-        // Within the entry's time bound, and cut short by a stop of the driver.
-        const int bounded = std::min(ms, std::max(m_lua.XremainingEntryTimeMs(), 0));
-        if (bounded > 0)
-            m_stopEvent.wait(bounded);
-    }
+        m_stopEvent.wait(ms);
     r = { boolean(true) };
 }
 

@@ -247,9 +247,9 @@ bool XLuaDriverContainer::XloadDriverXML(const juce::String& path)
         return false;
     }
     // The checked parse, as every other document load: JUCE's parser alone never returns on
-    // some damaged files and over-reads on others.
+    // some damaged files and over-reads on others. A file of any size is read.
     juce::String error;
-    const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, XXMLUtility::C_maxHeaderDocumentSize, error);
+    const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, error);
     if (root == nullptr)
     {
         logError("XLuaDriverContainer::XloadDriverXML: Cannot Parse XML from file:" + file.getFileName() + " *** Error : " + error);
@@ -293,8 +293,9 @@ bool XLuaDriverContainer::XsaveDriverXML(const juce::String& path)
             logError("XLuaDriverContainer::XsaveDriverXML: Error writing end tag and footer");
             return false;
         }
-        stream.flush();
-        if (stream.getStatus().failed())
+        // The last bytes reach the file only with the flush: a flush the disk cut short would
+        // otherwise move a truncated file over the driver.
+        if (!XUtility::XflushStreamWhole(stream))
         {
             logError("XLuaDriverContainer::XsaveDriverXML: Error writing end tag and footer");
             return false;

@@ -357,13 +357,15 @@ void XLuaState::xendEntry()
     --m_budget.depth;
 }
 
-int XLuaState::XremainingEntryTimeMs() const
+XLuaState::XScriptFunctionTime::XScriptFunctionTime(lua_State* L)
+    : m_budget(L != nullptr ? budgetOf(L) : nullptr), m_start(std::chrono::steady_clock::now())
 {
-    if (m_budget.depth <= 0)
-        return 0;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_budget.deadline
-                                                                            - std::chrono::steady_clock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+XLuaState::XScriptFunctionTime::~XScriptFunctionTime()
+{
+    if (m_budget != nullptr && m_budget->depth > 0)
+        m_budget->deadline += std::chrono::steady_clock::now() - m_start;
 }
 
 XLuaState::Outcome XLuaState::xfinish(int status, std::string& error, bool& textError)

@@ -3,9 +3,10 @@
 // - only the base library (without dofile, loadfile and binary chunks), string, table, math,
 //   utf8, coroutine and os.time, os.clock, os.date and os.difftime are there: no files, no
 //   processes, no modules;
-// - every entry (chunk, call of a global) runs under a bound of instructions and of wall-clock
-//   time, and the state under a bound of memory; a script that loops, recurses or allocates
-//   without end is stopped with an error that names the driver and the script line;
+// - every entry (chunk, call of a global) runs under a bound of instructions and of time, and
+//   the state under a bound of memory; a script that loops, recurses or allocates without end
+//   is stopped with an error that names the driver and the script line. The time bound counts
+//   the script's own running, not the time a registered function takes (XScriptFunctionTime);
 // - every Lua call that can raise an error runs inside a protected call whose frames hold no
 //   C++ object, so a Lua error never jumps over a C++ destructor, and the stack is empty after
 //   every entry.
@@ -68,8 +69,6 @@ public:
     /** Calls the global with the arguments, without results. */
     Outcome XcallGlobal(const char* name, const XLuaScriptValues& args, std::string& error, bool& textError);
 
-    /** Milliseconds left of the running entry's wall-clock bound (0 outside an entry). */
-    int XremainingEntryTimeMs() const;
     size_t XgetMemoryInUse() const { return m_budget.memory; }
 
     // ---- For the registered functions (called from them, on the state's own stack) ----
@@ -93,6 +92,22 @@ public:
         int depth = 0;
         int lastLine = 0;
         std::chrono::steady_clock::time_point deadline {};
+    };
+
+    /** Held by a registered function for as long as it works: that time (a sleep, a request
+        waited for, a connect) does not count against the entry's time bound, which bounds
+        the script's own running. */
+    class XScriptFunctionTime
+    {
+    public:
+        explicit XScriptFunctionTime(lua_State* L);
+        ~XScriptFunctionTime();
+        XScriptFunctionTime(const XScriptFunctionTime&) = delete;
+        XScriptFunctionTime& operator=(const XScriptFunctionTime&) = delete;
+
+    private:
+        Budget* m_budget;
+        std::chrono::steady_clock::time_point m_start;
     };
 
 private:

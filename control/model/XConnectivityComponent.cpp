@@ -142,15 +142,16 @@ bool XConnectivityComponent::XloadXMLAttribute(const juce::XmlElement* element)
     if (! XNamedComponent::XloadXMLAttribute(element))
         return false;
 
-    // The counts are replaced by the points actually read; kept only within the limits.
+    // The counts as the file gives them: the points read replace them (every loop over the
+    // points stops at the list's end and at 256).
     static const struct
     {
         juce::Identifier inputs { "NUM_IN_IO" }, outputs { "NUM_OUT_IO" }, inputOffset { "IN_OFFSET" }, outputOffset { "OUT_OFFSET" },
             offsetDone { "CH_OFFSET_DONE" };
     } names;
     const XElementAttributes attributes(*element);
-    m_numInputs = juce::jlimit(0, C_maxPoints, attributes.XgetInt(names.inputs, 0));
-    m_numOutputs = juce::jlimit(0, C_maxPoints, attributes.XgetInt(names.outputs, 0));
+    m_numInputs = attributes.XgetInt(names.inputs, 0);
+    m_numOutputs = attributes.XgetInt(names.outputs, 0);
     m_inputOffset = attributes.XgetInt(names.inputOffset, 0);
     m_outputOffset = attributes.XgetInt(names.outputOffset, 0);
     m_offsetDone = attributes.XgetString(names.offsetDone) == XXMLUtility::C_strue;
@@ -367,13 +368,13 @@ XIO* XConnectivityComponent::XgetOutputPoint(int index) const
 
 void XConnectivityComponent::XgetInputPointLabelList(int first, juce::Array<const juce::String*>& labels) const
 {
-    for (int i = std::max(0, first); i < m_numInputs; ++i)
+    for (int i = std::max(0, first); i < std::min(m_numInputs, C_maxPoints); ++i)
         labels.add(XgetInputPoint(i) != nullptr ? XgetInputPoint(i)->XgetPointLabelPointer() : nullptr);
 }
 
 void XConnectivityComponent::XgetOutputPointLabelList(int first, juce::Array<const juce::String*>& labels) const
 {
-    for (int i = std::max(0, first); i < m_numOutputs; ++i)
+    for (int i = std::max(0, first); i < std::min(m_numOutputs, C_maxPoints); ++i)
         labels.add(XgetOutputPoint(i) != nullptr ? XgetOutputPoint(i)->XgetPointLabelPointer() : nullptr);
 }
 
@@ -465,7 +466,7 @@ void XConnectivityComponent::xsetNumberOfConnection(juce::Array<XIO*>& points, i
     for (int i = points.size(); i < wanted; ++i)
         points.add(asPoint(XBaseObject::XcreateObject(C_plainPointObjectID, this, nullptr)));
 
-    for (int i = std::min(count, wanted); i < wanted; ++i)
+    for (int i = std::max(0, std::min(count, wanted)); i < wanted; ++i)
         if (points[i] == nullptr)
             points.set(i, asPoint(XBaseObject::XcreateObject(C_plainPointObjectID, this, nullptr)));
 

@@ -95,3 +95,12 @@ const juce::String& XElementAttributes::XgetString(const juce::Identifier& name)
     const juce::String* value = xfind(name);
     return value != nullptr ? *value : empty;
 }
+
+const juce::String& XElementAttributes::XgetString(const juce::Identifier& name, const juce::String& fallback) const
+{
+    if (m_count < 0)
+        return m_element.hasAttribute(name.toString()) ? m_element.getStringAttribute(name.toString()) : fallback;
+
+    const juce::String* value = xfind(name);
+    return value != nullptr ? *value : fallback;
+}

@@ -54,6 +54,9 @@ public:
     int XgetInt(const juce::Identifier& name, int fallback) const;
     /** What juce::XmlElement::getStringAttribute answers for the name. */
     const juce::String& XgetString(const juce::Identifier& name) const;
+    /** The value of the attribute, empty or not, and the fallback when the element has none of
+        that name. */
+    const juce::String& XgetString(const juce::Identifier& name, const juce::String& fallback) const;
 
 private:
     /** Lists up to capacity attributes into the arrays: the count, or -1 when there are more. */

@@ -6,7 +6,8 @@
 //   class XCtlLogicIO : public XIOKind<XCompilableIO, 17> { public: XCtlLogicIO() : XIOKind("XCtlLogicIO") {} };
 //   class XCtlLogicLink : public XLinkKind<XCompilableLink, 290014> {};
 //
-// A point of type t sets t when it initialises, makes links of XIO::C_IOTypeLinkObjectID[t],
+// A point of type t sets t when it initialises (a "PT" read replaces it; the element and the
+// links stay the kind's), makes links of XIO::C_IOTypeLinkObjectID[t],
 // is written as the element prefix + "IN", "OUT" or "INOUT" (by behaviour) and reads its link
 // children named by that link object ("LA_LNK" ...; the physical points read the local
 // names), each of the class its DEF_ID names (an ID the factory builds nothing for fails the
@@ -31,16 +32,6 @@ public:
     {
         Base::XobjectInitialize();
         this->xsetPointType(Type);
-    }
-
-    /** The kind's type stands whatever "PT" says: the element and the links are the kind's. */
-    bool XloadXMLAttribute(const juce::XmlElement* element) override
-    {
-        if (! Base::XloadXMLAttribute(element))
-            return false;
-
-        this->xsetPointType(Type);
-        return true;
     }
 
     OrvaneObjectID XgetLinkObjectID() const override { return XIO::C_IOTypeLinkObjectID[Type]; }

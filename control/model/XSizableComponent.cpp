@@ -115,14 +115,9 @@ bool XSizableComponent::XloadXMLAttribute(const juce::XmlElement* element)
     m_y = attributes.XgetInt(names.y, 0);
     m_width = attributes.XgetInt(names.width, 0);
     m_height = attributes.XgetInt(names.height, 0);
-    // An empty colour is not written, so it reads as the default, as it will after a save.
-    const auto colour = [&attributes](const juce::Identifier& name, const juce::String& fallback) {
-        const juce::String& value = attributes.XgetString(name);
-        return value.isEmpty() ? fallback : value;
-    };
-    m_fillColour = colour(names.fillColour, C_blackColourName);
-    m_borderColour = colour(names.borderColour, C_darkGreyColourName);
-    m_textColour = colour(names.textColour, C_whiteColourName);
+    m_fillColour = attributes.XgetString(names.fillColour, C_blackColourName);
+    m_borderColour = attributes.XgetString(names.borderColour, C_darkGreyColourName);
+    m_textColour = attributes.XgetString(names.textColour, C_whiteColourName);
     m_fontSize = attributes.XgetInt(names.fontSize, C_defaultFontSize);
 
     if (auto* container = XasContainer())

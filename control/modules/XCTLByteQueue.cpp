@@ -4,7 +4,7 @@
 
 bool XCTLByteQueue::XpushBack(const juce::MemoryBlock& bytes, const juce::String& blockName, juce::int64 due)
 {
-    if (m_entries.size() >= static_cast<size_t>(C_maxMessages) || m_bytes + bytes.getSize() > C_maxBytes)
+    if (m_entries.size() >= static_cast<size_t>(m_maxMessages) || bytes.getSize() > m_maxBytes - m_bytes)
     {
         ++m_dropped;
         if (! m_dropping)

@@ -3,7 +3,7 @@
 // dropped, counted and logged once per congestion (the next drop is logged again once the queue
 // has emptied), so that a producer faster than the passes cannot grow the engine without end.
 // The network blocks queue what they receive in it, the byte-stream queue and delay blocks what
-// waits for its pass. It takes no lock: its owner guards it.
+// waits for its pass (the delay with bounds of its own). It takes no lock: its owner guards it.
 #include <juce_core/juce_core.h>
 
 #include <deque>
@@ -15,7 +15,10 @@ public:
     static constexpr size_t C_maxBytes = 256 * 1024;
 
     /** owner names the block in the log line ("XCTLBQUEUE_CComponent::XprocessControlModule"). */
-    explicit XCTLByteQueue(const char* owner) : m_owner(owner) {}
+    explicit XCTLByteQueue(const char* owner, int maxMessages = C_maxMessages, size_t maxBytes = C_maxBytes)
+        : m_owner(owner), m_maxMessages(maxMessages), m_maxBytes(maxBytes)
+    {
+    }
 
     /** Appended with its due time when there is room; false (counted, logged) otherwise. */
     bool XpushBack(const juce::MemoryBlock& bytes, const juce::String& blockName, juce::int64 due = 0);
@@ -40,6 +43,8 @@ private:
     void xtaken(std::deque<Entry>::iterator it, juce::MemoryBlock& bytes);
 
     const char* m_owner;
+    const int m_maxMessages;
+    const size_t m_maxBytes;
     std::deque<Entry> m_entries;
     size_t m_bytes = 0;
     juce::int64 m_dropped = 0;

@@ -8,6 +8,7 @@
 #include "modules/XCTLByteQueue.h"
 #include "modules/XCTLNumericFlowBlocks.h"
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -142,6 +143,10 @@ public:
                                        juce::String& value) override;
     /** Streams dropped because a channel's waiting list was full. */
     juce::int64 XgetDroppedCount() const;
+    /** The entries a channel holds at most: a channel takes one stream per pass and lets one
+        go per pass once due, so the longest delay of the library, 600000 ms, at passes 100 ms
+        apart needs this many. Only a delay beyond the library's range drops a stream. */
+    static constexpr int C_maxPendingPerChannel = 600000 / 100 + 2;
 
 protected:
     void xprocess(XCTLPassBuffers& pass) override;
@@ -152,7 +157,8 @@ private:
         juce::String* inTarget;
         juce::String* outTarget;
         juce::MemoryBlock input;
-        XCTLByteQueue pending { "XCTLBDELAY_CComponent::XprocessControlModule" };
+        XCTLByteQueue pending { "XCTLBDELAY_CComponent::XprocessControlModule", C_maxPendingPerChannel,
+                                std::numeric_limits<size_t>::max() };
     };
     std::vector<std::unique_ptr<Channel>> m_channels;
     int m_delay = 0;

@@ -4,7 +4,6 @@
 #include "foundation/XSystemSettingBase.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
-#include "identity/XIdentityFileAccess.h"
 #include "lua/XLuaState.h"
 
 #include <lua5.3/lua.hpp>
@@ -24,9 +23,7 @@ constexpr int C_logicType = 17;
 constexpr int C_numericType = 18;
 constexpr int C_binaryType = 19;
 constexpr int C_parameterXMLType = 4;
-// The file holds what scripts chose to keep; far beyond any honest use, short of exhausting the
-// engine's memory when it is read.
-constexpr juce::int64 C_parameterFileLimit = 16 * 1024 * 1024;
+constexpr int C_streamBufferSize = 32768;
 
 const juce::String C_paramElement = "PARAM";
 const juce::String C_nameAttribute = "NAME";
@@ -188,24 +185,29 @@ juce::File XCTLULUA___CComponent::XgetParameterFile()
 
 bool XCTLULUA___CComponent::XsaveParameterXML()
 {
-    // A kill or a power cut while the file is written leaves the old file or the new one, never
-    // a part of one: the values would otherwise be lost with the file.
-    const auto result = XIdentityFileAccess::XreplaceOwnerOnlyFile(XgetParameterFile(), [](juce::FileOutputStream& stream) {
-        if (! XXMLUtility::XwriteXMLHeader(&stream, static_cast<OrvaneXMLType>(C_parameterXMLType)))
+    const juce::File target = XgetParameterFile();
+    const juce::File temporary = target.getSiblingFile("temp_" + C_parameterFileName);
+    if (temporary.existsAsFile())
+        temporary.deleteFile();
+    temporary.create();
+    if (! temporary.existsAsFile())
+        return false;
+    {
+        juce::FileOutputStream stream(temporary, C_streamBufferSize);
+        if (stream.failedToOpen() || ! XXMLUtility::XwriteXMLHeader(&stream, static_cast<OrvaneXMLType>(C_parameterXMLType)))
             return false;
         for (int i = 0; i < C_paramNameList.size(); ++i)
             if (! XXMLUtility::XappendText(&stream, "\n<" + C_paramElement + "  " + attribute(C_nameAttribute, C_paramNameList[i])
                                                         + " " + attribute(C_valueAttribute, C_paramValueList[i]) + "></"
                                                         + C_paramElement + ">"))
                 return false;
-        return XXMLUtility::XwriteXMLFooter(&stream);
-    });
-    if (result != XIdentityFileAccess::ReplaceResult::Replaced)
-    {
-        XLogger::Xlog(XLOG_ERROR, "XCTLULUA___CComponent::XsaveParameterXML: cannot write " + XgetParameterFile().getFullPathName());
-        return false;
+        // The last bytes reach the file only with the flush: a flush the disk cut short would
+        // otherwise move a truncated file over the values kept so far.
+        if (! XXMLUtility::XwriteXMLFooter(&stream) || ! XUtility::XflushStreamWhole(stream))
+            return false;
     }
-    return true;
+    // One rename: a reader finds the old file or the new one, never none.
+    return XXMLUtility::XreplaceFile(temporary, target);
 }
 
 bool XCTLULUA___CComponent::XloadParameterXML()
@@ -216,12 +218,9 @@ bool XCTLULUA___CComponent::XloadParameterXML()
     if (! file.existsAsFile())
         return false;
     juce::String error;
-    const auto document = XXMLUtility::XparseXMLFile(file, C_parameterFileLimit, error);
+    const auto document = XXMLUtility::XparseXMLFile(file, error);
     if (document == nullptr)
-    {
-        XLogger::Xlog(XLOG_ERROR, "XCTLULUA___CComponent::XloadParameterXML: " + file.getFullPathName() + " : " + error);
         return false;
-    }
     for (const auto* entry : document->getChildWithTagNameIterator(C_paramElement))
     {
         const auto name = entry->getStringAttribute(C_nameAttribute);

@@ -316,19 +316,22 @@ bool isControlPointType(int ioType, const char* method)
 }
 } // namespace
 
-unsigned short XCTLModuleComponent::XgetNextIOBuffer(int ioType, unsigned short&, unsigned short& highestLogic)
+// An exhausted allocator hands out 0xFFFF and leaves the highest buffer where it was: the point
+// then carries a number beyond "MAX_IO_BUF", and the engine refuses the schematic at its start
+// instead of running outputs that all write that one buffer.
+unsigned short XCTLCompilableComponent::XgetNextIOBuffer(int ioType, unsigned short&, unsigned short& highestLogic)
 {
     return isControlPointType(ioType, "XgetNextIOBuffer") ? xtakeBuffer(C_logicIOBufferSequencePtr, XBufferKind::Next, highestLogic) : 0;
 }
 
-unsigned short XCTLModuleComponent::XgetEmptyInputIOBuffer(int ioType, unsigned short&, unsigned short& highestLogic)
+unsigned short XCTLCompilableComponent::XgetEmptyInputIOBuffer(int ioType, unsigned short&, unsigned short& highestLogic)
 {
     return isControlPointType(ioType, "XgetEmptyInputIOBuffer")
                ? xtakeBuffer(C_logicIOBufferSequencePtr, XBufferKind::EmptyInput, highestLogic)
                : 0;
 }
 
-unsigned short XCTLModuleComponent::XgetEmptyOutputIOBuffer(int ioType, unsigned short&, unsigned short& highestLogic)
+unsigned short XCTLCompilableComponent::XgetEmptyOutputIOBuffer(int ioType, unsigned short&, unsigned short& highestLogic)
 {
     return isControlPointType(ioType, "XgetEmptyOutputIOBuffer")
                ? xtakeBuffer(C_logicIOBufferSequencePtr, XBufferKind::EmptyOutput, highestLogic)
@@ -336,7 +339,7 @@ unsigned short XCTLModuleComponent::XgetEmptyOutputIOBuffer(int ioType, unsigned
 }
 
 // Nothing is released, so that no buffer number is shared by two writers in one schematic.
-void XCTLModuleComponent::XreleaseIOBuffer(int ioType, unsigned short)
+void XCTLCompilableComponent::XreleaseIOBuffer(int ioType, unsigned short)
 {
     isControlPointType(ioType, "XreleaseIOBuffer");
 }

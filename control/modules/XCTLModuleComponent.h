@@ -27,7 +27,8 @@ public:
     virtual void XrequestControllerProcessing() = 0;
 };
 
-/** The base of every control-logic block. */
+/** The base of every control-logic block. Abstract: the buffer allocation of a compile is
+    XCTLCompilableComponent's. */
 class XCTLModuleComponent : public XCompilableComponent
 {
 public:
@@ -104,12 +105,6 @@ public:
         "GENERIC_CONTROL" child in that order; the last one read stays bound. */
     bool XloadXML(const juce::XmlElement* element) override;
 
-    // Every point of a block takes its buffer from the logic allocator, and a block keeps the
-    // buffers of its connected outputs: the engine reads each from its own slot.
-    unsigned short XgetNextIOBuffer(int ioType, unsigned short& highestAudio, unsigned short& highestLogic) override;
-    void XreleaseIOBuffer(int ioType, unsigned short buffer) override;
-    unsigned short XgetEmptyInputIOBuffer(int ioType, unsigned short& highestAudio, unsigned short& highestLogic) override;
-    unsigned short XgetEmptyOutputIOBuffer(int ioType, unsigned short& highestAudio, unsigned short& highestLogic) override;
     /** The engine's own "/CTL/" targets. */
     XDravikProcessType XdetermineDravikProcessType(OrvaneValueDataType type) const override;
     /** The block's editing attributes (object 231000, the block as parent), made on the first
@@ -178,6 +173,13 @@ public:
     /** False (logged) when a buffer number of a point lies outside 0 to count - 1. */
     bool XvalidateIOBuffer(int count) const;
 
+    // Every point of a block takes its buffer from the logic allocator, and a block keeps the
+    // buffers of its connected outputs: the engine reads each from its own slot.
+    unsigned short XgetNextIOBuffer(int ioType, unsigned short& highestAudio, unsigned short& highestLogic) override;
+    void XreleaseIOBuffer(int ioType, unsigned short buffer) override;
+    unsigned short XgetEmptyInputIOBuffer(int ioType, unsigned short& highestAudio, unsigned short& highestLogic) override;
+    unsigned short XgetEmptyOutputIOBuffer(int ioType, unsigned short& highestAudio, unsigned short& highestLogic) override;
+
     /** What the block's definition says ("IS_SIGNAL_SOURCE", "IS_SIGNAL_OUTPUT"); false
         without one. A block that is both is a feedback block, which starts the processing
         order and so lets a loop through it be sequenced. */
@@ -228,11 +230,11 @@ protected:
     /** This class's attributes after its bases', gathered for one write by XupdateXMLAttribute;
         false when a write on the way failed. */
     bool xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool flag2, bool flag3);
-    /** Whether a block must have a buffer number for every point it has: a block that reads
-        each channel through its pin cannot run with channels beyond 64, so such a block is
-        refused when the schematic loads. A block whose pins the user counts takes the first
-        64 of each side. */
-    virtual bool xneedsEveryPointBuffered() const { return true; }
+    /** Whether the schematic's load refuses the block when a side has more points than have
+        buffer numbers. A block takes the first 64 points of each side (the others read buffer
+        0 and are not written); the blocks whose 64 channels come with one pin more on a side
+        than that are refused instead. */
+    virtual bool xneedsEveryPointBuffered() const { return false; }
 
 private:
     int m_inputBuffers[C_bufferedPoints] = {};
@@ -259,9 +261,6 @@ public:
     /** 193 to 198: a selection v other than count + 1 makes v - 1 points of that kind and
         lays the points out again (true); the same selection changes nothing (false). */
     bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
-
-protected:
-    bool xneedsEveryPointBuffered() const override { return false; }
 };
 
 /** A block that carries values from one pass to the next: loops through it are allowed. */

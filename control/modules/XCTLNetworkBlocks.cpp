@@ -117,7 +117,7 @@ void XCTLNetworkBlock::xclearQueue()
 juce::String XCTLNetworkBlock::xtextSetting(unsigned char param) const
 {
     const auto value = xstartValue(0, 255, param);
-    return value.isVoid() ? juce::String() : value.toString().trim();
+    return value.isVoid() ? juce::String() : value.toString();
 }
 
 // ---- TCP server -----------------------------------------------------------------------------------------------
@@ -269,11 +269,11 @@ void XCTLBTCPIN_CComponent::XtcpConnectionRemovedHandler(XTCPProcessor* processo
 void XCTLBTCPIN_CComponent::XtcpMessageHandler(int connectionID, const juce::MemoryBlock& message, uint32_t length,
                                                juce::MemoryBlock&, uint32_t* replyLength, uint8_t* flag)
 {
+    xreceived(message.getData(), std::min<size_t>(length, message.getSize()));
     {
         const juce::ScopedLock lock(m_receiveLock);
         m_lastConnection = connectionID;
     }
-    xreceived(message.getData(), std::min<size_t>(length, message.getSize()));
     if (replyLength != nullptr)
         *replyLength = 0;
     if (flag != nullptr)

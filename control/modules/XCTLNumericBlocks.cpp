@@ -293,13 +293,10 @@ void XCTLNINC___CComponent::XinitializeProcessControl()
         for (unsigned char p = 0; p < 3; ++p)
             m_states[p] = static_cast<bool>(xstartValue(9, 255, p));
         m_result = startNumber(xstartValue(9, 255, 3));
+        // A setting the schematic does not hold takes the library's default, 0.0 for all four.
         double* settings[] = { &m_step, &m_lower, &m_upper, &m_initial };
         for (unsigned char p = 4; p <= 7; ++p)
-        {
-            const auto value = xstartValue(0, 255, p);
-            if (! value.isVoid())
-                *settings[p - 4] = number(value);
-        }
+            *settings[p - 4] = startNumber(xstartValue(0, 255, p));
     }
     XCTLBlockBase::XinitializeProcessControl();
 }

@@ -23,6 +23,8 @@ public:
 
 protected:
     void xprocess(XCTLPassBuffers& pass) override;
+    /** Subtract and divide: 64 channels after the lead input are one input too many. */
+    bool xneedsEveryPointBuffered() const override { return xhasLeadInput(); }
 
 private:
     /** Subtract and divide have one input of their own before the channels. */

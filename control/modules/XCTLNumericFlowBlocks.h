@@ -25,6 +25,8 @@ public:
 
 protected:
     void xprocess(XCTLPassBuffers& pass) override;
+    /** 64 channel outputs after the "Condition #" output are one output too many. */
+    bool xneedsEveryPointBuffered() const override { return true; }
 
 private:
     struct Channel
@@ -195,6 +197,10 @@ public:
     void XinitializeProcessControl() override;
     void XupdateModuleParamFromNetwork(unsigned char channel, unsigned char aux, unsigned char param,
                                        juce::String& value) override;
+
+protected:
+    /** 64 channels after the "Enable" input are one input too many. */
+    bool xneedsEveryPointBuffered() const override { return true; }
 };
 
 /** Puts the selected input (1 is the first channel) on its output. */
@@ -207,6 +213,8 @@ public:
 
 protected:
     void xprocess(XCTLPassBuffers& pass) override;
+    /** 64 channels after the "Select" input are one input too many. */
+    bool xneedsEveryPointBuffered() const override { return true; }
 
 private:
     juce::String* m_outTarget = nullptr;

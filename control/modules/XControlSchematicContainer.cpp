@@ -4,7 +4,6 @@
 
 #include "model/XLink.h"
 #include "model/XWholeFileWrite.h"
-#include "model/XObjectFactory.h"
 
 #include "foundation/XDevicePath.h"
 #include "foundation/XLiteral.h"
@@ -12,9 +11,9 @@
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 #include "identity/XIOBufferID.h"
+#include "setting/XSystemSetting.h"
 #include "parameter/XDSPGenericParameterID.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -88,7 +87,8 @@ bool XControlSchematicContainer::xloadFile(const juce::File& file, bool checkTyp
     }
 
     // Parsed once, after libxml2 found it well-formed: the type check and the load read the
-    // same document. A file that does not parse has no type and no schematic element.
+    // same document. A file that does not parse, or is larger than any schematic (it is not
+    // read at all), has no type and no schematic element.
     juce::String error;
     const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, C_maxFileSize, error);
 
@@ -102,7 +102,6 @@ bool XControlSchematicContainer::xloadFile(const juce::File& file, bool checkTyp
         if (type != ORVANE_XML_TYPE_SCHEMATIC)
         {
             xshowWarningMessage(XLiteral::XgetString(C_invalidProjectFileText));
-            xlogLoadFailure(method, "Invalid Project File, XML type " + juce::String(type) + " is no schematic");
             return false;
         }
     }
@@ -129,12 +128,9 @@ bool XControlSchematicContainer::xloadWhole(const juce::XmlElement& element)
         return false;
     }
 
+    // What could not be read has said so (the factory, the block, its point or link).
     if (! scratch->XloadXML(&element))
-    {
-        if (! scratch->m_loadFailureLogged)
-            xlogLoadFailure("XloadControlSchematicXML", "Schematic not loaded, a block, point or link could not be read");
         return false;
-    }
 
     // The whole file was read: it replaces what this schematic held. The undo history spoke of
     // the old blocks, which go with the scratch document.
@@ -147,102 +143,16 @@ bool XControlSchematicContainer::xloadWhole(const juce::XmlElement& element)
     return true;
 }
 
-juce::String XControlSchematicContainer::xcheckBlockElements(const juce::XmlElement& element) const
-{
-    int index = 0;
-
-    for (const auto* child : element.getChildWithTagNameIterator(C_allowedXMLNode[0]))
-    {
-        ++index;
-        const OrvaneObjectID id = XgetXMLObjectType(child);
-
-        if (id == C_noObjectID)
-            continue;
-
-        XObjectFactoryRow row;
-        const bool known = XObjectFactory::XfindRow(id, row);
-
-        if (id < C_firstControlBlockID || id > C_lastControlBlockID)
-        {
-            if (! known || ! xisDrawingRow(row))
-                return "Component " + juce::String(index) + " is no control-logic block: object ID " + juce::String(id);
-
-            continue;
-        }
-
-        if (! known || row.kind != XObjectFactoryRowKind::XbuildsClass)
-            return "Component " + juce::String(index) + " has an unknown object ID " + juce::String(id);
-    }
-
-    return {};
-}
-
-bool XControlSchematicContainer::xisDrawingRow(const XObjectFactoryRow& row)
-{
-    // The class family codes of the label, the rectangle, the line and the ellipse: the
-    // drawings whose class allows a control schematic. Known from the row, so that nothing of
-    // another class is built to find out.
-    static constexpr int C_drawingFamilies[] = { 501304, 501311, 501314, 501315 };
-    return row.kind == XObjectFactoryRowKind::XbuildsClass
-           && std::find(std::begin(C_drawingFamilies), std::end(C_drawingFamilies), row.familyCode) != std::end(C_drawingFamilies);
-}
-
-juce::String XControlSchematicContainer::xcheckDrawings() const
-{
-    // What was built as a drawing holds no points and stays out of the processing: it must be
-    // a sizable component whose class allows a control schematic.
-    for (auto* child : XgetAllChildrenArray())
-    {
-        if (dynamic_cast<const XCTLCompilableComponent*>(child) != nullptr)
-            continue;
-
-        const auto* drawing = child != nullptr ? child->XasSizable() : nullptr;
-
-        if (drawing == nullptr || child->XasConnectivity() != nullptr
-            || (static_cast<unsigned int>(drawing->XgetAllowedContainerMask()) & C_pasteMask) == 0)
-            return "Component " + juce::String(child->XgetComponentID()) + " of object ID " + juce::String(child->XgetObjectID())
-                   + " may not stand on a control schematic";
-    }
-
-    return {};
-}
-
 bool XControlSchematicContainer::XloadContainerXML(const juce::XmlElement* element)
 {
-    m_loadFailureLogged = false;
-
-    if (element == nullptr)
+    if (element == nullptr || ! XDocumentContainer::XloadContainerXML(element))
         return false;
-
-    // Nothing is built before every block is known to be one: another object, handed the
-    // schematic as its parent and no data, would be built wrongly or not at all.
-    const juce::String fault = xcheckBlockElements(*element);
-
-    if (fault.isNotEmpty())
-    {
-        xlogLoadFailure("XloadContainerXML", fault);
-        m_loadFailureLogged = true;
-        return false;
-    }
-
-    if (! XDocumentContainer::XloadContainerXML(element))
-        return false;
-
-    const juce::String misplaced = xcheckDrawings();
-
-    if (misplaced.isNotEmpty())
-    {
-        xlogLoadFailure("XloadContainerXML", misplaced);
-        m_loadFailureLogged = true;
-        return false;
-    }
 
     const juce::String foreign = xcheckLinkSources();
 
     if (foreign.isNotEmpty())
     {
         xlogLoadFailure("XloadContainerXML", foreign);
-        m_loadFailureLogged = true;
         return false;
     }
 
@@ -371,9 +281,7 @@ bool XControlSchematicContainer::XsaveControlSchematicXML(const juce::File& targ
 
     hash.clear();
 
-    // Beside the target, so that the rename stays on one file system and replaces the target
-    // in one step: a reader sees the old file or the whole new one, never a part.
-    const juce::File temporary = target.getSiblingFile(C_temporaryFileName);
+    const juce::File temporary(XSystemSetting::XgetInstance()->XgetSettingsFilePath(C_temporaryFileName));
 
     if (temporary.existsAsFile())
         temporary.deleteFile();
@@ -387,7 +295,7 @@ bool XControlSchematicContainer::XsaveControlSchematicXML(const juce::File& targ
         juce::FileOutputStream stream(temporary, C_streamBufferSize);
 
         if (stream.failedToOpen())
-            return fail("Error creating temp file");
+            return false;
 
         if (! xwriteFile(stream, withValues))
             return false;
@@ -399,8 +307,7 @@ bool XControlSchematicContainer::XsaveControlSchematicXML(const juce::File& targ
             return fail("Error copying temp file");
     }
 
-    if (! syncToDisk(temporary)
-        || std::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    if (! syncToDisk(temporary) || ! xreplaceWhole(temporary, target))
         return fail("Error copying temp file");
 
     syncToDisk(target.getParentDirectory());
@@ -408,6 +315,26 @@ bool XControlSchematicContainer::XsaveControlSchematicXML(const juce::File& targ
     XpropagateChildModifiedState(false);
     hash = XUtility::XgenerateFileHashCode(target);
     return true;
+}
+
+bool XControlSchematicContainer::xreplaceWhole(const juce::File& temporary, const juce::File& target)
+{
+    // Renamed over the target in one step; from another file system it is first copied beside
+    // the target, whole and on the disk, and renamed from there. The target is never deleted
+    // before the new file is whole.
+    if (std::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+        return true;
+
+    const juce::File beside = target.getSiblingFile(C_temporaryFileName);
+    const bool moved = beside != temporary && temporary.copyFileTo(beside) && syncToDisk(beside)
+                       && std::rename(beside.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+
+    if (! moved)
+        beside.deleteFile();
+    else
+        temporary.deleteFile();
+
+    return moved;
 }
 
 // ---- compile ------------------------------------------------------------------------------------
@@ -610,16 +537,10 @@ void XControlSchematicContainer::XaddChild(XBaseObject* child)
 
 bool XControlSchematicContainer::XgetIOBufferCount(int& count) const
 {
-    juce::int64 outputs = 0;
-    for (auto* child : XgetAllChildrenArray())
-        if (const auto* module = dynamic_cast<const XCTLCompilableComponent*>(child))
-            outputs += module->XgetNumberOfOutputConnection();
-
-    const juce::int64 highest = std::min<juce::int64>(1 + outputs, C_highestIOBuffer);
-    if (m_maxIOBuffer < 0 || m_maxIOBuffer > highest)
+    if (m_maxIOBuffer < 0 || m_maxIOBuffer > C_highestIOBuffer)
     {
         XLogger::Xlog(XLOG_ERROR, "XControlSchematicContainer::XgetIOBufferCount: Invalid MAX_IO_BUF :" + juce::String(m_maxIOBuffer)
-                                      + ", the blocks can use 0 to " + juce::String(highest));
+                                      + ", buffers go from 0 to " + juce::String(C_highestIOBuffer));
         count = 0;
         return false;
     }

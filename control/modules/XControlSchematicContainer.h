@@ -12,25 +12,24 @@
 // child-list order and "EDIT_ATTR".
 //
 // The file is uploaded, so a load takes the whole file or nothing: it is checked to be
-// well-formed before it is parsed, only control-logic blocks (800000 to 800800) that the
-// factory builds and the drawings that may stand on a control schematic (labels, shapes: their
-// allowed containers include it) are accepted, and the document is built aside and taken over only when every
-// block, point and link was read and bound. A link whose source or destination names no block
-// stays unbound at that end (the engine runs on buffer numbers); one that names another block
-// than the one holding it as its source is refused. A refused file leaves the schematic as it
-// was and logs one level-1 line naming the file and the cause (beside what the parts that
-// refused it log).
+// well-formed before it is parsed (a file larger than 64 MiB is not read at all), every
+// "COMPONENT" is built through the factory and read by its class (the engine runs only the
+// control-logic blocks among them), and the document is built aside and taken over only when
+// every component, point and link was read and bound. A link whose source or destination
+// names no block stays unbound at that end (the engine runs on buffer numbers); one that names
+// another block than the one holding it as its source is refused. A refused file leaves the
+// schematic as it was; what refused it has logged why.
 //
-// A save is atomic: the file is written beside the target as "temp_ControlSchematic.xml",
-// flushed to the disk and renamed over the target, so the target is either the old file or
-// the whole new one.
+// A save is atomic: the file is written as "temp_ControlSchematic.xml" in the settings folder,
+// flushed whole to the disk and renamed over the target (copied beside the target first when
+// the two lie on different file systems), so the target is either the old file or the whole
+// new one.
 #include "modules/XCTLModuleComponent.h"
 
 #include "compilable/OrvaneResultStatus.h"
 
 #include "model/XDocumentContainer.h"
 
-struct XObjectFactoryRow;
 class XDeviceGenericParameterID;
 class XCTLIOModuleComponent;
 
@@ -109,11 +108,8 @@ public:
     int XgetMaxIOBuffer() const { return m_maxIOBuffer; }
     void XsetMaxIOBuffer(int buffer) { m_maxIOBuffer = buffer; }
     /** The number of IO buffers the engine makes for the schematic, "MAX_IO_BUF" + 1. False
-        (logged) when "MAX_IO_BUF" is more than the compile of the schematic's blocks can have
-        handed out, or negative: the file is uploaded, and the number sizes the engine's
-        buffers. The compile gives buffer 0 to unconnected inputs, 1 to unconnected outputs and
-        each connected output a 16-bit buffer of its own from 2 upwards, so "MAX_IO_BUF" is at
-        most 1 + the number of the blocks' output points, and at most 65535. */
+        (logged) when "MAX_IO_BUF" is negative or above 65535, the highest 16-bit buffer
+        number: the file is uploaded, and the number sizes the engine's buffers. */
     bool XgetIOBufferCount(int& count) const;
     /** The installed driver list as read (duplicates kept). */
     const juce::Array<unsigned int>& XgetInstalledDriverList() const { return m_installedDrivers; }
@@ -130,8 +126,8 @@ public:
 
     /** A control-logic block is marked as one of the current family's before it is added. */
     void XaddChild(XBaseObject* child) override;
-    /** Checks that every child element is a control-logic block the factory builds before any
-        is built. */
+    /** The children as a document reads them; then no link may name another block than the
+        one holding it as its source. */
     bool XloadContainerXML(const juce::XmlElement* element) override;
     bool XcreateObjectEditor(XBaseObject* object, OrvaneEditingPanelType& type, juce::Array<XBaseObject*>& editors) override;
     /** Bit 8 (256) of the mask. */
@@ -159,21 +155,16 @@ private:
     bool xloadFile(const juce::File& file, bool checkType);
     /** Builds the schematic of the element aside and takes it over when all of it loaded. */
     bool xloadWhole(const juce::XmlElement& element);
-    /** Why the element cannot become this schematic's children; empty when it can. */
-    juce::String xcheckBlockElements(const juce::XmlElement& element) const;
-    /** Whether the factory row builds a drawing that may stand on a control schematic. */
-    static bool xisDrawingRow(const XObjectFactoryRow& row);
-    /** Why a child that is no block may not stay; empty when every one may. */
-    juce::String xcheckDrawings() const;
     /** Why a link of the blocks names another block than the one holding it as its source;
         empty when none does. */
     juce::String xcheckLinkSources();
     /** One level-1 line: the method and the cause. */
     void xlogLoadFailure(const juce::String& method, const juce::String& cause) const;
     bool xwriteFile(juce::FileOutputStream& stream, bool withValues);
+    /** Puts the whole temporary file in the target's place in one step; false, with the target
+        as it was, when it cannot. */
+    static bool xreplaceWhole(const juce::File& temporary, const juce::File& target);
 
     int m_maxIOBuffer = 0;
     juce::Array<unsigned int> m_installedDrivers;
-    /** Whether a refusal of the load was logged already. */
-    bool m_loadFailureLogged = false;
 };

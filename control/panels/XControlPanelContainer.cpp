@@ -153,7 +153,7 @@ bool XControlPanelContainer::XloadXMLAttribute(const juce::XmlElement* element)
     const auto data = element->getStringAttribute("BG_IMAGE_DATA");
 
     if (data.isNotEmpty())
-        XUtility::XdecodeBase64MemoryBlock(data, XUtility::C_maxPictureSize, m_imageData);
+        XUtility::XdecodeBase64MemoryBlock(data, m_imageData);
 
     m_systemImage = isTrue("SYS");
 
@@ -577,12 +577,11 @@ bool XControlPanelContainer::XsavePanelXML(const juce::File& file)
             return false;
         }
 
-        stream.flush();
-
-        // A file cut short by a full disk must not replace the good one.
-        if (stream.getStatus().failed())
+        // The buffered end, the footer among it, goes out now: a file the disk cut short must
+        // not replace the good one.
+        if (! XUtility::XflushStreamWhole(stream))
         {
-            logLine(kind, "::XsavePanelXML: Error writing panel XML");
+            logLine(kind, "::XsavePanelXML: Error writing footer");
             return false;
         }
     }
@@ -611,7 +610,7 @@ bool XControlPanelContainer::XloadPanelXML(const juce::File& file)
     // some damaged files and over-reads on others, and reads bytes that are not UTF-8 into text
     // that saves to a file that no longer loads.
     juce::String error;
-    const auto root = XXMLUtility::XparseXMLFile(file, XXMLUtility::C_maxHeaderDocumentSize, error);
+    const auto root = XXMLUtility::XparseXMLFile(file, error);
     const auto* element = panelElement(root.get(), kind);
 
     if (element == nullptr)

@@ -85,7 +85,7 @@ public:
     void XdetermineLuaDriverProtocol(juce::Array<OrvaneObjectID>& ids) override;
     void XdetermineDravikDeviceList(juce::Array<unsigned long long>& ids) override;
     void XupdateDravikControlObjectTargetDeviceID(unsigned short permID, juce::int64 deviceID) override;
-    void XupdateUIObjectLuaDriverID(unsigned int driverID);
+    void XupdateUIObjectLuaDriverID(unsigned int driverID) override;
     /** The three lists together: the union over the elements, in child order of first use. */
     void XdetermineGenericProtocol(juce::StringArray& names, juce::Array<OrvaneObjectID>& ids,
                                    juce::Array<XDeviceGenericParameterID*>& deviceParams);

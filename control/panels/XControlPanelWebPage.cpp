@@ -4,6 +4,7 @@
 
 #include "foundation/XLogger.h"
 #include "foundation/XOem.h"
+#include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 #include "model/XSizableComponent.h"
 #include "setting/XSystemSetting.h"
@@ -38,25 +39,6 @@ bool forEachElementInDisplayOrder(XBaseContainer& panel, Visit&& visit)
                 return false;
     return true;
 }
-
-/** The name of a page ahead of this one in its server that has the same web name, or empty. */
-juce::String earlierPageWithWebName(const XControlPanelWebContainer& page, const juce::String& webName)
-{
-    auto* server = dynamic_cast<XBaseContainer*>(page.XgetParent());
-    if (server == nullptr)
-        return {};
-    // Pages ahead of this one in the server's list were exported first: the later page's files
-    // are written over theirs.
-    for (auto* child : server->XgetAllChildrenArray())
-    {
-        if (child == &page)
-            break;
-        if (auto* other = dynamic_cast<XControlPanelWebContainer*>(child))
-            if (XPellanorSMDevice::XgetWebName(other->XgetComponentName()) == webName)
-                return other->XgetComponentName();
-    }
-    return {};
-}
 } // namespace
 
 bool XControlPanelWebContainer::XgenerateContainerWebFiles(XWebParameterPageMap& parameterPages, int& pageIndex)
@@ -68,17 +50,13 @@ bool XControlPanelWebContainer::XgenerateContainerWebFiles(XWebParameterPageMap&
         XLogger::Xlog(XLOG_ERROR, C_webFilesError + "Web page name is null or empty string. Web Panel NOT saved!");
         return false;
     }
-    // The web name becomes a file name in the web folder and a page the server hands out.
+    // The web name becomes a file name in the web folder and the path of the page on the site
+    // master: no separator may take it elsewhere.
     if (! XPellanorSMDevice::XisPlainWebName(webName))
     {
         XLogger::Xlog(XLOG_ERROR, C_webFilesError + "Invalid web page name " + name + ". Web Panel NOT saved!");
         return false;
     }
-    // Two names that differ only by spaces against underscores share one page file: the later
-    // page replaces the earlier one and the site still compiles; the user is told which.
-    if (const juce::String other = earlierPageWithWebName(*this, webName); other.isNotEmpty())
-        XLogger::Xlog(XLOG_WARNING, C_webFilesError + "Web page " + name + " has the web name of page " + other
-                                        + ". Its page file replaces that page's.");
 
     std::unique_ptr<juce::FileOutputStream> page, script;
     try
@@ -128,17 +106,12 @@ bool XControlPanelWebContainer::XgenerateContainerWebFiles(XWebParameterPageMap&
                                                                   + XXMLUtility::XconvertTextForXML(XSystemSetting::XgetInstance()->m_applicationName)
                                                                   + "\" to setup web control page</p></div>\n");
         written = written && XXMLUtility::XappendText(page.get(), "</div>\n</body>\n") && XXMLUtility::XappendText(page.get(), "</html>\n");
+        // Both files are whole on the disk, or the page is not counted; as for an element that
+        // fails, the files stay as far as they came.
         for (auto* stream : { page.get(), script.get() })
-            if (written)
-            {
-                stream->flush();
-                written = stream->getStatus().wasOk();
-            }
+            written = written && XUtility::XflushStreamWhole(*stream);
         if (! written)
-        {
-            XLogger::Xlog(XLOG_ERROR, C_webFilesError + "Cannot write web files. Web Panel NOT saved!");
             return false;
-        }
     }
     catch (const std::exception&)
     {

@@ -1,7 +1,5 @@
 #include "project/XProjectConfigFiles.h"
 
-#include "model/XWholeFileWrite.h"
-
 #include "project/XProjectScheduleComponent.h"
 #include "project/XProjectThirdPartyControlComponent.h"
 
@@ -9,6 +7,7 @@
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 
+#include <exception>
 #include <functional>
 
 const juce::String XProjectConfigFiles::C_schedulerFileName("systemScheduler.conf");
@@ -16,43 +15,51 @@ const juce::String XProjectConfigFiles::C_siteSchedulerFileName("scheduler.conf"
 const juce::String XProjectConfigFiles::C_translatorFileName("translator.conf");
 const juce::String XProjectConfigFiles::C_errorMessage("\nError generating config file.");
 
-bool XProjectConfigFiles::XflushWhole(juce::FileOutputStream& stream)
-{
-    return XflushWholeFile(stream);
-}
-
 namespace
 {
-/** Writes the envelope named listName around what writeLines appends. The caller's name and
-    what the file holds go into the line logged when the file cannot be made; writeFailure is
-    the line logged when the file was made but could not be written whole. */
-bool writeConfigFile(const juce::File& file, const juce::String& listName, const juce::String& caller, const juce::String& what,
-                     const juce::String& writeFailure, const std::function<bool(juce::FileOutputStream*)>& writeLines,
-                     OrvaneResultStatus& status, juce::String& message, juce::String& hash)
+/** Writes the envelope named listName around what writeLines appends. createFailure is the line
+    logged when the file cannot be made (status and message then untouched), exceptionLine the
+    one logged when the writing throws. A write that fails, an entry's line or the envelope or
+    the file not taking every byte, fails the file as a failed entry does: status 2 and the
+    error line in the message. A file not written whole is removed, so that no device is given
+    a cut one; with linesFailureKeepsFile, lines that refuse to be written leave the file as it
+    stands instead (the translator table stops where its first unusable entry stands). */
+bool writeConfigFile(const juce::File& file, const juce::String& listName, const juce::String& createFailure,
+                     const juce::String& exceptionLine, const std::function<bool(juce::FileOutputStream*)>& writeLines,
+                     OrvaneResultStatus& status, juce::String& message, juce::String& hash, bool linesFailureKeepsFile = false)
 {
     hash = {};
     // Written in place: whatever was there goes first, so that a reader never sees an old
     // file's end behind a shorter new one.
     (void) file.deleteFile();
     bool written = false;
+    bool linesRefused = false;
+    try
     {
         juce::FileOutputStream stream(file, XProjectConfigFiles::C_streamBufferSize);
         if (stream.failedToOpen() || ! file.existsAsFile())
         {
-            XLogger::Xlog(XLOG_ERROR, caller + ": Cannot create config files. " + what + " NOT saved!");
+            XLogger::Xlog(XLOG_ERROR, createFailure);
             return false;
         }
-        written = XXMLUtility::XappendText(&stream, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n")
-                  && XXMLUtility::XappendText(&stream, "<ORVANE>\n<" + listName + ">\n") && writeLines(&stream)
-                  && XXMLUtility::XappendText(&stream, "</" + listName + ">\n</ORVANE>");
-        written = written && XProjectConfigFiles::XflushWhole(stream);
+        const bool started = XXMLUtility::XappendText(&stream, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n")
+                             && XXMLUtility::XappendText(&stream, "<ORVANE>\n<" + listName + ">\n");
+        linesRefused = started && ! writeLines(&stream);
+        written = started && ! linesRefused && XXMLUtility::XappendText(&stream, "</" + listName + ">\n</ORVANE>")
+                  && XUtility::XflushStreamWhole(stream);
+    }
+    catch (const std::exception&)
+    {
+        XLogger::Xlog(XLOG_ERROR, exceptionLine);
+        (void) file.deleteFile();
+        return false;
     }
     if (! written)
     {
         status = OrvaneResultStatus_Error;
         message += XProjectConfigFiles::C_errorMessage;
-        XLogger::Xlog(XLOG_ERROR, writeFailure);
-        (void) file.deleteFile();
+        if (! (linesRefused && linesFailureKeepsFile))
+            (void) file.deleteFile();
         return false;
     }
     hash = XUtility::XgenerateFileHashCode(file);
@@ -65,7 +72,8 @@ bool XProjectConfigFiles::XwriteSchedulerFile(const juce::File& file, const XBas
                                               const juce::String& lost)
 {
     return writeConfigFile(
-        file, "SCHEDULE_LIST", caller, "Scheduler", caller + ": Cannot schedule config files. " + lost + " NOT saved!",
+        file, "SCHEDULE_LIST", caller + ": Cannot create config files. Scheduler NOT saved!",
+        caller + ": Cannot schedule config files. " + lost + " NOT saved!",
         [&list](juce::FileOutputStream* stream) {
             for (auto* child : list.XgetAllChildrenArray())
             {
@@ -80,28 +88,22 @@ bool XProjectConfigFiles::XwriteSchedulerFile(const juce::File& file, const XBas
 
 bool XProjectConfigFiles::XwriteTranslatorFile(const juce::File& file, const XBaseContainer& list, const XDeviceIDMap& devices,
                                                OrvaneResultStatus& status, juce::String& message, juce::String& hash,
-                                               const juce::String& caller, const juce::String& what)
+                                               const juce::String& caller, const juce::String& what,
+                                               const juce::String& exceptionLine)
 {
     return writeConfigFile(
-        file, "TRANSLATOR_TABLE", caller, what, caller + ": Cannot write " + file.getFullPathName() + ". " + what + " NOT saved!",
-        [&list, &devices, &caller](juce::FileOutputStream* stream) {
+        file, "TRANSLATOR_TABLE", caller + ": Cannot create config files. " + what + " NOT saved!", exceptionLine,
+        [&list, &devices](juce::FileOutputStream* stream) {
+            // Every child must be an entry whose device the map resolves (unlike the schedule,
+            // an entry of another class is an error); an entry whose line cannot be written
+            // says so itself.
             for (auto* child : list.XgetAllChildrenArray())
             {
                 auto* entry = dynamic_cast<XProjectThirdPartyControlComponent*>(child);
-                if (entry == nullptr)
-                {
-                    XLogger::Xlog(XLOG_ERROR, caller + ": Invalid third party control object!");
-                    return false;
-                }
-                if (! entry->XcompileComponent(devices))
-                {
-                    XLogger::Xlog(XLOG_ERROR, caller + ": Cannot locate the device of " + entry->XgetComponentName());
-                    return false;
-                }
-                if (! entry->XgenerateThirdPartyConfigFile(stream))
+                if (entry == nullptr || ! entry->XcompileComponent(devices) || ! entry->XgenerateThirdPartyConfigFile(stream))
                     return false;
             }
             return true;
         },
-        status, message, hash);
+        status, message, hash, true);
 }

@@ -10,7 +10,8 @@
 //
 // (TRANSLATOR_TABLE in place of SCHEDULE_LIST for the translator table). Neither file carries
 // an ORVANE_HEADER. An existing file is deleted and the file written in place. A file that
-// cannot be written whole is deleted again, so that no truncated file reaches a device.
+// cannot be written whole is deleted again, so that no truncated file reaches a device; the
+// failure is told by the status and the message, as the failure of an entry is.
 #include "compilable/OrvaneResultStatus.h"
 
 #include "design/XBaseDevice.h"
@@ -28,24 +29,26 @@ public:
 
     /** Writes the scheduler file from the schedule entries among the list's children (other
         children are passed over). True with the file's MD5 in hash; false when the file
-        cannot be made (logged; status and message untouched) or an entry or the envelope
-        cannot be written (status 2, the error line appended to the message, and the caller's
-        line "<caller>: Cannot schedule config files. <lost> NOT saved!" logged): the file is
-        then gone and hash empty. The log lines name the caller given. */
+        cannot be made ("<caller>: Cannot create config files. Scheduler NOT saved!" logged;
+        status and message untouched), when an entry, the envelope or the file's end cannot be
+        written (status 2 and the error line appended to the message) or when the writing
+        throws ("<caller>: Cannot schedule config files. <lost> NOT saved!" logged): the file
+        is then gone and hash empty. */
     static bool XwriteSchedulerFile(const juce::File& file, const XBaseContainer& list, OrvaneResultStatus& status,
                                     juce::String& message, juce::String& hash,
                                     const juce::String& caller = "XProjectConfigFiles::XwriteSchedulerFile",
                                     const juce::String& lost = "Data");
 
-    /** Flushes the stream and tells whether everything written to it is in its file. */
-    static bool XflushWhole(juce::FileOutputStream& stream);
-
     /** Writes the translator table: each child must be a third-party control entry whose
         device the map resolves (XcompileComponent), and writes its line. The first child that
-        fails ends the write as the scheduler file's does: status 2, the error line, no file.
-        The log lines name the caller given and call the file what it holds for the caller. */
+        fails ends the write with status 2 and the error line, the file left as written so far;
+        a file the disk does not take whole fails the same way and is removed, as the scheduler
+        file is. A file that cannot be made logs "<caller>: Cannot create config files. <what>
+        NOT saved!", writing that throws logs exceptionLine. */
     static bool XwriteTranslatorFile(const juce::File& file, const XBaseContainer& list, const XDeviceIDMap& devices,
                                      OrvaneResultStatus& status, juce::String& message, juce::String& hash,
                                      const juce::String& caller = "XProjectConfigFiles::XwriteTranslatorFile",
-                                     const juce::String& what = "Translator table");
+                                     const juce::String& what = "Translator table",
+                                     const juce::String& exceptionLine =
+                                         "XProjectConfigFiles::XwriteTranslatorFile: Cannot translation config files. Translator table NOT saved!");
 };

@@ -12,6 +12,7 @@
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
 #include "foundation/XSystemSettingBase.h"
+#include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 
 #include <memory>
@@ -48,7 +49,7 @@ void logError(const juce::String& line)
     part of the buffered tail without the stream's status telling). */
 bool closedWhole(std::unique_ptr<juce::FileOutputStream>& stream)
 {
-    const bool ok = XProjectConfigFiles::XflushWhole(*stream);
+    const bool ok = XUtility::XflushStreamWhole(*stream);
     stream.reset();
     return ok;
 }
@@ -80,7 +81,7 @@ bool XProjectContainer::XloadProjectXML(const juce::String& path, juce::String& 
     juce::String error, consoleApp, appVersion;
     OrvaneOemID oem {};
     const std::unique_ptr<juce::XmlElement> root =
-        path.isEmpty() ? nullptr : XXMLUtility::XparseXMLFile(file, XXMLUtility::C_maxHeaderDocumentSize, error);
+        path.isEmpty() ? nullptr : XXMLUtility::XparseXMLFile(file, error);
     if (XXMLUtility::XretrieverOrvaneXMLType(root.get(), consoleApp, appVersion, oem) != C_projectXMLType)
     {
         xshowWarningMessage(literal(C_invalidProjectFileText));
@@ -99,7 +100,7 @@ bool XProjectContainer::XloadProjectXML(const juce::File& file, juce::String& me
     // The same checked parse as the load by path: a damaged file is refused whole instead of
     // reaching JUCE's parser, which takes some damage silently and over-reads on other.
     juce::String error;
-    const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, XXMLUtility::C_maxHeaderDocumentSize, error);
+    const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, error);
     return xloadParsedProject(*this, file, root.get(), message);
 }
 
@@ -220,7 +221,7 @@ bool XProjectContainer::XsaveProjectXML(const juce::File& file)
     };
     auto stream = std::make_unique<juce::FileOutputStream>(temp, C_streamBufferSize);
     if (stream->failedToOpen())
-        return failed("XProjectContainer::XsaveProjectXML: Error creating temp file");
+        return failed({});
     if (! XXMLUtility::XwriteXMLHeader(stream.get(), static_cast<OrvaneXMLType>(C_projectXMLType)))
         return failed("XProjectContainer::XsaveProjectXML: Error writing header");
     if (! XupdateXML(stream.get(), true, false, false))

@@ -178,8 +178,8 @@ bool XProjectContainer::xcompileControlSchematic(const juce::File& target, juce:
                                               status, message)
         && hash.isNotEmpty())
         return true;
-    XLogger::Xlog(XLOG_ERROR, "XProjectContainer::xcompileProject: Error compiling control schematic " + target.getFullPathName());
-    // A schematic that cannot be sequenced says why; a file that cannot be written does not.
+    // A schematic that cannot be sequenced says why; a file that cannot be written, or a compile
+    // that gives no hash for the device to report back, does not.
     if (message.length() == messageLength)
         message += XProjectConfigFiles::C_errorMessage;
     raise(status, OrvaneResultStatus_Error);

@@ -7,6 +7,7 @@
 #include "design/XPellanorSMDevice.h"
 
 #include "foundation/XLogger.h"
+#include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 #include "setting/XSystemSetting.h"
 
@@ -31,8 +32,9 @@ public:
                                   OrvaneResultStatus& status, juce::String& message) override
     {
         juce::String hash;
-        return XProjectConfigFiles::XwriteTranslatorFile(file, list, devices, status, message, hash,
-                                                         "XPellanorSMDevice::XgenericCompile3rdPartyControl", "translation XML");
+        return XProjectConfigFiles::XwriteTranslatorFile(
+            file, list, devices, status, message, hash, "XPellanorSMDevice::XgenericCompile3rdPartyControl", "translation XML",
+            "XPellanorSMDevice::XgenericCompileScheduler: Cannot translation config files. Web Data NOT saved!");
     }
 };
 
@@ -66,7 +68,7 @@ bool XProjectContainer::XgenerateProjectWebConfigFile()
                                                                 + juce::String::formatted("%012llX", static_cast<unsigned long long>(
                                                                                                          device->XgetMappedDeviceID()))
                                                                 + "\"></DEVICE>\n");
-        written = written && XXMLUtility::XappendText(&stream, "</PROJECT>\n</ORVANE>\n") && XProjectConfigFiles::XflushWhole(stream);
+        written = written && XXMLUtility::XappendText(&stream, "</PROJECT>\n</ORVANE>\n") && XUtility::XflushStreamWhole(stream);
     }
     if (! written)
     {

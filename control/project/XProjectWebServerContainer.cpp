@@ -1,6 +1,5 @@
 #include "project/XProjectWebServerContainer.h"
 
-#include "design/XBaseDevice.h"
 #include "design/XDevicePanel.h"
 
 #include "foundation/XLogger.h"
@@ -25,16 +24,15 @@ XProjectWebServerContainer::XProjectWebServerContainer()
 
 bool XProjectWebServerContainer::XcreateDefaultChild()
 {
-    std::unique_ptr<XBaseObject> page(XBaseObject::XcreateObject(C_webPageID, this, nullptr));
-    auto* named = dynamic_cast<XNamedComponent*>(page.get());
-    if (named == nullptr)
+    // The page keeps the name it was built with: the container's add makes it unique among the
+    // pages already there.
+    auto* page = XBaseObject::XcreateObject(C_webPageID, this, nullptr);
+    if (page == nullptr)
     {
         XLogger::Xlog(XLOG_ERROR, "XProjectWebServerContainer::XcreateDefaultChild: Error creating child web panel");
         return false;
     }
-    // The name is a wish: the container's add makes it unique among the pages already there.
-    named->XsetName(XBaseDevice::C_deviceDefaultScreenName);
-    XaddChild(page.release());
+    XaddChild(page);
     return true;
 }
 

@@ -2,12 +2,7 @@
 
 #include "foundation/XXMLUtility.h"
 
-#include <atomic>
-
-namespace
-{
-std::atomic<unsigned int> C_maxCustomProtocolID { XGenericProtocolDefinition::C_firstCustomProtocolID };
-} // namespace
+std::atomic<std::uint32_t> XGenericProtocolDefinition::C_maxCustomProtocolID { XGenericProtocolDefinition::C_firstCustomProtocolID };
 
 unsigned int XGenericProtocolDefinition::XgetMaxCustomProtocolID()
 {
@@ -16,7 +11,7 @@ unsigned int XGenericProtocolDefinition::XgetMaxCustomProtocolID()
 
 void XGenericProtocolDefinition::XupdateMaxCustomProtocolID(unsigned int id)
 {
-    unsigned int current = C_maxCustomProtocolID.load();
+    std::uint32_t current = C_maxCustomProtocolID.load();
     while (id > current && ! C_maxCustomProtocolID.compare_exchange_weak(current, id))
     {
     }

@@ -6,6 +6,9 @@
 #include "definition/XManufacturerDefinition.h"
 #include "generic/XGenericProtocolDescription.h"
 
+#include <atomic>
+#include <cstdint>
+
 class XGenericProtocolDefinition : public XManufacturerDefinition
 {
 public:
@@ -67,7 +70,9 @@ public:
 
     bool XisCustomProtocol() const { return m_customProtocol; }
     void XsetCustomProtocol(bool custom) { m_customProtocol = custom; }
-    /** The highest custom protocol ID seen, at least C_firstCustomProtocolID. */
+    /** The highest custom protocol ID seen, from C_firstCustomProtocolID up (constant-
+        initialised: it holds its start value before any static constructor runs). */
+    static std::atomic<std::uint32_t> C_maxCustomProtocolID;
     static unsigned int XgetMaxCustomProtocolID();
     static void XupdateMaxCustomProtocolID(unsigned int id);
 

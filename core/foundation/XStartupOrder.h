@@ -8,7 +8,7 @@
 //   5 tooltip table        6 unknown tooltip       7 log level names    8 brand tables
 //   9 brand fallbacks     10 brand help tables    11 brand catalogues  12 release note
 //  13 settings object     14 settings name lists  15 spreadsheet texts 16 time zones
-//  17 utility constants   18 XML constants
+//  17 utility constants   18 XML constants        19 Lua driver names  20 definition manager
 //
 // Nothing built in one step reads what a later step builds. An ordinary static object leaves
 // them alone while it is built, though the order would allow it: the address sanitizer's

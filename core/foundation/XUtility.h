@@ -128,15 +128,15 @@ public:
     static juce::String XconvertByteToASCII(const juce::MemoryBlock& block);
     /** False, block untouched, unless the text holds only hex digits and blanks. */
     static bool XloadMemoryBlockWithHexString(const juce::String& text, juce::MemoryBlock& block);
-    /** The largest picture a document carries (a button's, an image element's, a panel
-        background): 2 MiB, the most a picture file may have. */
+    /** The largest picture file a user may choose for an element or a panel: 2 MiB. */
     static constexpr size_t C_maxPictureSize = 2097152;
     /** Reads juce::MemoryBlock's base-64 text form (the byte count in decimal, a full stop, six
         bits per character, as toBase64Encoding writes it) from a document into block. JUCE's
-        own reader trusts the count: a negative or huge one throws or takes gigabytes. Refused
-        (false, one line logged, block unchanged) unless the count is decimal digits only, at
-        most maxSize, and no more bytes than the characters after the full stop hold. */
-    static bool XdecodeBase64MemoryBlock(const juce::String& text, size_t maxSize, juce::MemoryBlock& block);
+        own reader trusts the count: a negative or huge one throws or takes gigabytes for a
+        text of a few bytes. Refused (false, one line logged, block unchanged) unless the count
+        is decimal digits only and no more bytes than the characters after the full stop hold,
+        so that a picture never takes more memory than its text in the document. */
+    static bool XdecodeBase64MemoryBlock(const juce::String& text, juce::MemoryBlock& block);
     /** Silent on purpose: callers on message paths keep it as a hook for field debugging. */
     static void XdumpBuffer(const juce::String& prefix, const void* bytes, unsigned int count);
 

@@ -501,13 +501,15 @@ bool XUtility::XisValidUTF8(const void* bytes, size_t length)
     return true;
 }
 
-bool XUtility::XdecodeBase64MemoryBlock(const juce::String& text, size_t maxSize, juce::MemoryBlock& block)
+bool XUtility::XdecodeBase64MemoryBlock(const juce::String& text, juce::MemoryBlock& block)
 {
     const auto refuse = [](const char* why) {
         XLogger::Xlog(XLOG_ERROR, juce::String("XUtility::XdecodeBase64MemoryBlock: ") + why);
         return false;
     };
 
+    // No count above the text's length can be held by it; stopping there keeps the sum small.
+    const auto length = static_cast<size_t>(text.length());
     auto p = text.getCharPointer();
     size_t count = 0;
     bool digits = false;
@@ -515,8 +517,8 @@ bool XUtility::XdecodeBase64MemoryBlock(const juce::String& text, size_t maxSize
     {
         digits = true;
         count = count * 10 + static_cast<size_t>(*p - '0');
-        if (count > maxSize)
-            return refuse("byte count above the limit");
+        if (count > length)
+            return refuse("byte count beyond the text");
     }
     if (! digits || *p != '.')
         return refuse("no byte count");

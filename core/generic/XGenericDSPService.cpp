@@ -37,9 +37,10 @@ std::unique_ptr<XGenericMessage> xbuild(XGenericMessageDescription* description,
 }
 } // namespace
 
+XGenericDSPService XGenericDSPService::C_Singleton;
+
 XGenericDSPService* XGenericDSPService::XgetInstance()
 {
-    static XGenericDSPService C_Singleton;
     return &C_Singleton;
 }
 
@@ -640,7 +641,8 @@ bool XGenericDSPService::XsendDSPUDPCommand(const XGenericProtocolDescription* d
         const juce::ScopedLock lock(m_registrationLock);
         if (description->XisNeedUDPServer() && description->XgetUDPServerPort() == 0 && localPort == 0)
             localPort = m_boundPorts.contains(key) ? m_boundPorts[key] : 0;
-        int sequence = m_udpSequence.contains(key) ? m_udpSequence[key] : 0;
+        const int taken = m_udpSequence.contains(key) ? m_udpSequence[key] : 0;
+        int sequence = taken;
         message = xbuild(outMessage, parameterID, dynamicValues, value, juce::var(description->XgetLocalUDPPort()),
                          sequence);
         if (message == nullptr)
@@ -648,7 +650,8 @@ bool XGenericDSPService::XsendDSPUDPCommand(const XGenericProtocolDescription* d
             logError("XGenericDSPService->XsendDSPUDPCommand: Error preparing out Message. Aborted!");
             return false;
         }
-        if (m_udpSequence.contains(key))
+        // Also for a device without a UDP server of ours: its writes count on from here.
+        if (sequence != taken)
             m_udpSequence.set(key, sequence);
         if (localPort > 0 && m_serversByPort.contains(localPort))
             server = m_serversByPort[localPort];
@@ -864,7 +867,7 @@ void XGenericDSPService::xsendPeriodicMessage(XGenericMessageProcessingList& lis
         udpClient->XsendMessage(list.XgetTargetIPAddress(), list.XgetTargetPort(), bytes, length);
 }
 
-void XGenericDSPService::XrunRound()
+bool XGenericDSPService::XrunRound()
 {
     try
     {
@@ -873,8 +876,8 @@ void XGenericDSPService::XrunRound()
     }
     catch (...)
     {
-        // One faulty round must not end the periodic sending for every device.
         logError("XGenericDSPService->run: Exception detected! Skipping...");
+        return false;
     }
     m_sinceCleanupMs += C_roundMs;
     if (m_sinceCleanupMs > C_cleanupEveryMs)
@@ -882,6 +885,7 @@ void XGenericDSPService::XrunRound()
         m_sinceCleanupMs = 0;
         xcheckAndCleanupProcessingList();
     }
+    return true;
 }
 
 void XGenericDSPService::run()
@@ -892,6 +896,8 @@ void XGenericDSPService::run()
         wait(C_roundMs);
         if (threadShouldExit() || m_stop)
             break;
-        XrunRound();
+        // A round that throws ends the periodic sending, after its line.
+        if (! XrunRound())
+            break;
     }
 }

@@ -48,7 +48,8 @@ public:
 class XGenericDSPService : public XGenericProtocolListener, public juce::Thread
 {
 public:
-    /** The process's service. */
+    /** The process's service, built when the program starts; further instances exist only
+        for tests. */
     static XGenericDSPService* XgetInstance();
 
     XGenericDSPService();
@@ -97,13 +98,14 @@ public:
 
     void XgenericMessageHandler(OrvaneControlTransportType transport, const juce::String& ipAddress, int port,
                                 const uint8_t* data, uint32_t length) override;
-    /** Runs XrunRound every 200 ms until stopped. */
+    /** Runs XrunRound every 200 ms until stopped or a round throws. */
     void run() override;
-    /** One 200 ms round: sends the periodic messages that are due (a round that throws is
-        logged and skipped) and counts towards the clean-up, which runs once more than 60 s of
-        rounds have passed. The thread calls it; without the thread the caller steps the rounds
-        itself, each call standing for 200 ms. */
-    void XrunRound();
+    /** One 200 ms round: sends the periodic messages that are due and counts towards the
+        clean-up, which runs once more than 60 s of rounds have passed. A round that throws is
+        logged, gives back the lists it took and answers false: the thread then ends. The
+        thread calls it; without the thread the caller steps the rounds itself, each call
+        standing for 200 ms. */
+    bool XrunRound();
 
     /** The port the device's UDP server got, 0 without one. */
     int XgetBoundUDPPort(const juce::String& ipAddress, const XGenericProtocolDescription* description) const;
@@ -132,6 +134,8 @@ protected:
                                       XUDPGenericServer* server, XUDPClient* udpClient);
 
 private:
+    static XGenericDSPService C_Singleton;
+
     using ListMap = juce::HashMap<juce::String, XGenericMessageProcessingList*>;
 
     bool xstartUDPServer(const juce::String& ipAddress, const XGenericProtocolDescription* description,

@@ -963,10 +963,16 @@ bool XGenericMessage::XreadMessageProxyParam(const XGenericProxyParamDescription
     if (valueBytes != nullptr)
     {
         const auto& field = *m_fields[static_cast<size_t>(valueField)];
-        value = xreadDataValue(field.XgetDataType(), valueBytes, valueLength, field.XgetValueNumDecimal(),
-                               field.XgetStringLookUpTable());
-        if (proxy->XgetValueBitMask() != 0)
-            value = juce::var((static_cast<int>(value) & proxy->XgetValueBitMask()) >> proxy->XgetValueBitShift());
+        // A field of a type that gives no parameter value (binary, checksum, unknown) leaves
+        // the caller's value as it was.
+        const juce::var read = xreadDataValue(field.XgetDataType(), valueBytes, valueLength, field.XgetValueNumDecimal(),
+                                              field.XgetStringLookUpTable());
+        if (! read.isVoid())
+        {
+            value = read;
+            if (proxy->XgetValueBitMask() != 0)
+                value = juce::var((static_cast<int>(value) & proxy->XgetValueBitMask()) >> proxy->XgetValueBitShift());
+        }
     }
     return true;
 }

@@ -87,7 +87,8 @@ private:
     /** Value-area bytes of a key or device attribute for the field type; -1 when they do not fit. */
     static int xloadMessageValue(int dataType, const unsigned char* attribute, unsigned int attributeLength,
                                  unsigned char* out, unsigned int capacity);
-    /** The parameter value of a field value. */
+    /** The parameter value of a field value; void for the types that give none (0, 100, 1000)
+        and for a value shorter than its type. */
     static juce::var xreadDataValue(int dataType, const unsigned char* bytes, unsigned int length, int decimals,
                                     const XGenericStringToValueTable* table);
     /** Writes one field at the end of the message; false when it does not fit. */

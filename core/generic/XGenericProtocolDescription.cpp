@@ -54,7 +54,7 @@ enum class XByteTextResult
 
 /** Reads START_BYTES or STOP_BYTES: a text of at most 30 bytes cut at white space, empty
     tokens giving nothing. A text that is longer is ignored (no bytes). */
-XByteTextResult xreadByteText(const juce::String& text, juce::MemoryBlock& bytes, juce::String& badToken)
+XByteTextResult xreadByteText(const juce::String& text, juce::MemoryBlock& bytes)
 {
     bytes.reset();
     if (text.isEmpty() || text.getNumBytesAsUTF8() > static_cast<size_t>(XGenericProtocolDescription::C_maxStartStopTextLength))
@@ -68,7 +68,6 @@ XByteTextResult xreadByteText(const juce::String& text, juce::MemoryBlock& bytes
         const unsigned int value = xtokenValue(token);
         if (value > 0xFF)
         {
-            badToken = token;
             bytes.reset();
             return XByteTextResult::XAboveByte;
         }
@@ -196,21 +195,12 @@ int XGenericProtocolDescription::XloadXML(const juce::XmlElement* element)
     m_frameType = element->getIntAttribute("FRAME_TYPE", 0);
     m_specialHandling = element->getStringAttribute("QV_SPECIAL_HANDLE") == "TRUE";
 
-    // A byte above 0xFF means the user's description is not what its author meant: the load
-    // stops there, with what was read before it, and says why.
+    // A byte above 0xFF ends the load there, with what was read before it.
     const std::pair<const char*, juce::MemoryBlock*> sequences[] = { { "START_BYTES", &m_startBytes },
                                                                      { "STOP_BYTES", &m_stopBytes } };
     for (const auto& sequence : sequences)
-    {
-        juce::String badToken;
-        if (xreadByteText(element->getStringAttribute(sequence.first), *sequence.second, badToken)
-            == XByteTextResult::XAboveByte)
-        {
-            XLogger::Xlog(XLOG_ERROR, juce::String("XGenericProtocolDescription->XloadXML: ") + sequence.first
-                                          + " value above 0xFF, rest of the description skipped :" + badToken);
+        if (xreadByteText(element->getStringAttribute(sequence.first), *sequence.second) == XByteTextResult::XAboveByte)
             return 0;
-        }
-    }
 
     m_fixedLength = element->getIntAttribute("FIXED_LENGTH", 0);
     m_lengthSize = element->getIntAttribute("LENGTH_SIZE", 0);
@@ -300,19 +290,16 @@ bool XGenericProtocolDescription::XupdateXML(juce::FileOutputStream* stream) con
         text += xattribute("TCP_KEEP", "TRUE");
     }
     text += xattribute("FRAME_TYPE", juce::String(m_frameType));
-    // Each kind's own parameters, so that the description reads back as it was.
-    const bool lengthInMessage = m_frameType == X_LENGTH_IN_MESSAGE || m_frameType == X_LENGTH_IN_MESSAGE_WITH_START_STOP;
-    if (m_frameType == X_START_STOP_BYTE || m_frameType == X_LENGTH_IN_MESSAGE_WITH_START_STOP)
+    // Only the kinds that receive by them write their bytes; the lengths of the kinds that
+    // receive nothing are kept in memory but never written.
+    if (m_frameType == X_START_STOP_BYTE)
         text += xattribute("START_BYTES", xbytesText(m_startBytes));
-    if (m_frameType == X_START_STOP_BYTE || m_frameType == X_STOP_BYTE_ONLY || m_frameType == X_LENGTH_IN_MESSAGE_WITH_START_STOP)
+    if (m_frameType == X_START_STOP_BYTE || m_frameType == X_STOP_BYTE_ONLY)
         text += xattribute("STOP_BYTES", xbytesText(m_stopBytes));
-    if (m_frameType == X_FIXED_LENGTH)
-        text += xattribute("FIXED_LENGTH", juce::String(m_fixedLength));
-    if (lengthInMessage)
-        text += xattribute("LENGTH_SIZE", juce::String(m_lengthSize)) + xattribute("LENGTH_START", juce::String(m_lengthStart));
 
-    // The processing list as it stands, in its order and with its repeats: what received data
-    // is matched against reads back the same, whatever direction the messages name.
+    // The processing list as it stands, in its order and with its repeats: an exported
+    // protocol (a device's panel takes its protocols so) matches received data against the
+    // same messages as the one it was exported from, whatever direction the messages name.
     juce::StringArray processing;
     for (const auto* message : m_processingMessages)
         for (juce::HashMap<int, XGenericMessageDescription*>::Iterator it(m_messages); it.next();)

@@ -67,10 +67,13 @@ bool XGenericProxyParamDescription::XloadXML(const juce::XmlElement* element)
     const juce::String keyFields = element->getStringAttribute("KEY_FIELDS");
     if (keyFields.isNotEmpty())
     {
+        // The numbers separated by white space: two blanks in a row, or one at either end,
+        // separate nothing and name no field.
         juce::StringArray tokens;
         tokens.addTokens(keyFields, false);
         for (const auto& token : tokens)
-            m_keyFields.add(token.getIntValue());
+            if (token.isNotEmpty())
+                m_keyFields.add(token.getIntValue());
     }
     m_valueField = element->getIntAttribute("VALUE_FIELD", -1);
     m_createProxy = element->getStringAttribute("CREATE_PROXY_IF_NEEDED") == "TRUE";

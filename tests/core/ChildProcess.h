@@ -60,4 +60,11 @@ inline bool limitFileSize(rlim_t limit)
     const rlimit bounds { limit, limit };
     return setrlimit(RLIMIT_FSIZE, &bounds) == 0;
 }
+/** The action's answer, computed in a forked child whose files may grow to limit bytes only
+    (limitFileSize); false when the limit cannot be set. */
+inline ChildOutcome answerInChildWithFileSizeLimit(rlim_t limit, const std::function<bool()>& action,
+                                                   std::chrono::milliseconds wait = C_WaitLimit)
+{
+    return answerInChild([&] { return limitFileSize(limit) && action(); }, wait);
+}
 } // namespace dravik::test

@@ -1,8 +1,8 @@
 #pragma once
 // What the device-image tests share: a settings folder of its own for every test, the
 // log lines an action writes, an independent MD5, and a cap on file size that makes the next
-// file write fail part-way (as a full disk would), and cache files that exist but cannot be
-// opened or read.
+// file write fail part-way (as a full disk would), the bytes the process has read from files, and
+// cache files that exist but cannot be opened or read.
 #include "CapturedLog.h"
 #include "SystemSettingFixture.h"
 #include "image/XImageCacheFile.h"
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -110,6 +111,18 @@ private:
     rlimit saved {};
     void (*oldHandler)(int) = nullptr;
 };
+/** The bytes this process has read from files so far ("rchar" of /proc/self/io). */
+inline long long bytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string line;
+    while (std::getline(io, line))
+        if (line.rfind("rchar:", 0) == 0)
+            return std::stoll(line.substr(6));
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return -1;
+}
+
 /** While alive, the files the images read exist but cannot be used: with a limit below 0 none
     of them opens; otherwise each opens, tells its real length and gives no more than its first
     `limit` bytes, as a failing disk would. A test run as root cannot make such a file. */

@@ -166,7 +166,7 @@ TEST(TextConversion, MemoryBlockTextFormReadsBackWhatJuceWrote)
     for (const juce::MemoryBlock& written : { picture, blockOf({ 0xFF }), blockOf({ 1, 2 }), juce::MemoryBlock() })
     {
         juce::MemoryBlock read = blockOf({ 0x55, 0x55, 0x55, 0x55 });
-        EXPECT_TRUE(XUtility::XdecodeBase64MemoryBlock(written.toBase64Encoding(), 1000, read)) << written.toBase64Encoding();
+        EXPECT_TRUE(XUtility::XdecodeBase64MemoryBlock(written.toBase64Encoding(), read)) << written.toBase64Encoding();
         // Compared as byte strings: JUCE's comparison hands memcmp the null data of an empty block.
         auto bytes = [](const juce::MemoryBlock& b) {
             return b.isEmpty() ? std::string() : std::string(static_cast<const char*>(b.getData()), b.getSize());
@@ -174,14 +174,12 @@ TEST(TextConversion, MemoryBlockTextFormReadsBackWhatJuceWrote)
         EXPECT_EQ(bytes(read), bytes(written));
     }
 
-    // A picture of the largest size a document may carry reads; one byte more is refused.
-    juce::MemoryBlock largest(XUtility::C_maxPictureSize, true);
+    // A text that holds its bytes is read whatever their number: more than the 2 MiB a
+    // picture file may have, too.
+    const juce::MemoryBlock large(XUtility::C_maxPictureSize + 1, true);
     juce::MemoryBlock read;
-    EXPECT_TRUE(XUtility::XdecodeBase64MemoryBlock(largest.toBase64Encoding(), XUtility::C_maxPictureSize, read));
-    EXPECT_EQ(read.getSize(), XUtility::C_maxPictureSize);
-    largest.setSize(XUtility::C_maxPictureSize + 1, true);
-    EXPECT_FALSE(XUtility::XdecodeBase64MemoryBlock(largest.toBase64Encoding(), XUtility::C_maxPictureSize, read));
-    EXPECT_EQ(read.getSize(), XUtility::C_maxPictureSize);
+    EXPECT_TRUE(XUtility::XdecodeBase64MemoryBlock(large.toBase64Encoding(), read));
+    EXPECT_EQ(read, large);
 }
 
 TEST(TextConversion, MemoryBlockTextFormWithACountItCannotHoldIsRefused)
@@ -192,18 +190,16 @@ TEST(TextConversion, MemoryBlockTextFormWithACountItCannotHoldIsRefused)
                               "4.abcde", "3.", "1.", "", "abc", ".abc", " 2.abc", "+2.abc", "0x2.abc", "2 .abc", "1001.abc" })
     {
         juce::MemoryBlock kept = blockOf({ 0x55 });
-        EXPECT_FALSE(XUtility::XdecodeBase64MemoryBlock(text, 1000, kept)) << text;
+        EXPECT_FALSE(XUtility::XdecodeBase64MemoryBlock(text, kept)) << text;
         EXPECT_EQ(kept, blockOf({ 0x55 })) << text;
     }
     // Four characters hold three bytes, and characters JUCE skips hold none.
     juce::MemoryBlock read;
-    EXPECT_TRUE(XUtility::XdecodeBase64MemoryBlock("3.abcd", 1000, read));
+    EXPECT_TRUE(XUtility::XdecodeBase64MemoryBlock("3.abcd", read));
     EXPECT_EQ(read.getSize(), 3u);
-    EXPECT_TRUE(XUtility::XdecodeBase64MemoryBlock("3.ab\n\n\n\ncd", 1000, read));
+    EXPECT_TRUE(XUtility::XdecodeBase64MemoryBlock("3.ab\n\n\n\ncd", read));
     EXPECT_EQ(read.getSize(), 3u);
-    EXPECT_FALSE(XUtility::XdecodeBase64MemoryBlock("3.abc\n\n\n\n", 1000, read));
-    // Above the caller's limit.
-    EXPECT_FALSE(XUtility::XdecodeBase64MemoryBlock("3.abcd", 2, read));
+    EXPECT_FALSE(XUtility::XdecodeBase64MemoryBlock("3.abc\n\n\n\n", read));
 }
 // ---- Character classes ------------------------------------------------------------------------
 

@@ -26,7 +26,10 @@ TEST(UpgradeEntry, ModeIsTheNumberModulo256)
         const char* text;
         unsigned char mode;
     };
-    const Case cases[] = {{"0", 0}, {"1", 1}, {"2", 2}, {"x", 0}, {"", 0}, {"258", 2}, {"3", 3}, {"2abc", 2}};
+    const Case cases[] = {{"0", 0}, {"1", 1}, {"2", 2}, {"x", 0}, {"", 0}, {"258", 2}, {"3", 3}, {"2abc", 2}, {"-1", 255},
+                          {"-300", 212}, {" +7", 7},
+                          // Beyond 64 bits: 2^64 + 256, and twenty nines.
+                          {"18446744073709551872", 0}, {"99999999999999999999", 255}, {"-18446744073709551617", 255}};
     for (const auto& c : cases)
         EXPECT_EQ(upgrade_mode(c.text), c.mode) << '"' << c.text << '"';
 }

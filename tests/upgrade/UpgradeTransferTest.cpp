@@ -17,9 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -103,6 +107,34 @@ protected:
         return found;
     }
 
+    /** Main-board pacing with a pause before each block's acknowledgement, the rest at once. */
+    void paceAcknowledgements(std::chrono::milliseconds pause)
+    {
+        Upgrade::Pacing p;
+        p.afterBegin = std::chrono::milliseconds(0);
+        p.beforeBlockAck = pause;
+        p.mainBeginPoll = std::chrono::milliseconds(0);
+        p.afterLogLine = std::chrono::milliseconds(0);
+        upgrade()->set_pacing(p);
+    }
+
+    /** Runs the action once the first block's 2 trailing bytes are on the bus (while the tool
+        waits for that block's acknowledgement), on a thread of its own; done ends the wait. */
+    std::thread onceTheFirstTrailerIsWritten(std::atomic<bool>& done, std::function<void()> action)
+    {
+        return std::thread([this, &done, action = std::move(action)] {
+            const auto written = [&] {
+                for (const auto& e : micro->busLog())
+                    if (e.kind == MicroBusEvent::write && e.written.size() == 2)
+                        return true;
+                return false;
+            };
+            while (!done && !written())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            action();
+        });
+    }
+
     void setBoard(const std::function<void(MicroBoardInfo&)>& change)
     {
         MicroBoardInfo info = micro->boardInfo();
@@ -162,8 +194,6 @@ TEST_F(UpgradeTransfer, BadFilesAreReportedAndNothingReachesTheBoard)
     // Correct CRCs over the wrong number of blocks: the board must not be told it was flashed.
     const Bytes headerOnly = xfwFile(0x5020, {});
     const Bytes oneBlockShort = xfwFile(0x5020, Bytes(blocks.begin(), blocks.end() - C_firmwareBlockSize));
-    Bytes oneByteLong = blocks;
-    oneByteLong.push_back(0x42);
 
     struct Case
     {
@@ -176,7 +206,6 @@ TEST_F(UpgradeTransfer, BadFilesAreReportedAndNothingReachesTheBoard)
         {"a data byte differs", badBlock, "Update Failed: FW file checksum error\n"},
         {"header only", headerOnly, "Update Failed: FW file is corrupted\n"},
         {"one block short", oneBlockShort, "Update Failed: FW file is corrupted\n"},
-        {"one byte too long", xfwFile(0x5020, oneByteLong), "Update Failed: FW file is corrupted\n"},
         {"shorter than its header", Bytes {0x01, 0x02, 0x03}, "Update Failed: FW file is corrupted\n"},
     };
     int expectedReboots = 0;
@@ -193,6 +222,23 @@ TEST_F(UpgradeTransfer, BadFilesAreReportedAndNothingReachesTheBoard)
         EXPECT_FALSE(micro->flashImage(MicroFlashArea::mainBoard).present) << c.name;
         EXPECT_EQ(reboots(), ++expectedReboots) << c.name;
     }
+}
+
+// Bytes after the 128 blocks are read by the check and its checksum covers them; the blocks are
+// flashed whole.
+TEST_F(UpgradeTransfer, ALongerFileIsFlashedWithItsBlocks)
+{
+    const Bytes blocks = imageBlocks(2);
+    Bytes longer = blocks;
+    longer.push_back(0x42);
+    put(C_mainFile, xfwFile(0x5020, longer));
+
+    upgrade()->run(Upgrade::MODE_MAINBOARD, C_mainFile, "1.2.3");
+
+    const auto flash = micro->flashImage(MicroFlashArea::mainBoard);
+    EXPECT_EQ(flash.writtenCount(), C_firmwareBlocks);
+    EXPECT_TRUE(flash.blocks == blocks);
+    EXPECT_EQ(log(), logLine("[Mainboard][5020] ", "Update Successful [1.2.3 -> ]\n"));
 }
 
 TEST_F(UpgradeTransfer, MissingFileIsReported)
@@ -243,14 +289,7 @@ TEST_F(UpgradeTransfer, MainBoardBlockRefusedStopsTheTransfer)
 TEST_F(UpgradeTransfer, MainBoardBusFailureIsLoggedAndTheBusClosed)
 {
     put(C_mainFile, xfwFile(0x5020, imageBlocks(5)));
-    upgrade()->set_pacing([] {
-        Upgrade::Pacing p;
-        p.afterBegin = std::chrono::milliseconds(0);
-        p.beforeBlockAck = std::chrono::milliseconds(5);
-        p.mainBeginPoll = std::chrono::milliseconds(0);
-        p.afterLogLine = std::chrono::milliseconds(0);
-        return p;
-    }());
+    paceAcknowledgements(std::chrono::milliseconds(5));
     // Once the first block is in, the bus refuses a write.
     std::atomic<bool> done {false};
     std::thread breaker([&] {
@@ -266,6 +305,54 @@ TEST_F(UpgradeTransfer, MainBoardBusFailureIsLoggedAndTheBusClosed)
     EXPECT_EQ(log(), logLine("[Mainboard][5020] ", "Update Failed: Error writing to device\n"));
     EXPECT_LT(micro->flashImage(MicroFlashArea::mainBoard).writtenCount(), C_firmwareBlocks);
     EXPECT_EQ(i2c_fd, -1);
+    EXPECT_EQ(reboots(), 1);
+}
+
+// A data write the bus refuses ends the block's data writes; its trailer still goes, and the
+// board's acknowledgement judges the block (here it was not whole: refused).
+TEST_F(UpgradeTransfer, AMainBoardDataWriteThatFailsLeavesTheBlockToTheBoardsAnswer)
+{
+    put(C_mainFile, xfwFile(0x5020, imageBlocks(6)));
+    paceAcknowledgements(std::chrono::milliseconds(500));
+    // While the tool waits for block 0's acknowledgement, the bus is set to refuse the next
+    // write: the first data write of block 1.
+    std::atomic<bool> done {false};
+    std::thread breaker = onceTheFirstTrailerIsWritten(done, [&] { micro->failNextWrites(1); });
+
+    upgrade()->run(Upgrade::MODE_MAINBOARD, C_mainFile, "1.2.3");
+    done = true;
+    breaker.join();
+
+    const auto events = micro->busLog();
+    const auto failed = std::find_if(events.begin(), events.end(), [](const MicroBusEvent& e) { return e.failed; });
+    ASSERT_NE(failed, events.end());
+    ASSERT_EQ(failed->written.size(), 128u);
+    // Up to the acknowledgement read.
+    std::vector<std::pair<MicroBusEvent::Kind, size_t>> after;
+    for (auto e = failed + 1; e != events.end() && (after.empty() || after.back().first != MicroBusEvent::read); ++e)
+        if (e->kind != MicroBusEvent::transfer)
+            after.emplace_back(e->kind, e->kind == MicroBusEvent::write ? e->written.size() : e->returned.size());
+    EXPECT_EQ(after, (std::vector<std::pair<MicroBusEvent::Kind, size_t>> {{MicroBusEvent::write, 2}, {MicroBusEvent::read, 4}}));
+    EXPECT_EQ(micro->flashImage(MicroFlashArea::mainBoard).writtenCount(), 1);
+    EXPECT_EQ(log(), logLine("[Mainboard][5020] ", "Update Failed: Error writing to device\n"));
+    EXPECT_EQ(reboots(), 1);
+}
+
+// The bus cannot be opened for block 0's acknowledgement: the transfer ends with a failure line,
+// so that the daemon does not read the upgrade as one that went through.
+TEST_F(UpgradeTransfer, AMainBoardBusLostBeforeTheAcknowledgementIsLogged)
+{
+    put(C_mainFile, xfwFile(0x5020, imageBlocks(7)));
+    paceAcknowledgements(std::chrono::milliseconds(500));
+    std::atomic<bool> done {false};
+    std::thread breaker = onceTheFirstTrailerIsWritten(done, [] { dravik::io::registerSimulatedDevice(C_busDevice, nullptr); });
+
+    upgrade()->run(Upgrade::MODE_MAINBOARD, C_mainFile, "1.2.3");
+    done = true;
+    breaker.join();
+
+    EXPECT_EQ(micro->flashImage(MicroFlashArea::mainBoard).writtenCount(), 0);
+    EXPECT_EQ(log(), logLine("[Mainboard][5020] ", "Update Failed: Error writing to device\n"));
     EXPECT_EQ(reboots(), 1);
 }
 
@@ -738,6 +825,29 @@ TEST_F(UpgradeTransfer, PackageFailuresAreLoggedAndRebooted)
         EXPECT_EQ(log(), c.line) << c.name;
         EXPECT_EQ(reboots(), ++expectedReboots) << c.name;
     }
+}
+
+// unzip cannot be started at all: the package is reported as failed and the device rebooted, not
+// left idle with its upgrading bit set.
+TEST_F(UpgradeTransfer, AnUnzipThatCannotStartEndsInTheReboot)
+{
+    struct NoPrograms : dravik::io::ShellRunner
+    {
+        int run(const std::string& line) override { return dravik::host::hostShellRunner().run(line); }
+        int runArgv(const std::vector<std::string>&) override { return -1; }
+        int runCapture(const std::string& line, std::string& output) override
+        {
+            return dravik::host::hostShellRunner().runCapture(line, output);
+        }
+    } shell;
+    ASSERT_TRUE(writeZip(root.child("root/tmp/board/io.zip"), {{"card.xfw", xfwFile(0x7002, imageBlocks(24))}}));
+    dravik::io::setShellRunner(&shell);
+    upgrade()->run(Upgrade::MODE_IO_PACKAGE, C_package, "");
+    dravik::io::setShellRunner(&dravik::host::hostShellRunner());
+
+    EXPECT_EQ(log(), logLine("[Upgrade] ", "Update Failed: FW file is corrupted\n"));
+    EXPECT_EQ(reboots(), 1);
+    EXPECT_FALSE(micro->flashImage(MicroFlashArea::ioCard, 0).present);
 }
 
 // ---- Upgrade log --------------------------------------------------------------------------

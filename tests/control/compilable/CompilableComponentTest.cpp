@@ -339,17 +339,17 @@ TEST_F(CompilableComponentTest, AValueSetTheModuleCannotTakeFailsTheLoadWhereItS
         EXPECT_EQ(block->XgetPreset(4), four) << "a slot the element does not name keeps its set";
     }
 
-    // A value that cannot be read as written costs only itself: the module and the rest of the
-    // set load.
+    // A binary value of an odd number of digits is no failure: the set takes the bytes of its
+    // pairs, beside the rest of the set.
     {
         auto block = make<XTestDSPBlock>(C_dspBlockID);
         const auto element = parsed(R"(<COMPONENT><PRESET ID="4"><DSP_V P="1" VT="4" V="ABC"/><DSP_V P="2" V="3"/></PRESET></COMPONENT>)");
         bool loaded = false;
         const auto lines = capturedLog([&] { loaded = block->XloadXML(element.get()); });
         EXPECT_TRUE(loaded);
-        EXPECT_THAT(lines, ElementsAre(errorLine("XModulePreset::XloadXML: Invalid binary value skipped: ABC")));
+        EXPECT_TRUE(lines.empty());
         ASSERT_NE(block->XgetPreset(4), nullptr);
-        EXPECT_FALSE(block->XgetPreset(4)->XhasValueDefined(0, 0, 0, 1));
+        EXPECT_TRUE(block->XgetPreset(4)->XhasValueDefined(0, 0, 0, 1));
         EXPECT_TRUE(block->XgetPreset(4)->XhasValueDefined(0, 0, 0, 2));
     }
 

@@ -143,6 +143,19 @@ TEST_F(DSPCompilableComponentTest, TheRoomCombinerAndFIRBlocksTakeTheFixedTables
     EXPECT_EQ(costs.memory[2], 8u * 518u);
     const auto firLines = capturedLog([&] { costed(shaped(C_firBlock, 2, 0, 13, OrvaneDSPType_Dravik), DSP_SAMPLING_RATE_48K); });
     EXPECT_THAT(firLines, testing::Contains(errorLine("XDSPCompilableComponent::XcalculateModuleResource: FIR exceed number of Frequency Band :!13")));
+
+    // A DSP type beyond the two has no cost record in the definition, and so no hard-coded
+    // flag: the tables are not consulted, and the model's empty record costs nothing.
+    for (const auto& [id, bands] : { std::pair<OrvaneObjectID, int> { C_roomCombinerBlock, 1 }, { C_firBlock, 4 } })
+    {
+        Costs unknown;
+        const auto unknownLines
+            = capturedLog([&] { unknown = costed(shaped(id, 2, 0, bands, static_cast<OrvaneDSPType>(2)), DSP_SAMPLING_RATE_48K); });
+        EXPECT_TRUE(unknownLines.empty()) << id;
+        EXPECT_EQ(unknown.mips, 0u) << id;
+        EXPECT_EQ(unknown.memory[0], 0u) << id;
+        EXPECT_EQ(unknown.memory[2], 0u) << id;
+    }
 }
 
 TEST_F(DSPCompilableComponentTest, TheModuleRecordCarriesBuffersWithBit15ForLogicAndPadsToFourBytes)

@@ -2,6 +2,7 @@
 // and the DSP editing attributes.
 #include "DSPBlockTestSupport.h"
 
+#include "definitions/XDSPModuleDefinition.h"
 #include "identity/XIOBufferID.h"
 #include "image/XDSPDravikNetlist.h"
 #include "image/XDSPPellanorNetlist.h"
@@ -162,6 +163,49 @@ TEST_F(DSPFeedbackModuleTest, TriggersOfType1FillTheirChannelsSlotOfAPlatformNet
     XDSPPellanorNetlist older;
     older.XinitializeNetlistHeader(1, 1);
     EXPECT_FALSE(trigger->XwriteActionTriggerParam(&older));
+}
+
+TEST_F(DSPFeedbackModuleTest, ATriggerBlockOfMoreThan256ChannelsWritesTheTriggersOfItsChannelBytes)
+{
+    // A trigger block whose channels have no points takes any channel count. Channel 256 has
+    // the key of channel 0 and writes its slot again: the block still writes its triggers.
+    constexpr OrvaneObjectID id = 7100400;
+    const auto element = juce::parseXML(R"(<DEFINITION ID="7100400" NAME="TRIGGER_WIDE" DESC="Test trigger without points">
+        <DSP_PARAMETER ID="7" NAME="Type" DUPLICATE_POLICY="CHANNEL" MODTYPE="7"/>
+        <DSP_PARAMETER ID="8" NAME="Value" DUPLICATE_POLICY="CHANNEL" MODTYPE="7"/></DEFINITION>)");
+    auto definition = std::make_unique<XDSPModuleDefinition>();
+    ASSERT_EQ(definition->XloadXML(element.get()), static_cast<unsigned int>(id));
+    auto* manager = XDefinitionLibraryManager::XgetInstance();
+    ASSERT_TRUE(manager->XreplaceDefinition(OrvaneDefintionLibraryType_DSPModule, id, definition.get()));
+    definition.release();
+    const std::vector<XObjectFactoryRow> rows { XObjectFactory::XclassRow<XDSPActionTriggerCompilableComponent>(id, id) };
+    ASSERT_TRUE(XObjectFactory::XaddRows(rows));
+    struct Undo
+    {
+        const std::vector<XObjectFactoryRow>& rows;
+        ~Undo()
+        {
+            XObjectFactory::XremoveRows(rows);
+            XDefinitionLibraryManager::XgetInstance()->XremoveDefinition(OrvaneDefintionLibraryType_DSPModule, 7100400);
+        }
+    } undo { rows };
+
+    auto* trigger = dspBlock<XDSPActionTriggerCompilableComponent>(id, 257, 0);
+    ASSERT_NE(trigger, nullptr);
+    ASSERT_EQ(trigger->XgetNumberOfInGroup(), 257);
+    ASSERT_TRUE(trigger->XsetCurrentValue(7, 0, 0, 7, juce::var(1)));
+    ASSERT_TRUE(trigger->XsetCurrentValue(7, 0, 0, 8, juce::var(5)));
+
+    XDSPDravikNetlist netlist;
+    netlist.XinitializeNetlistHeader(1, 1);
+    EXPECT_TRUE(trigger->XwriteActionTriggerParam(&netlist));
+    unsigned int size = 0;
+    const unsigned char* buffer = netlist.XgetEntireNetlistBuffer(size);
+    const unsigned int slots = 2 * XDSPDravikNetlist::C_sectionSize + 2 * XDSPDravikNetlist::C_idListSize;
+    EXPECT_THAT(std::vector<unsigned char>(buffer + slots, buffer + slots + 4), ElementsAre(1, 0, 5, 0xFF));
+
+    // The block goes before its definition.
+    document->XremoveChild(trigger);
 }
 
 TEST_F(DSPFeedbackModuleTest, GraphAttributesAreWrittenOnlyAwayFromTheirDefaults)

@@ -174,6 +174,27 @@ TEST_F(DSPModuleComponentTest, LogicAndControlPointsShareOneBufferSpaceAndOtherT
     EXPECT_EQ(highestLogic, logicBefore);
 }
 
+TEST_F(DSPModuleComponentTest, OutsideACompileNoBufferIsHandedOutAndNoneReleased)
+{
+    // No compile holds the shared allocators: every request answers "no buffer" with its line,
+    // and a release changes nothing.
+    auto* block = dspBlock(C_gainBlock, 1, 1);
+    unsigned short highestAudio = 7;
+    unsigned short highestLogic = 9;
+    const auto lines = capturedLog([&] {
+        for (const int type : { 0, 1 })
+        {
+            EXPECT_EQ(block->XgetNextIOBuffer(type, highestAudio, highestLogic), 0xFFFF) << type;
+            EXPECT_EQ(block->XgetEmptyInputIOBuffer(type, highestAudio, highestLogic), 0xFFFF) << type;
+            EXPECT_EQ(block->XgetEmptyOutputIOBuffer(type, highestAudio, highestLogic), 0xFFFF) << type;
+            block->XreleaseIOBuffer(type, 5);
+        }
+    });
+    EXPECT_EQ(lines, std::vector<LoggedLine>(6, errorLine("XCompilableComponent: IO buffer asked for outside a compile")));
+    EXPECT_EQ(highestAudio, 7);
+    EXPECT_EQ(highestLogic, 9);
+}
+
 TEST_F(DSPModuleComponentTest, AFailedCheckLeavesTheBlockInvalidUntilItIsSetValid)
 {
     auto* block = dspBlock(C_gainBlock, 1, 1);

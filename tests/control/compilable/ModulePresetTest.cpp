@@ -170,24 +170,29 @@ TEST_F(ModulePresetTest, OneValueReadsItsTypeTextAndDescriptorFromTheElementsAtt
     }
 }
 
-TEST_F(ModulePresetTest, ABinaryValueThatIsNotHexOfEvenLengthIsSkippedAndTheRestOfTheSetLoads)
+TEST_F(ModulePresetTest, ABinaryValueTakesTheBytesOfTheHexadecimalDigitsItsTextHolds)
 {
-    for (const char* text : { "0A0", "0G", "zz" })
+    // Every value is loaded, without a line: pairs of digits make the bytes, an odd last digit
+    // is dropped, and any letter counts as a digit of its place in the alphabet.
+    const std::pair<const char*, juce::MemoryBlock> cases[] = { { "0a0B", juce::MemoryBlock("\x0a\x0b", 2) },
+                                                                { "0A0", juce::MemoryBlock("\x0a", 1) },
+                                                                { "0G", juce::MemoryBlock("\x10", 1) } };
+    for (const auto& [text, expected] : cases)
     {
         XModulePreset set;
         const auto element = parsed(std::string("<PRESET ID=\"9\"><DSP_V P=\"2\" V=\"1\"/><DSP_V P=\"3\" VT=\"4\" V=\"") + text
-                                    + "\"/><DSP_V P=\"4\" VT=\"4\" V=\"0a0B\"/></PRESET>");
+                                    + "\"/></PRESET>");
 
         bool loaded = false;
         const auto lines = capturedLog([&] { loaded = set.XloadXML(element.get()); });
 
         EXPECT_TRUE(loaded) << text;
-        EXPECT_THAT(lines, ElementsAre(errorLine(std::string("XModulePreset::XloadXML: Invalid binary value skipped: ") + text)));
+        EXPECT_TRUE(lines.empty()) << text;
         EXPECT_EQ(set.XgetPresetID(), 9) << text;
-        EXPECT_THAT(keysOf(set), testing::UnorderedElementsAre(keyOf(0, 0, 0, 2), keyOf(0, 0, 0, 4))) << text;
-        const auto bytes = valueOf(set, keyOf(0, 0, 0, 4));
+        EXPECT_THAT(keysOf(set), testing::UnorderedElementsAre(keyOf(0, 0, 0, 2), keyOf(0, 0, 0, 3))) << text;
+        const auto bytes = valueOf(set, keyOf(0, 0, 0, 3));
         ASSERT_NE(bytes.getBinaryData(), nullptr) << text;
-        EXPECT_TRUE(*bytes.getBinaryData() == juce::MemoryBlock("\x0a\x0b", 2)) << text;
+        EXPECT_TRUE(*bytes.getBinaryData() == expected) << text;
     }
 
     // No bytes at all is a valid binary value.

@@ -7,10 +7,13 @@
 #include "compilable/XDSPModuleComponent.h"
 #include "definitions/XDSPModuleDefinition.h"
 #include "foundation/XLiteral.h"
+#include "setting/XSystemSetting.h"
 
 #include <gmock/gmock.h>
 
 #include <map>
+
+#include <sys/stat.h>
 
 using namespace dravik::test;
 using testing::HasSubstr;
@@ -205,7 +208,7 @@ TEST_F(ParameterFileTest, ARefusedImportAnswersItsMessageAndLeavesTheModuleAsItW
     }
 }
 
-TEST_F(ParameterFileTest, TheFirstCurrentValueSetOfAMatchingElementIsTakenLessTheValuesThatCannotBeRead)
+TEST_F(ParameterFileTest, TheFirstCurrentValueSetOfAMatchingElementIsTakenWithEveryValue)
 {
     const std::string good = exportedText();
     const auto start = good.find("\n<DSP_PARAMETER");
@@ -227,8 +230,8 @@ TEST_F(ParameterFileTest, TheFirstCurrentValueSetOfAMatchingElementIsTakenLessTh
         EXPECT_EQ(value, juce::var(0.1));
     }
 
-    // A value that cannot be read as written costs only itself: the set loads without it and
-    // is taken.
+    // A binary value whose text is no hexadecimal of even length is taken as the bytes its
+    // digits make, with the rest of the set.
     std::string broken = preset;
     broken.replace(broken.find("<DSP_V"), 6, "<DSP_V MT=\"0\" C=\"7\" A=\"0\" P=\"3\" VT=\"4\" V=\"zz\"></DSP_V><DSP_V");
     ASSERT_TRUE(writeText(file, good.substr(0, start) + element.substr(0, presetAt) + broken + element.substr(presetEnd) + good.substr(end)));
@@ -237,11 +240,13 @@ TEST_F(ParameterFileTest, TheFirstCurrentValueSetOfAMatchingElementIsTakenLessTh
     bool imported = false;
     const auto lines = capturedLog([&] { imported = module->XimportCurrentValueFromFile(file, error); });
     ASSERT_TRUE(imported) << error;
-    EXPECT_THAT(lines, testing::Contains(errorLine("XModulePreset::XloadXML: Invalid binary value skipped: zz")));
+    EXPECT_TRUE(lines.empty());
     juce::var value;
     ASSERT_TRUE(module->XgetCurrentValue(key(0, 1, 0, 3), value));
     EXPECT_EQ(value, juce::var(0.1));
-    EXPECT_FALSE(module->XgetCurrentValue(key(0, 7, 0, 3), value));
+    ASSERT_TRUE(module->XgetCurrentValue(key(0, 7, 0, 3), value));
+    ASSERT_NE(value.getBinaryData(), nullptr);
+    EXPECT_EQ(value.getBinaryData()->getSize(), 1u);
 }
 
 TEST_F(ParameterFileTest, AFailedExportAnswersItsCodeAndLeavesTheTargetAsItWas)
@@ -263,6 +268,40 @@ TEST_F(ParameterFileTest, AFailedExportAnswersItsCodeAndLeavesTheTargetAsItWas)
     EXPECT_EQ(error.toStdString(), coded("DSP0008"));
     EXPECT_THAT(log, testing::Contains(errorLine("XCompilableComponent::XexportCurrentValueToFile: Error copying temp file")));
     EXPECT_TRUE(occupied.getChildFile("inside").existsAsFile());
+    // The work file stays where it was written, in the settings folder, and nothing is left in
+    // the user's folder.
+    EXPECT_TRUE(juce::File(XSystemSetting::XgetInstance()->XgetSettingsFilePath("temp_DSPParameter.xml")).existsAsFile());
+    EXPECT_FALSE(folder.child("temp_DSPParameter.xml").exists());
+}
+
+TEST_F(ParameterFileTest, AnExportOntoAnotherFileSystemReplacesTheTargetAndLeavesNoWorkFile)
+{
+    // The shared-memory file system stands for a stick in the user's hand; the work file is
+    // written in the settings folder, on the disk.
+    const juce::File workFile(XSystemSetting::XgetInstance()->XgetSettingsFilePath("temp_DSPParameter.xml"));
+    ASSERT_TRUE(workFile.getParentDirectory().createDirectory());
+    struct stat disk {}, other {};
+    if (::stat(workFile.getParentDirectory().getFullPathName().toRawUTF8(), &disk) != 0 || ::stat("/dev/shm", &other) != 0
+        || disk.st_dev == other.st_dev)
+        GTEST_SKIP() << "no second file system";
+    const juce::File stick = juce::File("/dev/shm").getNonexistentChildFile("dravik-params", "");
+    ASSERT_TRUE(stick.createDirectory());
+    struct Remove
+    {
+        juce::File folder;
+        ~Remove() { folder.deleteRecursively(); }
+    } remove { stick };
+    const juce::File target = stick.getChildFile("params.xml");
+    ASSERT_TRUE(writeText(target, "old"));
+
+    auto module = block();
+    juce::String error;
+    ASSERT_TRUE(module->XexportCurrentValueToFile(target, error)) << error;
+    EXPECT_THAT(readText(target), testing::HasSubstr("<DSP_PARAMETER"));
+    EXPECT_FALSE(workFile.exists());
+    EXPECT_FALSE(stick.getChildFile("temp_DSPParameter.xml").exists());
+    auto back = block();
+    EXPECT_TRUE(back->XimportCurrentValueFromFile(target, error)) << error;
 }
 
 TEST_F(ParameterFileTest, AModuleKindWithoutItsEmbeddedParametersKeepsItsDefaults)

@@ -1,11 +1,12 @@
 // The DSP schematic compiler and validation on the DSP fixture library: sequencing, the device
-// limits with their codes and texts, the three images, a failed compile that leaves nothing to
-// deploy, and compiles that share the process-wide IO-buffer allocators.
+// limits with their codes and texts, the three images, a failed compile that leaves them as it
+// found them, and compiles that share the process-wide IO-buffer allocators.
 #include "DSPFixtureLibrary.h"
 #include "SchematicFixtureDevice.h"
 #include "SchematicTestSupport.h"
 
 #include "compilable/XDSPCompilableComponent.h"
+#include "definitions/XDSPModuleDefinition.h"
 #include "identity/XIOBufferID.h"
 #include "image/XDSPDravikNetlist.h"
 #include "image/XDSPDravikPreset.h"
@@ -355,7 +356,7 @@ TEST_F(SchematicCompileTest, NamedPresetsAreWrittenIntoTheSegmentsTheCallerPrepa
     EXPECT_EQ(muteByte(images, 3), 0xFF);
 }
 
-TEST_F(SchematicCompileTest, AFailedCompileLeavesNothingThatLooksDeployable)
+TEST_F(SchematicCompileTest, AFailedCompileLeavesTheImagesAsItFoundThem)
 {
     const auto blocks = chain();
     ASSERT_TRUE(blocks[1]->XsetCurrentValueToPreset(0));
@@ -363,23 +364,62 @@ TEST_F(SchematicCompileTest, AFailedCompileLeavesNothingThatLooksDeployable)
     Images images(1);
     enablePresets(images);
     ASSERT_TRUE(compile(images)) << message;
-    ASSERT_FALSE(images.netlist->XgetHash().isEmpty());
+    unsigned int filled = 0;
+    images.netlist->XgetFilledNetlistBuffer(filled);
+    const juce::String hash = images.netlist->XgetHash();
+    ASSERT_FALSE(hash.isEmpty());
+    ASSERT_GT(filled, 0u);
     ASSERT_TRUE(images.preset->XhasPreset(0));
+    const int configs = images.config->XgetNumOfConfig();
 
-    // The same images, now for a design with a loop.
+    // The same images, now for a design with a loop: the compile fails before it writes, and
+    // the images keep what they held (the device design takes them only on success).
     auto* a = add(C_gain);
     auto* b = add(C_gain);
     connect(a, 0, b, 0);
     connect(b, 0, a, 0);
     EXPECT_FALSE(compile(images));
 
-    unsigned int filled = 1;
-    images.netlist->XgetFilledNetlistBuffer(filled);
-    EXPECT_EQ(filled, 0u);
-    EXPECT_TRUE(images.netlist->XgetHash().isEmpty());
-    EXPECT_FALSE(images.preset->XhasPreset(0));
-    EXPECT_EQ(images.config->XgetNumOfConfig(), 0);
+    unsigned int after = 0;
+    images.netlist->XgetFilledNetlistBuffer(after);
+    EXPECT_EQ(after, filled);
+    EXPECT_EQ(images.netlist->XgetHash(), hash);
+    EXPECT_TRUE(images.preset->XhasPreset(0));
+    EXPECT_EQ(images.config->XgetNumOfConfig(), configs);
     EXPECT_EQ(images.config->XgetDeviceID(), 0x0102030405ULL);
+}
+
+TEST_F(SchematicCompileTest, EveryModuleIsAskedForEveryNamedPresetWithOrWithoutValuesOfIt)
+{
+    // A block whose definition holds a control-logic parameter among its DSP parameters walks
+    // past that one with a line each time it writes: it writes a named preset even when it
+    // holds no values of it.
+    constexpr OrvaneObjectID C_oddBlock = 20;
+    const auto element = parsed(R"(<DEFINITION ID="20" NAME="ODD" DESC="Test block with a control parameter">
+        <IO G_1_T_0_IN="1" G_2_T_0_OUT="1" IN_1_TO_64="TRUE" OUT_1_TO_64="TRUE"/>
+        <DSP_PARAMETER ID="1" NAME="Gain" DUPLICATE_POLICY="MODULE" MODTYPE="0"/>
+        <CTL_PARAMETER ID="9" NAME="Control" DUPLICATE_POLICY="MODULE"/></DEFINITION>)");
+    auto definition = std::make_unique<XDSPModuleDefinition>();
+    ASSERT_EQ(definition->XloadXML(element.get()), 20u);
+    const ScopedDefinition scoped(OrvaneDefintionLibraryType_DSPModule, C_oddBlock, std::move(definition));
+
+    auto* source = add(C_source, 0, 1);
+    auto* odd = add(C_oddBlock, 1, 1);
+    auto* sink = add(C_sink, 1, 0);
+    connect(source, 0, odd, 0);
+    connect(odd, 0, sink, 0);
+    ASSERT_FALSE(odd->XhasPresetDefined(0));
+    project->XsetProjectPresetName(0, "Morning");
+    Images images(1);
+    enablePresets(images);
+
+    bool compiled = false;
+    const auto lines = capturedLog([&] { compiled = compile(images); });
+    EXPECT_TRUE(compiled) << message;
+    EXPECT_THAT(lines, testing::Contains(errorLine("XDSPCompilableComponent::XwritePresetData: Not able to locate parameter Definition for ID:9")));
+
+    // The blocks go before their definition.
+    schematic->XclearContainer();
 }
 
 TEST_F(SchematicCompileTest, AMissingDeviceOrNetlistIsRefused)

@@ -122,36 +122,77 @@ TEST_F(SchematicModulesTest, AJSONListBeyond64MiBIsRefusedUnread)
     EXPECT_EQ(schematic->XgetNumberOfChild(), 1);
 }
 
-TEST_F(SchematicModulesTest, AJSONListStopsAtABadEntryAndKeepsTheModulesAddedBeforeIt)
+TEST_F(SchematicModulesTest, AJSONListStopsAtAnEntryThatIsNoDefinitionDrivenModuleAndKeepsTheModulesAddedBeforeIt)
 {
     ASSERT_TRUE(loadJson(R"([{"mod_name":"kept","classID":"86b"}])"));
 
-    // The second entry names a DSP block, not a definition-driven one; the other one asks for
-    // more channels than a block can hold. Either ends the load after the first entry, which
-    // stays, and the entries after the bad one are not read.
-    struct Case
+    // The second entry names a DSP block, not a definition-driven one: the load ends after the
+    // first entry, which stays, without a line, and the entries after the bad one are not read.
+    const char* const list = R"([{"mod_name":"A","classID":"86b"},{"mod_name":"B","classID":"5"},{"mod_name":"C","classID":"86b"}])";
+    bool loaded = true;
+    const auto lines = capturedLog([&] { loaded = loadJson(list); });
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(lines.empty());
+    ASSERT_EQ(schematic->XgetNumberOfChild(), 2);
+    auto* added = awAt(*schematic, 1);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->XgetComponentName(), "A");
+    EXPECT_EQ(added->XgetComponentY(), 10);
+    EXPECT_EQ(awAt(*schematic, 0)->XgetComponentName(), "kept");
+}
+
+TEST_F(SchematicModulesTest, AJSONListSetsTheChannelCountAsItsSizeReads)
+{
+    // The count builds no points: a size beyond the points of a block, or one that reads as
+    // negative, is taken as it stands.
+    bool loaded = false;
+    const auto lines = capturedLog([&] {
+        loaded = loadJson(R"([{"mod_name":"D","classID":"86b","ctrlList":[{"ctrl_name":"Channels","size":"101"}]},)"
+                          R"({"mod_name":"E","classID":"86b","ctrlList":[{"ctrl_name":"Channels","size":"ffffffff"}]}])");
+    });
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(lines.empty());
+    ASSERT_EQ(schematic->XgetNumberOfChild(), 2);
+    EXPECT_EQ(awAt(*schematic, 0)->XgetNumberOfChannel(), 257);
+    EXPECT_EQ(awAt(*schematic, 1)->XgetNumberOfChannel(), -1);
+    EXPECT_EQ(awAt(*schematic, 1)->XgetComponentY(), 80);
+}
+
+TEST_F(SchematicModulesTest, TheSchematicStopsListeningToAModuleBeforeTheContainerLetsItGo)
+{
+    // The container may delete the module as it lets it go, so the schematic leaves the
+    // module's listeners first. A container listener, told of the removal before the module
+    // can be deleted, makes the module ask for new figures: the schematic no longer hears it
+    // (were it listening, the block, which has no definition, would log that it has none).
+    auto* module = addBlock(*schematic, "Going");
+    ASSERT_NE(module, nullptr);
+    const LoggedLine recalculated = errorLine("XDSPCompilableComponent::XcalculateModuleResource: Connot obtain module definition!");
+    ASSERT_THAT(capturedLog([&] { module->xinvokeResourceChangedRequest(); }), testing::ElementsAre(recalculated));
+
+    struct Watcher : XContainerListener
     {
-        const char* list;
-        const char* first;
-    };
-    for (const auto& [list, first] :
-         { Case { R"([{"mod_name":"A","classID":"86b"},{"mod_name":"B","classID":"5"},{"mod_name":"C","classID":"86b"}])", "A" },
-           Case { R"([{"mod_name":"D","classID":"86b"},{"mod_name":"E","classID":"86b","ctrlList":[{"ctrl_name":"Channels","size":"101"}]},)"
-                  R"({"mod_name":"F","classID":"86b"}])",
-                  "D" } })
-    {
-        const int before = schematic->XgetNumberOfChild();
-        bool loaded = true;
-        const auto lines = capturedLog([&] { loaded = loadJson(list); });
-        EXPECT_FALSE(loaded) << list;
-        EXPECT_EQ(lines.size(), 1u) << list;
-        ASSERT_EQ(schematic->XgetNumberOfChild(), before + 1) << list;
-        auto* added = awAt(*schematic, before);
-        ASSERT_NE(added, nullptr);
-        EXPECT_EQ(added->XgetComponentName(), first);
-        EXPECT_EQ(added->XgetComponentY(), 10);
-        EXPECT_EQ(awAt(*schematic, 0)->XgetComponentName(), "kept");
-    }
+        void XchildAddedHandler(XBaseObject*) override {}
+        void XchildRemovedHandler(XBaseObject* child) override
+        {
+            if (auto* going = dynamic_cast<XDSPModuleComponent*>(child))
+            {
+                told = true;
+                lines = capturedLog([&] { going->xinvokeResourceChangedRequest(); });
+            }
+        }
+        void XcontainerSizeChangedHandler(int, int) override {}
+        void XcontainerBackgroundChangedHandler(juce::String&, juce::String&) override {}
+        void XundoStartedHandler() override {}
+        void XundoFinishedHandler() override {}
+        bool told = false;
+        std::vector<LoggedLine> lines;
+    } watcher;
+    schematic->XaddChildRemovedListener(&watcher);
+    schematic->XremoveChild(module);
+    schematic->XremoveChildRemovedListener(&watcher);
+    EXPECT_TRUE(watcher.told);
+    EXPECT_TRUE(watcher.lines.empty()) << testing::PrintToString(watcher.lines);
+    EXPECT_EQ(schematic->XgetNumberOfChild(), 0);
 }
 
 TEST_F(SchematicModulesTest, PresetOperationsGoOverSystemModulesThenDSPModules)

@@ -7,17 +7,20 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
+
 using namespace dravik::test;
 using testing::ElementsAre;
 
 namespace
 {
-/** Cards of our own making: A and C work at every rate, B at 96 kHz only, "CARD Q" at 48 kHz. */
+/** Cards of our own making: A and C work at every rate, B at 96 kHz only, "CARD Q" (a name
+    in quotes) at 48 kHz. */
 const char* const C_boardRows = R"(
   <DEFINITION ID="270001" NAME="CARD_A" DESC="Four inputs" NUM_OF_POINTS="4"/>
   <DEFINITION ID="270002" NAME="CARD_B" DESC="High-rate outputs" SUPPORT_RATE="1"/>
   <DEFINITION ID="270003" NAME="CARD_C" DESC="Mixed" SUPPORT_RATE="4"/>
-  <DEFINITION ID="270004" NAME="CARD Q" DESC="Quoted" SUPPORT_RATE="0"/>)";
+  <DEFINITION ID="270004" NAME="&quot;CARD Q&quot;" DESC="Quoted" SUPPORT_RATE="0"/>)";
 
 std::unique_ptr<juce::XmlElement> element(const std::string& text)
 {
@@ -128,8 +131,9 @@ TEST_F(CardBasedDeviceTest, SlotChoicesFollowTheSamplingRateAndKeepTheirPosition
     XCardBasedDeviceDefinition device;
     std::vector<LoggedLine> lines;
     lines = capturedLog([&] { ASSERT_EQ(device.XloadXML(row.get()), 700001u); });
-    // The names that are no card are looked up and missed; CARD_M is a definition of another kind.
-    EXPECT_THAT(lines, ElementsAre(missLine("NOPE")));
+    // A name is looked up for each slot and rate: the fixed card that is no card misses once per
+    // rate; CARD_M is a definition of another kind.
+    EXPECT_THAT(lines, ElementsAre(missLine("NOPE"), missLine("NOPE"), missLine("NOPE")));
 
     const Entry none { "", 1, "None" };
     const Entry a { "CARD_A", 2, "Four inputs" }, b { "CARD_B", 3, "High-rate outputs" }, c { "CARD_C", 4, "Mixed" };
@@ -138,8 +142,9 @@ TEST_F(CardBasedDeviceTest, SlotChoicesFollowTheSamplingRateAndKeepTheirPosition
     EXPECT_THAT(slotEntries(device, 0, 2), ElementsAre(none, a, c));
     // A rate above 192 kHz is taken as 48 kHz.
     EXPECT_THAT(slotEntries(device, 0, 5), ElementsAre(none, a, c));
-    // The slot's own candidates follow those of every slot; CARD_M (position 3) is skipped.
-    EXPECT_THAT(slotEntries(device, 1, 0), ElementsAre(none, a, c, Entry { "CARD Q", 6, "Quoted" }));
+    // The slot's own candidates follow those of every slot; CARD_M (position 3) is skipped, and
+    // the quoted token is one name, its quotes with it.
+    EXPECT_THAT(slotEntries(device, 1, 0), ElementsAre(none, a, c, Entry { "\"CARD Q\"", 6, "Quoted" }));
     EXPECT_THAT(slotEntries(device, 1, 1), ElementsAre(none, a, b, c));
     // A fixed card is listed at every rate, whatever it supports; an unknown one as "None".
     for (int rate = 0; rate < 3; ++rate)
@@ -156,6 +161,30 @@ TEST_F(CardBasedDeviceTest, SlotChoicesFollowTheSamplingRateAndKeepTheirPosition
         EXPECT_TRUE(device.XgetIOCardTypeName(slot).isEmpty()) << slot;
         EXPECT_TRUE(device.XgetSlotAvailableIOCardTypeName(slot).isEmpty()) << slot;
     }
+}
+
+TEST_F(CardBasedDeviceTest, EachCardNameIsLookedUpForEverySlotAndRate)
+{
+    // SLOT_TYPE for the 23 slots without a fixed card, the fixed card of slot 0, the default
+    // Dante cards up to the first that suits the rate, and every Dante option: each at all
+    // three rates, each miss with its line.
+    const auto row = element(R"(<DEFINITION ID="700005" NAME="DEV" SLOT_TYPE="NOCARD CARD_A" SLOT_TYPE_7="OWN" IOCARD_0="FIXED"
+        DANTE_DEFAULT_TYPE="DEFAULT CARD_C AFTER" DANTE_OPTION_AVAILABLE="TRUE" DANTE_TYPE="OPTION"/>)");
+    XCardBasedDeviceDefinition device;
+    std::vector<LoggedLine> lines;
+    lines = capturedLog([&] { ASSERT_EQ(device.XloadXML(row.get()), 700005u); });
+    std::map<std::string, int> misses;
+    for (const auto& line : lines)
+        ++misses[line.message.substr(line.message.rfind(' ') + 1)];
+    EXPECT_EQ(lines.size(), 23u * 3 + 3 + 3 + 3 + 3) << testing::PrintToString(misses);
+    EXPECT_EQ(misses["NOCARD"], 23 * 3);
+    EXPECT_EQ(misses["OWN"], 3);
+    EXPECT_EQ(misses["FIXED"], 3);
+    EXPECT_EQ(misses["DEFAULT"], 3);
+    EXPECT_EQ(misses["OPTION"], 3);
+    // CARD_C suits every rate: the default after it is not looked up.
+    EXPECT_EQ(misses.count("AFTER"), 0u);
+    EXPECT_EQ(device.XgetDanteDefaultCardName(1), "CARD_C");
 }
 
 TEST_F(CardBasedDeviceTest, DanteOptionsAndDefaultsByRate)

@@ -1,7 +1,9 @@
 // The definition library manager: the load sequences of the modes in the control engine, the
 // two search orders, the defaults of an unknown library type, replacements that are refused,
 // a second load, the Lua driver re-install from the cache, readers on other threads during the
-// reloads, the manager built before main, and the engine's whole start-up road.
+// reloads, the manager outliving the program's static objects, and the engine's whole start-up
+// road.
+#include "../../core/ChildProcess.h"
 #include "DefinitionTestSupport.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
@@ -24,43 +26,28 @@ using testing::IsEmpty;
 
 namespace
 {
-// Built during static initialisation, as the Lua runtime's or a proxy's statics could be: it
-// asks for the program's manager and installs a driver into it before main. Whatever order the
-// files are initialised in, the manager and the name registries must already be whole then,
-// and must not be built (and emptied) again afterwards.
-struct BeforeMain
+// An ordinary static object of the program, built before main in the usual way: it leaves the
+// manager alone while it is built (the address sanitizer's initialisation-order check stops at
+// a static object that reads one of another file meanwhile) and looks at it from its
+// destructor at exit. In a child that installed a driver, it writes to the parent whether the
+// driver is still held then: the manager, built before every ordinary static object whatever
+// the order of the files, is destroyed after them all.
+struct LooksAtExit
 {
-    BeforeMain()
+    ~LooksAtExit()
     {
-        manager = XDefinitionLibraryManager::XgetInstance();
-        auto driver = std::make_unique<XLuaDeviceDriverDefinition>();
-        driver->XsetDefinitionID(4100007);
-        driver->XsetDefinitionName("BeforeMain");
-        driver->XsetDefinitionDescription("Installed before main");
-        installed = manager->XgetLuaDriverLibrary().XreplaceDefinition(4100007, driver.get());
-        if (installed)
-            driver.release();
+        if (reportFd < 0)
+            return;
+        // The copy counts one reference, the driver's name one more while the driver lives.
+        const bool held = name != nullptr && name->getReferenceCount() == 2;
+        const bool registered = held && XDefinitionLibraryManager::XgetInstance()->XisLuaDriverNameUsed("atexit");
+        const char answer[] = { held ? '1' : '0', registered ? '1' : '0' };
+        [[maybe_unused]] const auto written = write(reportFd, answer, sizeof answer);
     }
-    XDefinitionLibraryManager* manager = nullptr;
-    bool installed = false;
+    static inline int reportFd = -1;
+    static inline const juce::String* name = nullptr;
 };
-const BeforeMain C_beforeMain;
-
-/** What main finds of it, looked at before any test runs (the tests of this program share the
-    manager and empty it). */
-struct FoundAtMain : testing::Environment
-{
-    void SetUp() override
-    {
-        auto* manager = XDefinitionLibraryManager::XgetInstance();
-        sameManager = manager == C_beforeMain.manager;
-        driverKept = manager->XgetLuaDriverLibrary().XgetLuaDeviceDriverDefinition(4100007) != nullptr;
-        nameKept = manager->XisLuaDriverNameUsed("beforemain");
-        descriptionKept = manager->XisLuaDriverDescriptionUsed("Installed before main");
-    }
-    static inline bool sameManager = false, driverKept = false, nameKept = false, descriptionKept = false;
-};
-testing::Environment* const C_foundAtMain = testing::AddGlobalTestEnvironment(new FoundAtMain);
+const LooksAtExit C_looksAtExit;
 
 const OrvaneDefintionLibraryType C_engineTypes[] = { OrvaneDefintionLibraryType_DeviceModel, OrvaneDefintionLibraryType_Container,
                                                      OrvaneDefintionLibraryType_ControlBlock, OrvaneDefintionLibraryType_DravikDevice };
@@ -458,6 +445,31 @@ TEST_F(OfficialDriverListTest, AMissingListIsNoFailureAndOneThatDoesNotParseIs)
     EXPECT_THAT(ids(list), IsEmpty());
 }
 
+TEST_F(OfficialDriverListTest, AListThatBreaksJucesParserIsRefusedBeforeItSeesIt)
+{
+    // Each read runs in a child process: read by JUCE's parser alone, the first two lists never
+    // returned (their entity expansion loops) and the third was read past its end.
+    const std::string row = driverRow(4100001, "Hall", " PROCESSOR=\"\"");
+    const std::string lists[] = {
+        "<!DOCTYPE ORVANE [<!ENTITY e \"x;y;&f;\"> <!ENTITY f \"1\">]><ORVANE><LUA_DRIVER_LIST DRIVER_FILE_VERSION=\"&e;\">" + row
+            + "</LUA_DRIVER_LIST></ORVANE>",
+        "<!DOCTYPE ORVANE [<!ENTITY e \"aa;&\">]><ORVANE><LUA_DRIVER_LIST DRIVER_FILE_VERSION=\"&e;\">" + row
+            + "</LUA_DRIVER_LIST></ORVANE>",
+        "<ORVANE><LUA_DRIVER_LIST><DEFINITION ID=\"4100001\" NAME=\"&#x",
+    };
+    for (const auto& text : lists)
+    {
+        SCOPED_TRACE(text);
+        listFile(text);
+        EXPECT_EQ(answerInChild([&] { return manager.XreloadDeviceAndDriverFromConfigFile(); }), ChildOutcome::False);
+    }
+
+    // The same list without the declaration loads.
+    listFile(officialDriverList({ { "4", row } }));
+    ASSERT_TRUE(reloadList());
+    EXPECT_NE(manager.XgetLuaDeviceDriverDefinition(4100001), nullptr);
+}
+
 TEST_F(OfficialDriverListTest, TheNonCachedOfficialDriversAreThoseOfTheListWithoutACacheFile)
 {
     ASSERT_TRUE(initQuietly(OrvaneLibraryMode_ControlEngine));
@@ -533,15 +545,36 @@ TEST_F(ManagerTest, ReadersOnOtherThreadsMeetWholeDefinitionsDuringReloads)
     EXPECT_EQ(faults.load(), 0);
 }
 
-TEST(DefinitionLibraryManager, IsBuiltBeforeMainWhateverTheFileOrder)
+TEST(DefinitionLibraryManager, OutlivesEveryOrdinaryStaticObjectWhateverTheFileOrder)
 {
-    EXPECT_TRUE(C_beforeMain.installed);
-    // At main the driver and its names were still there: neither the manager nor the name
-    // registries were built (and emptied) again after the static that used them.
-    EXPECT_TRUE(FoundAtMain::sameManager);
-    EXPECT_TRUE(FoundAtMain::driverKept);
-    EXPECT_TRUE(FoundAtMain::nameKept);
-    EXPECT_TRUE(FoundAtMain::descriptionKept);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        close(fds[0]);
+        auto driver = std::make_unique<XLuaDeviceDriverDefinition>();
+        driver->XsetDefinitionID(4100007);
+        driver->XsetDefinitionName("AtExit");
+        // Never destroyed: the witness reads it while the child ends.
+        LooksAtExit::name = new juce::String(driver->XgetDefinitionName());
+        if (XDefinitionLibraryManager::XgetInstance()->XgetLuaDriverLibrary().XreplaceDefinition(4100007, driver.get()))
+            driver.release();
+        LooksAtExit::reportFd = fds[1];
+        std::exit(0); // the static destructors run
+    }
+    close(fds[1]);
+    std::string answer;
+    char buffer[8];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // Held, and its name still registered.
+    EXPECT_EQ(answer, "11");
 }
 
 TEST_F(DefinitionTest, TheEnginesStartUpRoad)

@@ -88,7 +88,8 @@ TEST_F(DravikDeviceTest, ARowGivesItsCountsFlagsAndLinks)
     EXPECT_TRUE(dev->XisNetworkGPIOAvailable());
     EXPECT_EQ(dev->XgetNetworkLogicCardName(), "NET_LOGIC");
     EXPECT_EQ(dev->XgetNetworkControlCardName(), "NET_VOLT");
-    EXPECT_THAT(texts(dev->XgetSeriesModels()), ElementsAre("DV-Q4", "DV-Q8", "DV Q16"));
+    // A quoted token is one model, its quotes with it.
+    EXPECT_THAT(texts(dev->XgetSeriesModels()), ElementsAre("DV-Q4", "DV-Q8", "\"DV Q16\""));
     EXPECT_EQ(dev->XgetChildContainerTemplate(), "TemplateQ4");
     const std::vector<int> counts = { dev->XgetNumIn(), dev->XgetNumOut(), dev->XgetNumNetworkIn(), dev->XgetNumNetworkOut(),
                                       dev->XgetNumLogicIn(), dev->XgetNumLogicOut(), dev->XgetMaxHWMicPreChannel(),

@@ -2,6 +2,7 @@
 // highest custom ID, the name registry, the value table a parameter's messages name, writing
 // the custom protocol file back and exporting protocols into a caller's stream, and readers on
 // other threads while the library is reloaded.
+#include "../../core/ImageTestSupport.h"
 #include "DefinitionTestSupport.h"
 
 #include "definitions/XGenericProtocolDefinitionLibrary.h"
@@ -413,6 +414,42 @@ TEST_F(GenericProtocolLibraryTest, AFailedSaveLeavesTheFormerFileWhole)
     EXPECT_FALSE(saved);
     EXPECT_THAT(lines, ElementsAre(errorLine("XGenericProtocolDefinitionLibrary::XupdateCustomGenericProtocolXML: Error copying temp file")));
     EXPECT_EQ(readText(target.getChildFile("kept")), "kept");
+}
+
+TEST_F(GenericProtocolLibraryTest, ASaveWhoseLastFlushFailsLeavesTheFormerFileWhole)
+{
+    // The whole file fits the stream's buffer, so that everything is written by the flush
+    // before the move: a limit of 0 fails the write (the log cannot be captured then, the
+    // capture being a file too), one of half the file cuts it short, which the stream does not
+    // report.
+    const juce::File target = settingsCustomFile();
+    ASSERT_TRUE(reloadFixture());
+    ASSERT_TRUE(library.XupdateCustomGenericProtocolXML());
+    const std::string former = readText(target);
+    ASSERT_GT(former.size(), 1000u);
+    ASSERT_LT(former.size(), 32768u);
+
+    for (const rlim_t limit : { rlim_t(0), rlim_t(former.size() / 2) })
+    {
+        SCOPED_TRACE(limit);
+        bool saved = true;
+        std::vector<LoggedLine> lines;
+        {
+            const FileSizeLimit full(limit);
+            if (limit == 0)
+                saved = library.XupdateCustomGenericProtocolXML();
+            else
+                lines = capturedLog([&] { saved = library.XupdateCustomGenericProtocolXML(); });
+        }
+        EXPECT_FALSE(saved);
+        if (limit != 0)
+            EXPECT_THAT(lines, ElementsAre(errorLine("XGenericProtocolDefinitionLibrary::XupdateCustomGenericProtocolXML: Error writing temp file")));
+        EXPECT_EQ(readText(target), former);
+    }
+
+    // With room on the disk the same library is saved over the target.
+    ASSERT_TRUE(library.XupdateCustomGenericProtocolXML());
+    EXPECT_EQ(readText(target), former);
 }
 
 TEST_F(GenericProtocolLibraryTest, ProtocolsAreExportedIntoTheCallersStream)

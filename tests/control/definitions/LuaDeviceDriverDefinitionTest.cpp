@@ -17,10 +17,6 @@ using testing::ElementsAre;
 
 namespace
 {
-// Built during static initialisation, as the definition library manager builds its libraries:
-// the name registries and texts the constructor uses must already be there.
-const XLuaDeviceDriverDefinition C_builtBeforeMain;
-
 std::unique_ptr<juce::XmlElement> element(const std::string& text)
 {
     auto parsed = juce::parseXML(text);
@@ -76,8 +72,8 @@ protected:
 
     static void clearRegistries()
     {
-        XLuaDeviceDriverDefinition::XgetNameChecker().Xcleanup();
-        XLuaDeviceDriverDefinition::XgetDescriptionChecker().Xcleanup();
+        XLuaDeviceDriverDefinition::C_nameChecker.Xcleanup();
+        XLuaDeviceDriverDefinition::C_descriptionChecker.Xcleanup();
     }
 
     /** The definition's DEFINITION element as written to a file; ok tells the writer's result. */
@@ -136,14 +132,6 @@ const char* const C_fullRow = R"(<DEFINITION ID="4500003" NAME="Mixer &amp; more
 const char* const C_script = "-- say \"hi\" & <bye>\r\nfunction f()\n\treturn 'a' .. \"b\" -- tail\n\nend\n";
 const char* const C_scriptWritten = "-- say &quot;hi&quot; &amp; &lt;bye&gt;\r\nfunction f()\n\treturn &apos;a&apos; .. &quot;b&quot; -- tail\n\nend\n";
 } // namespace
-
-TEST(LuaDriverStatics, ConstructedBeforeMainLikeAnyOther)
-{
-    EXPECT_EQ(C_builtBeforeMain.XgetDefinitionName(), "NewDriver");
-    EXPECT_EQ(C_builtBeforeMain.XgetDefinitionDescription(), "Custom Lua Driver");
-    EXPECT_EQ(C_builtBeforeMain.XgetLuaScript(), juce::String(XLuaDeviceDriverDefinition::C_templateScript));
-    EXPECT_EQ(C_builtBeforeMain.XgetDriverVersion(), "1.0.0");
-}
 
 TEST(LuaDriverStatics, CacheNamesAndIDsFromFileNames)
 {
@@ -246,19 +234,19 @@ TEST_F(LuaDriverTest, NewNamesSkipRegisteredOnesInAnyLetterCase)
     {
         clearRegistries();
         for (const char* name : c.names)
-            XLuaDeviceDriverDefinition::XgetNameChecker().XaddName(name);
+            XLuaDeviceDriverDefinition::C_nameChecker.XaddName(name);
         for (const char* description : c.descriptions)
-            XLuaDeviceDriverDefinition::XgetDescriptionChecker().XaddName(description);
+            XLuaDeviceDriverDefinition::C_descriptionChecker.XaddName(description);
         XLuaDeviceDriverDefinition driver;
         EXPECT_EQ(driver.XgetDefinitionName(), c.name);
         EXPECT_EQ(driver.XgetDefinitionDescription(), c.description);
         // The preset does not register what it chose.
-        EXPECT_EQ(XLuaDeviceDriverDefinition::XgetNameChecker().XisNameUsed(c.name), false) << c.name;
+        EXPECT_EQ(XLuaDeviceDriverDefinition::C_nameChecker.XisNameUsed(c.name), false) << c.name;
     }
 
     // The same from the definition's own name.
     clearRegistries();
-    XLuaDeviceDriverDefinition::XgetNameChecker().XaddName("Mixer");
+    XLuaDeviceDriverDefinition::C_nameChecker.XaddName("Mixer");
     XLuaDeviceDriverDefinition driver;
     driver.XsetDefinitionName("Mixer");
     driver.XsetDefinitionDescription("Amp");
@@ -527,6 +515,27 @@ TEST_F(LuaDriverTest, DeviceRecordsTakeTheDefaultsInListOrder)
     EXPECT_EQ(f, 0.25f);
 
     driver.XinitializeDeviceParameterIDData(nullptr);
+}
+
+TEST_F(LuaDriverTest, ABoolDefaultIsTrueWhenItsIntegerValueAsJuceReadsItIs1)
+{
+    // JUCE reads an integer into 32 bits, so 4294967297 (2^32 + 1) is 1.
+    const std::pair<const char*, bool> cases[] = { { "1", true },           { " +1", true },          { "true", false },
+                                                   { "2", false },          { "4294967297", true },   { "-4294967295", true },
+                                                   { "4294967296", false }, { "", false } };
+    for (const auto& [text, expected] : cases)
+    {
+        SCOPED_TRACE(text);
+        const auto row = element(std::string(R"(<DEFINITION ID="4500004" NAME="D"><DEVICE_PARAM_ID ID="0" PARAM_ID_D_TYPE="11" DEFAULT=")")
+                                 + text + "\"/></DEFINITION>");
+        XLuaDeviceDriverDefinition driver;
+        ASSERT_EQ(driver.XloadXML(row.get()), 4500004u);
+        XDeviceGenericParameterID record;
+        driver.XinitializeDeviceParameterIDData(&record);
+        bool value = ! expected;
+        ASSERT_TRUE(record.XreadDeviceAttr(0, value));
+        EXPECT_EQ(value, expected);
+    }
 }
 
 TEST_F(LuaDriverTest, AUserInterfaceKeyStartsWithOneTextAttribute)

@@ -166,6 +166,27 @@ TEST_F(LuaDriverLibraryTest, TheSignatureIndexFindsOnlyLiveCustomDrivers)
     EXPECT_EQ(library.XsearchDefinitionIDWithSignature("again"), 0u);
 }
 
+TEST_F(LuaDriverLibraryTest, AnEmptySignatureNamesNoDriverAfterAReinstall)
+{
+    // A custom driver signed once and installed again from a cache file without a signature:
+    // the reinstall drops its former signature, and a search for no signature (a project
+    // device that remembers none) finds no driver rather than this one.
+    bool installed = false;
+    install(cacheFile(4500030, driverRow(4500030, "Signed", " SIGN=\"first\"")), installed);
+    ASSERT_TRUE(installed);
+    ASSERT_EQ(library.XsearchDefinitionIDWithSignature("first"), 4500030u);
+
+    install(cacheFile(4500030, driverRow(4500030, "Signed")), installed);
+    ASSERT_TRUE(installed);
+    ASSERT_TRUE(library.XgetLuaDeviceDriverDefinition(4500030)->XgetDriverSignature().isEmpty());
+    EXPECT_EQ(library.XsearchDefinitionIDWithSignature("first"), 0u);
+    EXPECT_EQ(library.XsearchDefinitionIDWithSignature(""), 0u);
+
+    // So too through the index itself.
+    EXPECT_TRUE(library.XupdateDefinitionSignature(4500030, ""));
+    EXPECT_EQ(library.XsearchDefinitionIDWithSignature(""), 0u);
+}
+
 TEST_F(LuaDriverLibraryTest, NamesFollowTheDriversInTheLibrary)
 {
     bool installed = false;
@@ -199,14 +220,30 @@ TEST_F(LuaDriverLibraryTest, AnOfficialListElementLoadsANewDriverOrReloadsTheOne
     XLuaDeviceDriverDefinition* driver = library.XgetLuaDeviceDriverDefinition(4100001);
     ASSERT_NE(driver, nullptr);
 
+    // The reused driver goes to the add again: the base refuses its ID, and its name and
+    // description, registered already, are reported by the registries.
     const auto second = juce::parseXML(driverRow(4100001, "Official", " VERSION=\"2.1\" LUA_SCRIPT=\"b\""));
     bool reloaded = false;
     EXPECT_THAT(capturedLog([&] { reloaded = library.XreloadComponentDefinition(second.get()); }),
-                ElementsAre(errorLine("XObjectDefinitionLibrary::xaddDefinition: try to add in duplicate definition id=4100001")));
+                ElementsAre(errorLine("XObjectDefinitionLibrary::xaddDefinition: try to add in duplicate definition id=4100001"),
+                            errorLine("XUniqueName::XaddName: Duplicate name already exists Name=\"Official\""),
+                            errorLine("XUniqueName::XaddName: Duplicate name already exists Name=\"Official driver\"")));
     EXPECT_TRUE(reloaded);
     EXPECT_EQ(library.XgetLuaDeviceDriverDefinition(4100001), driver);
     EXPECT_EQ(driver->XgetLuaScript(), "b");
     EXPECT_EQ(driver->XgetDriverVersion(), "2.1");
+
+    // A reload that renames the driver registers the new name: it is taken, and no new driver
+    // is offered it. The former name stays registered.
+    const auto renamed = juce::parseXML(driverRow(4100001, "Renamed"));
+    EXPECT_THAT(capturedLog([&] { reloaded = library.XreloadComponentDefinition(renamed.get()); }),
+                ElementsAre(errorLine("XObjectDefinitionLibrary::xaddDefinition: try to add in duplicate definition id=4100001")));
+    EXPECT_TRUE(reloaded);
+    EXPECT_EQ(driver->XgetDefinitionName(), "Renamed");
+    EXPECT_TRUE(library.XisLuaDriverNameUsed("Renamed"));
+    EXPECT_TRUE(library.XisLuaDriverDescriptionUsed("Renamed driver"));
+    EXPECT_EQ(library.XgenerateLuaDriverName("Renamed"), "Renamed-1");
+    EXPECT_TRUE(library.XisLuaDriverNameUsed("Official"));
 
     const auto noID = juce::parseXML(R"(<DEFINITION NAME="X"/>)");
     EXPECT_THAT(capturedLog([&] { reloaded = library.XreloadComponentDefinition(noID.get()); }), IsEmpty());

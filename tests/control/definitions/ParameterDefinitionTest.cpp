@@ -290,10 +290,12 @@ TEST(ParameterDefinition, SnappingMovesAValueDownOntoTheStepGrid)
         { R"(D_MIN="0" D_MAX="1000" D_STEP="5")", 17, 100, 0, 3, 15 },      // a finer one is not taken
         { R"(D_MIN="10" D_MAX="1000" D_STEP="5")", 17, 100, 0, any, 15 },   // the range's minimum is the bound
         { R"(D_MIN="-100" D_MAX="100" D_STEP="30")", -5, 200, -200, any, -10 },
-        // A file without a usable step leaves every value where it is.
+        // A step of 0 leaves every value where it is; a negative one snaps by its size.
         { R"(D_MIN="0" D_MAX="1000" D_STEP="0")", 17, 100, 0, any, 17 },
-        { R"(D_MIN="0" D_MAX="1000" D_STEP="-5")", 17, 100, 0, any, 17 },
-        { R"(D_MIN="0" D_MAX="1000" D_STEP="-5")", 17, 100, 0, -3, 17 },
+        { R"(D_MIN="0" D_MAX="1000" D_STEP="-5")", 17, 100, 0, any, 15 },
+        { R"(D_MIN="0" D_MAX="1000" D_STEP="-5")", 19, 100, 0, -3, 18 },  // -3 is above -5: the caller's step
+        { R"(D_MIN="0" D_MAX="1000" D_STEP="-5")", 19, 100, 0, -7, 15 },  // -7 is not: the raw step
+        { R"(D_MIN="10" D_MAX="1000" D_STEP="-4")", 17, 100, 0, any, 14 },
         { R"(D_MIN="-2147483648" D_MAX="2147483647" D_STEP="7")", 2147483003, any, -2147483647 - 1, any, 2147483000 },
     };
     for (const auto& c : cases)

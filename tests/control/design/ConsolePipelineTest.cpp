@@ -6,6 +6,7 @@
 #include "CardDeviceTestSupport.h"
 #include "DravikDSPDeviceTestSupport.h"
 
+#include "../../core/ChildProcess.h"
 #include "../registry/RegistryTestSupport.h"
 
 #include "compilable/XSchematicContainer.h"
@@ -245,6 +246,39 @@ TEST_F(ConsolePipelineTest, TheTouchTransferFileOfDevice42CannotBeMadeWhereSomet
     EXPECT_THAT(deviceFileOf(touch.proxy->commands[0].arguments), HasSubstr("\n<TAMSEL_TOUCH_DEVICE"));
 }
 
+// The console's device file goes to the disk at its flush: a disk that takes none of it, or
+// only a part, fails the push with text 70 (and nothing is handed to the panel), where the file
+// cut short would otherwise travel as the panel's configuration. Each push runs in a child
+// process that may write only so many bytes to any file.
+TEST_F(ConsolePipelineTest, ATouchTransferFileTheDiskDoesNotTakeWholeStopsThePush)
+{
+    Physical<XPellanorTouchDeviceProxy, XPellanorTouchPhysicalDevice> touch(42, "Lobby", "PELLANOR TOUCH7");
+    XQuorrelDevice* device = console(2, touch.device.get(), "Foyer");
+    ASSERT_TRUE(device->XcreateDefaultChild());
+    for (const rlim_t limit : { rlim_t(0), rlim_t(100) })
+    {
+        SCOPED_TRACE(limit == 0 ? "no room at all" : "room for part of it");
+        ASSERT_TRUE(compile(*device).result);
+        EXPECT_EQ(answerInChildWithFileSizeLimit(limit, [&] {
+                      juce::Array<XPhysicalDevice*> pushed;
+                      juce::String message;
+                      return ! device->XpushProjectToPhysicalDevice(pushed, false, true, message)
+                             && message == literal(70) + "Foyer\n" && touch.proxy->commands.empty()
+                             && ! transfer(42, "PanelDevice.xml").exists();
+                  }),
+                  ChildOutcome::True);
+    }
+    // With room the file is whole and handed over.
+    ASSERT_TRUE(compile(*device).result);
+    juce::Array<XPhysicalDevice*> pushed;
+    juce::String message;
+    ASSERT_TRUE(device->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+    ASSERT_EQ(touch.proxy->commands.size(), 1u);
+    const std::string file = deviceFileOf(touch.proxy->commands[0].arguments);
+    EXPECT_GT(file.size(), 100u);
+    EXPECT_THAT(file, HasSubstr("\n</TAMSEL_TOUCH_DEVICE>"));
+}
+
 TEST_F(ConsolePipelineTest, ASiteMasterConsoleHandsOverTheSiteFilesResourcesAndPages)
 {
     Physical<XPellanorSMDeviceProxy, XPellanorSMPhysicalDevice> master(45, "SM", "PELLANOR SM1");
@@ -259,7 +293,7 @@ TEST_F(ConsolePipelineTest, ASiteMasterConsoleHandsOverTheSiteFilesResourcesAndP
     const Compiled compiled = compile(*device);
     ASSERT_TRUE(compiled.result) << compiled.message;
     EXPECT_TRUE(compiled.push);
-    for (const auto* name : { "scheduler.conf", "translator.conf", "project.conf", "web/index.html", "web/Page_1.html" })
+    for (const auto* name : { "scheduler.conf", "translator.conf", "project.conf", "web/index.html", "web/Name.html" })
         EXPECT_TRUE(juce::File(settings.path()).getChildFile(name).existsAsFile()) << name;
     XPellanorWebFileListConfig::Ptr files = device->XgetWebFileList();
     ASSERT_NE(files, nullptr);
@@ -270,7 +304,8 @@ TEST_F(ConsolePipelineTest, ASiteMasterConsoleHandsOverTheSiteFilesResourcesAndP
     EXPECT_EQ(master.proxy->commands[0].number, XProxyCommand_LoadSiteMasterConfig);
     EXPECT_EQ(master.proxy->commands[0].arguments.at(0).getObject(), files.get());
     EXPECT_EQ(files->XgetNumberOfFiles(), 8);
-    EXPECT_EQ(files->XgetRemoteFileNameList()[6], "Page_1.html");
+    // The web server's first page keeps the name it was built with.
+    EXPECT_EQ(files->XgetRemoteFileNameList()[6], "Name.html");
     EXPECT_EQ(files->XgetNumberOfResources(), 40);
     EXPECT_EQ(device->XgetWebFileList(), nullptr) << "the push lets go of the lists";
     EXPECT_EQ(device->XgetPanelImageList(), nullptr);

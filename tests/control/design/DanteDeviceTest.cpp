@@ -12,7 +12,11 @@
 #include "foundation/XDevicePath.h"
 #include "foundation/XLabelText.h"
 #include "foundation/XLiteral.h"
-#include "lua/XLuaDriverPage.h"
+#include "elements/XControlBaseComponent.h"
+#include "elements/XElementObjects.h"
+#include "proxies/XProxyObjects.h"
+#include "panels/XControlPanelContainer.h"
+#include "parameter/XDSPGenericParameterID.h"
 #include "panels/XPanelObjects.h"
 #include "parameter/XDeviceGenericParameterID.h"
 #include "project/XDanteConnectionDetailContainer.h"
@@ -183,13 +187,22 @@ TEST_F(DanteDeviceTest, LabelNamesStayWithinThePointsAndTheLists)
 
     device->XsetInputLabelNames(juce::StringArray("a", "b"));
     device->XsetOutputLabelNames(juce::StringArray("n0", "n1", "n2", "n3"), juce::StringArray("", "l1"));
-    std::vector<std::string> inputs, outputs;
-    for (XIO* point : points(*device, true))
-        inputs.push_back(point->XgetPointLabel().toStdString());
-    for (XIO* point : points(*device, false))
-        outputs.push_back(point->XgetPointLabel().toStdString());
-    EXPECT_THAT(inputs, ElementsAre("a", "b", "Dante 3"));
-    EXPECT_THAT(outputs, ElementsAre("n0", "l1", "n2"));
+    const auto labels = [&](bool input) {
+        std::vector<std::string> texts;
+        for (XIO* point : points(*device, input))
+            texts.push_back(point->XgetPointLabel().toStdString());
+        return texts;
+    };
+    EXPECT_THAT(labels(true), ElementsAre("a", "b", "Dante 3"));
+    EXPECT_THAT(labels(false), ElementsAre("n0", "l1", "n2"));
+
+    // A point beyond the lists keeps the label the user gave it.
+    points(*device, true)[2]->XsetPointLabel("Lectern");
+    points(*device, false)[2]->XsetPointLabel("Desk");
+    device->XsetInputLabelNames(juce::StringArray("A", "B"));
+    device->XsetOutputLabelNames(juce::StringArray("N0"), juce::StringArray("", "L1"));
+    EXPECT_THAT(labels(true), ElementsAre("A", "B", "Lectern"));
+    EXPECT_THAT(labels(false), ElementsAre("N0", "L1", "Desk"));
 }
 
 TEST_F(DanteDeviceTest, AnUnmappableDanteDeviceIsAlwaysOnline)
@@ -590,27 +603,36 @@ TEST_F(DanteDeviceTest, AnOfficialDriverNotCachedIsMissingAndOtherIDsAreNoLuaDev
     EXPECT_EQ(message, "kept");
 }
 
-/** A panel element a Lua driver can drive: it records the driver it is pointed at. */
-class XLuaBoundElement : public XTestComponent, public XLuaDriverUIObject
-{
-public:
-    void XupdateUIObjectLuaDriverID(unsigned int driverID) override { driver = driverID; }
-    bool XgetLuaDriverUIObjectName(juce::String&) const override { return false; }
-    unsigned int driver = 0;
-};
-
 TEST_F(DanteDeviceTest, ARemappedDevicePointsItsPanelsLuaElementsAtTheNewDriver)
 {
+    XregisterProxyObjects();
+    XregisterElementObjects();
+    const ScopedDefinition button(112005, "BUTTON", "Button");
     installDriver(C_otherCustomID, "S1");
     auto device = make<XDanteLuaDevice>(C_customID);
     const auto stored = parsed(R"(<DANTE_DEVICE DEF_ID="4500000" LUA_SIGN="S1"/>)");
     ASSERT_TRUE(device->XloadXMLAttribute(stored.get()));
-    auto* panel = new XTestNamedContainer();
-    auto* bound = new XLuaBoundElement();
-    auto* plain = new XTestComponent();
-    panel->XaddChild(bound);
-    panel->XaddChild(plain);
+    // A control panel of the device: one element bound to a described protocol, one to a DSP
+    // parameter.
+    auto* panel = dynamic_cast<XControlPanelContainer*>(XBaseObject::XcreateObject(130020, device.get(), nullptr));
+    ASSERT_NE(panel, nullptr);
+    const std::string elements[] = {
+        R"(<COMPONENT DEF_ID="112005" GENERIC="TRUE"><GENERIC_CONTROL IP="10.0.0.5" DEVICE_PERM_ID="4" PROTOCOL="2000401">)"
+        R"(<KEY_ATTR T="8" V="7" > </KEY_ATTR></GENERIC_CONTROL></COMPONENT>)",
+        R"(<COMPONENT DEF_ID="112005"><DSP_CONTROL DSP_TYPE="1" MN="Gain" DEVICE_PERM_ID="3" MID="12" MT="3" C="0" A="0" P="1"/></COMPONENT>)",
+    };
+    std::vector<XControlBaseComponent*> controls;
+    for (const auto& text : elements)
+    {
+        auto* control = dynamic_cast<XControlBaseComponent*>(XBaseObject::XcreateObject(112005, panel, nullptr));
+        ASSERT_NE(control, nullptr);
+        const auto xml = parsed(text);
+        ASSERT_TRUE(control->XloadXML(xml.get())) << text;
+        panel->XaddChild(control);
+        controls.push_back(control);
+    }
     device->XaddChild(panel);
+    ASSERT_EQ(controls[0]->XgetControlType(), XControlBaseComponent::C_controlGeneric);
 
     int found = 0;
     bool remap = false;
@@ -619,7 +641,11 @@ TEST_F(DanteDeviceTest, ARemappedDevicePointsItsPanelsLuaElementsAtTheNewDriver)
     ASSERT_TRUE(remap);
     device->XreMapObjectID(found);
     EXPECT_EQ(device->XgetObjectID(), C_otherCustomID);
-    EXPECT_EQ(bound->driver, static_cast<unsigned int>(C_otherCustomID));
+    EXPECT_EQ(controls[0]->XgetControlType(), XControlBaseComponent::C_controlLuaDriver);
+    auto* generic = dynamic_cast<XDSPGenericParameterID*>(controls[0]->XgetFirstControlParamID());
+    ASSERT_NE(generic, nullptr);
+    EXPECT_EQ(generic->XgetProtocolID(), static_cast<unsigned int>(C_otherCustomID));
+    EXPECT_EQ(controls[1]->XgetControlType(), XControlBaseComponent::C_controlNative);
     // The next write names the new driver's identity.
     EXPECT_NE(element(*device).find(R"(DEF_ID="4500001")"), std::string::npos);
 }

@@ -148,6 +148,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, ControlAddress,
                                          AddressCase { "", 0 }, AddressCase { "10.0.0", 0 }, AddressCase { "10.0.0.5.6", 0 },
                                          AddressCase { "host.example", 0 }));
 
+// Wherever a device ID is expected, a device controlled by address is known by its control
+// mapped ID. Texts that are no addresses, typed or loaded, must not key two devices as one, nor
+// as the device at 0.0.0.0, whose pseudo ID is the prefix alone.
+TEST_F(DesignDeviceCardTest, DevicesWhoseControlTextsAreNoAddressesAreNotKeyedAsOneDevice)
+{
+    ASSERT_TRUE(load(R"(<DOC DEF_ID="1"><COMPONENT DEF_ID="7100312" COMP_ID="1" MAPPED_CONTROL_IP="projector.hall"/>)"
+                     R"(<COMPONENT DEF_ID="7100312" COMP_ID="2" MAPPED_CONTROL_IP="amp.hall"/></DOC>)"));
+    std::vector<XTestCardDevice*> devices { block<XTestCardDevice>(1), block<XTestCardDevice>(2) };
+    ASSERT_NE(devices[0], nullptr);
+    ASSERT_NE(devices[1], nullptr);
+    unsigned short componentID = 3;
+    for (const char* text : { "10.0.0.256", "lobby", "0.0.0.0" })
+    {
+        auto* device = addDevice(C_unknownMakerDeviceID, componentID++);
+        ASSERT_TRUE(device->XsetControlDeviceID(text));
+        devices.push_back(device);
+    }
+    EXPECT_EQ(devices.back()->XgetControlMappedDeviceID(), 0x0F00000000000000ULL);
+
+    for (std::size_t i = 0; i < devices.size(); ++i)
+        for (std::size_t j = i + 1; j < devices.size(); ++j)
+        {
+            const auto a = devices[i]->XgetControlMappedDeviceID();
+            const auto b = devices[j]->XgetControlMappedDeviceID();
+            EXPECT_TRUE(a == 0 || a != b) << devices[i]->XgetControlDeviceIP() << " and " << devices[j]->XgetControlDeviceIP()
+                                          << " are both keyed as 0x" << std::hex << a;
+        }
+}
+
 TEST_F(DesignDeviceCardTest, ClearingTheControlAddressForgetsItAndMarksTheDevice)
 {
     auto* device = addDevice(C_unknownMakerDeviceID, 1);

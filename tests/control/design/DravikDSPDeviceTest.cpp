@@ -5,6 +5,7 @@
 // one case per failure text.
 #include "DravikDSPDeviceTestSupport.h"
 
+#include "../../core/ChildProcess.h"
 #include "../compilable/DSPFixtureLibrary.h"
 #include "../definitions/DefinitionTestSupport.h"
 #include "../model/ConnectivityTestSupport.h"
@@ -182,6 +183,19 @@ protected:
         return addDSPDevice(*project, C_gpioDevice, mapped, 2, name);
     }
 
+    /** A control device of the project that the DSP device carries. */
+    XDravikBaseDevice* associatedControlDevice(XDravikDSPDevice& device, const juce::String& name = "Wall 1")
+    {
+        auto* control = dynamic_cast<XDravikBaseDevice*>(XBaseObject::XcreateObject(701012, project.get(), nullptr));
+        EXPECT_NE(control, nullptr);
+        if (control == nullptr)
+            return nullptr;
+        control->XsetName(name);
+        project->XaddChild(control);
+        EXPECT_TRUE(device.XaddAssociatedControlDevice(control));
+        return control;
+    }
+
     /** The device reports what the last compile built: netlist, schematic, control devices'
         configuration, presets and rate. */
     static void reportCompiled(XDravikDSPDevice& device, XDravikDeviceID& identity)
@@ -338,11 +352,8 @@ TEST_F(DravikDSPDeviceTest, TheControlDevicesConfigurationIsWrittenWholeAndItsHa
     EXPECT_FALSE(file.exists());
     EXPECT_EQ(device->XgetLorrinConfigHash(), "");
 
-    auto* control = dynamic_cast<XDravikBaseDevice*>(XBaseObject::XcreateObject(701012, project.get(), nullptr));
+    auto* control = associatedControlDevice(*device);
     ASSERT_NE(control, nullptr);
-    control->XsetName("Wall 1");
-    project->XaddChild(control);
-    ASSERT_TRUE(device->XaddAssociatedControlDevice(control));
     EXPECT_FALSE(device->XaddAssociatedControlDevice(control));
 
     ASSERT_TRUE(compile(*device).result);
@@ -606,25 +617,52 @@ TEST_F(DravikDSPDeviceTest, EachFailureReportsItsText)
     }
 }
 
-TEST_F(DravikDSPDeviceTest, AConfigurationFileThatCannotBeWrittenWholeStopsTheCompile)
+// A configuration file that cannot be opened stops the compile without a text or status of its
+// own; the images are let go.
+TEST_F(DravikDSPDeviceTest, AConfigurationFileThatCannotBeOpenedStopsTheCompile)
 {
     Physical physical(C_physicalID, "Rack");
     const juce::String id(static_cast<long long>(C_physicalID));
     auto* device = dspDevice(physical.device.get());
-    auto* control = dynamic_cast<XDravikBaseDevice*>(XBaseObject::XcreateObject(701012, project.get(), nullptr));
-    ASSERT_NE(control, nullptr);
-    project->XaddChild(control);
-    ASSERT_TRUE(device->XaddAssociatedControlDevice(control));
+    ASSERT_NE(associatedControlDevice(*device), nullptr);
 
     const juce::File lorrin = settings.child(id + "temp_LorrinConfig.xml");
     ASSERT_TRUE(lorrin.createDirectory());
     ASSERT_TRUE(lorrin.getChildFile("kept").replaceWithText("kept"));
     auto c = compile(*device);
     EXPECT_FALSE(c.result);
-    EXPECT_EQ(c.status, OrvaneResultStatus_Error);
-    EXPECT_EQ(c.message, literal(70) + "Hall DSP\n");
+    EXPECT_EQ(c.status, OrvaneResultStatus_None);
+    EXPECT_EQ(c.message, "");
     EXPECT_FALSE(device->XhasCompiledImages());
+    EXPECT_TRUE(lorrin.getChildFile("kept").existsAsFile());
     ASSERT_TRUE(lorrin.deleteRecursively());
+}
+
+// The configuration goes to the disk at the flush (the buffer holds it whole): a disk that
+// takes only a part of it fails the compile, and no truncated file is left to be hashed and
+// uploaded as the device's configuration. The compile runs in a child process that may write
+// files only one byte shorter than the configuration (the schematic's file, smaller, fits).
+TEST_F(DravikDSPDeviceTest, AConfigurationTheDiskDoesNotTakeWholeStopsTheCompile)
+{
+    Physical physical(C_physicalID, "Rack");
+    const juce::String id(static_cast<long long>(C_physicalID));
+    auto* device = dspDevice(physical.device.get());
+    ASSERT_NE(associatedControlDevice(*device, "Wall " + juce::String::repeatedString("panel ", 1000)), nullptr);
+
+    const juce::File lorrin = settings.child(id + "temp_LorrinConfig.xml");
+    ASSERT_TRUE(compile(*device).result);
+    const juce::int64 whole = lorrin.getSize();
+    ASSERT_LT(whole, 32768);
+    const juce::File schematicCopy = settings.child("schematic-size.xml");
+    ASSERT_TRUE(schematicOf(*device)->XsaveSchematicXML(schematicCopy, false));
+    ASSERT_LT(schematicCopy.getSize(), whole - 1);
+
+    EXPECT_EQ(answerInChildWithFileSizeLimit(static_cast<rlim_t>(whole - 1), [&] {
+                  const auto c = compile(*device);
+                  return ! c.result && c.status == OrvaneResultStatus_None && c.message.isEmpty() && ! device->XhasCompiledImages()
+                         && ! lorrin.exists();
+              }),
+              ChildOutcome::True);
 }
 
 TEST_F(DravikDSPDeviceTest, AProtocolFileThatCannotBeWrittenLeavesTheNetlistWithoutDescriptionsAndThePushGoingOn)
@@ -674,6 +712,42 @@ TEST_F(DravikDSPDeviceTest, AProtocolFileThatCannotBeWrittenLeavesTheNetlistWith
     // The rest of the controller's step is taken all the same.
     EXPECT_EQ(netlist->XgetLuaDriverList(), "4000012 4000007");
     EXPECT_FALSE(device->XhasCompiledImages());
+    ASSERT_TRUE(protocols.deleteRecursively());
+
+    // With room on the disk the descriptions travel with the netlist: those of the last load.
+    const auto protocolBuffer = [&]() -> juce::MemoryBlock {
+        const XRecordingDravikDSPProxy::Command* last = nullptr;
+        for (const auto& command : physical.proxy->commands)
+            if (command.number == XProxyCommand_LoadNetlistPresetSchematic || command.number == XProxyCommand_ForceLoadNetlistPresetSchematic)
+                last = &command;
+        auto* sent = last != nullptr ? dynamic_cast<XDSPDravikNetlist*>(last->arguments[0].getObject()) : nullptr;
+        unsigned int size = 0;
+        const unsigned char* bytes = sent != nullptr ? sent->XgetGenericProtocolBuffer(size) : nullptr;
+        return bytes != nullptr ? juce::MemoryBlock(bytes, size) : juce::MemoryBlock();
+    };
+    ASSERT_TRUE(compile(*device).result);
+    ASSERT_TRUE(device->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+    ASSERT_TRUE(protocols.existsAsFile());
+    const juce::int64 whole = protocols.getSize();
+    ASSERT_GT(whole, 100);
+    ASSERT_LT(whole, 32768);
+    EXPECT_EQ(protocolBuffer().getSize(), static_cast<size_t>(whole));
+
+    // A disk that takes none of the file, or only a part of it: the push goes on without
+    // descriptions and leaves no truncated file. Each push runs in a child process that may
+    // write only so many bytes to any file.
+    for (const rlim_t limit : { rlim_t(0), rlim_t(100) })
+    {
+        SCOPED_TRACE(limit == 0 ? "no room at all" : "room for part of it");
+        ASSERT_TRUE(compile(*device).result);
+        EXPECT_EQ(answerInChildWithFileSizeLimit(limit, [&] {
+                      juce::Array<XPhysicalDevice*> again;
+                      juce::String text;
+                      return device->XpushProjectToPhysicalDevice(again, false, true, text) && text.isEmpty()
+                             && protocolBuffer().isEmpty() && ! protocols.exists();
+                  }),
+                  ChildOutcome::True);
+    }
 }
 
 namespace
@@ -1001,6 +1075,33 @@ TEST_F(DravikDSPDeviceTest, AnExportedDesignImportsIntoAnotherDeviceAndOneOfTheO
     EXPECT_FALSE(target->XimportSchematic(missing, message));
     EXPECT_EQ(message, literal(260));
     EXPECT_EQ(schematicOf(*target), kept);
+}
+
+// The export goes out through a buffer the whole file fits, so that every byte reaches the disk
+// at the flush: a disk that takes none of it, or only a part, leaves the user's file as it was
+// and the export answers false. Each export runs in a child process that may write only so
+// many bytes to any file.
+TEST_F(DravikDSPDeviceTest, AnExportTheDiskDoesNotTakeWholeLeavesTheTargetAsItWas)
+{
+    auto* source = dspDevice(nullptr, "Source");
+    ASSERT_NE(addGainChain(*schematicOf(*source), "Main"), nullptr);
+    juce::File target = settings.child("design.xml");
+    ASSERT_TRUE(source->XexportSchematic(target));
+    ASSERT_GT(target.getSize(), 200);
+    ASSERT_LT(target.getSize(), 32768);
+
+    ASSERT_TRUE(target.replaceWithText("the user's design"));
+    for (const rlim_t limit : { rlim_t(0), rlim_t(100) })
+    {
+        SCOPED_TRACE(limit == 0 ? "no room at all" : "room for part of it");
+        EXPECT_EQ(answerInChildWithFileSizeLimit(limit, [&] {
+                      return ! source->XexportSchematic(target) && target.loadFileAsString() == "the user's design";
+                  }),
+                  ChildOutcome::True);
+    }
+    // With room, the same export replaces the file.
+    ASSERT_TRUE(source->XexportSchematic(target));
+    EXPECT_THAT(target.loadFileAsString().toStdString(), HasSubstr("XML_TYPE=\"1\""));
 }
 } // namespace
 

@@ -7,6 +7,7 @@
 // the modified state alone).
 #include "PanelDeviceTestSupport.h"
 
+#include "../../core/ChildProcess.h"
 #include "../registry/RegistryTestSupport.h"
 
 #include "design/XDravikDSPDevice.h"
@@ -115,6 +116,37 @@ protected:
         const auto* generic = config->XgetPanelGenericProtocolBuffer(&genericSize);
         return { std::string(reinterpret_cast<const char*>(bytes), size),
                  generic != nullptr ? std::string(reinterpret_cast<const char*>(generic), genericSize) : std::string() };
+    }
+
+    /** A wall controller or a control device mapped to a controller of its kind over a recording
+        proxy, in a registry emptied first. */
+    struct MappedPanel
+    {
+        std::unique_ptr<XPanelDeviceBase> device;
+        XRecordingProxy<XLorrinDeviceProxy>* touch = nullptr;
+        XRecordingProxy<XTevrinDeviceProxy>* wall = nullptr;
+
+        XPanelDeviceBase* operator->() const { return device.get(); }
+        void accept(bool accepted) const
+        {
+            if (touch != nullptr)
+                touch->accept = accepted;
+            if (wall != nullptr)
+                wall->accept = accepted;
+        }
+        std::size_t commands() const { return touch != nullptr ? touch->commands.size() : wall->commands.size(); }
+        std::pair<std::string, std::string> lastUpload() const { return touch != nullptr ? uploaded(*touch) : uploaded(*wall); }
+    };
+    MappedPanel mappedPanel(bool wall)
+    {
+        XPhysicalDeviceManager::XclearInstance();
+        MappedPanel made;
+        if (wall)
+            made.device = device<XTevrinDevice>(announce<XTevrinDeviceProxy>(C_panelID, "Wall", &made.wall));
+        else
+            made.device = device<XDravikControlDevice>(announce<XLorrinDeviceProxy>(C_panelID, "Touch", &made.touch));
+        EXPECT_TRUE(made->XisDeviceMappedAndConnected());
+        return made;
     }
 
     juce::StringArray settingsFiles() const
@@ -325,19 +357,8 @@ TEST_F(PanelDeviceTest, AFileThatCannotBeWrittenWholeOrARefusedLoadStopsThePushW
              Case { "wall refused load", true, false, true, "Error Loading Netlist to Device:Lobby\n" } })
     {
         SCOPED_TRACE(c.what);
-        XPhysicalDeviceManager::XclearInstance();
-        XRecordingProxy<XLorrinDeviceProxy>* touch = nullptr;
-        XRecordingProxy<XTevrinDeviceProxy>* wallProxy = nullptr;
-        std::unique_ptr<XPanelDeviceBase> panel;
-        if (c.wall)
-            panel = device<XTevrinDevice>(announce<XTevrinDeviceProxy>(C_panelID, "Wall", &wallProxy));
-        else
-            panel = device<XDravikControlDevice>(announce<XLorrinDeviceProxy>(C_panelID, "Touch", &touch));
-        ASSERT_TRUE(panel->XisDeviceMappedAndConnected());
-        if (touch != nullptr)
-            touch->accept = ! c.refused;
-        if (wallProxy != nullptr)
-            wallProxy->accept = ! c.refused;
+        const MappedPanel panel = mappedPanel(c.wall);
+        panel.accept(! c.refused);
         // A settings folder below a plain file: nothing can be created there.
         const juce::File blocker = juce::File(settings.path()).getChildFile("blocker");
         ASSERT_TRUE(blocker.replaceWithText("a file"));
@@ -351,8 +372,7 @@ TEST_F(PanelDeviceTest, AFileThatCannotBeWrittenWholeOrARefusedLoadStopsThePushW
         XSystemSetting::XgetInstance()->m_settingsFolder = settings.path();
         EXPECT_FALSE(result);
         EXPECT_EQ(message, c.text);
-        const auto commands = touch != nullptr ? touch->commands.size() : wallProxy->commands.size();
-        EXPECT_EQ(commands, c.refused ? 1u : 0u) << "nothing half-written reaches the controller";
+        EXPECT_EQ(panel.commands(), c.refused ? 1u : 0u) << "nothing half-written reaches the controller";
         for (const auto& name : settingsFiles())
             EXPECT_FALSE(name.contains("temp_")) << name;
     }
@@ -362,8 +382,6 @@ TEST_F(PanelDeviceTest, AProtocolTheLibraryLacksOrAProtocolFileThatCannotBeWritt
 {
     ASSERT_NO_FATAL_FAILURE(protocolInLibrary());
     constexpr OrvaneObjectID C_gone = 2599999;
-    const std::string goneLine = "XPanelDeviceBase::xbuildPanelConfig: Generic protocol 2599999 is not in the library, left out for "
-                                 "device Lobby";
     const std::string skippedLine = "XPanelDeviceBase::xbuildPanelConfig: Cannot export the generic protocols of device Lobby, "
                                     "pushed without them";
     struct Case
@@ -373,30 +391,24 @@ TEST_F(PanelDeviceTest, AProtocolTheLibraryLacksOrAProtocolFileThatCannotBeWritt
         bool blockedFile;      // the protocol file's place is taken by a folder that holds a file
         bool projector;        // the known description reaches the controller
         bool descriptions;     // the controller gets a description list at all
-        const char* line;
+        const char* line;      // the warning, none where the push has nothing to say
     };
     constexpr auto C_known = static_cast<OrvaneObjectID>(C_protocolID);
     for (const bool wall : { false, true })
-        for (const Case& c : { Case { "an unknown one beside a known one", { C_gone, C_known }, false, true, true, goneLine.c_str() },
-                               Case { "only an unknown one", { C_gone }, false, false, true, goneLine.c_str() },
+        for (const Case& c : { Case { "an unknown one beside a known one", { C_gone, C_known }, false, true, true, nullptr },
+                               Case { "only an unknown one", { C_gone }, false, false, true, nullptr },
                                Case { "the file cannot be written", { C_known }, true, false, false, skippedLine.c_str() } })
         {
             SCOPED_TRACE(std::string(wall ? "wall controller, " : "control device, ") + c.what);
-            XPhysicalDeviceManager::XclearInstance();
-            XRecordingProxy<XLorrinDeviceProxy>* touch = nullptr;
-            XRecordingProxy<XTevrinDeviceProxy>* wallProxy = nullptr;
-            std::unique_ptr<XPanelDeviceBase> panel;
-            if (wall)
-                panel = device<XTevrinDevice>(announce<XTevrinDeviceProxy>(C_panelID, "Wall", &wallProxy));
-            else
-                panel = device<XDravikControlDevice>(announce<XLorrinDeviceProxy>(C_panelID, "Touch", &touch));
-            ASSERT_TRUE(panel->XisDeviceMappedAndConnected());
-            page(*panel)->protocols = juce::Array<OrvaneObjectID>(c.protocols.data(), static_cast<int>(c.protocols.size()));
+            const MappedPanel panel = mappedPanel(wall);
+            page(*panel.device)->protocols = juce::Array<OrvaneObjectID>(c.protocols.data(), static_cast<int>(c.protocols.size()));
             const juce::File protocolFile
                 = XPanelDeviceBase::XgetTransferFile(static_cast<long long>(C_panelID), "ControlGenericProtocol.xml");
             protocolFile.deleteRecursively();
             if (c.blockedFile)
+            {
                 ASSERT_TRUE(protocolFile.createDirectory() && protocolFile.getChildFile("held").replaceWithText("x"));
+            }
 
             juce::Array<XPhysicalDevice*> pushed;
             juce::String message;
@@ -407,14 +419,104 @@ TEST_F(PanelDeviceTest, AProtocolTheLibraryLacksOrAProtocolFileThatCannotBeWritt
             EXPECT_TRUE(result);
             EXPECT_EQ(message, "");
             EXPECT_EQ(pushed.size(), 1);
-            EXPECT_THAT(lines, testing::Contains(LoggedLine { "WARNING", c.line }));
+            if (c.line != nullptr)
+                EXPECT_THAT(lines, testing::ElementsAre(LoggedLine { "WARNING", c.line }));
+            else
+                EXPECT_THAT(lines, testing::IsEmpty());
 
-            const auto [document, protocols] = touch != nullptr ? uploaded(*touch) : uploaded(*wallProxy);
+            const auto [document, protocols] = panel.lastUpload();
             EXPECT_THAT(document, HasSubstr("<DRAVIK_PANEL NAME=\"Page 1\"/>"));
             EXPECT_EQ(protocols.find("Projector") != std::string::npos, c.projector);
             EXPECT_EQ(protocols.empty(), ! c.descriptions);
             EXPECT_THAT(protocols, Not(HasSubstr("2599999")));
         }
+}
+
+// The protocol file goes to the disk at its flush: a disk that takes only a part of it leaves
+// the push going on without descriptions, and no truncated file behind. The push runs in a
+// child process whose files may be only one byte shorter than the protocol file (the device
+// file, smaller, fits).
+TEST_F(PanelDeviceTest, AProtocolFileTheDiskDoesNotTakeWholeLeavesThePushGoingOnWithoutDescriptions)
+{
+    // A description long enough that the protocol file outgrows the device file.
+    constexpr unsigned int C_longProtocolID = C_protocolID + 7;
+    const juce::String path("/root/data/LongProtocols.xml");
+    const juce::File library(XgetDevicePath(path));
+    ASSERT_TRUE(library.getParentDirectory().createDirectory());
+    ASSERT_TRUE(library.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE>\n<ORVANE_HEADER XML_TYPE=\"4\"/>\n"
+                                        "<LIBRARY>\n<DEFINITION ID=\""
+                                        + juce::String(C_longProtocolID) + "\" NAME=\"Projector "
+                                        + juce::String::repeatedString("hall ", 600)
+                                        + "\" CUSTOM=\"TRUE\" TRANSPORT=\"0\" REMOTE_PORT=\"4001\"/>\n</LIBRARY>\n</ORVANE>\n"));
+    ASSERT_TRUE(XDefinitionLibraryManager::XgetInstance()
+                    ->XgetLibrary(OrvaneDefintionLibraryType_GenericProtocol)
+                    ->XloadLibraryConfigFile(path));
+    const juce::File protocolFile = XPanelDeviceBase::XgetTransferFile(static_cast<long long>(C_panelID), "ControlGenericProtocol.xml");
+
+    for (const bool wall : { false, true })
+    {
+        SCOPED_TRACE(wall ? "wall controller" : "control device");
+        const MappedPanel panel = mappedPanel(wall);
+        page(*panel.device)->protocols = { static_cast<OrvaneObjectID>(C_longProtocolID) };
+        const auto lastUpload = [&] { return panel.lastUpload(); };
+
+        juce::Array<XPhysicalDevice*> pushed;
+        juce::String message;
+        ASSERT_TRUE(panel->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+        const std::string document = lastUpload().first;
+        const std::string protocols = lastUpload().second;
+        ASSERT_THAT(protocols, HasSubstr("Projector hall"));
+        ASSERT_LT(document.size() + 1, protocols.size());
+        ASSERT_LT(protocols.size(), 32768u);
+        protocolFile.deleteFile();
+
+        EXPECT_EQ(answerInChildWithFileSizeLimit(static_cast<rlim_t>(protocols.size() - 1), [&] {
+                      juce::Array<XPhysicalDevice*> again;
+                      juce::String text;
+                      return panel->XpushProjectToPhysicalDevice(again, false, true, text) && text.isEmpty()
+                             && lastUpload().first == document && lastUpload().second.empty() && ! protocolFile.exists();
+                  }),
+                  ChildOutcome::True);
+    }
+}
+
+// A device file the disk does not take whole replaces nothing: the user's save answers false
+// and leaves the file before, and the push stops with its text before anything reaches the
+// controller. Each runs in a child process that may write only so many bytes to any file.
+TEST_F(PanelDeviceTest, ADeviceFileTheDiskDoesNotTakeWholeReplacesNothingAndStopsThePush)
+{
+    for (const bool wall : { false, true })
+    {
+        SCOPED_TRACE(wall ? "wall controller" : "control device");
+        const MappedPanel panel = mappedPanel(wall);
+        page(*panel.device);
+        const auto save = [&](const juce::File& file) {
+            return wall ? dynamic_cast<XTevrinDevice&>(*panel.device).XsaveTevrinDeviceXML(file)
+                        : dynamic_cast<XDravikControlDevice&>(*panel.device).XsaveDravikControlDeviceXML(file);
+        };
+        const juce::File saved = juce::File(settings.path()).getChildFile("saved.xml");
+        ASSERT_TRUE(save(saved));
+        ASSERT_GT(saved.getSize(), 100);
+        ASSERT_LT(saved.getSize(), 32768);
+        ASSERT_TRUE(saved.replaceWithText("the user's device"));
+        panel->XsetModifiedState(true);
+
+        for (const rlim_t limit : { rlim_t(0), rlim_t(100) })
+        {
+            SCOPED_TRACE(limit == 0 ? "no room at all" : "room for part of it");
+            EXPECT_EQ(answerInChildWithFileSizeLimit(limit, [&] {
+                          const bool kept = ! save(saved) && saved.loadFileAsString() == "the user's device" && panel->XisModified();
+                          juce::Array<XPhysicalDevice*> pushed;
+                          juce::String message;
+                          const bool stopped = ! panel->XpushProjectToPhysicalDevice(pushed, false, true, message)
+                                               && message == (wall ? "Cannot save design for Device:Lobby\n"
+                                                                   : "Cannot save panel configuration for Device:Lobby\n")
+                                               && panel.commands() == 0;
+                          return kept && stopped;
+                      }),
+                      ChildOutcome::True);
+        }
+    }
 }
 
 TEST_F(PanelDeviceTest, WallControllerPasswordsAreEmptyOrFourDigits)
@@ -466,6 +568,24 @@ TEST_F(PanelDeviceTest, AWallControllerCarriesItsLogoInBase64AndBothModelsWriteO
     EXPECT_EQ(loaded->XgetLogoMemoryBlock(), logo);
     EXPECT_EQ(loaded->XgetLogoName(), "logo & co.png");
     EXPECT_THAT(xmlOf(*loaded), HasSubstr("<TEVRIN_DEVICE"));
+}
+
+// A LOGO_DATA text that is no Base64 holds no whole picture: the decoder would leave the bytes
+// before the first bad character, which the unit would show as a broken logo. The logo is
+// dropped with a line, and the rest of the device loads.
+TEST_F(PanelDeviceTest, AWallControllerLogoThatIsNoBase64IsDroppedWithALine)
+{
+    auto element = elementOf("<TEVRIN_DEVICE LOGO=\"logo.png\" LOGO_DATA=\"AQID!!\" PASSWORD=\"1234\"/>");
+    ASSERT_NE(element, nullptr);
+    auto loaded = device<XTevrinDevice>(nullptr);
+    bool result = false;
+    const auto lines = capturedLog([&] { result = loaded->XloadXMLAttribute(element.get()); });
+    EXPECT_TRUE(result);
+    EXPECT_EQ(loaded->XgetLogoMemoryBlock().getSize(), 0u);
+    EXPECT_THAT(lines, testing::ElementsAre(errorLine("XTevrinDevice::XloadXMLAttribute: Invalid LOGO_DATA, logo dropped")));
+    EXPECT_EQ(loaded->XgetLogoName(), "logo.png");
+    EXPECT_EQ(loaded->XgetConfigPassword(), "1234");
+    EXPECT_THAT(xmlOf(*loaded), Not(HasSubstr("LOGO_DATA")));
 }
 
 TEST_F(PanelDeviceTest, DeviceFilesOfTheOtherTypeLoadNothing)

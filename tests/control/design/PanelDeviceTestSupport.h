@@ -33,6 +33,7 @@ public:
     void XdetermineDravikDeviceList(juce::Array<unsigned long long>& ids) override { ids.addArray(devices); }
     void XupdateDravikControlObjectTargetDeviceID(unsigned short, juce::int64) override {}
     void XupdateUIObjectLuaDriverIDFromDeviceID(const juce::HashMap<short, int>&) override {}
+    void XupdateUIObjectLuaDriverID(unsigned int) override {}
 
     juce::Array<OrvaneObjectID> protocols, drivers;
     juce::Array<unsigned long long> devices;

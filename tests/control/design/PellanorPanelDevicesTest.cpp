@@ -15,6 +15,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 using namespace dravik::test;
 using testing::HasSubstr;
 
@@ -276,6 +278,61 @@ TEST_F(PellanorPanelDevicesTest, TheDeviceFileRoundTripsAndAFileOfAnotherTypeIsR
     EXPECT_THAT(miniFile.loadFileAsString().toStdString(), HasSubstr("XML_TYPE=\"6\""));
     EXPECT_FALSE(again->XloadTouchDeviceXML(miniFile.getFullPathName()));
     EXPECT_FALSE(again->XloadTouchDeviceXML(settings.child("missing.xml")));
+}
+
+// A device file the disk does not take whole replaces nothing: the user's save answers false,
+// leaves the file before and the device modified, and the push stops with its text before
+// anything reaches the panel. Each runs in a child process that may write only so many bytes
+// to any file.
+TEST_F(PellanorPanelDevicesTest, ADeviceFileTheDiskDoesNotTakeWholeReplacesNothingAndStopsThePush)
+{
+    Touch touch(C_touchID, "Lobby", "PELLANOR TOUCH7");
+    PC pc(C_pcID, "Desk", "PELLANOR TOUCH7");
+    Mini mini(C_miniID, "Wall", "PELLANOR WALL4");
+    auto* touchDevice = add<XPellanorTouchDevice>(700104, touch.device.get(), "Lobby touch");
+    auto* pcDevice = add<XPellanorPCDevice>(700100, pc.device.get(), "Desk PC");
+    auto* miniDevice = add<XPellanorMiniDevice>(700110, mini.device.get(), "Wall keys");
+    ASSERT_TRUE(touchDevice->XcreateDefaultChild());
+    ASSERT_TRUE(pcDevice->XcreateDefaultChild());
+    const struct
+    {
+        const char* name;
+        XBaseDevice* device;
+        std::function<bool(const juce::File&)> save;
+        std::function<std::size_t()> commands;
+        juce::String text;
+    } cases[] = {
+        { "touch", touchDevice, [&](const juce::File& f) { return touchDevice->XsaveTouchDeviceXML(f); },
+          [&] { return touch.proxy->commands.size(); }, literal(74) + "Lobby touch\n" },
+        { "PC", pcDevice, [&](const juce::File& f) { return pcDevice->XsavePCDeviceXML(f); }, [&] { return pc.proxy->commands.size(); },
+          literal(74) + "Desk PC\n" },
+        { "mini", miniDevice, [&](const juce::File& f) { return miniDevice->XsaveMiniPanelDeviceXML(f); },
+          [&] { return mini.proxy->commands.size(); }, literal(70) + "Wall keys\n" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const juce::File file = settings.child(juce::String(c.name) + ".xml");
+        ASSERT_TRUE(c.save(file));
+        ASSERT_GT(file.getSize(), 100);
+        ASSERT_LT(file.getSize(), 32768);
+        ASSERT_TRUE(file.replaceWithText("the user's panel"));
+        auto& component = dynamic_cast<XComponent&>(*c.device);
+        component.XsetModifiedState(true);
+        for (const rlim_t limit : { rlim_t(0), rlim_t(100) })
+        {
+            SCOPED_TRACE(limit == 0 ? "no room at all" : "room for part of it");
+            ASSERT_TRUE(compile(*c.device).result);
+            EXPECT_EQ(answerInChildWithFileSizeLimit(limit, [&] {
+                          const bool kept = ! c.save(file) && file.loadFileAsString() == "the user's panel" && component.XisModified();
+                          juce::Array<XPhysicalDevice*> pushed;
+                          juce::String message;
+                          return kept && ! c.device->XpushProjectToPhysicalDevice(pushed, false, true, message) && message == c.text
+                                 && c.commands() == 0;
+                      }),
+                      ChildOutcome::True);
+        }
+    }
 }
 
 TEST_F(PellanorPanelDevicesTest, DeviceFilesThatBreakJucesParserAreRefusedBeforeItSeesThem)

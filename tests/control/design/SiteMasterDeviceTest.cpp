@@ -2,6 +2,7 @@
 // parameter table, the project list, the schedule and translator files, the pages), the push
 // list it hands its physical device, and what it does unmapped or with a child missing. The
 // physical device is a site-master proxy that records what it is asked.
+#include "../../core/ChildProcess.h"
 #include "../model/ModelTestSupport.h"
 #include "../registry/RegistryTestSupport.h"
 
@@ -85,7 +86,7 @@ protected:
         RegistryTest::TearDown();
     }
 
-    /** A site master of the project with its default children (the web server holds "Page 1"). */
+    /** A site master of the project with its default children (the web server holds its first page). */
     XPellanorSMDevice* siteMaster(XPhysicalDevice* physical = nullptr)
     {
         // Made as a project load makes it: by the factory, under its project.
@@ -380,6 +381,33 @@ TEST_F(SiteMasterTest, AProjectListThatCannotBeWrittenFailsTheCompile)
     EXPECT_THAT(lines, testing::ElementsAre(errorLine("XProjectContainer::XgenerateProjectWebConfigFile: Cannot create web config file!")));
 }
 
+// The web files go to the disk when they are flushed after the last item: a home page the disk
+// takes only a part of fails the compile with the config-file text. The compile runs in a child
+// process whose files may be only one byte shorter than the home page (the other files, the
+// project list among them, are smaller and fit).
+TEST_F(SiteMasterTest, AHomePageTheDiskDoesNotTakeWholeFailsTheCompile)
+{
+    auto* device = siteMaster();
+    clearWebPages(*device);
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    juce::String message;
+    ASSERT_TRUE(compileWebPanels(*device, status, message)) << message;
+    const juce::File folder(settings.path());
+    const juce::int64 home = folder.getChildFile("web/index.html").getSize();
+    ASSERT_LT(home, 32768);
+    for (const juce::File& other : { folder.getChildFile("web/webserver.conf"), folder.getChildFile("web/password.conf"),
+                                     folder.getChildFile("project.conf") })
+        ASSERT_LT(other.getSize(), home - 1) << other.getFullPathName();
+
+    EXPECT_EQ(answerInChildWithFileSizeLimit(static_cast<rlim_t>(home - 1), [&] {
+                  OrvaneResultStatus own = OrvaneResultStatus_None;
+                  juce::String text;
+                  return ! compileWebPanels(*device, own, text) && own == OrvaneResultStatus_Error
+                         && text == "\nError generating config file.";
+              }),
+              ChildOutcome::True);
+}
+
 TEST_F(SiteMasterTest, AFileThatCannotBeMadeIsLoggedInTheSiteMastersWordsAndLeavesStatusAndMessage)
 {
     auto* device = siteMaster();
@@ -541,7 +569,9 @@ TEST_F(SiteMasterTest, ATranslatorListHoldingAnotherObjectFailsWhileTheScheduleL
     });
     EXPECT_EQ(status, OrvaneResultStatus_Error);
     EXPECT_EQ(message, "\nError generating config file.");
-    EXPECT_THAT(lines, testing::Contains(errorLine("XPellanorSMDevice::XgenericCompile3rdPartyControl: Invalid third party control object!")));
+    // Reported by the status and the text alone; what was written stays.
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(conf("translator.conf"), C_declaration + "<ORVANE>\n<TRANSLATOR_TABLE>\n");
 }
 
 TEST_F(SiteMasterTest, PicturelessButtonsReportTheirEmptyPicturesInElementOrderAfterWhatTheMessageHeld)

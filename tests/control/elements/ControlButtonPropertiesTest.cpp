@@ -71,7 +71,8 @@ TEST_F(ButtonPageTest, EveryTypeWritesItsObjectTypeFieldsAndMarkup)
 {
     const std::string action = ",\nobjLabel:\"Go now\", actionValue:7\n";
     const std::string toggle = ",\nobjLabel:\"Go now\", objOnLabel:\"On\", objOffColor:\"red\", reverse:true\n";
-    const std::string momentary = ",\nobjLabel:\"Go now\", objOnLabel:\"On\", objOffColor:\"red\", reverse:true, momentary:true\n";
+    // A momentary button's entry is a toggle's; its comment line tells them apart.
+    const std::string momentary = toggle;
     const struct
     {
         int type;
@@ -114,6 +115,20 @@ TEST_F(ButtonPageTest, EveryTypeWritesItsObjectTypeFieldsAndMarkup)
     // Captions are kept inside their script string.
     auto quoted = button("BUTTON_TYPE=\"1\" BUTTON_TEXT=\"Say &quot;hi&quot;\"");
     EXPECT_NE(exported(*quoted).first.find("objLabel:\"Say \\\"hi\\\"\""), std::string::npos);
+}
+
+// The picture names and the off colour stand in double-quoted script strings like the
+// captions: a quote or a closing script tag in a name the user typed must not end them.
+TEST_F(ButtonPageTest, PictureNamesAndTheOffColourAreEscapedForTheScript)
+{
+    auto element = button("BUTTON_TYPE=\"12\" BUTTON_IMG_NAME=\"a&quot;b.png\" BUTTON_ON_IMG_NAME=\"&lt;/script&gt;.png\" "
+                          "BUTTON_OFF_COLOR=\"dark&quot;red\"");
+    const std::string script = exported(*element).first;
+    EXPECT_NE(script.find(",\nimage:\"a\\\"b.png\", onImage:\"<\\/script>.png\",\n"), std::string::npos) << script;
+    EXPECT_NE(script.find(", objOffColor:\"dark\\\"red\", reverse:false\n"), std::string::npos) << script;
+
+    auto single = button("BUTTON_TYPE=\"7\" BUTTON_IMG_NAME=\"it&apos;s&#10;.png\"");
+    EXPECT_NE(exported(*single).first.find(",\nimage:\"it\\'s\\n.png\",\n"), std::string::npos) << exported(*single).first;
 }
 
 TEST_F(ButtonPageTest, TheTypeDecidesTheEntriesAndATypeChangeTheTargetAndRange)

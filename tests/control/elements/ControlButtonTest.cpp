@@ -4,6 +4,7 @@
 #include "../model/ModelTestSupport.h"
 
 #include "elements/XControlButtonComponent.h"
+#include "foundation/XLiteral.h"
 #include "image/XPellanorPanelConfig.h"
 
 using namespace dravik::test;
@@ -213,5 +214,37 @@ TEST_F(ControlButtonTest, PictureFilesUpToTwoMebibytesLoad)
     button.XsetButtonImageName("nowhere.png");
     EXPECT_FALSE(button.XloadButtonImageDataFromImageName(message));
     EXPECT_TRUE(message.startsWith("Image File Not Found:")) << message;
+}
+
+// A picture file that opens but gives fewer bytes than its size says is no picture: the load
+// fails with literal 82 and keeps the picture before, where taking the bytes read would store
+// a picture cut short. The system's status files are such files: each reports a size of a
+// page and holds a few bytes.
+TEST_F(ControlButtonTest, APictureFileThatReadsShortFailsAndLeavesThePicture)
+{
+    juce::File shortFile;
+    for (const char* path : { "/sys/devices/system/cpu/online", "/sys/kernel/uevent_seqnum", "/sys/kernel/mm/transparent_hugepage/enabled" })
+    {
+        const juce::File candidate(path);
+        const auto held = readText(candidate).size();
+        if (candidate.existsAsFile() && held > 0 && static_cast<juce::int64>(held) < candidate.getSize() && candidate.getSize() <= 2097152)
+        {
+            shortFile = candidate;
+            break;
+        }
+    }
+    if (shortFile == juce::File())
+        GTEST_SKIP() << "no file here reads shorter than its size";
+
+    const juce::File whole(home.child("whole.png"));
+    ASSERT_TRUE(whole.replaceWithData("png", 3));
+    XControlButtonComponent button;
+    button.XobjectInitialize();
+    juce::String message;
+    ASSERT_TRUE(button.XloadButtonImageDataFromFile(whole.getFullPathName(), message));
+
+    EXPECT_FALSE(button.XloadButtonImageDataFromFile(shortFile.getFullPathName(), message));
+    EXPECT_EQ(message, XLiteral::XgetString(static_cast<XLiteralID>(82)) + shortFile.getFullPathName());
+    EXPECT_EQ(*button.XgetButtonImageDataPtr(), juce::MemoryBlock("png", 3)) << "the picture before stays";
 }
 } // namespace

@@ -9,6 +9,8 @@
 #include "parameter/XPropertyData.h"
 
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 using namespace dravik::test;
 
@@ -141,6 +143,40 @@ TEST_F(DialTest, RemapShowsTheDeviceValueOnTheDesignersScale)
     EXPECT_EQ(static_cast<int>(wide->XconvertDisplayDoubleToDSPRawValue(5.0)), 250);
     auto plain = thirdPartyDial("");
     EXPECT_EQ(plain->XconvertDisplayDoubleToDisplayRawValue(5.0), 50);
+}
+
+TEST_F(DialTest, RemapTextsCarryTheStoredDecimalsUpToTheLastDigitADoubleHas)
+{
+    const auto printed = [](int decimals, double value) {
+        std::vector<char> text(8192);
+        std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
+        return juce::String(text.data());
+    };
+    // From the document and from property 171 (decimals + 1) alike.
+    auto dial = thirdPartyDial(" CTL_REMAP=\"TRUE\" CTL_REMAP_MAX=\"10\" CTL_REMAP_MIN=\"0\" CTL_REMAP_DEC=\"45\" SHOW_UNIT=\"FALSE\"");
+    EXPECT_EQ(dial->XgetDSPDisplayStringFromDSPValue(250), printed(45, 2.5));
+    ASSERT_TRUE(edit(*dial, 171, 101));
+    EXPECT_EQ(dial->XgetDSPDisplayStringFromDSPValue(1), printed(100, 0.01));
+
+    const struct
+    {
+        int decimals;
+        juce::String text;
+    } cases[] = {
+        { 41, printed(41, 0.1) },
+        { 1074, printed(1074, 0.1) },
+        // Past the 1074th decimal every digit of a double is 0: the text ends there.
+        { 2000000000, printed(1074, 0.1) },
+        // A negative count is no pattern: no decimals.
+        { -3, "0" },
+    };
+    for (const auto& c : cases)
+    {
+        XDialRemap remap;
+        remap.m_max = 1.0;
+        remap.m_decimals = c.decimals;
+        EXPECT_EQ(remap.XtoDisplayText(1, 10, 0), c.text) << c.decimals;
+    }
 }
 
 TEST_F(DialTest, ZeroWidthRangesGiveTheOtherSidesMinimum)

@@ -7,6 +7,7 @@
 
 #include "definitions/XDSPModuleDefinition.h"
 #include "elements/XControlButtonComponent.h"
+#include "foundation/XUtility.h"
 #include "proxies/XProxyObjects.h"
 #include "parameter/XControlGraphID.h"
 #include "parameter/XDSPGenericParameterID.h"
@@ -194,26 +195,40 @@ TEST_F(ControlElementTest, ParametersTakeTheDeviceTheMapsGiveForTheirDesignDevic
     EXPECT_EQ(unbound.XgetFirstControlParamID()->XgetDevicePhysicalID(), 0x1234u);
 }
 
+// A generic parameter takes the device's address from the ID the map gives its device and
+// regenerates its keys, as its class asks after a new physical ID: its physical ID is then the
+// address form of the address it holds, whatever address it was loaded with, also where the map
+// gives no ID at all.
 TEST_F(ControlElementTest, GenericParametersAlsoTakeTheDevicesAddress)
 {
-    XDSPGenericParameterID device;
-    device.XsetDeviceIPAddress("10.0.0.5");
-    XDeviceMaps maps;
-    maps.devices.set(4, 0x0F0000000A000005ull);
-    maps.deviceParameters.set(4, &device);
+    const struct
+    {
+        const char* deviceAddress;
+        juce::uint64 mappedID;
+        const char* address;
+    } cases[] = { { "10.0.0.5", 0x0F0000000A000005ull, "10.0.0.5" }, { "projector.hall", 0, "0.0.0.0" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.deviceAddress);
+        XDSPGenericParameterID device;
+        device.XsetDeviceIPAddress(c.deviceAddress);
+        XDeviceMaps maps;
+        maps.devices.set(4, c.mappedID);
+        maps.deviceParameters.set(4, &device);
 
-    auto element = loaded("<COMPONENT GENERIC=\"TRUE\"><GENERIC_CONTROL IP=\"1.2.3.4\" DEVICE_PERM_ID=\"4\" PROTOCOL=\"2000005\">"
-                          "<KEY_ATTR T=\"8\" V=\"7\" > </KEY_ATTR></GENERIC_CONTROL></COMPONENT>");
-    ASSERT_NE(element, nullptr);
-    const auto keyBefore = element->XgetFirstControlParamID()->XgenerateProxyKey();
-    element->XupdateDSPParameterPhysicalDeviceID(maps);
+        auto element = loaded("<COMPONENT GENERIC=\"TRUE\"><GENERIC_CONTROL IP=\"1.2.3.4\" DEVICE_PERM_ID=\"4\" PROTOCOL=\"2000005\">"
+                              "<KEY_ATTR T=\"8\" V=\"7\" > </KEY_ATTR></GENERIC_CONTROL></COMPONENT>");
+        ASSERT_NE(element, nullptr);
+        const auto keyBefore = element->XgetFirstControlParamID()->XgenerateProxyKey();
+        element->XupdateDSPParameterPhysicalDeviceID(maps);
 
-    auto* generic = dynamic_cast<XDSPGenericParameterID*>(element->XgetFirstControlParamID());
-    ASSERT_NE(generic, nullptr);
-    EXPECT_EQ(generic->XgetDevicePhysicalID(), 0x0F0000000A000005ull);
-    EXPECT_EQ(generic->XgetDeviceIPAddress(), "10.0.0.5");
-    EXPECT_EQ(generic->XgetProtocolID(), 2000005u);
-    EXPECT_EQ(generic->XgenerateProxyKey(), keyBefore) << "the value's key does not depend on the address";
+        auto* generic = dynamic_cast<XDSPGenericParameterID*>(element->XgetFirstControlParamID());
+        ASSERT_NE(generic, nullptr);
+        EXPECT_EQ(generic->XgetDeviceIPAddress(), c.address);
+        EXPECT_EQ(generic->XgetDevicePhysicalID(), 0x0F00000000000000ull | XUtility::XconvertStringToIPAddress(c.address));
+        EXPECT_EQ(generic->XgetProtocolID(), 2000005u);
+        EXPECT_EQ(generic->XgenerateProxyKey(), keyBefore) << "the value's key does not depend on the address";
+    }
 }
 
 TEST_F(ControlElementTest, AnElementSentToAllDevicesBecomesOneParameterPerDSPDevice)

@@ -111,6 +111,23 @@ TEST_F(ControlWebTest, TheCommonPartOfAScriptObject)
     EXPECT_EQ(config(*none), "");
 }
 
+// The module name and the unit stand in double-quoted script strings: a quote, a line feed or
+// a closing script tag in either would end the string (or the page's script) early.
+TEST_F(ControlWebTest, TheModuleNameAndTheUnitAreEscapedForTheScript)
+{
+    const auto element = parsed(R"(<DEFINITION ID="7100432" NAME="Ga&quot;in&lt;/script&gt;">
+        <DSP_PARAMETER ID="1" NAME="Level" PRECISION="1" D_MIN="-800" D_MAX="120" D_STEP="5" UNIT="d&quot;B&#10;"/></DEFINITION>)");
+    auto definition = std::make_unique<XDSPModuleDefinition>();
+    ASSERT_EQ(definition->XloadXML(element.get()), 7100432u);
+    ScopedDefinition quoted { OrvaneDefintionLibraryType_DSPModule, 7100432, std::move(definition) };
+
+    auto gain = this->element("", "<DSP_CONTROL DSP_TYPE=\"1\" MN=\"Ga&quot;in&lt;/script&gt;\" DEVICE_PHYSICAL_ID=\"" + C_device
+                                      + "\" DEVICE_PERM_ID=\"3\" MID=\"12\" MT=\"3\" C=\"0\" A=\"0\" P=\"1\"/>");
+    const auto text = afterGeometry(script(*gain, 0));
+    EXPECT_NE(text.find("modName:[\"Ga\\\"in<\\/script>\"],\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(", unit:\"d\\\"B\\n\", showunit:"), std::string::npos) << text;
+}
+
 TEST_F(ControlWebTest, MappedTextsAreListedInOrderAndEscapedForTheScript)
 {
     auto mode = element("", gainChild(2, "1"));

@@ -236,6 +236,18 @@ TEST_F(LampAndMeterTest, MeterWebEntryAndItsTwoPageTemplates)
     }
 }
 
+// Both colour names stand in double-quoted script strings: a quote, a line feed or a closing
+// script tag the user typed must not end them.
+TEST_F(LampAndMeterTest, MeterColourNamesAreEscapedForTheScript)
+{
+    const auto out = exportedElement<XControlMeterComponent>(112003, 0, [&](XControlMeterComponent& meter) {
+        loadAttributes(meter, " LED_COLOR=\"dark&quot;red\" LED_OFF_COLOR=\"&lt;/script&gt;&#10;grey\"");
+        meter.XsetMeterType(1);
+    });
+    ASSERT_TRUE(out.result);
+    EXPECT_TRUE(endsWith(out.script, ",\nobjLEDColor:\"dark\\\"red\", objLEDOffColor:\"<\\/script>\\ngrey\"\n};\n")) << out.script;
+}
+
 TEST_F(LampAndMeterTest, CloneIntoAnotherClassIsLoggedAndCopiesNothingOfTheLeaf)
 {
     XControlLedComponent led;

@@ -116,8 +116,7 @@ TEST_F(ControlDeviceTest, AReportIsMeasuredInEncodedBytesAgainstWhatRingBHolds)
         else
         {
             EXPECT_TRUE(taken.empty());
-            ASSERT_EQ(lines.size(), 1u);
-            EXPECT_NE(lines[0].message.find("too long for the channel"), std::string::npos) << lines[0];
+            EXPECT_TRUE(lines.empty()) << ::testing::PrintToString(lines);
         }
     }
 }

@@ -1,7 +1,6 @@
 // A control schematic that holds drawings (a label and a rectangle, as the design side lets a
-// user annotate the schematic) beside its blocks: the engine loads it and runs the blocks as it
-// runs them without the drawings; an object that may not stand on a control schematic still
-// refuses the whole file.
+// user annotate the schematic) or objects of other classes beside its blocks: the engine loads
+// it and runs the blocks as it runs them without the others.
 #include "EngineTestSupport.h"
 
 #include "elements/XDrawingImageComponent.h"
@@ -58,6 +57,26 @@ TEST_F(ControllerDrawingsTest, BlocksRunAsBeforeBesideALabelAndARectangle)
     EXPECT_EQ(firstPass(C_label + C_rectangle), expected);
 }
 
+/** Components of classes that are no control-logic block: a panel's image, page button and web
+    browser, a parameter proxy, a DSP schematic, an IO card, a device proxy and a physical
+    device, each built by the factory without data. */
+juce::String otherComponents()
+{
+    juce::String components;
+    int componentID = 30;
+    for (const char* id : { "70015", "112016", "112105", "310001", "130005", "600000", "300007", "320008" })
+        components << "\n<COMPONENT DEF_ID=\"" << id << "\" COMP_ID=\"" << componentID++ << "\">\n</COMPONENT>";
+    return components;
+}
+
+TEST_F(ControllerDrawingsTest, BlocksRunAsBeforeBesideObjectsOfOtherClasses)
+{
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        { "/CTL/NCONST_C/4/9/0/0/0", "1.5" }, { "/CTL/NSTORE_C/12/9/0/0/0", "1.5" }, { "/CTL/NSTORE_C/12/5/0/0/2", "1.5" }
+    };
+    EXPECT_EQ(firstPass(otherComponents()), expected);
+}
+
 class ControlSchematicDrawingsTest : public EngineTest
 {
 };
@@ -94,24 +113,15 @@ TEST_F(ControlSchematicDrawingsTest, TheSchematicKeepsItsDrawingsAndSavesThemBac
     EXPECT_EQ(again->XgetNumberOfChild(), 3);
 }
 
-TEST_F(ControlSchematicDrawingsTest, DrawingsThatMayNotStandOnIt)
+TEST_F(ControlSchematicDrawingsTest, ObjectsOfOtherClassesAreReadAndStayOutOfTheProcessing)
 {
-    // An image and a page button are drawings too, but only of panels: the file is refused
-    // whole, before anything is built.
-    for (const char* id : { "70015", "112016", "112105" })
-    {
-        auto schematic = dravik::schematic::makeSchematic();
-        const juce::String path
-            = writeSchematic(constantBlock(4, 1, 2, 1) + "\n<COMPONENT DEF_ID=\"" + juce::String(id) + "\" COMP_ID=\"30\">\n</COMPONENT>", 3);
-        bool loaded = true;
-        const auto lines = capturedLog([&] { loaded = schematic->XloadControlSchematicXML(juce::File(path)); });
-        EXPECT_FALSE(loaded) << id;
-        EXPECT_EQ(schematic->XgetNumberOfChild(), 0) << id;
-        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                                [&](const LoggedLine& line) {
-                                    return line.message.find("is no control-logic block: object ID " + std::string(id)) != std::string::npos;
-                                }))
-            << id;
-    }
+    auto schematic = dravik::schematic::makeSchematic();
+    const juce::String path = writeSchematic(constantBlock(4, 1, 2, 1) + otherComponents(), 3);
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(juce::File(path)));
+    EXPECT_EQ(schematic->XgetNumberOfChild(), 9);
+
+    juce::Array<XCTLCompilableComponent*> blocks;
+    schematic->XgenerateSortedProcessingModules(blocks);
+    EXPECT_EQ(blocks.size(), 1);
 }
 } // namespace

@@ -218,22 +218,19 @@ TEST_F(ControllerProcessorTest, AStartThatFailsLeavesNothingLoadedAndTheBindRefu
         const char* cause;
     };
     const char* const invalid = "XControllerProcessor::XstartProcess: Invalid IO buffer. Abort!";
-    // The buffer count comes from the uploaded file: a number no compile of its blocks gives
-    // (a constant with two outputs uses buffers 0 to 3 at most) is refused before any buffer is
-    // made, whatever it would cost.
+    // The buffer count comes from the uploaded file: a number that is no 16-bit buffer number
+    // is refused before any buffer is made, whatever it would cost.
     const Case cases[] = {
         {"buffer equal to the count", false, constantBlock(4, 1, 3), 3, invalid, "XCTLCompilableComponent::XvalidateIOBuffer : Invalid output buffer at point 1"},
         {"no such file", true, {}, 0, "XControllerProcessor::XstartProcess: Error loading in Config file! Abort!", nullptr},
         {"MAX_IO_BUF negative", false, constantBlock(4, 1, 2), -1, invalid,
-         "XControlSchematicContainer::XgetIOBufferCount: Invalid MAX_IO_BUF :-1, the blocks can use 0 to 3"},
+         "XControlSchematicContainer::XgetIOBufferCount: Invalid MAX_IO_BUF :-1, buffers go from 0 to 65535"},
         {"MAX_IO_BUF below -1", false, constantBlock(4, 1, 2), -2, invalid,
-         "XControlSchematicContainer::XgetIOBufferCount: Invalid MAX_IO_BUF :-2, the blocks can use 0 to 3"},
+         "XControlSchematicContainer::XgetIOBufferCount: Invalid MAX_IO_BUF :-2, buffers go from 0 to 65535"},
         {"MAX_IO_BUF the largest int", false, constantBlock(4, 1, 2), std::numeric_limits<int>::max(), invalid,
-         "XControlSchematicContainer::XgetIOBufferCount: Invalid MAX_IO_BUF :2147483647, the blocks can use 0 to 3"},
-        {"MAX_IO_BUF beyond the blocks' outputs", false, constantBlock(4, 1, 2), 4, invalid,
-         "XControlSchematicContainer::XgetIOBufferCount: Invalid MAX_IO_BUF :4, the blocks can use 0 to 3"},
+         "XControlSchematicContainer::XgetIOBufferCount: Invalid MAX_IO_BUF :2147483647, buffers go from 0 to 65535"},
         {"MAX_IO_BUF beyond 16 bits", false, {}, 65536, invalid,
-         "XControlSchematicContainer::XgetIOBufferCount: Invalid MAX_IO_BUF :65536, the blocks can use 0 to 1"},
+         "XControlSchematicContainer::XgetIOBufferCount: Invalid MAX_IO_BUF :65536, buffers go from 0 to 65535"},
     };
     for (const Case& c : cases)
     {
@@ -254,11 +251,11 @@ TEST_F(ControllerProcessorTest, AStartThatFailsLeavesNothingLoadedAndTheBindRefu
     }
 }
 
-TEST_F(ControllerProcessorTest, TheBufferCountIsTakenUpToTheHighestBufferTheBlocksCanUse)
+TEST_F(ControllerProcessorTest, TheBufferCountIsTakenUpToTheHighestBufferNumber)
 {
-    // A schematic of no block has the two reserved buffers at most; a constant with two
-    // outputs adds one buffer per output.
-    const std::pair<juce::String, int> cases[] = {{{}, 0}, {{}, 1}, {constantBlock(4, 1, 2), 3}};
+    // Buffers beyond those the blocks use are made all the same, up to the highest 16-bit
+    // buffer number.
+    const std::pair<juce::String, int> cases[] = {{{}, 0}, {{}, 1}, {constantBlock(4, 1, 2), 3}, {constantBlock(4, 1, 2), 4}, {{}, 65535}};
     for (const auto& [blocks, maxBuffer] : cases)
     {
         SCOPED_TRACE(maxBuffer);

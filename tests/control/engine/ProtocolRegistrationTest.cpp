@@ -1,5 +1,5 @@
 // The registration of the devices that described protocols and Lua drivers serve: both kinds
-// share one list, and each pass takes its own kind only.
+// share one list, each pass registers its own kind and logs the entries of the other.
 #include "../../core/CapturedLog.h"
 
 #include "../lua/LuaRuntimeTestSupport.h"
@@ -31,10 +31,9 @@ const char* const C_luaLine = "XControllerProcessor::xregisterLuaDeviceDrivers: 
     own library holds and records it. */
 struct Pass
 {
-    Pass(const char* line, unsigned int own, unsigned int other, bool refuse = false)
+    Pass(const char* line, unsigned int own, bool refuse = false)
     {
         kind.failureLine = line;
-        kind.isOtherKind = [other](unsigned int id) { return id == other; };
         kind.registerDevice = [this, own, refuse](const juce::String& address, unsigned int id,
                                                   XDeviceGenericParameterID*, juce::String& error) {
             if (id != own)
@@ -70,24 +69,25 @@ protected:
     XProtocolDevices devices;
 };
 
-TEST_F(ProtocolRegistrationTest, EachPassRegistersItsOwnKindAndLeavesTheOtherUnreported)
+TEST_F(ProtocolRegistrationTest, EachPassRegistersItsOwnKindAndLogsTheEntriesOfTheOther)
 {
     devices.XaddDevice(*device(owned, "10.0.0.1", C_protocol));
     devices.XaddDevice(*device(owned, "10.0.0.2", C_driver));
-    Pass generic(C_genericLine, C_protocol, C_driver);
-    Pass lua(C_luaLine, C_driver, C_protocol);
+    Pass generic(C_genericLine, C_protocol);
+    Pass lua(C_luaLine, C_driver);
     juce::String error;
-    bool genericResult = false;
-    bool luaResult = false;
-    const auto lines = capturedLog([&] {
-        genericResult = XregisterProtocolDevices(devices, generic.kind, error);
-        luaResult = XregisterProtocolDevices(devices, lua.kind, error);
-    });
-    EXPECT_TRUE(genericResult);
-    EXPECT_TRUE(luaResult);
+    bool genericResult = true;
+    bool luaResult = true;
+    const auto genericLines = capturedLog([&] { genericResult = XregisterProtocolDevices(devices, generic.kind, error); });
+    const auto luaLines = capturedLog([&] { luaResult = XregisterProtocolDevices(devices, lua.kind, error); });
+    EXPECT_FALSE(genericResult);
+    EXPECT_FALSE(luaResult);
     EXPECT_EQ(generic.registered, std::vector<std::string>{"10.0.0.1"});
     EXPECT_EQ(lua.registered, std::vector<std::string>{"10.0.0.2"});
-    EXPECT_TRUE(lines.empty()) << "no pass reports the other kind's device: " << lines.size() << " lines";
+    ASSERT_EQ(genericLines.size(), 1u);
+    EXPECT_TRUE(containsMessage(genericLines, C_genericLine + std::to_string(C_driver)));
+    ASSERT_EQ(luaLines.size(), 1u);
+    EXPECT_TRUE(containsMessage(luaLines, C_luaLine + std::to_string(C_protocol)));
     EXPECT_TRUE(error.isEmpty());
 }
 
@@ -99,7 +99,7 @@ TEST_F(ProtocolRegistrationTest, FailuresOfTheOwnKindAreLoggedByIDAndThePassGoes
     devices.XaddDevice(*device(owned, "10.0.0.4", C_driver));
     devices.XaddDevice(*device(owned, "10.0.0.5", C_driver));
     devices.parameters.set(4, nullptr);
-    Pass lua(C_luaLine, C_driver, C_protocol, true);
+    Pass lua(C_luaLine, C_driver, true);
     juce::String error;
     bool result = true;
     const auto lines = capturedLog([&] { result = XregisterProtocolDevices(devices, lua.kind, error); });
@@ -161,7 +161,7 @@ TEST_F(ControllerRegistrationTest, TheLuaPassStartsTheDriverOfItsDeviceAndLogsTh
     EXPECT_FALSE(containsMessage(lines, C_luaLine + std::to_string(C_driver)));
 }
 
-TEST_F(ControllerRegistrationTest, TheGenericPassLeavesTheDriversDeviceAloneAndLogsTheIDThatNamesNothing)
+TEST_F(ControllerRegistrationTest, TheGenericPassLeavesTheDriversDeviceAloneAndLogsItWithTheIDThatNamesNothing)
 {
     XGenericDSPService* service = XGenericDSPService::XgetInstance();
     const int lists = service->XgetNumberOfProcessingLists();
@@ -173,5 +173,5 @@ TEST_F(ControllerRegistrationTest, TheGenericPassLeavesTheDriversDeviceAloneAndL
     EXPECT_EQ(service->XgetNumberOfProcessingLists(), lists);
     EXPECT_EQ(XLuaDeviceDriverManager::XgetInstance()->XgetDeviceDriverProcessor("10.0.0.1"), nullptr);
     EXPECT_TRUE(containsMessage(lines, C_genericLine + std::to_string(C_unknown))) << ::testing::PrintToString(lines);
-    EXPECT_FALSE(containsMessage(lines, C_genericLine + std::to_string(C_driver)));
+    EXPECT_TRUE(containsMessage(lines, C_genericLine + std::to_string(C_driver)));
 }

@@ -165,6 +165,46 @@ TEST_F(LuaDriverDocument, FilesThatBreakJucesParserAreRefusedBeforeItSeesThem)
     EXPECT_TRUE(document.XloadDriverXML(write("<ORVANE>" + body + "</ORVANE>")));
 }
 
+// Read as JUCE's parser reads it: past a document type declaration without an ampersand, and
+// of any size (here more than 64 MiB).
+TEST_F(LuaDriverDocument, ALargeFileWithADocumentTypeIsRead)
+{
+    std::string text = "<!DOCTYPE ORVANE [<!ELEMENT ORVANE ANY>]><ORVANE>";
+    const std::string comment = "<!--" + std::string(1024 * 1024, ' ') + "-->";
+    for (int i = 0; i < 65; ++i)
+        text += comment;
+    text += "<LIBRARY><DRIVER_DEF>" + C_definition + "</DRIVER_DEF><LUA_INTERFACE_DEF/></LIBRARY></ORVANE>";
+    const juce::String path = write(text);
+    ASSERT_GT(juce::File(path).getSize(), 64 * 1024 * 1024);
+    XLuaDriverContainer document;
+    EXPECT_TRUE(document.XloadDriverXML(path));
+    EXPECT_EQ(document.XgetDriverID(), 4500009u);
+}
+
+// A disk that takes no byte of the new file, or only its first 100 bytes: the save fails and
+// the driver file keeps its bytes. Each save runs in a child process, whose files the limit
+// holds.
+TEST_F(LuaDriverDocument, ASaveTheDiskDoesNotTakeWholeLeavesTheDriverFileAsItWas)
+{
+    const juce::String path = write("the saved driver");
+    XLuaDriverContainer document;
+    document.XsetDriverID(4500003);
+    document.XsetDriverName("Projector");
+    for (const rlim_t limit : { rlim_t(0), rlim_t(100) })
+    {
+        SCOPED_TRACE(limit);
+        EXPECT_EQ(answerInChild([&] {
+                      if (! limitFileSize(limit))
+                          return false;
+                      return ! document.XsaveDriverXML(path) && readText(juce::File(path)) == "the saved driver";
+                  }),
+                  ChildOutcome::True);
+    }
+    // With room the same save goes through.
+    ASSERT_TRUE(document.XsaveDriverXML(path));
+    EXPECT_NE(readText(juce::File(path)).find("NAME=\"Projector\""), std::string::npos);
+}
+
 TEST_F(LuaDriverDocument, EditorsAreMadeForTheDriverAndEachPageAsFarAsTheFactoryBuildsThem)
 {
     // Of the driver's two editors only 220020 is built here, and the page editor.

@@ -9,6 +9,8 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+
 using namespace dravik::test;
 using testing::HasSubstr;
 
@@ -167,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                               "TestDriver:6: script stopped: not enough memory" },
                     Runaway { "allocation", "local t = {} while true do t[#t + 1] = string.rep('x', 1000) .. #t end",
                               "TestDriver:6: script stopped: not enough memory" },
-                    Runaway { "sleeping loop", "while true do XSleep(PID, 100) end",
+                    // Few instructions, each copying half a megabyte: the time bound ends it.
+                    Runaway { "slow loop", "local s = string.rep('x', 500000) while true do local t = s .. 'y' end",
                               "TestDriver:6: script stopped: time limit reached\n" },
                     Runaway { "coroutine loop", "local c = coroutine.wrap(function() while true do end end) c()",
                               "TestDriver:6: script stopped: instruction limit reached\n" }),
@@ -176,6 +179,27 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
+
+// The time bound is the script's own running: a sleep longer than the bound is slept whole, and
+// the script goes on after it.
+TEST_F(LuaRuntimeTest, ASleepLongerThanTheTimeBoundIsSleptWholeAndTheScriptGoesOn)
+{
+    XLuaState::Limits limits;
+    limits.wallClockMs = 300;
+    XLuaDeviceDriverProcessor::XsetDefaultLimits(limits);
+    // After the sleeps the script runs on for more instructions than the bound looks at once.
+    auto driver = start(C_init + "end\nfunction LuaUIUpdatedCallback(k, v) XSleep(PID, 800) XSleep(PID, 100) "
+                                 "for i = 1, 20000 do end report(k, v) end");
+    ASSERT_NE(driver, nullptr);
+    driver->XclearConsoleLog();
+    XDSPGenericParameterID key;
+    key.XaddKeyAttr(juce::String("level"));
+    const auto began = std::chrono::steady_clock::now();
+    driver->XUIChangedHandler(&key, juce::var(3));
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(850));
+    EXPECT_THAT(listener.valuesOf("level"), testing::ElementsAre("3"));
+    EXPECT_EQ(driver->XgetConsoleMessage(), "");
+}
 
 TEST_F(LuaRuntimeTest, NumbersReachTheScriptInSinglePrecisionAndDeviceParametersByTheirKeys)
 {

@@ -222,6 +222,26 @@ TEST_F(ConnectivityComponentTest, AFileCannotGiveASideMoreThan256Points)
     EXPECT_EQ(block->XgetNumberOfInputConnection(), 256);
 }
 
+TEST_F(ConnectivityComponentTest, TheCountsAreReadAsTheFileGivesThemUntilThePointsReplaceThem)
+{
+    // Read alone, the attributes give the counts as they stand; the label lists still stop at
+    // the 256 points a side can have.
+    auto box = make<XTestSystemBox>(C_testSystemBoxID);
+    ASSERT_TRUE(box->XloadXMLAttribute(parsed("<COMPONENT NUM_IN_IO=\"300\" NUM_OUT_IO=\"-4\"/>").get()));
+    EXPECT_EQ(box->XgetNumberOfInputConnection(), 300);
+    EXPECT_EQ(box->XgetNumberOfOutputConnection(), -4);
+    juce::Array<const juce::String*> labels;
+    box->XgetInputPointLabelList(0, labels);
+    box->XgetOutputPointLabelList(0, labels);
+    EXPECT_EQ(labels.size(), 256);
+
+    // A count read as negative grows from nothing.
+    box->XsetNumberOfOutputConnection(3);
+    EXPECT_EQ(box->XgetNumberOfOutputConnection(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(box->XgetOutputPoint(i), nullptr) << i;
+}
+
 TEST_F(ConnectivityComponentTest, TheCountSettersStayWithinTheLimit)
 {
     auto box = make<XTestSystemBox>(C_testSystemBoxID);

@@ -70,13 +70,14 @@ TEST_F(IOPointLinkTest, APointWritesOnlyWhatDiffersFromItsDefaultsAndReadsItBack
 
 TEST_F(IOPointLinkTest, AMissingTypeOrBehaviourKeepsWhatTheClassSet)
 {
-    // A point kind's type stands even against "PT": its element and links are the kind's.
+    // "PT" and "IO" are stored as read, the missing values 21 and 99 aside; the kind's element
+    // and links stay the kind's.
     struct Case
     {
         std::string attributes;
         int type;
         int behavior;
-    } cases[] = { { "", 19, 0 }, { " PT=\"21\" IO=\"99\"", 19, 0 }, { " PT=\"18\" IO=\"2\"", 19, 2 } };
+    } cases[] = { { "", 19, 0 }, { " PT=\"21\" IO=\"99\"", 19, 0 }, { " PT=\"18\" IO=\"2\"", 18, 2 } };
 
     for (const auto& c : cases)
     {
@@ -84,6 +85,7 @@ TEST_F(IOPointLinkTest, AMissingTypeOrBehaviourKeepsWhatTheClassSet)
         ASSERT_TRUE(point->XloadXML(parsed("<CB_IN DEF_ID=\"280019\"" + c.attributes + "/>").get()));
         EXPECT_EQ(point->XgetPointType(), c.type) << c.attributes;
         EXPECT_EQ(point->XgetPointBehavior(), c.behavior) << c.attributes;
+        EXPECT_EQ(point->XgetLinkObjectID(), 290016) << c.attributes;
     }
 }
 

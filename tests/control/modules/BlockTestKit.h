@@ -83,11 +83,15 @@ public:
         if (! file.replaceWithText(controlSchematicText(components, maxBuffer)))
             return false;
 
+        // The blocks of an earlier load go with their schematic, as the controller's stop
+        // cleans them up: none is left for the destructor, whatever this load gives.
+        for (auto* module : modules)
+            module->XcleanupProcessControl();
+        modules.clear();
         schematic = makeSchematic();
         if (schematic == nullptr || ! schematic->XloadControlSchematicXML(file))
             return false;
 
-        modules.clear();
         schematic->XgenerateSortedProcessingModules(modules);
         count = schematic->XgetMaxIOBuffer() + 1;
         storage.assign(static_cast<size_t>(count), juce::var(0));

@@ -4,6 +4,8 @@
 // must cut only what lies inside their input.
 #include "BlockTestKit.h"
 
+#include "../../core/CapturedLog.h"
+
 #include "modules/XCTLByteStreamBlocks.h"
 #include "modules/XCTLFeedbackBlocks.h"
 
@@ -272,33 +274,50 @@ TEST_F(ByteStreamBlocksTest, DelayReleasesEachStreamAfterItsDelayOnePerPass)
     EXPECT_EQ(kit.block<XCTLBDELAY_CComponent>(4)->XgetDroppedCount(), 0);
 }
 
-TEST_F(ByteStreamBlocksTest, DelayBoundsWhatWaitsAndLetsTheRestOut)
+// A channel takes at most one stream per pass, and passes are at least 100 ms apart: over the
+// longest delay of the library a stream per pass is held, none dropped, and each leaves in turn.
+// A delay beyond that range (written by the daemon) would hold more than a channel keeps: what
+// does not fit is dropped, counted and logged once.
+TEST_F(ByteStreamBlocksTest, DelayHoldsEveryStreamItsDelayCanNeedAndBoundsTheRest)
 {
     ASSERT_TRUE(kit.load(simpleBlock(800404, 4, "2", 19, 2, 19, 2, currentValues({ { 0, 255, 2, 0, "600000" } })), 5));
-    kit.write(2, stream({ 9 }));
-    kit.pass();
-    BlockTestKit::now() += 600000;
-    kit.pass();
-    EXPECT_EQ(hexAt(4), "09");
-    EXPECT_FALSE(kit.isValid(5));
-
-    // A stream per pass for longer than the delay can hold: the waiting list stops growing.
     auto* delay = kit.block<XCTLBDELAY_CComponent>(4);
-    const int written = XCTLByteQueue::C_maxMessages + 44;
+    const auto text = [](int i) { return XCTLBlockBase::XhexText(*stream({ i & 0xff, i >> 8 }).getBinaryData()).toStdString(); };
+    const int written = 600000 / 100 + 1;
+    std::vector<std::string> released;
     for (int i = 0; i < written; ++i)
     {
         kit.write(3, stream({ i & 0xff, i >> 8 }));
         kit.pass();
+        if (kit.wasChanged(5))
+            released.push_back(hexAt(5));
+        BlockTestKit::now() += 100;
     }
-    EXPECT_EQ(delay->XgetDroppedCount(), written - XCTLByteQueue::C_maxMessages);
-    BlockTestKit::now() += 600000;
-    int released = 0;
-    for (int i = 0; i < written; ++i)
+    EXPECT_EQ(delay->XgetDroppedCount(), 0);
+    for (int i = 0; i < written && static_cast<int>(released.size()) < written; ++i)
     {
         kit.pass();
-        released += kit.wasChanged(5) ? 1 : 0;
+        if (kit.wasChanged(5))
+            released.push_back(hexAt(5));
+        BlockTestKit::now() += 100;
     }
-    EXPECT_EQ(released, XCTLByteQueue::C_maxMessages);
+    ASSERT_EQ(released.size(), static_cast<size_t>(written));
+    for (int i = 0; i < written; ++i)
+        ASSERT_EQ(released[static_cast<size_t>(i)], text(i)) << i;
+
+    // Twice the longest delay: the channel fills and then drops.
+    write(4, 255, 2, "1200000");
+    const int beyond = XCTLBDELAY_CComponent::C_maxPendingPerChannel + 40;
+    const auto lines = capturedLog([&] {
+        for (int i = 0; i < beyond; ++i)
+        {
+            kit.write(3, stream({ i & 0xff, i >> 8 }));
+            kit.pass();
+            BlockTestKit::now() += 100;
+        }
+    });
+    EXPECT_EQ(delay->XgetDroppedCount(), beyond - XCTLBDELAY_CComponent::C_maxPendingPerChannel);
+    EXPECT_EQ(lines.size(), 1u);
 }
 
 TEST_F(ByteStreamBlocksTest, HolderCopiesOnTheEnablingWriteOrWhileEnabledInLevelMode)

@@ -4,10 +4,14 @@
 // the parameter and meter limits of the netlist.
 #include "BlockTestKit.h"
 
+#include "../../core/CapturedLog.h"
+
 #include "identity/XIOBufferID.h"
 #include "image/XDSPDravikNetlist.h"
 
 #include <gmock/gmock.h>
+
+#include <initializer_list>
 
 using namespace dravik::test;
 
@@ -32,6 +36,23 @@ protected:
         const juce::String add = blockElement(800304, 2, 1, "NUM_IN=\"2\"", pointElements({ 18, 18 }, { 18 }));
         ASSERT_TRUE(kit.load(constant + add, 1));
     }
+
+    /** The compile's placing by hop count, which gives the points their buffers, then the
+        dynamic IDs and buffer numbers of the sequence. */
+    static juce::Array<XCTLCompilableComponent*> placeAndNumber(std::initializer_list<XCTLCompilableComponent*> blocks,
+                                                                unsigned short modules, unsigned short& maxBuffer)
+    {
+        juce::Array<XCTLCompilableComponent*> sequence;
+        int placed = 0;
+        unsigned short ignored = 0;
+        for (int level = 1; level <= modules && placed < static_cast<int>(blocks.size()); ++level)
+            for (auto* block : blocks)
+                block->XfillInSequenceArray(level, sequence, placed, ignored, maxBuffer);
+        int next = 0;
+        for (auto* block : sequence)
+            EXPECT_TRUE(block->XupdateNetlistData(next));
+        return sequence;
+    }
 };
 
 TEST_F(CTLCompileHooksTest, ACompileCountsPinsAndGivesUnconnectedPointsTheReservedBuffers)
@@ -52,18 +73,10 @@ TEST_F(CTLCompileHooksTest, ACompileCountsPinsAndGivesUnconnectedPointsTheReserv
     EXPECT_EQ(pins, 5 + 2 + 1 + 1);
 
     constant->XcompileObject();
-    juce::Array<XCTLCompilableComponent*> sequence;
-    int placed = 0;
-    unsigned short ignored = 0, maxBuffer = 0;
-    for (int level = 1; level <= modules && placed < 2; ++level)
-        for (auto* block : { constant, add })
-            block->XfillInSequenceArray(level, sequence, placed, ignored, maxBuffer);
+    unsigned short maxBuffer = 0;
+    const auto sequence = placeAndNumber({ constant, add }, modules, maxBuffer);
     ASSERT_EQ(sequence.size(), 2);
     EXPECT_EQ(sequence[0], constant);
-
-    int next = 0;
-    for (auto* block : sequence)
-        ASSERT_TRUE(block->XupdateNetlistData(next));
     EXPECT_EQ(constant->XgetComponentDynamicModuleID(), 0);
     EXPECT_EQ(add->XgetComponentDynamicModuleID(), 1);
     EXPECT_GE(constant->XgetOutputIOBuffer(0), 2);
@@ -72,6 +85,33 @@ TEST_F(CTLCompileHooksTest, ACompileCountsPinsAndGivesUnconnectedPointsTheReserv
     EXPECT_EQ(add->XgetInputIOBuffer(1), 0);
     EXPECT_EQ(add->XgetOutputIOBuffer(0), 1);
     EXPECT_EQ(maxBuffer, constant->XgetOutputIOBuffer(0));
+}
+
+// An exhausted allocator hands out 0xFFFF and leaves the highest buffer as it was: "MAX_IO_BUF"
+// then lies below the number the point carries, so the engine refuses the block instead of
+// letting every output the allocator could not serve write one shared buffer.
+TEST_F(CTLCompileHooksTest, AnExhaustedAllocatorLeavesTheHighestBufferAndTheEngineRefusesTheBlock)
+{
+    loadLinkedPair();
+    auto* constant = kit.block(1);
+    auto* add = kit.block(2);
+    XCompilableComponent::XCompileEnvironment environment(&audio, &logic);
+    unsigned short modules = 0;
+    unsigned short pins = 0;
+    ASSERT_TRUE(constant->XcompileInitialization(modules, pins));
+    ASSERT_TRUE(add->XcompileInitialization(modules, pins));
+    constant->XcompileObject();
+    int taken = 0;
+    while (logic.XgetNextIOBufferID() != XCompilableComponent::C_noBuffer && taken < 0x10000)
+        ++taken;
+    ASSERT_LT(taken, 0x10000);
+
+    unsigned short maxBuffer = 0;
+    EXPECT_EQ(placeAndNumber({ constant, add }, modules, maxBuffer).size(), 2);
+    EXPECT_EQ(constant->XgetOutputIOBuffer(0), XCompilableComponent::C_noBuffer);
+    EXPECT_EQ(maxBuffer, 1);
+    const auto lines = capturedLog([&] { EXPECT_FALSE(constant->XvalidateIOBuffer(maxBuffer + 1)); });
+    EXPECT_THAT(lines, testing::ElementsAre(errorLine("XCTLCompilableComponent::XvalidateIOBuffer : Invalid output buffer at point 0")));
 }
 
 TEST_F(CTLCompileHooksTest, ANetlistTakes16385ParametersAnd2049MetersAndNoMore)

@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 
 #include <limits>
+#include <type_traits>
 
 using namespace dravik::test;
 using testing::Contains;
@@ -46,6 +47,14 @@ const juce::String C_boundIOModule = blockElement(
     pointElements({ 18 }, { 18 })
         + "<DSP_CONTROL DSP_TYPE=\"1\" DVK_PROC_T=\"3\" MT=\"0\" C=\"1\" A=\"0\" P=\"2\" DESC_NAME=\"Gain\"></DSP_CONTROL>"
           "<GENERIC_CONTROL IP=\"10.0.0.7\" PROTOCOL=\"2500001\" DESC_NAME=\"Volume\"></GENERIC_CONTROL>");
+
+// The module base leaves a compile's buffer allocation to the class every block derives from:
+// no block can be made of the base alone.
+TEST_F(CTLModuleComponentTest, OnlyTheCompilableBlockAllocatesBuffers)
+{
+    EXPECT_TRUE(std::is_abstract<XCTLModuleComponent>::value);
+    EXPECT_FALSE(std::is_abstract<XCTLCompilableComponent>::value);
+}
 
 TEST_F(CTLModuleComponentTest, ABlockElementReadsBackAsItWasWrittenWithTheLastParameterBound)
 {
@@ -244,6 +253,7 @@ TEST_F(CTLModuleComponentTest, APinCountBeyondAnIntIsTakenAtTheNearestEndOfTheRa
         int logicInputs;
     } cases[] = {
         { nan, false, 1 },       { -infinity, false, 1 }, { -1e12, false, 1 },  { -4294967295.0, false, 1 },
+        { 0.0, false, 1 },       { -1.0, false, 1 },
         { infinity, true, 1 },   { 1e12, true, 1 },       { 4294967298.0, true, 1 }, { 3.75, false, 2 },
     };
     for (const auto& c : cases)

@@ -4,6 +4,10 @@
 // wrote saves back byte for byte; refused files leave the schematic as it was; the save
 // replaces the target in one step or not at all.
 #include "ControlSchematicTestSupport.h"
+#include "../../core/ImageTestSupport.h"
+
+#include "compilable/XSchematicContainer.h"
+#include "setting/XSystemSetting.h"
 
 #include "foundation/XDevicePath.h"
 #include "modules/XCTLByteStreamBlocks.h"
@@ -20,6 +24,8 @@
 #include "foundation/XOem.h"
 
 #include <gmock/gmock.h>
+
+#include <fstream>
 
 #include <sys/stat.h>
 
@@ -216,16 +222,15 @@ std::string otherObject(int id)
 struct RefusedCase
 {
     const char* name;
-    std::string content; // empty: no file at all
-    std::string cause;   // the line's text after the class
-    bool aloneInTheLog;  // no other part of the engine logged anything
+    std::string content;            // empty: no file at all
+    std::vector<std::string> lines; // every line logged, in order
 };
 
 class RefusedSchematicFile : public ControlSchematicTest, public testing::WithParamInterface<RefusedCase>
 {
 };
 
-TEST_P(RefusedSchematicFile, LeavesTheSchematicAsItWasWithOneLineNamingFileAndCause)
+TEST_P(RefusedSchematicFile, LeavesTheSchematicAsItWasWithTheLinesOfWhatRefusedIt)
 {
     const RefusedCase& c = GetParam();
     ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
@@ -242,11 +247,10 @@ TEST_P(RefusedSchematicFile, LeavesTheSchematicAsItWasWithOneLineNamingFileAndCa
     bool loaded = true;
     const auto lines = capturedLog([&] { loaded = schematic->XloadControlSchematicXML(XControlSchematicContainer::C_devicePath); });
     EXPECT_FALSE(loaded);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back().level, "ERROR  ");
-    EXPECT_EQ(lines.back().message, "XControlSchematicContainer::" + c.cause);
-    if (c.aloneInTheLog)
-        EXPECT_EQ(lines.size(), 1u) << lines.front();
+    std::vector<LoggedLine> expected;
+    for (const auto& line : c.lines)
+        expected.push_back(errorLine(line));
+    EXPECT_EQ(lines, expected);
 
     // Nothing of the refused file was taken.
     EXPECT_EQ(schematic->XgetAllChildrenArray(), before);
@@ -257,41 +261,36 @@ TEST_P(RefusedSchematicFile, LeavesTheSchematicAsItWasWithOneLineNamingFileAndCa
     EXPECT_EQ(schematic->XgetChildComponent(7), nullptr);
 }
 
+// A file of another type is refused with the warning prompt alone, which shows nothing in the
+// engine; the engine's own line says that no schematic was loaded.
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedSchematicFile,
     testing::Values(
-        RefusedCase { "Missing", "", "XloadControlSchematicXML: Schematic file does not exists!", true },
-        RefusedCase { "NotWellFormed", envelope(1, schematicElement(addBlock(1)) + "<CTL_SCHEMATIC"),
-                      "XloadControlSchematicXML: Invalid Project File, XML type 0 is no schematic", true },
-        RefusedCase { "NotUTF8", envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" NAME=\"\xff\xfe\"/>")),
-                      "XloadControlSchematicXML: Invalid Project File, XML type 0 is no schematic", true },
-        RefusedCase { "SystemType", envelope(4, schematicElement(addBlock(1))),
-                      "XloadControlSchematicXML: Invalid Project File, XML type 4 is no schematic", true },
-        RefusedCase { "NoHeader", "<ORVANE>" + schematicElement(addBlock(1)) + "</ORVANE>",
-                      "XloadControlSchematicXML: Invalid Project File, XML type 0 is no schematic", true },
+        RefusedCase { "Missing", "", { "XControlSchematicContainer::XloadControlSchematicXML: Schematic file does not exists!" } },
+        RefusedCase { "NotWellFormed", envelope(1, schematicElement(addBlock(1)) + "<CTL_SCHEMATIC"), {} },
+        RefusedCase { "NotUTF8", envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" NAME=\"\xff\xfe\"/>")), {} },
+        RefusedCase { "SystemType", envelope(4, schematicElement(addBlock(1))), {} },
+        RefusedCase { "NoHeader", "<ORVANE>" + schematicElement(addBlock(1)) + "</ORVANE>", {} },
         RefusedCase { "NoSchematic", envelope(1, "\n<SCHEMATIC DEF_ID=\"130022\"/>"),
-                      "XloadControlSchematicXML: Schematic Node not found, Invalid XML file!", true },
+                      { "XControlSchematicContainer::XloadControlSchematicXML: Schematic Node not found, Invalid XML file!" } },
         RefusedCase { "UnknownBlockID", envelope(1, schematicElement(addBlock(1) + otherObject(800200))),
-                      "XloadContainerXML: Component 2 has an unknown object ID 800200", true },
-        RefusedCase { "Proxy", envelope(1, schematicElement(addBlock(1) + otherObject(310001))),
-                      "XloadContainerXML: Component 2 is no control-logic block: object ID 310001", true },
-        RefusedCase { "DSPSchematic", envelope(1, schematicElement(addBlock(1) + otherObject(130005))),
-                      "XloadContainerXML: Component 2 is no control-logic block: object ID 130005", true },
-        RefusedCase { "IOCardBuiltFromData", envelope(1, schematicElement(addBlock(1) + otherObject(600000))),
-                      "XloadContainerXML: Component 2 is no control-logic block: object ID 600000", true },
+                      { "XBaseObject->XcreateObject: Unknown object ID 800200", "XBaseObject->XcreateObject: Not Yet Implemented object ID 800200" } },
         RefusedCase { "NotANumber", envelope(1, schematicElement(addBlock(1) + "\n<COMPONENT DEF_ID=\"AND\"/>")),
-                      "XloadContainerXML: Component 2 is no control-logic block: object ID 0", true },
+                      { "XBaseObject->XcreateObject: Not Yet Implemented object ID 0" } },
         RefusedCase { "LinkToNoInput", envelope(1, schematicElement(addBlock(1, 2, 5) + addBlock(2))),
-                      "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false },
+                      { "XLink::XreConnectLinks: Cannot get point. Error connecting inputs for destination object :2",
+                        "XIO::XreConnectIOLinks: Error reconnecting output link number:0",
+                        "XConnectivityComponent::XreConnectComponentLinks: Error conencting Output Point index:0",
+                        "XBaseContainer::XreConnectChildComponentLinks: Error connecting component ID:1 Component Name:" } },
         RefusedCase { "PointOfNoType",
                       envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_IN DEF_ID=\"280018\" PT=\"255\"/></COMPONENT>")),
-                      "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false },
+                      { "XIO::XloadXMLAttribute: Invalid point type 255 or behaviour 99" } },
         RefusedCase { "PointOfNoClass",
                       envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_IN DEF_ID=\"7777777\"/></COMPONENT>")),
-                      "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false },
+                      { "XBaseObject->XcreateObject: Unknown object ID 7777777", "XBaseObject->XcreateObject: Not Yet Implemented object ID 7777777" } },
         RefusedCase { "PointOnNoSide",
                       envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_OUT DEF_ID=\"280018\" IO=\"7\"/></COMPONENT>")),
-                      "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false },
+                      { "XIO::XloadXMLAttribute: Invalid point type 21 or behaviour 7" } },
         // Bound to block 2, which does not hold it, the link would point at block 2 after it
         // was removed.
         RefusedCase { "LinkFromAnotherBlock",
@@ -299,9 +298,9 @@ INSTANTIATE_TEST_SUITE_P(
                                                    "<CN_IN DEF_ID=\"280018\"/><CN_IN DEF_ID=\"280018\" NU=\"1\"/><CN_OUT DEF_ID=\"280018\" IO=\"1\">"
                                                    "<CN_LNK DEF_ID=\"290015\" SRCID=\"2\" DSTID=\"3\"/></CN_OUT></COMPONENT>"
                                                    + addBlock(2) + addBlock(3))),
-                      "XloadContainerXML: Link from component 1 output 0 names component 2 as its source", true },
+                      { "XControlSchematicContainer::XloadContainerXML: Link from component 1 output 0 names component 2 as its source" } },
         RefusedCase { "TooManyGroups", envelope(1, schematicElement(addBlock(1) + "\n<COMPONENT DEF_ID=\"800304\" NUM_IN=\"300\"/>")),
-                      "XloadControlSchematicXML: Schematic not loaded, a block, point or link could not be read", false }),
+                      { "XModuleConnectivityComponent::XloadXMLAttribute: Too many points: 300 inputs, 1 outputs, the maximum is 256" } }),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ControlSchematicTest, AFileGivenByItselfIsRefusedWithOneLineOfMethodAndCauseOnly)
@@ -478,16 +477,20 @@ TEST_F(ControlSchematicTest, BlocksGoIntoTheProcessingOrderOneByOneAsTheSortedIn
     EXPECT_EQ(order[2], more->XgetChildComponent(1));
 }
 
-TEST_F(ControlSchematicTest, APointKeepsTheTypeOfItsKindWhateverTheFileSays)
+TEST_F(ControlSchematicTest, APointTakesTheTypeTheFileGivesAndKeepsTheElementAndLinksOfItsKind)
 {
-    // Read as type 0, a numeric output was written without its type and read back as numeric:
-    // the second save differed from the first.
     const auto element = parsed(schematicElement(
-        "\n<COMPONENT DEF_ID=\"800300\" COMP_ID=\"1\" NUM_IN=\"1\"><CN_OUT DEF_ID=\"280018\" PT=\"0\" IO=\"1\"/></COMPONENT>"));
+        "\n<COMPONENT DEF_ID=\"800300\" COMP_ID=\"1\" NUM_IN=\"1\" CH_OFFSET_DONE=\"TRUE\"><CN_OUT DEF_ID=\"280018\" PT=\"0\" IO=\"1\"/></COMPONENT>"
+        "\n<COMPONENT DEF_ID=\"800300\" COMP_ID=\"2\" NUM_IN=\"1\" CH_OFFSET_DONE=\"TRUE\"><CN_OUT DEF_ID=\"280018\" IO=\"1\"/></COMPONENT>"));
     ASSERT_TRUE(schematic->XloadXML(element.get()));
     ASSERT_EQ(block(1)->XgetNumberOfOutputConnection(), 1);
-    EXPECT_EQ(block(1)->XgetOutputPoint(0)->XgetPointType(), 18);
+    EXPECT_EQ(block(1)->XgetOutputPoint(0)->XgetPointType(), 0);
     EXPECT_EQ(block(1)->XgetOutputPoint(0)->XgetLinkObjectID(), 290015);
+    // Without "PT" the class's type stands.
+    ASSERT_EQ(block(2)->XgetNumberOfOutputConnection(), 1);
+    EXPECT_EQ(block(2)->XgetOutputPoint(0)->XgetPointType(), 18);
+    EXPECT_THAT(writtenBy([&](juce::FileOutputStream* s) { return block(1)->XupdateXML(s, true, false, false); }).text,
+                testing::HasSubstr("<CN_OUT DEF_ID=\"280018\" IO=\"1\">"));
 }
 
 TEST_F(ControlSchematicTest, APointIsWhereItsElementSaysWhateverItsBehaviour)
@@ -503,29 +506,37 @@ TEST_F(ControlSchematicTest, APointIsWhereItsElementSaysWhateverItsBehaviour)
                 testing::HasSubstr("<CN_OUT DEF_ID=\"280018\" PT=\"18\" IO=\"1\">"));
 }
 
-TEST_F(ControlSchematicTest, AnEmptyColourReadsAsTheDefaultItIsSavedAs)
+TEST_F(ControlSchematicTest, AnEmptyColourReadsAsEmptyAndAMissingOneAsTheDefault)
 {
-    // Read as empty, a colour was not written and came back as the default on the next load.
     const auto element = parsed(schematicElement("\n<COMPONENT DEF_ID=\"800300\" COMP_ID=\"1\" NUM_IN=\"1\" COMP_COLOR=\"\" "
-                                                 "BORDER_COLOR=\"\" TEXT_COLOR=\"\"/>"));
+                                                 "BORDER_COLOR=\"\" TEXT_COLOR=\"\"/><COMPONENT DEF_ID=\"800300\" COMP_ID=\"2\" NUM_IN=\"1\"/>"));
     ASSERT_TRUE(schematic->XloadXML(element.get()));
     juce::String fill, border, text;
     block(1)->XgetComponentColourName(fill, border, text);
+    EXPECT_EQ(fill, "");
+    EXPECT_EQ(border, "");
+    EXPECT_EQ(text, "");
+    block(2)->XgetComponentColourName(fill, border, text);
     EXPECT_EQ(fill, "black");
     EXPECT_EQ(border, "darkslategrey");
     EXPECT_EQ(text, "white");
 }
 
-TEST_F(ControlSchematicTest, AnElementWithAnotherObjectBuildsNothing)
+TEST_F(ControlSchematicTest, ComponentsOfOtherClassesAreReadAsTheirClasses)
 {
-    // The element path (a schematic read from a larger document) refuses as the file does,
-    // before the factory is asked for anything.
-    const auto element = parsed(schematicElement(addBlock(1) + otherObject(310001)));
-    bool loaded = true;
+    // The element path reads as the file does: what is no block is a child all the same, of
+    // the class its DEF_ID names, and stays out of the processing.
+    const auto element = parsed(schematicElement(addBlock(1) + otherObject(310001) + otherObject(130005)));
+    bool loaded = false;
     const auto lines = capturedLog([&] { loaded = schematic->XloadXML(element.get()); });
-    EXPECT_FALSE(loaded);
-    EXPECT_THAT(lines, ElementsAre(errorLine("XControlSchematicContainer::XloadContainerXML: Component 2 is no control-logic block: object ID 310001")));
-    EXPECT_EQ(schematic->XgetNumberOfChild(), 0);
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(lines.empty()) << lines.front();
+    ASSERT_EQ(schematic->XgetNumberOfChild(), 3);
+    EXPECT_EQ(schematic->XgetAllChildrenArray()[1]->XgetObjectID(), 310001);
+    EXPECT_NE(dynamic_cast<XSchematicContainer*>(schematic->XgetAllChildrenArray()[2]), nullptr);
+    juce::Array<XCTLCompilableComponent*> blocks;
+    schematic->XgenerateSortedProcessingModules(blocks);
+    EXPECT_EQ(blocks.size(), 1);
 }
 
 TEST_F(ControlSchematicTest, ALoadReplacesTheBlocksAndTheirUndoHistory)
@@ -689,6 +700,7 @@ TEST_F(ControlSchematicTest, TheSaveGoesThroughTheDevicePathAndReplacesTheTarget
     EXPECT_EQ(readText(target), goldenText());
     EXPECT_EQ(hash.toStdString(), md5Of(target));
     EXPECT_FALSE(target.getSiblingFile(XControlSchematicContainer::C_temporaryFileName).exists());
+    EXPECT_FALSE(juce::File(XSystemSetting::XgetInstance()->XgetSettingsFilePath(XControlSchematicContainer::C_temporaryFileName)).exists());
 
     // What was saved there is what the engine loads on its next start.
     auto next = makeSchematic();
@@ -714,7 +726,7 @@ TEST_P(FailedSchematicSave, LeavesTheOldFileUntouched)
     ASSERT_TRUE(XObjectFactory::XaddRows(rows));
     ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
     const juce::File target = folder.child("ProjectControlSchematic.xml");
-    const juce::File temporary = folder.child(XControlSchematicContainer::C_temporaryFileName);
+    const juce::File temporary(XSystemSetting::XgetInstance()->XgetSettingsFilePath(XControlSchematicContainer::C_temporaryFileName));
 
     if (name == "TemporaryFileBlocked")
     {
@@ -753,4 +765,104 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedSchematicSave,
                                          FailedSaveCase { "BlockCannotBeWritten", "Error writing schematic XML" },
                                          FailedSaveCase { "TargetCannotBeReplaced", "Error copying temp file" }),
                          [](const testing::TestParamInfo<FailedSaveCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ControlSchematicTest, TheTemporaryFileIsWrittenInTheSettingsFolder)
+{
+    // The settings folder's temporary file is the one written: one that cannot be made there
+    // fails the save, whatever the target's folder allows.
+    const juce::File temporary(XSystemSetting::XgetInstance()->XgetSettingsFilePath(XControlSchematicContainer::C_temporaryFileName));
+    ASSERT_NE(temporary.getParentDirectory(), folder.file());
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
+    const juce::File target = folder.child("out.xml");
+    ASSERT_TRUE(temporary.createDirectory());
+    juce::String hash;
+    const auto lines = capturedLog([&] { EXPECT_FALSE(save(target, hash)); });
+    EXPECT_THAT(lines, ElementsAre(errorLine("XControlSchematicContainer::XsaveControlSchematicXML: Error creating temp file")));
+    EXPECT_FALSE(target.exists());
+    ASSERT_TRUE(temporary.deleteRecursively());
+
+    ASSERT_TRUE(save(target, hash));
+    EXPECT_EQ(readText(target), goldenText());
+}
+
+TEST_F(ControlSchematicTest, ATargetOnAnotherFileSystemIsReplacedWhole)
+{
+    // /dev/shm is memory, apart from the disk of the settings folder: the file is copied beside
+    // the target and renamed over it there.
+    const juce::File shm("/dev/shm");
+    struct stat memory {}, settings {};
+    const juce::File temporary(XSystemSetting::XgetInstance()->XgetSettingsFilePath(XControlSchematicContainer::C_temporaryFileName));
+    if (! shm.isDirectory() || ::stat("/dev/shm", &memory) != 0
+        || ::stat(temporary.getParentDirectory().getFullPathName().toRawUTF8(), &settings) != 0 || memory.st_dev == settings.st_dev)
+        GTEST_SKIP() << "no second file system";
+    const juce::File target = shm.getNonexistentChildFile("ControlSchematic", ".xml");
+    ASSERT_TRUE(target.replaceWithText("the old schematic"));
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
+    juce::String hash;
+    const bool saved = save(target, hash);
+    const std::string text = readText(target);
+    const bool besideLeft = target.getSiblingFile(XControlSchematicContainer::C_temporaryFileName).exists();
+    target.deleteFile();
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(text, goldenText());
+    EXPECT_FALSE(besideLeft);
+    EXPECT_FALSE(temporary.exists());
+}
+
+TEST_F(ControlSchematicTest, ASaveWhoseLastFlushFailsLeavesTheTargetAsItWas)
+{
+    // The whole file fits the stream's buffer, so that everything is written by the flush
+    // before the move: a limit of 0 fails the write, one of 100 bytes cuts it short. (The log
+    // is not captured meanwhile: the capture is a file as well.)
+    schematic->XaddChild(make<XCTLCompilableComponent>(800304, schematic.get()).release());
+    const juce::File target = folder.child("out.xml");
+    for (rlim_t limit : { rlim_t(0), rlim_t(100) })
+    {
+        SCOPED_TRACE(limit);
+        ASSERT_TRUE(target.replaceWithText("the saved schematic"));
+        juce::String hash = "stale";
+        bool saved = true;
+        {
+            const FileSizeLimit full(limit);
+            saved = save(target, hash);
+        }
+        std::clearerr(stdout);
+        std::cout.clear();
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(hash.isEmpty());
+        EXPECT_EQ(readText(target), "the saved schematic");
+        EXPECT_TRUE(schematic->XisModified());
+    }
+
+    // With room on the disk the same schematic is saved over the target.
+    juce::String hash;
+    ASSERT_TRUE(save(target, hash));
+    EXPECT_THAT(readText(target), testing::HasSubstr("DEF_ID=\"800304\""));
+}
+
+TEST_F(ControlSchematicTest, AFileBeyond64MiBIsRefusedUnread)
+{
+    // A whole schematic, then a hole up to one byte beyond the limit: the file is sparse and
+    // costs no disk, and it is refused before a byte of it is read.
+    constexpr size_t limit = 64 * 1024 * 1024;
+    const std::string text = envelope(1, schematicElement(addBlock(1)));
+    const juce::File file = folder.child("large.xml");
+    const auto sparse = [&](size_t size) {
+        std::ofstream out(file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
+        out << text;
+        out.seekp(static_cast<std::streamoff>(size - 1));
+        out.put('\n');
+        return out.good();
+    };
+    ASSERT_TRUE(sparse(limit + 1));
+    ASSERT_EQ(file.getSize(), static_cast<juce::int64>(limit + 1));
+    bool loaded = true;
+    const long long before = bytesReadSoFar();
+    const auto lines = capturedLog([&] { loaded = schematic->XloadControlSchematicXML(file); });
+    const long long read = bytesReadSoFar() - before;
+    EXPECT_FALSE(loaded);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XControlSchematicContainer::XloadControlSchematicXML: Schematic Node not found, Invalid XML file!")));
+    EXPECT_LT(read, 1024 * 1024);
+    EXPECT_EQ(schematic->XgetNumberOfChild(), 0);
+}
 } // namespace

@@ -341,4 +341,29 @@ TEST_F(IOModulesTest, OnlyOwnFamilyParametersNameTheDevicesTheEngineFollowsEachO
         module->XdetermineDravikDeviceList(devices);
     EXPECT_EQ(devices, juce::Array<uint64_t>({ 7, 0x0200000000A1ULL }));
 }
+// A design compile gives the bound parameter the physical device its project device is mapped
+// to. A described protocol's parameter stores the address and takes the physical ID from it only
+// when its key is made anew, which its owner does at once: the parameter then names the mapped
+// device, not the one of the file.
+TEST_F(IOModulesTest, ADesignCompileGivesTheParameterTheMappedDeviceWithItsKeyMadeAnew)
+{
+    std::unique_ptr<XBaseObject> holder;
+    auto* module = madeModule(holder, 800001);
+    ASSERT_NE(module, nullptr);
+    XDSPGenericParameterID described;
+    described.XsetDeviceIPAddress("10.0.0.5");
+    described.XsetDeviceProjectPermID(7);
+    ASSERT_TRUE(module->XaddDSPParameter(&described));
+    auto* bound = dynamic_cast<XDSPGenericParameterID*>(module->XgetDSPParameterID());
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound->XgetDevicePhysicalID(), (XDSPGenericParameterID::C_physicalIDTag << 32) | 0x0A000005u);
+
+    juce::HashMap<short, long long> physical;
+    physical.set(7, 0x0A000009LL);
+    const juce::HashMap<short, long long> unused;
+    const juce::HashMap<short, XDeviceGenericParameterID*> attributes;
+    module->XupdateDSPParameterPhysicalDeviceID(physical, unused, attributes);
+    EXPECT_EQ(bound->XgetDeviceIPAddress(), "10.0.0.9");
+    EXPECT_EQ(bound->XgetDevicePhysicalID(), (XDSPGenericParameterID::C_physicalIDTag << 32) | 0x0A000009u);
+}
 } // namespace

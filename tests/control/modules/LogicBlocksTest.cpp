@@ -196,6 +196,27 @@ TEST_F(FlipFlopTest, AWrittenStateShowsAtTheNextEdgeOnly)
     EXPECT_FALSE(kit.block(9)->XisProcessingNeeded());
 }
 
+TEST_F(LogicBlocksTest, GatesOfMoreThan64ChannelsRunOnTheirFirst64)
+{
+    // 65 channels, inputs on 2..66 and outputs on 67..131 as far as the file numbers them: only
+    // the first 64 points of a side have buffer numbers, so channel 64 reads the unconnected
+    // buffer and writes none.
+    ASSERT_TRUE(kit.load(simpleBlock(800102, 7, "65", 17, 65, 17, 65), 131));
+    kit.write(2, true);
+    kit.write(2 + 63, false);
+    kit.write(2 + 64, true);
+    kit.pass();
+    EXPECT_TRUE(kit.wasChanged(67));
+    EXPECT_FALSE(static_cast<bool>(kit.value(67)));
+    EXPECT_TRUE(kit.wasChanged(67 + 63));
+    EXPECT_TRUE(static_cast<bool>(kit.value(67 + 63)));
+    EXPECT_FALSE(kit.isValid(67 + 64));
+
+    // A combining gate of 65 inputs is taken as well.
+    BlockTestKit gate;
+    EXPECT_TRUE(gate.load(simpleBlock(800100, 7, "65", 17, 65, 17, 1, {}, true), 67));
+}
+
 TEST_F(LogicBlocksTest, AFlipFlopWhoseSetIsHeldTrueInTheSchematicSeesNoEdge)
 {
     ASSERT_TRUE(kit.load(blockElement(800108, 9, 1, "NUM_IN=\"1\"" + bufferAttributes(3, 2, 1, 5),

@@ -2,6 +2,9 @@
 // what it reports after a failed run, and the named values scripts keep in "LuaParameter.xml".
 #include "BlockTestKit.h"
 
+#include "../../core/CapturedLog.h"
+#include "../../core/ChildProcess.h"
+
 #include "foundation/XXMLUtility.h"
 #include "modules/XCTLLogicBlocks.h"
 #include "modules/XCTLLuaScriptBlock.h"
@@ -392,9 +395,11 @@ TEST_F(LuaScriptBlockTest, TheParameterFileKeepsTheFirstOfRepeatedNamesAndSkipsE
     EXPECT_EQ(XCTLULUA___CComponent::XgetParameterNames(), juce::StringArray("a", "b"));
     EXPECT_EQ(XCTLULUA___CComponent::XgetParameterValues(), juce::StringArray("first", "2"));
 
-    // A file that does not parse, or none at all, leaves the lists empty.
+    // A file that does not parse, or none at all, leaves the lists empty, without a word.
     ASSERT_TRUE(file.replaceWithText("<ANY_ROOT><PARAM NAME=\"a\" VALUE=\"1\"></ANY_ROOT>"));
-    EXPECT_FALSE(XCTLULUA___CComponent::XloadParameterXML());
+    bool loaded = true;
+    EXPECT_THAT(capturedLog([&] { loaded = XCTLULUA___CComponent::XloadParameterXML(); }), IsEmpty());
+    EXPECT_FALSE(loaded);
     EXPECT_EQ(XCTLULUA___CComponent::XgetParameterNames().size(), 0);
     ASSERT_TRUE(file.deleteFile());
     EXPECT_FALSE(XCTLULUA___CComponent::XloadParameterXML());
@@ -418,5 +423,35 @@ TEST_F(LuaScriptBlockTest, AFailedSaveLeavesTheOldFileAndTheScriptIsTold)
     EXPECT_EQ(file.loadFileAsString(), before);
     // The list in memory keeps the change.
     EXPECT_EQ(XCTLULUA___CComponent::XgetParameterValues(), juce::StringArray("new"));
+
+    // A disk that takes no byte of the new file, or only its first 100 bytes: the same. Each
+    // save runs in a child process, whose files the limit holds.
+    ASSERT_TRUE(file.getSiblingFile("temp_LuaParameter.xml").deleteRecursively());
+    writeScript("local t = ... return {}, tostring(XsavePersistentParameter('k', 'new')) .. ' ' .. t['1_Numeric']");
+    for (const rlim_t limit : { rlim_t(0), rlim_t(100) })
+    {
+        SCOPED_TRACE(limit);
+        EXPECT_EQ(answerInChild([&] {
+                      if (! limitFileSize(limit))
+                          return false;
+                      kit.write(2, 3.0);
+                      return debugOf(kit.pass()) == std::vector<std::string> { "false 3.0" } && file.loadFileAsString() == before;
+                  }),
+                  ChildOutcome::True);
+    }
+}
+// Read as JUCE's parser reads it, of any size: here more than 16 MiB.
+TEST_F(LuaScriptBlockTest, ALargeParameterFileIsRead)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ORVANE>";
+    const std::string comment = "<!--" + std::string(1024 * 1024, ' ') + "-->";
+    for (int i = 0; i < 17; ++i)
+        text += comment;
+    text += "<PARAM  NAME=\"big\" VALUE=\"1\"></PARAM></ORVANE>";
+    const auto file = XCTLULUA___CComponent::XgetParameterFile();
+    ASSERT_TRUE(file.replaceWithText(juce::String(text)));
+    ASSERT_GT(file.getSize(), 16 * 1024 * 1024);
+    ASSERT_TRUE(XCTLULUA___CComponent::XloadParameterXML());
+    EXPECT_EQ(XCTLULUA___CComponent::XgetParameterNames(), juce::StringArray("big"));
 }
 } // namespace

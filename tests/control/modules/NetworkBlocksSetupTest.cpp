@@ -55,4 +55,16 @@ TEST_F(NetworkBlocksSetupTest, ClientBlocksWithoutAnAddressLogWhyAndSendNothing)
     EXPECT_FALSE(kit.isValid(4)); // Connecting never written
     EXPECT_FALSE(kit.isValid(5)); // Connected never written
 }
+// An address is the text the schematic holds: blanks are part of it, so an address of blanks
+// is not an empty one and the client is set up.
+TEST_F(NetworkBlocksSetupTest, AnAddressIsTakenAsTheSchematicHoldsIt)
+{
+    const auto lines = capturedLog([&] {
+        ASSERT_TRUE(kit.load(blockElement(800005, 5, 1, "NUM_IN=\"1\"" + bufferAttributes(1, 2, 0, 0),
+                                          pointElements({ 19 }, {}) + currentValues({ { 0, 255, 1, 3, "   " }, { 0, 255, 2, 0, "5000" } })),
+                             2));
+    });
+    EXPECT_THAT(lines, testing::IsEmpty());
+    EXPECT_TRUE(kit.block(5)->XisProcessingNeeded());
+}
 } // namespace

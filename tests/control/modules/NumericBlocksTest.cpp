@@ -193,6 +193,22 @@ TEST_F(NumericBlocksTest, CounterStepsOnTheReleaseWithinItsLimits)
     EXPECT_TRUE(kit.block(4)->XisProcessingNeeded());
 }
 
+// Settings the schematic's current values leave out take the library's default, 0.0: a step of 1
+// within limits 0 and 0 keeps the result at 0.
+TEST_F(NumericBlocksTest, ACounterSettingTheSchematicDoesNotHoldIsTheLibrarysDefault)
+{
+    ASSERT_TRUE(kit.load(blockElement(800309, 4, 1, "NUM_IN=\"1\"" + bufferAttributes(3, 2, 1, 5),
+                                      pointElements({ 17, 17, 17 }, { 18 }) + currentValues({ { 0, 255, 4, 2, "1" } })),
+                         5));
+    const auto result = kit.target(4, 255, 3);
+    EXPECT_THAT(BlockTestKit::reportedUnder(kit.pass(), result), ElementsAre("0"));
+    kit.write(3, true);
+    kit.pass();
+    kit.write(3, false);
+    EXPECT_THAT(BlockTestKit::reportedUnder(kit.pass(), result), ElementsAre("0"));
+    EXPECT_EQ(static_cast<double>(kit.value(5)), 0.0);
+}
+
 TEST_F(NumericBlocksTest, ASecondInitialisationStartsClean)
 {
     ASSERT_TRUE(kit.load(simpleBlock(800304, 4, "2", 18, 2, 18, 1), 4));
@@ -206,12 +222,12 @@ TEST_F(NumericBlocksTest, ASecondInitialisationStartsClean)
 
 TEST_F(NumericBlocksTest, ChannelBlocksNeedingMoreThan64BuffersAreRefusedOnLoad)
 {
-    // 64 channels of subtrahends after the Value input: 65 inputs.
-    std::vector<int> inputs(65, 18);
+    // 63 channels of subtrahends after the Value input fit.
+    std::vector<int> inputs(64, 18);
+    EXPECT_TRUE(kit.load(blockElement(800305, 4, 1, "NUM_IN=\"63\"", pointElements(inputs, { 18 })), 3));
+    // 64 of them: 65 inputs. The same kit takes the refusals after its successful load.
+    inputs.push_back(18);
     EXPECT_FALSE(kit.load(blockElement(800305, 4, 1, "NUM_IN=\"64\"", pointElements(inputs, { 18 })), 3));
     EXPECT_FALSE(kit.load(blockElement(800307, 4, 1, "NUM_IN=\"64\"", pointElements(inputs, { 18, 18 })), 3));
-    // 63 channels fit.
-    inputs.pop_back();
-    EXPECT_TRUE(kit.load(blockElement(800305, 4, 1, "NUM_IN=\"63\"", pointElements(inputs, { 18 })), 3));
 }
 } // namespace

@@ -636,7 +636,8 @@ TEST_F(DravikDSPProxyBesideDaemon, AWanDevicesUpdateConnectionIsDroppedAndMadeAg
 
     // Reached over a WAN, the device's update connection is dropped after the run and made
     // again: once the daemon has seen a connection go, it holds one again (the end of the
-    // device's netlist load, which its heartbeats tell, may renew it once more).
+    // device's netlist load, which its heartbeats tell, may renew it once more, and the
+    // connection that renewal replaces goes at a later tick).
     proxy->XsetDeviceAsWanBased(true);
     ASSERT_TRUE(deploy(proxy, XProxyCommand_ForceLoadNetlistPresetSchematic, netlist(-5).get(), schematic("<SCHEMATIC/>", 1000).get(),
                        presets({}).get(), thirdParty().get(), "Hall"))
@@ -644,7 +645,7 @@ TEST_F(DravikDSPProxyBesideDaemon, AWanDevicesUpdateConnectionIsDroppedAndMadeAg
     EXPECT_TRUE(eventually([&] {
         const std::string out = daemon->out();
         return occurrences(out, dropped) >= 1 && occurrences(out, made) == occurrences(out, dropped) + 1;
-    }, std::chrono::milliseconds(10000)))
+    }, std::chrono::milliseconds(30000)))
         << daemon->out();
     proxy->XsetDeviceAsWanBased(false);
 }

@@ -6,6 +6,8 @@
 // the program: each case runs in a process of its own.
 #include "../registry/RegistryTestSupport.h"
 #include "../engine/EngineChannelSupport.h"
+#include "../lua/LuaRuntimeTestSupport.h"
+#include "BeastHttpServer.h"
 #include "PellanorPeer.h"
 
 #include "engine/XControlDevice.h"
@@ -20,6 +22,7 @@
 #include "proxies/XIP232DeviceProxyManager.h"
 #include "proxies/XPellanorDeviceProxyManager.h"
 #include "proxies/XProxyLifetime.h"
+#include "proxies/XProxyProcessorPool.h"
 #include "service/XPellanorDeviceServiceListener.h"
 #include "service/XPellanorService.h"
 
@@ -226,4 +229,62 @@ TEST_F(EngineShutdown, TheProxiesOfEveryFamilyAreDeletedBeforeTheTickGoes)
     }
     EXPECT_TRUE(eventually([&] { return ended.load(); })) << "the engine did not shut down";
     app.join();
+}
+
+// A request a driver's script waits for is let go of when the engine stops the driver; the
+// shutdown waits for it to end (the peer answers three seconds after the driver was stopped,
+// later than the rest of the shutdown takes) before the tick, the settings and the program's
+// statics it uses go.
+TEST_F(EngineShutdown, ARequestAStoppedDriverLetGoOfHasEndedWhenTheEngineHasShutDown)
+{
+    BeastHttpServer http;
+    ASSERT_TRUE(http.isListening());
+    http.setReply("/slow", HttpReply::json(200, R"({"volume":[1]})"));
+    http.hold("/slow");
+    ASSERT_TRUE(start());
+    const auto definition = luaDriver("function LuaDriverInitialization(pid, ip, params) PID = pid C = XURLClientSetup(pid) end\n"
+                                      "function LuaUIUpdatedCallback(k, v) XURLSendGetRequest(PID, C, '"
+                                      + http.url("/slow") + "') end");
+    juce::String error;
+    auto* manager = XLuaDeviceDriverManager::XgetInstance();
+    ASSERT_TRUE(manager->XregisterLuaDeviceDriverProcessing("127.0.0.1", definition.get(), nullptr, error));
+    auto* driver = manager->XgetDeviceDriverProcessor("127.0.0.1");
+    ASSERT_NE(driver, nullptr);
+    std::thread writer([driver] {
+        XDSPGenericParameterID key;
+        key.XaddKeyAttr(juce::String("go"));
+        driver->XUIChangedHandler(&key, juce::var(1));
+    });
+    ASSERT_TRUE(eventually([&] { return http.requestCount() >= 1; }));
+
+    // The script returns once the engine's stop let go of its request; the peer answers late.
+    juce::MessageManager::getInstance()->stopDispatchLoop();
+    writer.join();
+    std::thread latePeer([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        http.release();
+    });
+    EXPECT_TRUE(eventually([&] { return ended.load(); })) << "the engine did not shut down";
+    EXPECT_TRUE(XLuaDeviceDriverProcessor::XwaitForDetachedRequests(0)) << "a request runs on after the shutdown";
+    latePeer.join();
+    app.join();
+}
+
+// The proxies' workers are gone when the engine has shut down: none is left to run on while the
+// program's statics are destroyed.
+TEST_F(EngineShutdown, TheProxyWorkersAreGoneWhenTheEngineHasShutDown)
+{
+    ASSERT_TRUE(start());
+    XProxyProcessor* worker = XProxyProcessorPool::XgetInstance()->XgetProcessor();
+    ASSERT_NE(worker, nullptr);
+    worker->XsetProcessorParam(nullptr, XProxyCommand_ResetDevice, {});
+    ASSERT_TRUE(worker->startThread());
+    ASSERT_EQ(XProxyProcessorPool::XgetInstance()->XgetNumberOfBusyProcessors()
+                  + XProxyProcessorPool::XgetInstance()->XgetNumberOfIdleProcessors(),
+              1);
+
+    EXPECT_TRUE(quit()) << "the engine did not shut down";
+    EXPECT_EQ(XProxyProcessorPool::XgetInstance()->XgetNumberOfBusyProcessors()
+                  + XProxyProcessorPool::XgetInstance()->XgetNumberOfIdleProcessors(),
+              0);
 }

@@ -10,6 +10,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 using namespace dravik::test;
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -250,6 +252,38 @@ TEST_F(TCPServerBlockTest, TheLastSendersIDOutlivesItsConnectionAndNamesTheConne
     send("to 2");
     EXPECT_EQ(second.receive(4), "to 2");
     EXPECT_EQ(first.receiveFor(std::chrono::milliseconds(200)), "");
+}
+
+// A message is queued and the early pass asked for before its connection counts as the last
+// sender: a pass that runs in between still sends to the sender before.
+TEST_F(TCPServerBlockTest, AMessageMakesItsSenderTheLastOnceItsPassIsAskedFor)
+{
+    auto* server = load(1);
+    ASSERT_NE(server, nullptr);
+    TcpPeer a(C_tcpInPort), b(C_tcpInPort);
+    ASSERT_TRUE(eventually([&] { return server->XgetConnectionCount() == 2; }));
+    ASSERT_TRUE(a.send("q"));
+    ASSERT_TRUE(passUntil([&](const auto&) { return kit.wasChanged(3); }));
+
+    struct PassOnRequest : XCTLModuleListener
+    {
+        explicit PassOnRequest(std::function<void()> pass) : pass(std::move(pass)) {}
+        void XrequestControllerProcessing() override
+        {
+            if (ran.exchange(true))
+                return;
+            pass();
+            done = true;
+        }
+        std::function<void()> pass;
+        std::atomic<bool> ran { false }, done { false };
+    } early([this] { send("tx"); });
+    server->XaddModuleChangeRequestListener(&early);
+    ASSERT_TRUE(b.send("r"));
+    ASSERT_TRUE(eventually([&] { return early.done.load(); }));
+    server->XremoveModuleChangeRequestListener(&early);
+    EXPECT_EQ(a.receive(2), "tx");
+    EXPECT_EQ(b.receiveFor(std::chrono::milliseconds(200)), "");
 }
 
 TEST_F(NetworkBlocksTest, TheTCPClientIsConnectingForExactlyOnePass)

@@ -287,12 +287,14 @@ TEST_F(ControlPanelTest, LuaPanelsListTheirNamedUIObjectsOnceInOrder)
                                  "DEVICE_PERM_ID=\"4\" PROTOCOL=\"4000001\"><KEY_ATTR T=\"8\" V=\"3\" > </KEY_ATTR>"
                                  "</GENERIC_CONTROL></COMPONENT>";
     auto one = loaded<XControlPanelLuaContainer>(130027, "<LUA_PANEL>" + control(1, "Volume") + control(2, "Mute") + numbered + "</LUA_PANEL>");
-    auto two = loaded<XControlPanelLuaContainer>(130027, "<LUA_PANEL>" + control(1, "Mute") + control(2, "Bass") + "</LUA_PANEL>");
+    // An empty text is a text its key attribute holds, too: it is listed, once.
+    auto two = loaded<XControlPanelLuaContainer>(130027, "<LUA_PANEL>" + control(1, "Mute") + control(2, "Bass") + control(3, "")
+                                                             + control(4, "") + "</LUA_PANEL>");
 
     juce::StringArray names;
     one->XgetAllNamedUIObjects(names);
     two->XgetAllNamedUIObjects(names);
-    EXPECT_EQ(names, juce::StringArray({ "Bass", "Mute", "Volume" }));
+    EXPECT_EQ(names, juce::StringArray({ "", "Bass", "Mute", "Volume" }));
 }
 
 TEST_F(ControlPanelTest, ALuaPageIsAControlPanelThatCompilesItsElementsAndKeepsItsOwnLook)

@@ -187,10 +187,13 @@ TEST_F(PanelKindsTest, OneImageListNumbersBothBackgroundsAroundTheFirstPanelsEle
 TEST_F(PanelKindsTest, PicturesWhoseCountTheirTextCannotHoldAreDropped)
 {
     // JUCE's reader trusted the count before the full stop: "-1." threw std::bad_alloc out of
-    // the load, a large count took that much memory. Every picture a panel document carries
-    // goes through one bounded reader: 2 MiB at most, and no more than its text holds.
-    juce::MemoryBlock tooLarge(XUtility::C_maxPictureSize + 1, true);
-    const std::string crafted[] = { "-1.", "-1.AAAA", "100000.AB", "3000000.", tooLarge.toBase64Encoding().toStdString() };
+    // the load, a large count took that much memory for a text of a few bytes. Every picture a
+    // panel document carries goes through one bounded reader: no more bytes than its text
+    // holds. A picture its text holds is read whatever its size: a document of more than
+    // 2 MiB of picture is already in memory when it is read.
+    const juce::MemoryBlock large(XUtility::C_maxPictureSize + 1, true);
+    const std::string largeText = large.toBase64Encoding().toStdString();
+    const std::string crafted[] = { "-1.", "-1.AAAA", "100000.AB", "3000000.", "4.AAAAA" };
     const struct
     {
         OrvaneObjectID id;
@@ -202,13 +205,14 @@ TEST_F(PanelKindsTest, PicturesWhoseCountTheirTextCannotHoldAreDropped)
         { 130027, "Lua page background", "<LUA_PANEL BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"", "\"/>" },
         { 130007, "image element", "<PC_PANEL><COMPONENT DEF_ID=\"112101\" COMP_ID=\"1\" IMAGE=\"i.png\" IMAGE_DATA=\"", "\"/></PC_PANEL>" },
         { 130007, "page button", "<PC_PANEL><COMPONENT DEF_ID=\"112016\" COMP_ID=\"1\" IMAGE=\"i.png\" IMAGE_DATA=\"", "\"/></PC_PANEL>" },
-        { 130020, "button", "<DRAVIK_PANEL><COMPONENT DEF_ID=\"112005\" COMP_ID=\"1\" BUTTON_IMG_DATA=\"", "\"/></DRAVIK_PANEL>" },
-        { 130020, "button's on picture", "<DRAVIK_PANEL><COMPONENT DEF_ID=\"112005\" COMP_ID=\"1\" BUTTON_ON_IMG_DATA=\"",
+        { 130020, "button", "<DRAVIK_PANEL><COMPONENT DEF_ID=\"112005\" COMP_ID=\"1\" BUTTON_TYPE=\"8\" BUTTON_IMG_DATA=\"", "\"/></DRAVIK_PANEL>" },
+        { 130020, "button's on picture", "<DRAVIK_PANEL><COMPONENT DEF_ID=\"112005\" COMP_ID=\"1\" BUTTON_TYPE=\"8\" BUTTON_ON_IMG_DATA=\"",
           "\"/></DRAVIK_PANEL>" },
         { 130023, "wall controller item", "<TEVRIN_PANEL><COMPONENT DEF_ID=\"113003\" COMP_ID=\"1\" IMAGE=\"i.png\" IMAGE_DATA=\"",
           "\"/></TEVRIN_PANEL>" },
     };
     for (const auto& carrier : carriers)
+    {
         for (const auto& data : crafted)
         {
             SCOPED_TRACE(std::string(carrier.element) + ": " + data.substr(0, 12));
@@ -220,10 +224,11 @@ TEST_F(PanelKindsTest, PicturesWhoseCountTheirTextCannotHoldAreDropped)
             EXPECT_EQ(text.find("DATA=\""), std::string::npos) << text.substr(0, 400);
         }
 
-    // A picture its text holds, at the limit, is read.
-    const juce::MemoryBlock largest(XUtility::C_maxPictureSize, true);
-    auto panel = loaded(130020, "<DRAVIK_PANEL BG_IMAGE=\"b.png\" BG_IMAGE_DATA=\"" + largest.toBase64Encoding().toStdString() + "\"/>");
-    EXPECT_EQ(panel->XgetBackgroundImageDataPtr()->getSize(), XUtility::C_maxPictureSize);
+        SCOPED_TRACE(std::string(carrier.element) + ": a picture of 2 MiB and one byte");
+        auto panel = loaded<XUndoableContainer>(carrier.id, carrier.before + largeText + carrier.after);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_NE(written(*panel).find("DATA=\"" + largeText + "\""), std::string::npos);
+    }
 }
 
 TEST_F(PanelKindsTest, AnObjectOfAnotherClassIsNoPanelElement)
@@ -364,6 +369,49 @@ TEST_F(PanelKindsTest, APanelFileIsReadByTheCheckedParse)
     auto back = make<XControlPanelPCContainer>(130007);
     ASSERT_TRUE(back->XloadPanelXML(saved));
     EXPECT_EQ(written(*back), written(*panel));
+}
+
+// No size limit and no refusal of a document type declaration that gives the parser nothing to
+// expand without end: a panel file larger than 64 MiB (blank runs between elements, each below
+// the length up to which libxml2 takes a run of text) loads.
+TEST_F(PanelKindsTest, APanelFileOfAnySizeWithAPlainDocumentTypeLoads)
+{
+    const juce::File file(home.child("Large.xml"));
+    {
+        std::string text = "<!DOCTYPE ORVANE>\n<ORVANE><ORVANE_HEADER XML_TYPE=\"3\"/><PC_PANEL NAME=\"Large\">";
+        for (int run = 0; run < 7; ++run)
+            text += std::string(9800000, ' ') + "<COMPONENT DEF_ID=\"112101\" COMP_ID=\"" + std::to_string(run + 1) + "\"/>";
+        text += "</PC_PANEL></ORVANE>";
+        ASSERT_GT(text.size(), size_t(64) * 1024 * 1024);
+        ASSERT_TRUE(writeText(file, text));
+    }
+    auto panel = make<XControlPanelPCContainer>(130007);
+    ASSERT_TRUE(panel->XloadPanelXML(file.getFullPathName()));
+    EXPECT_EQ(panel->XgetComponentName(), "Large");
+    EXPECT_EQ(panel->XgetNumberOfChild(), 7);
+}
+
+// The file is written through a buffer: a disk that takes only part of it (or none) shows only
+// when the buffer goes out. The target stays as it was. Each save runs in a child process that
+// may write only so many bytes to any file.
+TEST_F(PanelKindsTest, ASaveWhoseLastFlushFailsLeavesTheTargetAsItWas)
+{
+    auto panel = loaded(130007, "<PC_PANEL NAME=\"Hall\"><COMPONENT DEF_ID=\"112101\" COMP_ID=\"1\"/></PC_PANEL>");
+    const juce::File target(home.child("Target.xml"));
+    ASSERT_TRUE(target.replaceWithText("the saved panel"));
+    for (const rlim_t limit : { rlim_t(0), rlim_t(100) })
+    {
+        SCOPED_TRACE(limit == 0 ? "no room at all" : "room for part of it");
+        EXPECT_EQ(answerInChild([&] {
+                      if (! limitFileSize(limit))
+                          return false;
+                      return ! panel->XsavePanelXML(target) && readText(target) == "the saved panel";
+                  }),
+                  ChildOutcome::True);
+    }
+    // With room, the same save goes through.
+    ASSERT_TRUE(panel->XsavePanelXML(target));
+    EXPECT_NE(readText(target).find("NAME=\"Hall\""), std::string::npos);
 }
 
 TEST_F(PanelKindsTest, SizesOfTheScreenPanels)

@@ -1,9 +1,11 @@
 // The web panel export: the page, its object list and the web server's lines for a two-page
 // fixture against golden files; the page number across a failed element; the page names that
-// would leave the web folder, those of dots or a leading tilde that stay in it, and a later page
-// that takes an earlier one's page file; the page name escaped in the page; and the page sets of
+// would leave the web folder, those of dots, a leading tilde or control characters that stay in
+// it, and a later page that takes an earlier one's page file; a page the disk does not take
+// whole; the page name escaped in the page; and the page sets of
 // the control map, each freed once whatever fails.
 #include "../model/ModelTestSupport.h"
+#include "../../core/ChildProcess.h"
 
 #include "definitions/XContainerDefinition.h"
 #include "definitions/XDSPModuleDefinition.h"
@@ -188,6 +190,30 @@ TEST_F(WebExportTest, AFailingElementLeavesTheFilesAsWrittenAndThePageNumber)
     EXPECT_EQ(pages.size(), 2);
 }
 
+// Both files are written through a buffer: a disk that takes only part of them (or nothing)
+// shows only when the buffers go out. The page is not counted. Each export runs in a child
+// process that may write only so many bytes to any file.
+TEST_F(WebExportTest, APageTheDiskDoesNotTakeWholeIsNotCounted)
+{
+    auto* main = addPage(C_mainRoom);
+    ASSERT_NE(main, nullptr);
+    for (const rlim_t limit : { rlim_t(0), rlim_t(100) })
+    {
+        SCOPED_TRACE(limit == 0 ? "no room at all" : "room for part of it");
+        EXPECT_EQ(answerInChild([&] {
+                      if (! limitFileSize(limit))
+                          return false;
+                      int pageIndex = 4;
+                      return ! main->XgenerateContainerWebFiles(pages, pageIndex) && pageIndex == 4;
+                  }),
+                  ChildOutcome::True);
+    }
+    // With room, the same page is written and counted.
+    int pageIndex = 4;
+    EXPECT_TRUE(main->XgenerateContainerWebFiles(pages, pageIndex));
+    EXPECT_EQ(pageIndex, 5);
+}
+
 TEST_F(WebExportTest, PageNamesThatLeaveTheWebFolderAreRefused)
 {
     for (const juce::String name : { "../Escape", "a/b", "Sub\\Page" })
@@ -238,6 +264,31 @@ TEST_F(WebExportTest, DotsAndALeadingTildeArePlainCharactersOfAPageFileInTheWebF
     }
 }
 
+// A control character leaves no folder and stands in a file name and in the page's path on the
+// site master as any other: the page is written under it.
+TEST_F(WebExportTest, ControlCharactersArePlainCharactersOfAPageFileInTheWebFolder)
+{
+    int pageIndex = 0;
+    for (const juce::String name : { juce::String("Tab\tRoom"), juce::String("Two\nLines"), juce::String("\x01"), juce::String("Del\x7f") })
+    {
+        SCOPED_TRACE(name.toStdString());
+        server->XclearContainer();
+        auto* page = addEmptyPage("Placeholder");
+        ASSERT_NE(page, nullptr);
+        page->XsetName(name);
+        const int before = pageIndex;
+        bool result = false;
+        const auto log = capturedLog([&] { result = page->XgenerateContainerWebFiles(pages, pageIndex); });
+        EXPECT_TRUE(result);
+        EXPECT_THAT(log, testing::IsEmpty());
+        EXPECT_EQ(pageIndex, before + 1);
+        const juce::File file = home.child("web").getChildFile(name + ".html");
+        ASSERT_TRUE(file.existsAsFile()) << file.getFullPathName();
+        EXPECT_THAT(readText(file), testing::HasSubstr("<div class=\"XPageHeader\">\nPage - " + name.toStdString() + "\n</div>\n"));
+    }
+    EXPECT_EQ(home.file().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+}
+
 TEST_F(WebExportTest, ASecondPageWithTheSameWebNameReplacesTheFirstsPageFile)
 {
     auto* first = addPage(C_mainRoom);
@@ -252,9 +303,8 @@ TEST_F(WebExportTest, ASecondPageWithTheSameWebNameReplacesTheFirstsPageFile)
     const auto log = capturedLog([&] { result = second->XgenerateContainerWebFiles(pages, pageIndex); });
     EXPECT_TRUE(result);
     EXPECT_EQ(pageIndex, 2);
-    EXPECT_THAT(log, testing::Contains(LoggedLine { "WARNING", "XControlPanelWebContainer::XgenerateContainerWebFiles: Web page "
-                                                               "Main_Room has the web name of page Main Room. Its page file "
-                                                               "replaces that page's." }));
+    // Without a line: the page file is simply written again.
+    EXPECT_THAT(log, testing::IsEmpty());
 
     // The page file is the second page's: its own name, its own object list, no element.
     const std::string page = web("Main_Room.html");

@@ -183,8 +183,8 @@ TEST_F(ConfigFileFullDiskTest, AProjectListTheDiskCannotHoldWholeIsReportedAndRe
 }
 
 // The file is made, then the disk refuses what the list holds: the project's compile and the
-// site master's each log their own line for a schedule that cannot be written, and take the
-// truncated file away.
+// site master's each report a schedule that cannot be written as a failed entry is reported,
+// and take the truncated file away.
 TEST_F(ConfigFileFullDiskTest, ASchedulerFileTheDiskCannotHoldWholeIsReportedAndRemoved)
 {
     const juce::File settings = root.child("settings");
@@ -213,19 +213,16 @@ TEST_F(ConfigFileFullDiskTest, ASchedulerFileTheDiskCannotHoldWholeIsReportedAnd
         const char* name;
         juce::String file;
         std::function<bool(juce::String&, OrvaneResultStatus&, juce::String&)> compile;
-        std::string line;
     } cases[] = {
         { "project", XProjectConfigFiles::C_schedulerFileName,
           [&](juce::String& hash, OrvaneResultStatus& status, juce::String& message) {
               return list->XcompileScheduler(hash, status, message);
-          },
-          "XProjectScheduleContainer::XcompileScheduler: Cannot schedule config files. Data NOT saved!" },
+          } },
         { "site master", XProjectConfigFiles::C_siteSchedulerFileName,
           [&](juce::String& hash, OrvaneResultStatus& status, juce::String& message) {
               hash.clear(); // the site master's compile gives no hash
               return XPellanorSMDevice::XgenericCompileScheduler(*list, status, message);
-          },
-          "XPellanorSMDevice::XgenericCompileScheduler: Cannot schedule config files. Web Data NOT saved!" },
+          } },
     };
     for (const auto& c : cases)
     {
@@ -239,7 +236,8 @@ TEST_F(ConfigFileFullDiskTest, ASchedulerFileTheDiskCannotHoldWholeIsReportedAnd
         EXPECT_EQ(message, "before" + XProjectConfigFiles::C_errorMessage);
         EXPECT_TRUE(hash.isEmpty());
         EXPECT_FALSE(settings.getChildFile(c.file).exists()) << "no half schedule is left";
-        EXPECT_THAT(lines, testing::ElementsAre(errorLine(c.line)));
+        // A failed write is told as a failed entry is: by the status and the message.
+        EXPECT_THAT(lines, testing::IsEmpty());
     }
 }
 

@@ -4,6 +4,7 @@
 // header; the size a device's copy may have; "project.conf".
 #include "../design/CardDeviceTestSupport.h"
 #include "../modules/CompileSchematicKit.h"
+#include "../../core/ChildProcess.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XLuaDeviceDriverDefinition.h"
@@ -258,6 +259,31 @@ TEST_F(ProjectFilesTest, AFailedSaveLeavesTheFileAndItsBackupsAsTheyWere)
     unchanged();
 }
 
+// The file is written through a buffer: a disk that takes only part of it (or none) shows only
+// when the buffer goes out. Nothing rotates, the target stays, and no temporary file is left.
+// Each save runs in a child process that may write only so many bytes to any file.
+TEST_F(ProjectFilesTest, ASaveWhoseLastFlushFailsLeavesTheFileAndItsBackupsAsTheyWere)
+{
+    ASSERT_TRUE(target().replaceWithText("current"));
+    ASSERT_TRUE(backup(1).replaceWithText("backup one"));
+    ASSERT_TRUE(backup(2).replaceWithText("backup two"));
+    for (const rlim_t limit : { rlim_t(0), rlim_t(100) })
+    {
+        SCOPED_TRACE(limit == 0 ? "no room at all" : "room for part of it");
+        EXPECT_EQ(answerInChild([&] {
+                      if (! limitFileSize(limit))
+                          return false;
+                      return ! project->XsaveProjectXML(target()) && contentOf(target()) == "current"
+                             && contentOf(backup(1)) == "backup one" && contentOf(backup(2)) == "backup two" && ! backup(3).exists()
+                             && ! temp().exists();
+                  }),
+                  ChildOutcome::True);
+    }
+    // With room, the same save goes through.
+    ASSERT_TRUE(project->XsaveProjectXML(target()));
+    EXPECT_THAT(contentOf(target()), testing::HasSubstr("<PROJECT"));
+}
+
 TEST_F(ProjectFilesTest, AControlSchematicThatCannotBeSequencedStopsTheSaveBeforeTheBackups)
 {
     ScopedControlBlockLibrary blocks;
@@ -348,6 +374,30 @@ TEST_F(ProjectFilesTest, TheLoadByFileRefusesADamagedBodyWholeAsTheLoadByPathDoe
     std::vector<LoggedLine> lines = capturedLog([&] { EXPECT_FALSE(project->XloadProjectXML(file, message)); });
     EXPECT_THAT(lines, testing::Contains(errorLine("XProjectContainer::XloadProjectXML: Project Node not found, Invalid XML file!")));
     EXPECT_EQ(project->XgetNumberOfChild(), 0);
+}
+
+// No size limit and no refusal of a document type declaration that gives the parser nothing to
+// expand without end: a project file larger than 64 MiB (blank runs between elements, each
+// below the length up to which libxml2 takes a run of text) loads by path and by file.
+TEST_F(ProjectFilesTest, AProjectFileOfAnySizeWithAPlainDocumentTypeLoads)
+{
+    const juce::File file = work.child("Large.xml");
+    {
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE ORVANE>\n<ORVANE>\n<ORVANE_HEADER XML_TYPE=\"4\"/>\n"
+                           "<PROJECT DEF_ID=\"130001\" NAME=\"Large\">";
+        for (int run = 0; run < 7; ++run)
+            text += std::string(9800000, ' ') + "<PROJECT_NOTE/>";
+        text += "</PROJECT>\n</ORVANE>";
+        ASSERT_GT(text.size(), size_t(64) * 1024 * 1024);
+        ASSERT_TRUE(writeText(file, text));
+    }
+    juce::String message;
+    auto byPath = fresh();
+    EXPECT_TRUE(byPath->XloadProjectXML(file.getFullPathName(), message)) << message;
+    EXPECT_EQ(byPath->XgetComponentName(), "Large");
+    auto byFile = fresh();
+    EXPECT_TRUE(byFile->XloadProjectXML(file, message)) << message;
+    EXPECT_EQ(byFile->XgetComponentName(), "Large");
 }
 
 TEST_F(ProjectFilesTest, TheSizeLimitPassesExactlyTheLimit)

@@ -4,6 +4,7 @@
 // offline. The design devices record their pipeline calls; the physical devices are real
 // classes with a proxy (firmware, password) or a Dante rate that the test sets.
 #include "ProjectOnlineLists.h"
+#include "../../core/ChildProcess.h"
 #include "../modules/CompileSchematicKit.h"
 #include "../design/CardDeviceTestSupport.h"
 #include "../registry/RegistryTestSupport.h"
@@ -164,6 +165,17 @@ protected:
     bool check(Lists& l) { return l.checkOnline(*project); }
 
     juce::File zip() const { return settings.child("TempProjectXML.zip"); }
+    /** The push of a project without devices: only the zip copy is made. */
+    bool pushWithoutDevices()
+    {
+        juce::Array<XPhysicalDevice*> physical;
+        juce::Array<XBaseDevice*> devices;
+        juce::Array<bool> flags;
+        juce::Array<OrvaneDSPNetlistModifiedType> types;
+        bool allowed = true;
+        juce::String message;
+        return project->XgoOnline(physical, devices, flags, flags, types, flags, allowed, message);
+    }
 
     std::vector<XObjectFactoryRow> rows { XObjectFactory::XclassRowWithData<XOnlineDevice, XPhysicalDevice>(C_onlineDeviceID,
                                                                                                              C_onlineDeviceID) };
@@ -238,8 +250,8 @@ TEST_F(ProjectOnlineTest, AControlSchematicFileThatCannotBeWrittenStopsTheCheckA
     EXPECT_FALSE(result);
     EXPECT_EQ(l.status, OrvaneResultStatus_Error);
     EXPECT_EQ(l.message, "\nError generating config file.");
-    EXPECT_THAT(lines, testing::Contains(errorLine("XProjectContainer::xcompileProject: Error compiling control schematic "
-                                                   + schematic.getFullPathName().toStdString())));
+    // The project adds a status and a text, no line of its own.
+    EXPECT_THAT(lines, testing::Not(testing::Contains(testing::Field(&LoggedLine::message, testing::HasSubstr("XProjectContainer::")))));
     EXPECT_TRUE(schematic.getChildFile("held").existsAsFile());
 }
 
@@ -372,13 +384,7 @@ TEST_F(ProjectOnlineTest, TheProjectFileGoesIntoTheZipUnderTheFixedEntryNameOnly
     project->XsetProjectFileName(file.getFullPathName());
     ASSERT_TRUE(zip().replaceWithText("an old copy"));
 
-    juce::Array<XPhysicalDevice*> physical;
-    juce::Array<XBaseDevice*> devices;
-    juce::Array<bool> flags;
-    juce::Array<OrvaneDSPNetlistModifiedType> types;
-    bool allowed = true;
-    juce::String message;
-    EXPECT_TRUE(project->XgoOnline(physical, devices, flags, flags, types, flags, allowed, message));
+    EXPECT_TRUE(pushWithoutDevices());
     ASSERT_TRUE(zip().existsAsFile());
     EXPECT_EQ(XUtility::XgetZipFileNames(zip()), juce::StringArray("zipFile.zip"));
     const TempFolder unpacked;
@@ -387,8 +393,33 @@ TEST_F(ProjectOnlineTest, TheProjectFileGoesIntoTheZipUnderTheFixedEntryNameOnly
 
     // One byte above the limit: no copy, and the old one is gone all the same.
     std::filesystem::resize_file(file.getFullPathName().toStdString(), XProjectContainer::C_backupSizeLimit + 1);
-    EXPECT_TRUE(project->XgoOnline(physical, devices, flags, flags, types, flags, allowed, message));
+    EXPECT_TRUE(pushWithoutDevices());
     EXPECT_FALSE(zip().exists());
+}
+
+// The scheduler holder's push uploads the zip as the device's copy of the project: a zip the
+// disk did not take whole is taken away again, so that no half copy reaches the device. Each
+// push runs in a child process that may write only so many bytes to any file.
+TEST_F(ProjectOnlineTest, AZipTheDiskDoesNotTakeWholeIsTakenAway)
+{
+    // Text that does not compress much: its zip is far more than the limits below.
+    juce::Random random(7);
+    juce::String text = "<ORVANE>";
+    for (int i = 0; i < 4000; ++i)
+        text << juce::String::toHexString(random.nextInt());
+    text << "</ORVANE>";
+    const juce::File file = work.child("Hall.xml");
+    ASSERT_TRUE(file.replaceWithText(text));
+    project->XsetProjectFileName(file.getFullPathName());
+
+    for (const rlim_t limit : { rlim_t(0), rlim_t(100) })
+    {
+        SCOPED_TRACE(limit == 0 ? "no room at all" : "room for part of it");
+        EXPECT_EQ(answerInChild([&] {
+                      return limitFileSize(limit) && pushWithoutDevices() && ! zip().exists();
+                  }),
+                  ChildOutcome::True);
+    }
 }
 
 TEST_F(ProjectOnlineTest, GoingOfflineClearsTheStatusAndLeavesTheMessage)

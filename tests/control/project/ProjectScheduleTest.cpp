@@ -313,7 +313,8 @@ TEST_F(ProjectScheduleTest, AnEntryThatCannotBeWrittenFailsTheFileAndLeavesNoFil
     EXPECT_TRUE(hash.isEmpty());
     // Neither a truncated schedule nor the old one is left to be uploaded.
     EXPECT_FALSE(file.exists());
-    EXPECT_TRUE(containsMessage(lines, "XProjectScheduleComponent::XgenerateScheduleConfigFile: Invalid schedule type:9 in Odd"));
+    // The entry says why; the file logs no line of its own.
+    EXPECT_THAT(lines, testing::ElementsAre(errorLine("XProjectScheduleComponent::XgenerateScheduleConfigFile: Invalid schedule type:9 in Odd")));
 }
 
 TEST_F(ProjectScheduleTest, AFileThatCannotBeMadeIsLoggedAndLeavesStatusAndMessage)

@@ -1,6 +1,8 @@
 // The project's third-party control entries and the translator table: an entry's element, its
 // device resolved through the project's map, the line it writes (names escaped, then padded to
-// 32 characters), and the whole table with the refusals that leave no table behind.
+// 32 characters), and the whole table with the refusals that end it and a disk that does not
+// take it whole.
+#include "../../core/ChildProcess.h"
 #include "../model/ModelTestSupport.h"
 
 #include "project/XProjectConfigFiles.h"
@@ -234,7 +236,35 @@ TEST_F(ProjectThirdPartyControlTest, TheTableResolvesEveryEntryAndWritesItsLines
     EXPECT_EQ(readText(file), "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ORVANE>\n<TRANSLATOR_TABLE>\n</TRANSLATOR_TABLE>\n</ORVANE>");
 }
 
-TEST_F(ProjectThirdPartyControlTest, AnEntryThatCannotBeResolvedOrAnotherChildLeavesNoTable)
+// The table goes to the disk at its flush: one the disk takes only a part of is reported (status
+// 2 and the error text) and removed, so that no device is given half a table. The write
+// runs in a child process whose files may be only one byte shorter than the table.
+TEST_F(ProjectThirdPartyControlTest, ATableTheDiskDoesNotTakeWholeIsReportedAndRemoved)
+{
+    XDeviceIDMap devices;
+    devices.set(4, 0x40);
+    add("First", 4);
+    add("Second", 4);
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    juce::String message, hash;
+    ASSERT_TRUE(XProjectConfigFiles::XwriteTranslatorFile(file, *list, devices, status, message, hash));
+    const juce::int64 whole = file.getSize();
+    ASSERT_GT(whole, 100);
+    ASSERT_LT(whole, XProjectConfigFiles::C_streamBufferSize);
+
+    EXPECT_EQ(answerInChildWithFileSizeLimit(static_cast<rlim_t>(whole - 1), [&] {
+                  OrvaneResultStatus own = OrvaneResultStatus_None;
+                  juce::String text, ownHash = "stale";
+                  return ! XProjectConfigFiles::XwriteTranslatorFile(file, *list, devices, own, text, ownHash)
+                         && own == OrvaneResultStatus_Error && text == "\nError generating config file." && ownHash.isEmpty()
+                         && ! file.exists();
+              }),
+              ChildOutcome::True);
+}
+
+// The first entry that cannot be written ends the table where it stands: status 2 and the error
+// text, nothing logged, what was written before it left in the file.
+TEST_F(ProjectThirdPartyControlTest, AnEntryThatCannotBeResolvedOrAnotherChildEndsTheTableWhereItStands)
 {
     XDeviceIDMap devices;
     devices.set(4, 0x40);
@@ -257,8 +287,11 @@ TEST_F(ProjectThirdPartyControlTest, AnEntryThatCannotBeResolvedOrAnotherChildLe
         EXPECT_EQ(status, OrvaneResultStatus_Error);
         EXPECT_EQ(message, "Site\nError generating config file.");
         EXPECT_TRUE(hash.isEmpty());
-        EXPECT_FALSE(file.exists());
-        EXPECT_TRUE(containsMessage(lines, otherChild ? "XProjectConfigFiles::XwriteTranslatorFile: Invalid third party control object!"
-                                                      : "XProjectConfigFiles::XwriteTranslatorFile: Cannot locate the device of Lost"));
+        const std::string text = readText(file);
+        EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ORVANE>\n<TRANSLATOR_TABLE>\n<DSP CONTROL_ID=\"Resolved ", 0), 0u)
+            << text;
+        EXPECT_EQ(text.find("Never"), std::string::npos) << text;
+        EXPECT_EQ(text.find("</TRANSLATOR_TABLE>"), std::string::npos) << text;
+        EXPECT_TRUE(lines.empty()) << otherChild;
     }
 }

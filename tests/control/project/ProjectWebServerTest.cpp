@@ -40,10 +40,12 @@ TEST_F(ProjectWebServerTest, DefaultPagesAreWebPagesWithNamesOfTheirOwn)
     for (int i = 0; i < 3; ++i)
         EXPECT_NE(dynamic_cast<XControlPanelWebContainer*>(server->XgetAllChildrenArray()[i]), nullptr);
 
-    // The later pages get the variants the name checker generates from the first one's name.
-    EXPECT_EQ(pageName(0), "Page 1");
-    EXPECT_EQ(pageName(1), "Page 2");
-    EXPECT_EQ(pageName(2), "Page 3");
+    // A page keeps the name it was built with; the later pages get the variants the name
+    // checker generates from it.
+    EXPECT_EQ(pageName(0), make<XControlPanelWebContainer>(130015)->XgetComponentName());
+    EXPECT_EQ(pageName(0), "Name");
+    EXPECT_EQ(pageName(1), "Name-1");
+    EXPECT_EQ(pageName(2), "Name-2");
 }
 
 TEST_F(ProjectWebServerTest, TheEditorHooksMakeNoEditorAndKnowOnlyTheirOwnPages)

@@ -6,6 +6,7 @@
 #include "JuceMessageLoop.h"
 
 #include "design/XBaseDevice.h"
+#include "parameter/XPropertyData.h"
 #include "registry/XPhysicalDevice.h"
 
 using namespace dravik::test;
@@ -175,6 +176,34 @@ TEST_F(SystemWiringTest, CableTextsRoundTripEscapedAndOnlyWhenSet)
     }
     juce::var value("x");
     EXPECT_FALSE(link->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(9999), value));
+}
+
+// The first flag of a property list tells whether the editor may change what the cable adds,
+// as it tells the link's own entries.
+TEST_F(SystemWiringTest, CableTextsAreEditableExactlyWhenTheFirstFlagIsSet)
+{
+    const std::string cable = "\n<SA_LNK DEF_ID=\"290004\" SRCID=\"1\" DSTID=\"2\" CABLE=\"C-1\" CABLE_TYPE=\"Cat6\" CABLE_LENGTH=\"12 m\" "
+                              "CABLE_DESC=\"spare\" CABLE_COLOR=\"red\">\n</SA_LNK>";
+    ASSERT_TRUE(load(documentElement(blockElement(C_testSystemBoxID, 1, " CH_OFFSET_DONE=\"TRUE\"",
+                                                  pointElement("SA_OUT", 280004, " PT=\"4\" IO=\"1\"", cable))
+                                     + blockElement(C_testSystemBoxID, 2, " CH_OFFSET_DONE=\"TRUE\"", pointElement("SA_IN", 280004, " PT=\"4\"")))));
+    auto* link = dynamic_cast<XSystemLink*>(block<XTestSystemBox>(1)->XgetOutputPoint(0)->XgetOutputLinks()[0]);
+    ASSERT_NE(link, nullptr);
+
+    const std::pair<int, const char*> texts[] = { { 34, "C-1" }, { 38, "Cat6" }, { 39, "12 m" }, { 40, "spare" }, { 41, "red" } };
+    for (const bool first : { true, false })
+        for (const bool second : { true, false })
+        {
+            XPropertyDataList list;
+            ASSERT_TRUE(link->XloadPropertyAttributes(list, first, second));
+            for (const auto& [id, text] : texts)
+            {
+                const auto* entry = list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(id));
+                ASSERT_NE(entry, nullptr) << id;
+                EXPECT_EQ(list.XgetData(static_cast<OrvanePropertyID>(id)).toString(), text) << id;
+                EXPECT_EQ(entry->XisEditable(), first) << id << " " << first << second;
+            }
+        }
 }
 
 TEST_F(SystemWiringTest, DanteIndexIsWrittenOnlyWhenNotZero)

@@ -116,6 +116,43 @@ TEST(GenericValueTableSearch, NumDecimalAboveFourIsReadAsFourAndSearchedSoDeep)
     EXPECT_EQ(back->getIntAttribute("NUM_DECIMAL"), 4);
 }
 
+TEST(GenericValueTableSearch, DisplayValuesBeyondAnIntGiveNoKeyAndAreNeverFound)
+{
+    // 1e10 has no integer part an int holds: it is kept as the entry's text and display value,
+    // but it is no key, so it takes no other entry's key and no number far from it finds it.
+    const auto table = valueTable("<VALUE_TABLE TABLE_ID=\"5\">"
+                                  "<ENTRY DSP=\"1\" UI=\"1\" DS=\"1e10\"/><ENTRY DSP=\"2\" UI=\"2\" DS=\"-2147483648\"/>"
+                                  "<ENTRY DSP=\"3\" UI=\"3\" DS=\"2147483647\"/></VALUE_TABLE>");
+    const SearchCase cases[] = {
+        { -2147483648.0, "-2147483648", 2, 2 },
+        { 2147483647.0, "2147483647", 3, 3 },
+        { 5e9, "5e9", std::nullopt, std::nullopt },
+        { -3e9, "-3e9", std::nullopt, std::nullopt },
+        { 1e10, "1e10", std::nullopt, std::nullopt },
+    };
+    for (const auto& c : cases)
+        expectSearch(*table, c);
+    EXPECT_EQ(*table->XgetUIStringFromDSPValue(1), "1e10");
+}
+
+TEST(GenericValueTableFile, DisplayTextsWithMarkupCharactersReadBackAsTheyWere)
+{
+    // A quote in a display text would end the attribute, a "<" or "&" make the file unreadable.
+    const auto table = valueTable("<VALUE_TABLE TABLE_ID=\"6\"><ENTRY DSP=\"4\" UI=\"40\" "
+                                  "DS=\"0 &quot;dB&quot; &amp; &lt;max&gt; it&apos;s\"/></VALUE_TABLE>");
+    const auto written = writeWith([&](juce::FileOutputStream* stream) { return table->XupdateXML(stream); });
+    ASSERT_TRUE(written.ok);
+    auto back = element(written.text);
+    ASSERT_NE(back, nullptr) << written.text;
+    XGenericValueTable reread;
+    ASSERT_TRUE(reread.XloadXML(back.get()));
+    ASSERT_NE(reread.XgetUIStringFromDSPValue(4), nullptr);
+    EXPECT_EQ(*reread.XgetUIStringFromDSPValue(4), "0 \"dB\" & <max> it's");
+    int ui = 0;
+    EXPECT_TRUE(reread.XgetUIValueFromDSPValue(4, ui));
+    EXPECT_EQ(ui, 40);
+}
+
 // ---- String tables: editing ----------------------------------------------------------------
 
 std::unique_ptr<XGenericStringToValueTable> stringTable()
@@ -347,6 +384,29 @@ std::vector<int> numbersOf(const XGenericProxyParamDescription& p)
 std::vector<int> keyFieldsOf(const XGenericProxyParamDescription& p)
 {
     return std::vector<int>(p.XgetKeyFields().begin(), p.XgetKeyFields().end());
+}
+
+TEST(GenericProxyEditing, KeyFieldsAreTheNumbersBetweenTheBlanks)
+{
+    // However many blanks stand between them or around them, the numbers are the key fields:
+    // an empty token would send key attribute 1 to message field 0.
+    const std::pair<const char*, std::vector<int>> cases[] = {
+        { "3 -1 5", { 3, -1, 5 } },
+        { "3  5", { 3, 5 } },
+        { " 3 5", { 3, 5 } },
+        { "3 5 ", { 3, 5 } },
+        { "3\t-1\n 5", { 3, -1, 5 } },
+        { "  ", {} },
+    };
+    for (const auto& [text, fields] : cases)
+    {
+        SCOPED_TRACE(text);
+        auto parsed = element(std::string("<PROCESS_PROXY ID=\"0\" VALUE_FIELD=\"1\"/>"));
+        parsed->setAttribute("KEY_FIELDS", juce::String(text));
+        XGenericProxyParamDescription p;
+        ASSERT_TRUE(p.XloadXML(parsed.get()));
+        EXPECT_EQ(keyFieldsOf(p), fields);
+    }
 }
 
 TEST(GenericProxyEditing, NewDescriptionFollowsTheProtocolsKeyParameters)

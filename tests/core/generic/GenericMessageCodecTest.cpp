@@ -612,6 +612,44 @@ TEST(GenericMessageProxyRead, LowMaskKeepsTheLowNibble)
     EXPECT_EQ(static_cast<int>(value), 5);
 }
 
+TEST(GenericMessageProxyRead, AValueFieldOfATypeWithoutValueLeavesTheCallersValue)
+{
+    // A binary or checksum value field gives no parameter value: the value handed in stays,
+    // mask or not; the key fields are still read.
+    const struct
+    {
+        const char* name;
+        std::string fields;
+        std::vector<unsigned char> wire;
+        const char* mask;
+    } cases[] = {
+        { "binary", "<FIELD ID=\"0\" FIELD_D_TYPE=\"0\" WIDTH=\"2\"/><FIELD ID=\"1\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/>", { 1, 2, 9 }, "" },
+        { "binary masked", "<FIELD ID=\"0\" FIELD_D_TYPE=\"0\" WIDTH=\"2\"/><FIELD ID=\"1\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/>", { 1, 2, 9 },
+          " VALUE_BIT_MASK=\"0f\"" },
+        { "checksum", "<FIELD ID=\"0\" FIELD_D_TYPE=\"100\" WIDTH=\"1\" CS_TYPE=\"4\"/><FIELD ID=\"1\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/>",
+          { 0, 9 }, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto description = messageFrom(c.fields);
+        auto proxyXml = element(std::string("<PROCESS_PROXY KEY_FIELDS=\"1\" VALUE_FIELD=\"0\"") + c.mask + "/>");
+        XGenericProxyParamDescription proxy;
+        proxy.XloadXML(proxyXml.get());
+        XGenericMessage message(description.get());
+        ASSERT_TRUE(message.XinterpretMessageBuffer(c.wire.data(), static_cast<unsigned int>(c.wire.size())));
+        XDSPGenericParameterID key;
+        key.XaddKeyAttr(static_cast<unsigned char>(0));
+        juce::var value(42);
+        ASSERT_TRUE(message.XreadMessageProxyParam(&proxy, &key, value));
+        EXPECT_TRUE(value.isInt());
+        EXPECT_EQ(static_cast<int>(value), 42);
+        unsigned char keyValue = 0;
+        ASSERT_TRUE(key.XreadKeyAttr(0, keyValue));
+        EXPECT_EQ(keyValue, 9);
+    }
+}
+
 TEST(GenericMessageProxyRead, AttributeOfAnotherKindIsNotReplaced)
 {
     XDSPGenericParameterID key;

@@ -137,6 +137,56 @@ TEST_F(ServiceFrames, AListenerThatThrowsIsLoggedAndTheNextFrameDecodes)
     EXPECT_EQ(recorder.updates[0].value, "2");
 }
 
+TEST(ServiceTargets, TwoEndpointsWhoseTextsHashAlikeAreTwoTargets)
+{
+    // "127.0.0.1:100" and "127.0.0.1:65330" have the same 32-bit text hash: two devices behind
+    // one address on these ports are still two targets, each decoded by its own protocol.
+    const juce::String first = XGenericDSPService::XmakeTargetKey("127.0.0.1", 100);
+    const juce::String second = XGenericDSPService::XmakeTargetKey("127.0.0.1", 65330);
+    ASSERT_EQ(first.hashCode(), second.hashCode());
+
+    const auto protocolOn = [](int port, char tag) {
+        return "<DEFINITION REMOTE_PORT=\"" + std::to_string(port)
+               + "\" TRANSPORT=\"0\" FRAME_TYPE=\"2\" STOP_BYTES=\"0d\" PROCESS_MESSAGE_ID_LIST=\"1\">"
+                 "<KEY_PARAM_ID ID=\"0\" PARAM_ID_D_TYPE=\"2\" NAME=\"k\" DEFAULT=\"0\"/>"
+                 "<MSG ID=\"1\" IN_OUT=\"1\"><FIELD ID=\"0\" DEFINED_V=\""
+               + std::string(1, tag)
+               + "\" FIELD_D_TYPE=\"30\" WIDTH=\"1\" VALIDATE=\"TRUE\"/>"
+                 "<FIELD ID=\"1\" IS_VALUE=\"TRUE\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/><PROCESS_PROXY ID=\"0\" VALUE_FIELD=\"1\"/></MSG>"
+                 "</DEFINITION>";
+    };
+    XGenericProtocolDescription a, b;
+    a.XloadXML(element(protocolOn(100, 'A')).get());
+    b.XloadXML(element(protocolOn(65330, 'B')).get());
+
+    XGenericDSPService service;
+    Recorder recorder;
+    service.XaddDSPServiceListener(&recorder);
+    service.XstartService();
+    juce::String error;
+    // No clients and no start-up messages: nothing goes to the network.
+    ASSERT_TRUE(service.XregisterGenericProtocolProcessing("127.0.0.1", &a, nullptr, error)) << error;
+    ASSERT_TRUE(service.XregisterGenericProtocolProcessing("127.0.0.1", &b, nullptr, error)) << error;
+
+    const auto receive = [&](int port, std::vector<uint8_t> bytes) {
+        service.XgenericMessageHandler(ControlTransport_TCP, "127.0.0.1", port, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    };
+    receive(100, { 'A', 1, 0x0D });
+    receive(100, { 'B', 2, 0x0D });
+    receive(65330, { 'B', 3, 0x0D });
+    receive(65330, { 'A', 4, 0x0D });
+    ASSERT_EQ(recorder.updates.size(), 2u);
+    EXPECT_EQ(recorder.updates[0].value, "1");
+    EXPECT_EQ(recorder.updates[1].value, "3");
+
+    // Each goes on its own.
+    EXPECT_TRUE(service.XunregisterGenericProtocolProcessing("127.0.0.1", &a));
+    receive(65330, { 'B', 5, 0x0D });
+    ASSERT_EQ(recorder.updates.size(), 3u);
+    EXPECT_EQ(recorder.updates[2].value, "5");
+    service.XstopService();
+}
+
 TEST_F(ServiceFrames, TokenFormOfTheOlderProcessorSeries)
 {
     registerProtocol("<DEFINITION REMOTE_PORT=\"4001\" TRANSPORT=\"0\" FRAME_TYPE=\"2\" STOP_BYTES=\"0d\" QV_SPECIAL_HANDLE=\"TRUE\">"
@@ -176,5 +226,32 @@ TEST(GenericProxyField, ShortTextIsZeroFilledToItsWidth)
     EXPECT_EQ(values[0].width, 6u);
     EXPECT_EQ(bytesOf(values[0].bytes), std::vector<int>({ 'a', 'b', 0, 0, 0, 0 }));
     EXPECT_EQ(bytesOf(values[1].bytes), std::vector<int>({ 0x0A, 0xFF }));
+}
+
+class GenericProxyFieldLog : public dravik::test::LogCaptureTest
+{
+};
+
+TEST_F(GenericProxyFieldLog, ATextWiderThanTheValueAreaIsDroppedWithALine)
+{
+    // A message's values fit its 1024-byte value area: a wider fixed text could never be sent
+    // and would only make the program hold as many bytes as the file asks for.
+    auto xml = element("<FIELD ID=\"0\" IS_PROXY=\"TRUE\" FIELD_D_TYPE=\"30\" WIDTH=\"6\"><FIELD_PROXY>"
+                       "<HARDCODE_PARAM_ID PARAM_KEY_NUM=\"1\" FIELD_D_TYPE=\"30\" VALUE_WIDTH=\"1024\" HARDCODED_VALUE=\"ab\"/>"
+                       "<HARDCODE_PARAM_ID PARAM_KEY_NUM=\"2\" FIELD_D_TYPE=\"31\" VALUE_WIDTH=\"1025\" HARDCODED_VALUE=\"cd\"/>"
+                       "<HARDCODE_PARAM_ID PARAM_KEY_NUM=\"3\" FIELD_D_TYPE=\"32\" VALUE_WIDTH=\"2147483647\" HARDCODED_VALUE=\"ef\"/>"
+                       "</FIELD_PROXY></FIELD>");
+    XGenericFieldDescription field;
+    const auto lines = dravik::test::capturedLog([&] { field.XloadXML(xml.get()); });
+    EXPECT_EQ(lines, std::vector<dravik::test::LoggedLine>(
+                         { dravik::test::errorLine("XGenericProxyFieldDescription::XloadXML: VALUE_WIDTH too large, entry dropped:1025"),
+                           dravik::test::errorLine("XGenericProxyFieldDescription::XloadXML: VALUE_WIDTH too large, entry dropped:2147483647") }));
+    const auto* proxy = field.XgetProxyFieldDescription();
+    ASSERT_NE(proxy, nullptr);
+    const auto& values = proxy->XgetHardCodedValues();
+    ASSERT_EQ(values.size(), 1);
+    EXPECT_EQ(values[0].paramKeyNumber, 1);
+    EXPECT_EQ(values[0].width, 1024u);
+    EXPECT_EQ(values[0].bytes.getSize(), 1024u);
 }
 } // namespace

@@ -2,6 +2,13 @@
 // Buttons: a toggle writes the other end of its range on each click, a momentary one holds
 // the on value while pressed, an action button writes its action value; the label and the
 // colour follow the value read back.
+// A momentary button shares its object types with the toggles: the comment line the page
+// writes before its markup tells it apart.
+function XisMomentaryButton(element) {
+  var node = element.previousSibling;
+  while (node && node.nodeType === 3) node = node.previousSibling;
+  return !!node && node.nodeType === 8 && node.nodeValue.trim() === "Momentary Button";
+}
 function XbuttonInit(object, element) {
   var name = XpartOf(object, "Name");
   var action = object.actionValue !== undefined;
@@ -15,7 +22,7 @@ function XbuttonInit(object, element) {
     element.className = "XButtonObject" + (on ? " XButtonOn" : "");
     if (name) name.textContent = on && object.objOnLabel ? object.objOnLabel : (object.objLabel || "");
   };
-  if (object.momentary) {
+  if (!action && XisMomentaryButton(element)) {
     element.addEventListener("mousedown", function () { XwriteValue(object, onValue); });
     element.addEventListener("mouseup", function () { XwriteValue(object, offValue); });
   } else {

@@ -3,8 +3,9 @@
 // the network tick too, so what a round sends is exact; time is measured only where a gap must
 // have passed, as a lower bound on the kernel's arrival stamps or on the test's own clock.
 // Also: start-up messages with their gaps, a device that is switched on only after its
-// registration failed, a round that throws, and unregistering a device while a round or one of
-// its frames is being handled.
+// registration failed, a round that throws (which ends the thread), unregistering a device or
+// clearing every registration while a round or one of its frames is being handled, and a service
+// destroyed while its round runs.
 #include "net/ClientPoolTestSupport.h"
 
 #include "foundation/XLiteral.h"
@@ -383,6 +384,46 @@ protected:
         return bound;
     }
 
+    /** The listener held inside the device's next frame, on its server's thread; let go, it
+        writes to the device through this service, as a proxy answering a value would. */
+    struct HeldFrame
+    {
+        Gate gate;
+        std::atomic<bool> listenerDone { false };
+        XDSPGenericParameterID key;
+    };
+
+    void holdTheNextFrame(HeldFrame& held, const XGenericProtocolDescription* protocol)
+    {
+        protocol->XinitializeParameterIDData(&held.key);
+        held.key.XreplaceKeyAttr(0, static_cast<unsigned char>(6));
+        held.key.XsetDeviceIPAddress(C_host);
+        listener.setOnUpdate([this, &held, protocol](int) {
+            held.gate.wait();
+            service->XsendDSPUDPCommand(protocol, protocol->XgetMessageDefinition(3), &held.key, nullptr, juce::var(8));
+            service->XgetNumberOfProcessingLists();
+            held.listenerDone = true;
+        });
+    }
+
+    /** Runs the action (which stops the device's server) while the frame is held: the server
+        leaves the maps first, and the action ends once the frame is let go. */
+    void expectItEndsOnceTheFrameIsLetGo(HeldFrame& held, const std::function<void()>& action)
+    {
+        ASSERT_TRUE(held.gate.someoneWaits());
+        std::atomic<bool> ended { false };
+        std::thread acting([&] {
+            action();
+            ended = true;
+        });
+        EXPECT_TRUE(eventually([&] { return service->XgetNumberOfUDPServers() == 0; }));
+        held.gate.release();
+        EXPECT_TRUE(eventually([&] { return ended.load(); })) << "it waits for a listener that waits for it";
+        acting.join();
+        EXPECT_TRUE(held.listenerDone);
+        EXPECT_TRUE(listener.waitFor(1));
+    }
+
     RecordingServiceListener listener;
     std::unique_ptr<WatchedService> service;
 };
@@ -633,7 +674,7 @@ TEST_F(SteppedGenericService, StartupMessagesInOrderWithTheirGaps)
     EXPECT_LT(std::chrono::steady_clock::duration(returned.load()), std::chrono::milliseconds(lastGap));
 }
 
-TEST_F(SteppedGenericService, ARoundThatThrowsIsLoggedAndTheRoundsGoOn)
+TEST_F(SteppedGenericService, ARoundThatThrowsIsLoggedAnswersFalseAndGivesBackTheListsItTook)
 {
     StampingUdpPeer device;
     ASSERT_TRUE(device.stampsLive());
@@ -650,13 +691,16 @@ TEST_F(SteppedGenericService, ARoundThatThrowsIsLoggedAndTheRoundsGoOn)
             throw std::runtime_error("send failed");
         }
     };
-    const auto lines = capturedLog([&] { service->XrunRound(); });
+    bool ran = true;
+    const auto lines = capturedLog([&] { ran = service->XrunRound(); });
     EXPECT_TRUE(thrown);
+    EXPECT_FALSE(ran);
     EXPECT_EQ(lines, std::vector<LoggedLine>({ errorLine("XGenericDSPService->run: Exception detected! Skipping...") }));
 
-    // The list the faulty round had taken is given back: the next rounds send all of it.
-    service->XrunRound();
-    service->XrunRound();
+    // The list the faulty round had taken is given back: rounds stepped by hand send all of
+    // it (the thread would have ended, ThreadedGenericService.ARoundThatThrowsEndsTheRounds).
+    EXPECT_TRUE(service->XrunRound());
+    EXPECT_TRUE(service->XrunRound());
     std::vector<std::string> got;
     for (int i = 0; i < 4; ++i)
         got.push_back(device.receive().bytes);
@@ -685,35 +729,10 @@ TEST_F(SteppedGenericService, UnregisteringWhileTheDevicesFrameIsHandled)
     ASSERT_GT(bound, 0);
     ASSERT_EQ(service->XgetNumberOfProcessingLists(), otherLists + 2);
 
-    // The listener, on the server's thread, is held inside the device's frame; once let go it
-    // writes to the device through this service, as a proxy answering a value would.
-    Gate gate;
-    std::atomic<bool> listenerDone { false };
-    XDSPGenericParameterID key;
-    protocol->XinitializeParameterIDData(&key);
-    key.XreplaceKeyAttr(0, static_cast<unsigned char>(6));
-    key.XsetDeviceIPAddress(C_host);
-    listener.setOnUpdate([&](int) {
-        gate.wait();
-        service->XsendDSPUDPCommand(protocol.get(), protocol->XgetMessageDefinition(3), &key, nullptr, juce::var(8));
-        service->XgetNumberOfProcessingLists();
-        listenerDone = true;
-    });
+    HeldFrame held;
+    holdTheNextFrame(held, protocol.get());
     ASSERT_TRUE(device.sendTo(bound, bytes({ 'R', 5, 77, 0x0D })));
-    ASSERT_TRUE(gate.someoneWaits());
-
-    std::atomic<bool> unregistered { false };
-    std::thread unregistering([&] {
-        EXPECT_TRUE(service->XunregisterGenericProtocolProcessing(C_host, protocol.get()));
-        unregistered = true;
-    });
-    // The server has left the maps; the unregistering now waits for the frame to be handled.
-    ASSERT_TRUE(eventually([&] { return service->XgetNumberOfUDPServers() == 0; }));
-    gate.release();
-    EXPECT_TRUE(eventually([&] { return unregistered.load(); })) << "unregistering waits for a listener that waits for it";
-    unregistering.join();
-    EXPECT_TRUE(listenerDone);
-    ASSERT_TRUE(listener.waitFor(1));
+    expectItEndsOnceTheFrameIsLetGo(held, [&] { EXPECT_TRUE(service->XunregisterGenericProtocolProcessing(C_host, protocol.get())); });
 
     EXPECT_TRUE(udpPortFree(bound));
     EXPECT_EQ(service->XgetBoundUDPPort(C_host, protocol.get()), 0);
@@ -845,5 +864,111 @@ TEST_F(ThreadedGenericService, TheThreadPacesTheRoundsAt200ms)
         EXPECT_GE(pTimes[i] - pTimes[i - 1], std::chrono::milliseconds(400) - slack);
     for (size_t i = 1; i < qTimes.size(); ++i)
         EXPECT_GE(qTimes[i] - qTimes[i - 1], std::chrono::milliseconds(200) - slack);
+}
+
+TEST_F(ThreadedGenericService, ARoundThatThrowsEndsTheRounds)
+{
+    StampingUdpPeer device;
+    ASSERT_TRUE(device.stampsLive());
+    auto protocol = described(udpDevice(device.port(), outgoing(1, 200), textMessage(1, "P")));
+    juce::String error;
+    ASSERT_TRUE(service->XregisterGenericProtocolProcessing(C_host, protocol.get(), nullptr, error)) << error;
+
+    std::atomic<int> attempts { 0 };
+    service->beforeSend = [&](const std::string&) {
+        ++attempts;
+        throw std::runtime_error("send failed");
+    };
+    bool ended = false;
+    const auto lines = capturedLog([&] {
+        service->startThread();
+        ended = eventually([&] { return attempts.load() > 0 && ! service->isThreadRunning(); });
+    });
+    ASSERT_TRUE(ended) << "the thread went on after a round threw";
+    EXPECT_EQ(attempts.load(), 1);
+    EXPECT_EQ(lines, std::vector<LoggedLine>({ errorLine("XGenericDSPService->run: Exception detected! Skipping...") }));
+    service->beforeSend = nullptr;
+    EXPECT_EQ(device.receive(std::chrono::milliseconds(450)).bytes, "");
+}
+
+TEST_F(SteppedGenericService, ClearingWhileTheDevicesFrameIsHandledByAListenerThatSends)
+{
+    UdpPeer device;
+    auto protocol = described(udpDeviceWithServer(device.port()));
+    juce::String error;
+    ASSERT_TRUE(service->XregisterGenericProtocolProcessing(C_host, protocol.get(), nullptr, error)) << error;
+    const int bound = service->XgetBoundUDPPort(C_host, protocol.get());
+    ASSERT_GT(bound, 0);
+
+    HeldFrame held;
+    holdTheNextFrame(held, protocol.get());
+    ASSERT_TRUE(device.sendTo(bound, bytes({ 'R', 5, 77, 0x0D })));
+    expectItEndsOnceTheFrameIsLetGo(held, [&] { EXPECT_TRUE(service->XclearAllGenericProtocolProcessing()); });
+    EXPECT_TRUE(udpPortFree(bound));
+    EXPECT_EQ(service->XgetNumberOfProcessingLists(), 0);
+}
+
+/** A service whose own destructor leaves the thread as it is: what the service's destructor
+    does is all that stands between a running round and the members it uses. The hook it calls
+    before each send belongs to the test and outlives it. */
+class HeldRoundService : public XGenericDSPService
+{
+public:
+    explicit HeldRoundService(const std::function<void()>& beforeSend) : m_beforeSend(beforeSend) {}
+
+protected:
+    void xsendPeriodicMessage(XGenericMessageProcessingList& list, int index, XTCPGenericClient* tcpClient,
+                              XUDPGenericServer* server, XUDPClient* udpClient) override
+    {
+        m_beforeSend();
+        XGenericDSPService::xsendPeriodicMessage(list, index, tcpClient, server, udpClient);
+    }
+
+private:
+    const std::function<void()>& m_beforeSend;
+};
+
+TEST(GenericServiceLifetime, DestroyedWhileARoundSendsTheServiceLetsTheRoundEndFirst)
+{
+    UdpPeer device;
+    auto protocol = described(udpDevice(device.port(), outgoing(1, 200), textMessage(1, "P")));
+
+    // The first round is held at its send until the thread is asked to end; then it looks at
+    // the service it runs in and sends.
+    std::atomic<XGenericDSPService*> running { nullptr };
+    std::atomic<bool> inRound { false };
+    std::atomic<bool> asked { false };
+    std::atomic<int> listsWhenAsked { -1 };
+    std::atomic<int> rounds { 0 };
+    const std::function<void()> beforeSend = [&] {
+        if (rounds++ > 0)
+            return;
+        inRound = true;
+        asked = eventually([&] { return running.load()->threadShouldExit(); });
+        listsWhenAsked = running.load()->XgetNumberOfProcessingLists();
+    };
+    auto service = std::make_unique<HeldRoundService>(beforeSend);
+    running = service.get();
+    ASSERT_TRUE(service->XstartClient());
+    ASSERT_TRUE(service->XstartService());
+    juce::String error;
+    ASSERT_TRUE(service->XregisterGenericProtocolProcessing(C_host, protocol.get(), nullptr, error)) << error;
+    service->startThread();
+    ASSERT_TRUE(eventually([&] { return inRound.load(); }));
+    service.reset();
+
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(rounds.load(), 1);
+    EXPECT_GT(listsWhenAsked.load(), 0) << "the service's lists went while its round still ran";
+    // The held round's message went out through the client it had taken.
+    bool sent = false;
+    for (const auto& datagram : device.receiveFor(std::chrono::milliseconds(200)))
+        sent = sent || datagram == "P\r";
+    EXPECT_TRUE(sent);
+
+    protocol.reset();
+    for (auto* description : retiredDescriptions())
+        delete description;
+    retiredDescriptions().clear();
 }
 } // namespace

@@ -295,6 +295,33 @@ TEST_F(GenericDSPServiceTest, UdpDeviceThroughItsServer)
     EXPECT_TRUE(eventually([&] { return service->XgetNumberOfProcessingLists() == 0; }));
 }
 
+TEST_F(GenericDSPServiceTest, UdpWritesToADeviceWithoutAServerOfOursCountTheirSequenceNumbers)
+{
+    // The device is reached through the UDP client only: its writes still take one sequence
+    // number after another, from 0.
+    UdpPeer device;
+    auto protocol = described("<DEFINITION REMOTE_PORT=\"" + std::to_string(device.port())
+                              + "\" TRANSPORT=\"1\" FRAME_TYPE=\"4\"><KEY_PARAM_ID ID=\"0\" PARAM_ID_D_TYPE=\"2\" NAME=\"Output\" DEFAULT=\"0\"/>"
+                                "<MSG ID=\"1\"><FIELD ID=\"0\" DEFINED_V=\"Q\" FIELD_D_TYPE=\"30\" WIDTH=\"1\"/>"
+                                "<FIELD ID=\"1\" IS_SEQUENCE_NUMBER=\"TRUE\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/>"
+                                "<FIELD ID=\"2\" IS_VALUE=\"TRUE\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/></MSG></DEFINITION>");
+    juce::String error;
+    ASSERT_TRUE(service->XregisterGenericProtocolProcessing(C_host, protocol.get(), nullptr, error)) << error;
+    EXPECT_EQ(service->XgetNumberOfUDPServers(), 0);
+    XDSPGenericParameterID key;
+    protocol->XinitializeParameterIDData(&key);
+    key.XsetDeviceIPAddress(C_host);
+    std::vector<std::string> got;
+    for (int value = 7; value < 10; ++value)
+    {
+        ASSERT_TRUE(service->XsendDSPUDPCommand(protocol.get(), protocol->XgetMessageDefinition(1), &key, nullptr, juce::var(value)));
+        const auto datagram = device.receiveOne(C_WaitLimit);
+        ASSERT_TRUE(datagram.has_value());
+        got.push_back(*datagram);
+    }
+    EXPECT_EQ(got, std::vector<std::string>({ bytes({ 'Q', 0, 7 }), bytes({ 'Q', 1, 8 }), bytes({ 'Q', 2, 9 }) }));
+}
+
 // Two devices of one protocol whose server has a fixed port: each device gets a server of its
 // own on that port, and whichever of them the system hands a datagram to, the frame reaches the
 // listeners in the name of the device that sent it. A frame begun by one device is never

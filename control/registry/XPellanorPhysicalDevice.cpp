@@ -3,7 +3,6 @@
 #include "compilable/XSchematicContainer.h"
 #include "definitions/XDravikDeviceDefinition.h"
 #include "foundation/XUtility.h"
-#include "identity/XIdentityFileAccess.h"
 #include "image/XDSPOrvane3rdPartyControlConfig.h"
 #include "image/XDSPPellanorNetlist.h"
 #include "image/XDSPPellanorPreset.h"
@@ -502,10 +501,9 @@ bool XPellanorPhysicalDevice::xexportSchematicWithPresets(const juce::String& cl
     if (withoutCards)
         container->XclearAllCardModuleFromSchematic();
 
-    // The exported file replaces an older one only once it is whole on the disk.
-    const auto written = XIdentityFileAccess::XreplaceOwnerOnlyFile(
-        file, [&container](juce::FileOutputStream& stream) { return container->XwriteSchematicXML(stream, true); });
-    if (written != XIdentityFileAccess::ReplaceResult::Replaced)
+    // Saved as every schematic is: through the settings folder's temporary file, replacing an
+    // older export only once it is whole.
+    if (! container->XsaveSchematicXML(file, true))
     {
         XLogger::Xlog(XLOG_ERROR, prefix + "Error saving schematic to file. operation aborted!");
         return false;

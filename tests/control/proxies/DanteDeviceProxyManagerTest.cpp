@@ -1,7 +1,7 @@
 // The Dante proxy manager: registration by ID and name with its one-time announcement, IDs
 // beyond 48 bits kept by name only, duplicates of ID and name (a proxy no map holds any more is
 // removed, announced and deleted), renaming, offline removal that waits for a running command,
-// and listeners told without the maps locked.
+// and listeners told without the maps locked and one removal after the other.
 #include "ProxyTestSupport.h"
 
 #include "foundation/XLogger.h"
@@ -276,6 +276,37 @@ TEST_F(DanteManager, ListenersAreToldWithoutTheMapsLocked)
     manager->xremoveDeviceProxy(61);
     other.join();
     EXPECT_TRUE(answeredInTime.load());
+}
+
+// Removals on two threads tell the listeners one after the other: a listener list keeps its
+// running walks inside itself, and two walks at once corrupt it.
+TEST_F(DanteManager, RemovalsOnTwoThreadsTellTheListenersOneAfterTheOther)
+{
+    add(91, "Aisle", make(91, "Aisle"));
+    add(92, "Bay", make(92, "Bay"));
+    Gate held;
+    std::atomic<int> inside { 0 }, most { 0 };
+    listener.probe = [&] {
+        const int now = ++inside;
+        for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);)
+        {
+        }
+        held.wait();
+        --inside;
+    };
+
+    std::thread first([&] { EXPECT_TRUE(manager->XremoveOfflineProxy(91)); });
+    ASSERT_TRUE(held.someoneWaits());
+    std::thread second([&] { EXPECT_TRUE(manager->XremoveOfflineProxy(92)); });
+    EXPECT_FALSE(eventually([&] { return listener.events().size() == 2; }, std::chrono::milliseconds(200)))
+        << "the second removal was told while the first was still being told";
+    held.release();
+    first.join();
+    second.join();
+    listener.probe = nullptr;
+    EXPECT_EQ(most.load(), 1);
+    EXPECT_THAT(listener.events(), testing::UnorderedElementsAre("removed Aisle", "removed Bay"));
+    EXPECT_EQ(deleted.load(), 2);
 }
 
 TEST_F(DanteManager, SavedDevicesGetNoProxyAndAnUnknownRemovalIsLogged)

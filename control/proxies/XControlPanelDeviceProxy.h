@@ -14,8 +14,9 @@ class XPellanorPanelConfig;
 class XTevrinDeviceProxy : public XDravikDeviceProxy
 {
 public:
-    /** The largest local Lua driver file sent to a device. */
-    static constexpr std::int64_t C_maxLuaDriverFileSize = 16 * 1024 * 1024;
+    /** The largest local Lua driver file sent to a device: what the 32-bit size of a transfer
+        names (a longer one would go cut short). */
+    static constexpr std::int64_t C_maxLuaDriverFileSize = 0xFFFFFFFF;
 
     explicit XTevrinDeviceProxy(XDeviceID* identity);
     ~XTevrinDeviceProxy() override;

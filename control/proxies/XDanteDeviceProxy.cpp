@@ -371,8 +371,9 @@ void XDanteDeviceProxy::XdeviceNumberOfDanteIOUpdate(int inputs, int outputs)
     auto* id = xdante();
     if (id == nullptr)
         return;
-    // The counts size the device's network audio points; the proxy mirrors 128 channels each
-    // way, and a device (or a garbled report) claiming more gets no more than that.
+    // The counts size the device's network audio points, and its readers walk the 128 mirrored
+    // channels by them (the project's Dante connection list takes a name for every channel
+    // counted): a device (or a garbled report) claiming more gets no more than that.
     const auto bounded = [](int count, const char* what) {
         if (count >= 0 && count <= C_maxChannels)
             return count;

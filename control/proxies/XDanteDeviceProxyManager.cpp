@@ -83,6 +83,7 @@ void XDanteDeviceProxyManager::xaddDeviceProxy(long long id, const juce::String&
     std::vector<XDanteDeviceProxy*> displaced;
     {
         const juce::ScopedLock lock(m_lock);
+        std::vector<XDanteDeviceProxy*> replaced;
         const auto ready = [proxy] { return proxy->XisNumIOReady() && proxy->XisProductTypeReady(); };
         if (id <= C_maxDeviceID)
         {
@@ -100,11 +101,8 @@ void XDanteDeviceProxyManager::xaddDeviceProxy(long long id, const juce::String&
             {
                 XLogger::Xlog(XLOG_WARNING, "XDanteDeviceProxyManager->xaddDeviceProxy: try to add in duplicate device ID "
                                                 + describe(id, name));
-                // The older proxy is no longer the device's: it leaves the name map too, or it
-                // would stay findable (and owned) by a name that is no longer its device's.
-                m_proxiesByName.removeValue(old);
-                displaced.push_back(old);
                 m_proxiesByID.set(id, proxy);
+                replaced.push_back(old);
             }
         }
 
@@ -123,12 +121,14 @@ void XDanteDeviceProxyManager::xaddDeviceProxy(long long id, const juce::String&
                 XLogger::Xlog(XLOG_WARNING, "XDanteDeviceProxyManager->xaddDeviceProxy: try to add in duplicate device Name "
                                                 + describe(id, name));
                 m_proxiesByName.set(hash, proxy);
-                // Another device of the same name keeps its proxy under its own ID; one that
-                // no map holds any more goes.
-                if (!xisIndexedLocked(old))
-                    xnoteDisplaced(displaced, old);
+                replaced.push_back(old);
             }
         }
+        // A replaced proxy still held under its own name or ID stays the manager's there; one
+        // that no map holds any more goes, or nobody would ever free it.
+        for (auto* old : replaced)
+            if (!xisIndexedLocked(old))
+                xnoteDisplaced(displaced, old);
     }
 
     for (auto* old : displaced)

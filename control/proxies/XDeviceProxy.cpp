@@ -357,23 +357,26 @@ std::uint64_t XDeviceProxy::xbeginReadStep(bool endsRunningLoad)
     return ++m_progressPlan;
 }
 
-bool XDeviceProxy::xendLoad(std::uint64_t load, bool clearShown, bool* shown)
+bool XDeviceProxy::xendLoad(std::uint64_t load, bool clearShown)
 {
-    if (shown != nullptr)
-        *shown = false;
-    const std::lock_guard<std::mutex> guard(m_progressLock);
-    if (load == 0 || load != m_progressPlan || !m_progressPlanOpen)
-        return false;
-    m_progressPlanOpen = false;
-    m_loadingInProgress = false;
-    m_progressStepTotal = 0;
-    m_progressStepDone = 0;
-    if (clearShown && m_identity != nullptr && m_identity->XisDeviceActionInProgress())
+    bool cleared = false;
     {
-        m_identity->XclearDeviceCurrentProgress();
-        if (shown != nullptr)
-            *shown = true;
+        const std::lock_guard<std::mutex> guard(m_progressLock);
+        if (load == 0 || load != m_progressPlan || !m_progressPlanOpen)
+            return false;
+        m_progressPlanOpen = false;
+        m_loadingInProgress = false;
+        m_progressStepTotal = 0;
+        m_progressStepDone = 0;
+        if (clearShown && m_identity != nullptr && m_identity->XisDeviceActionInProgress())
+        {
+            m_identity->XclearDeviceCurrentProgress();
+            cleared = true;
+        }
     }
+    // A cleared progress is told as every change of the progress is.
+    if (cleared)
+        XsendActionMessage(XProxyAction_LocalStatus);
     return true;
 }
 

@@ -173,8 +173,8 @@ protected:
     std::uint64_t xbeginReadStep(bool endsRunningLoad);
     /** Ends the plan numbered while it is the current one and not ended yet: the loading flag
         cleared, no steps planned, and with clearShown the published progress cleared when it
-        was shown (shown tells). False, and nothing changed, otherwise. */
-    bool xendLoad(std::uint64_t load, bool clearShown, bool* shown = nullptr);
+        was shown, which action 5 announces. False, and nothing changed, otherwise. */
+    bool xendLoad(std::uint64_t load, bool clearShown);
     /** The number of the load that runs (the loading flag set), or 0. */
     std::uint64_t xrunningLoad() const;
     /** Steps a load counts itself, added to those done. */

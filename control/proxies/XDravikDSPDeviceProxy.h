@@ -199,12 +199,13 @@ protected:
 
     /** Sets the loading flag with the step plan; the load's number. */
     std::uint64_t xbeginLoading(int steps);
-    /** Ends the load numbered (the flag, the plan and the published progress cleared), unless
-        another load began since. */
+    /** Ends the load numbered (the flag, the plan and the published progress cleared, the
+        clearing told with action 5), unless another load began since. */
     void xendLoading(std::uint64_t load);
-    /** Reads the device's netlist of the reported size into the mirror (its size checked
-        against what the mirror holds first) and, with updateCache, keeps its hash and size in
-        the identity and writes the cache file. Lines begin with the caller's prefix. */
+    /** Reads the device's netlist into the mirror's whole buffer, of which the reported size
+        counts (the mirror cuts it to what it holds), and, with updateCache, keeps its hash and
+        the reported size in the identity and writes the cache file. Lines begin with the
+        caller's prefix. */
     bool xreadDeviceNetlistIntoMirror(XDravikDeviceID* id, std::uint32_t netlistSize, bool updateCache, bool& changed,
                                       const juce::String& linePrefix);
 

@@ -209,12 +209,10 @@ bool XDravikDSPDeviceProxy::xcheckDSPDeviceOnlineAction(bool force, bool readVal
         }
         else if (mirrored[n] != hashes[n] && hashes[n].isNotEmpty())
         {
+            // The whole segment is read; a reported length beyond it the mirror refuses to take.
             unsigned int segment = 0;
             unsigned char* buffer = m_preset.XgetEntirePresetBuffer(preset, segment);
-            if (buffer == nullptr || sizes[n] > segment)
-                return fail(C_online + "device reports preset " + juce::String(n) + " of " + juce::String(sizes[n])
-                            + " bytes, more than the " + juce::String(segment) + " a preset holds");
-            if (!service()->XreadDevicePresetData(id, preset, buffer, segment))
+            if (buffer == nullptr || !service()->XreadDevicePresetData(id, preset, buffer, segment))
                 return fail(C_online + "error reading preset data!");
             m_preset.XupdatePresetDataSize(preset, static_cast<int>(sizes[n]));
             m_preset.XgenerateHash(preset);
@@ -242,13 +240,11 @@ bool XDravikDSPDeviceProxy::xcheckDSPDeviceOnlineAction(bool force, bool readVal
 bool XDravikDSPDeviceProxy::xreadDeviceNetlistIntoMirror(XDravikDeviceID* id, std::uint32_t netlistSize, bool updateCache,
                                                          bool& changed, const juce::String& linePrefix)
 {
+    // The whole buffer is read; the reported size decides how much of it counts, which the
+    // image cuts to what the buffer holds.
     unsigned int capacity = 0;
     unsigned char* buffer = m_netlist.XgetEntireNetlistBuffer(capacity);
-    // The reported size decides how much of the buffer counts: never more than it holds.
-    if (buffer == nullptr || netlistSize > capacity)
-        return fail(linePrefix + "device reports a netlist of " + juce::String(netlistSize) + " bytes, more than the "
-                    + juce::String(capacity) + " a netlist holds");
-    if (!service()->XreadDeviceNetlist(id, buffer, capacity))
+    if (buffer == nullptr || !service()->XreadDeviceNetlist(id, buffer, capacity))
         return fail(linePrefix + "error reading Netlist Data from Device!");
     m_netlist.XUpdateCacheFromBuffer(netlistSize);
     m_netlist.XgenerateHash();
@@ -349,7 +345,11 @@ bool XDravikDSPDeviceProxy::XsetDeviceIDStatusFlagDeferringWork(unsigned int fla
         work.netlistRenewed->XcopyFromIDObject(id, false);
     }
     if ((before & DEVICE_STATUS_UPDATING_CONFIG) != 0 && (flags & DEVICE_STATUS_UPDATING_CONFIG) == 0)
-        service()->XdisconnectRemoteDevice(id, true, true);
+    {
+        // The device took a new configuration: both connections go, after the re-read.
+        work.configurationUpdated = std::make_unique<XDravikDeviceID>();
+        work.configurationUpdated->XcopyFromIDObject(id, false);
+    }
     return true;
 }
 
@@ -419,7 +419,6 @@ bool XDravikDSPDeviceProxy::XupdateAllDSPValueFromNetwork()
 XDravikDSPDeviceProxy::ValueRead XDravikDSPDeviceProxy::xstartValueRead()
 {
     ValueRead read;
-    // One atomic test-and-set: two reads can never both find the flag clear.
     if (m_valueRead->XclaimRead())
         read.gate = m_valueRead;
     read.behaviour = C_proxyBehaviour.load();
@@ -431,7 +430,7 @@ bool XDravikDSPDeviceProxy::xreadCurrentValues(XDravikDeviceID* id, const ValueR
 {
     if (read.gate == nullptr)
         return true; // a read runs already
-    const XValueReadGate::Reading reading(*read.gate);
+    const XValueReadGate::Reading reading(*read.gate, true);
 
     // Each step on the proxy: the read may run without holding it (a removed proxy gets none).
     const auto onProxy = [&reach](const std::function<void(XDravikDSPDeviceProxy&)>& fn) {

@@ -223,10 +223,12 @@ bool XDravikDeviceProxy::XsetDeviceIDStatusFlag(unsigned int flags)
 
 void XDravikDeviceProxy::XcarryOutStatusWork(StatusWork& work, const Reach& reach)
 {
-    if (work.netlistRenewed != nullptr)
-        XDravikDSPDeviceProxy::XrereadAfterNetlistLoad(*work.netlistRenewed, reach);
     if (work.infoQuery != nullptr)
         service()->XsendDeviceInfoRequest(work.infoQuery.get());
+    if (work.netlistRenewed != nullptr)
+        XDravikDSPDeviceProxy::XrereadAfterNetlistLoad(*work.netlistRenewed, reach);
+    if (work.configurationUpdated != nullptr)
+        service()->XdisconnectRemoteDevice(work.configurationUpdated.get(), true, true);
 }
 
 bool XDravikDeviceProxy::XsetDeviceIDStatusFlagDeferringWork(unsigned int flags, StatusWork& work)

@@ -66,6 +66,8 @@ public:
         std::unique_ptr<XDravikDeviceID> infoQuery;
         /** A DSP processor finished loading a netlist: its files and values are read again. */
         std::unique_ptr<XDravikDeviceID> netlistRenewed;
+        /** A DSP processor finished updating its configuration: both its connections go. */
+        std::unique_ptr<XDravikDeviceID> configurationUpdated;
     };
     /** Runs fn on the proxy while it is still there, holding it meanwhile; false when it is
         gone (fn not run). */
@@ -80,8 +82,8 @@ public:
         the message-thread lock, where a removal may wait for the uses. */
     virtual bool XsetDeviceIDStatusFlagDeferringWork(unsigned int flags, StatusWork& work);
     /** Carries the work out: the requests go out on the copies, without the proxy; what they
-        bring goes to the proxy through reach, only while it is still there. The netlist's
-        re-read comes first, then the information query. */
+        bring goes to the proxy through reach, only while it is still there. The information
+        query comes first, then the netlist's re-read, then the dropped connections. */
     static void XcarryOutStatusWork(StatusWork& work, const Reach& reach);
     void XsetDeviceAsWanBased(bool wan) override;
     juce::String XgetDeviceFullVersionString() const override;

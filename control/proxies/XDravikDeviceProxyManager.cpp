@@ -327,11 +327,10 @@ void XDravikDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XDeviceID*
         return;
     const auto key = static_cast<long long>(id);
 
-    // A device that came back offline with another model gets a new proxy. The old one leaves
-    // the maps before the message-thread lock is asked for: the manager's lock is never held
-    // while waiting for it.
-    if (xisOfflineWithOtherModel(key, identity))
-        xremoveDeviceProxy(key);
+    // A device that came back offline with another model gets a new proxy; the old one goes
+    // under the message-thread lock, or, when that cannot be gained, is replaced in the maps.
+    // The manager's lock is never held while waiting for the message-thread lock.
+    const std::uint64_t outdated = xremoveOutdatedProxy(key, identity);
 
     if (auto* dravik = dynamic_cast<XDravikDeviceID*>(identity))
         dravik->XsetDeviceWanBased(wanBased);
@@ -343,7 +342,7 @@ void XDravikDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XDeviceID*
     Use use;
     {
         const juce::ScopedLock lock(m_lock);
-        proxy = m_proxiesByID[key];
+        proxy = xcurrentProxyLocked(key, outdated);
         if (proxy == nullptr)
         {
             proxy = xcreateProxy(identity, identity->XgetDeviceModelName());

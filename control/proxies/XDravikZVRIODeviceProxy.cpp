@@ -112,8 +112,7 @@ void XDravikZVRIODeviceProxy::XsetDeviceDefinitionCache(XDravikDeviceDefinition*
     if (definition == nullptr)
         return;
 
-    // A missing embedded file leaves its default empty (size 0): a bare header is no default
-    // netlist an empty device could be given.
+    // A missing embedded file leaves its default empty (size 0) over the bare header.
     int size = 0;
     m_defaultNetlistSize = 0;
     m_defaultNetlist.XinitializeNetlistHeader(id->XgetDeviceID(), static_cast<unsigned int>(definition->XgetDeviceNumberOfDSPCore()));
@@ -496,11 +495,12 @@ bool XDravikZVRIODeviceProxy::xcheckDSPDeviceOnlineAction(bool readNetlist, bool
 
 bool XDravikZVRIODeviceProxy::xsendNetlist(XDravikDeviceID* id, const unsigned char* bytes, unsigned int size,
                                            const juce::String& projectID, const juce::String& netlistHash,
-                                           const juce::String& schematicHash, unsigned int schematicSize)
+                                           unsigned int netlistSize, const juce::String& schematicHash,
+                                           unsigned int schematicSize)
 {
     return xservice()->XsendDeviceNetlistInitRequest(id) && xservice()->XsetDeviceConfigInfo(id, {}, C_blankHash, 0, C_blankHash, 0)
            && xservice()->XloadDeviceNetlist(id, bytes, size)
-           && xservice()->XsetDeviceConfigInfo(id, projectID, netlistHash, size, schematicHash, schematicSize);
+           && xservice()->XsetDeviceConfigInfo(id, projectID, netlistHash, netlistSize, schematicHash, schematicSize);
 }
 
 bool XDravikZVRIODeviceProxy::xreloadDefaultNetlistSchematic()
@@ -508,12 +508,10 @@ bool XDravikZVRIODeviceProxy::xreloadDefaultNetlistSchematic()
     auto* id = xdravikID();
     if (id == nullptr)
         return fail(C_reload + "Invalid Device ID object");
-    // Without the model's embedded netlist there is nothing to give the device: an init
-    // request would only clear what it holds.
+    // The default's filled buffer: without the model's embedded netlist its bare header, named
+    // to the device with the default's size 0, so that the device still reports itself empty.
     unsigned int size = 0;
-    const unsigned char* bytes = m_defaultNetlistSize != 0 ? m_defaultNetlist.XgetFilledNetlistBuffer(size) : nullptr;
-    if (bytes == nullptr || size == 0)
-        return fail(C_reload + "no default netlist for model " + id->XgetDeviceModelName());
+    const unsigned char* bytes = m_defaultNetlist.XgetFilledNetlistBuffer(size);
 
     struct LoadingEnd
     {
@@ -523,10 +521,11 @@ bool XDravikZVRIODeviceProxy::xreloadDefaultNetlistSchematic()
     };
     // The steps planned stay as they are; none is done yet.
     const LoadingEnd loadingEnd { *this, xbeginLoading(xplannedLoadSteps()) };
-    if (! xsendNetlist(id, bytes, size, {}, m_defaultNetlistHash, m_defaultSchematicHash, m_defaultSchematicSize))
+    if (! xsendNetlist(id, bytes, size, {}, m_defaultNetlistHash, m_defaultNetlistSize, m_defaultSchematicHash,
+                       m_defaultSchematicSize))
         return fail(C_reload + "error updating device Netlist!");
     id->XsetDeviceNetlistHash(m_defaultNetlistHash);
-    id->XsetDeviceNetlistSize(size);
+    id->XsetDeviceNetlistSize(m_defaultNetlistSize);
     XsendActionMessage(XProxyAction_DSPConfiguration);
     if (! xservice()->XsendDeviceNetlistRunRequest(id))
         return fail(C_reload + "error issuing netlist run command to device!");
@@ -585,7 +584,9 @@ bool XDravikZVRIODeviceProxy::xloadDeviceNetlistPresetSchematic(XDSPOrvaneNetlis
     std::optional<LoadingEnd> loadingEnd;
     loadingEnd.emplace(LoadingEnd { *this, xbeginLoading(load ? 3 : 1) });
 
-    if (load && ! xsendNetlist(id, netlistBytes, netlistSize, schematic->XgetProjectID(), netlistHash, schematicHash, schematicSize))
+    if (load
+        && ! xsendNetlist(id, netlistBytes, netlistSize, schematic->XgetProjectID(), netlistHash, netlistSize, schematicHash,
+                          schematicSize))
         return fail(C_deploy + "error updating device Netlist!");
 
     const bool thirdParty = id->XgetDeviceSupport3rdPartyControl();

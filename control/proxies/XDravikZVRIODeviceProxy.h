@@ -126,9 +126,11 @@ private:
     /** The configuration's five values; false (and a size of all ones counts as a failure) when
         the device cannot tell them. */
     bool xreadConfigInfo(XDravikDeviceID* id, std::uint32_t& netlistSize, juce::String& netlistHash);
-    /** Init, blank configuration, the netlist, then the configuration that names it. */
+    /** Init, blank configuration, the netlist's size bytes, then the configuration that names
+        it with the netlist's hash and size. */
     bool xsendNetlist(XDravikDeviceID* id, const unsigned char* bytes, unsigned int size, const juce::String& projectID,
-                      const juce::String& netlistHash, const juce::String& schematicHash, unsigned int schematicSize);
+                      const juce::String& netlistHash, unsigned int netlistSize, const juce::String& schematicHash,
+                      unsigned int schematicSize);
 
     XDravikService* xservice() const { return XDravikService::XgetInstance(); }
 

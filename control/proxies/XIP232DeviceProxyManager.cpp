@@ -1,6 +1,7 @@
 #include "proxies/XIP232DeviceProxyManager.h"
 
 #include "foundation/XLogger.h"
+#include "proxies/XProxyManagerSupport.h"
 
 #include <juce_events/juce_events.h>
 
@@ -217,16 +218,9 @@ void XIP232DeviceProxyManager::XIP232DeviceInfoReceived(uint64_t deviceID, XIP23
             if (told.get() != nullptr)
                 m_addedListeners.call([proxy](XProxyListener& listener) { listener.XproxyAddedHandler(proxy); });
         };
-        if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-        {
-            tellAdded();
-        }
-        else
-        {
-            const juce::MessageManagerLock messageLock(juce::Thread::getCurrentThread());
-            if (messageLock.lockWasGained())
-                tellAdded();
-        }
+        // Told only holding the message-thread lock: not gained (no message loop, or the
+        // thread is being stopped), nobody is told.
+        XProxyManagerSupport::XunderMessageLock(tellAdded);
         const juce::ScopedLock lock(m_lock);
         if (m_idIndex[id] != proxy)
             return; // removed meanwhile

@@ -390,7 +390,8 @@ bool XPellanorDSPDeviceProxy::xreadCurrentValues(XDeviceID* id, const ValueRead&
 {
     if (read.gate == nullptr)
         return true; // a read is already running
-    const XValueReadGate::Reading reading(*read.gate);
+    // No lock is taken: nothing waits for the family's reads.
+    const XValueReadGate::Reading reading(*read.gate, false);
 
     // Each step on the proxy: the read may run without holding it (a removed proxy gets none).
     const auto onProxy = [&reach](const std::function<void(XPellanorDSPDeviceProxy&)>& fn) {

@@ -44,10 +44,9 @@ XPellanorDeviceProxy::LoadScope::LoadScope(XPellanorDeviceProxy& proxy, int step
 
 XPellanorDeviceProxy::LoadScope::~LoadScope()
 {
-    // A transfer that failed half-way reported no last segment: its share stays shown.
-    bool shown = false;
-    if (m_proxy.xendLoad(m_load, true, &shown) && shown)
-        m_proxy.XsendActionMessage(XProxyAction_LocalStatus);
+    // A transfer that failed half-way reported no last segment: its share stays shown, and
+    // goes with the load.
+    m_proxy.xendLoad(m_load, true);
 }
 
 XPellanorDeviceProxy::~XPellanorDeviceProxy() = default;
@@ -425,14 +424,14 @@ int XPellanorDeviceProxy::XgetDeviceUDPTestStatus() const
     return m_udpTestStatus;
 }
 
-juce::String XPellanorDeviceProxy::XgetDeviceTCPTestStatusMessage() const
+XLiteralID XPellanorDeviceProxy::XgetDeviceTCPTestStatusMessage() const
 {
-    return XLiteral::XgetString(C_testStatusMessageID[XgetDeviceTCPTestStatus() & 3]);
+    return C_testStatusMessageID[XgetDeviceTCPTestStatus() & 3];
 }
 
-juce::String XPellanorDeviceProxy::XgetDeviceUDPTestStatusMessage() const
+XLiteralID XPellanorDeviceProxy::XgetDeviceUDPTestStatusMessage() const
 {
-    return XLiteral::XgetString(C_testStatusMessageID[XgetDeviceUDPTestStatus() & 3]);
+    return C_testStatusMessageID[XgetDeviceUDPTestStatus() & 3];
 }
 
 std::array<int, XPellanorDeviceProxy::C_udpResponseBuckets> XPellanorDeviceProxy::XgetUDPLoopTestStatistic(
@@ -819,24 +818,23 @@ bool XPellanorDeviceProxy::xloadDeviceUSBFirmware(XOrvaneFirmware* firmware)
     }
 
     unsigned int size = 0;
-    const unsigned char* source = firmware->XgetFirmwareBuffer(size);
+    unsigned char* image = firmware->XgetFirmwareBuffer(size);
     unsigned int lineCount = 0, lineLength = 0, third = 0, fourth = 0;
-    if (source == nullptr || size == 0
-        || !XUtility::XgetPellanorFirmwareInfo(source, size, lineCount, lineLength, third, fourth))
+    if (image == nullptr || size == 0
+        || !XUtility::XgetPellanorFirmwareInfo(image, size, lineCount, lineLength, third, fourth))
     {
         XLogger::Xlog(XLOG_ERROR,
                       "XPellanorDeviceProxy::xloadDeviceUSBFirmware: Invalid buffer size or invalid buffer data!");
         return false;
     }
-    // The model names go into a copy: the firmware object may be shared with other devices.
-    std::vector<unsigned char> image(source, source + size);
+    // The device's model names go into the image it is sent.
     const juce::String model = XgetDeviceModelBaseName();
-    XUtility::XinsertModelStringIntoPellanorFirmware(image.data(), size, lineCount, lineLength, model, model);
+    XUtility::XinsertModelStringIntoPellanorFirmware(image, size, lineCount, lineLength, model, model);
 
     m_usbUpgradeInProgress = true;
     id->XsetDeviceUpgrading(true);
     XsendActionMessage(XProxyAction_Firmware);
-    const bool result = xprocessPellanorUSBFirmwareUpgrade(firmware->XgetSerialPortName(), image.data(), size,
+    const bool result = xprocessPellanorUSBFirmwareUpgrade(firmware->XgetSerialPortName(), image, size,
                                                            lineCount, lineLength, third, fourth);
     id->XsetDeviceUpgrading(false);
     m_usbUpgradeInProgress = false;

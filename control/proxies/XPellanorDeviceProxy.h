@@ -150,8 +150,9 @@ public:
     // ---- Tests -----------------------------------------------------------------------------------
     int XgetDeviceTCPTestStatus() const { return m_tcpTestStatus.load(); }
     int XgetDeviceUDPTestStatus() const;
-    juce::String XgetDeviceTCPTestStatusMessage() const;
-    juce::String XgetDeviceUDPTestStatusMessage() const;
+    /** The literal of the state's text (C_testStatusMessageID). */
+    XLiteralID XgetDeviceTCPTestStatusMessage() const;
+    XLiteralID XgetDeviceUDPTestStatusMessage() const;
     /** Probes sent and lost, and the 13 reply-time buckets. */
     std::array<int, C_udpResponseBuckets> XgetUDPLoopTestStatistic(int& sent, int& lost) const;
     /** Probes sent and replies received, read together. */

@@ -159,6 +159,7 @@ void XPellanorDeviceProxyManager::xaddDeviceProxy(long long deviceID, const juce
     const juce::ScopedLock lock(m_lock);
     added = false;
     const juce::String tail = quoted(juce::String(deviceID)) + " device Name " + quoted(name);
+    std::vector<XPellanorDeviceProxy*> replaced;
 
     if (deviceID >= 0)
     {
@@ -172,12 +173,8 @@ void XPellanorDeviceProxyManager::xaddDeviceProxy(long long deviceID, const juce
         {
             XLogger::Xlog(XLOG_ERROR, "XPellanorDeviceProxyManager::xaddDeviceProxy: try to add in duplicate device ID " + tail);
             m_idIndex.set(deviceID, proxy);
-            // The owning index lets go of it: it goes entirely, or nobody would ever free it.
             if (old != nullptr)
-            {
-                xunindex(old);
-                displaced.push_back(old);
-            }
+                replaced.push_back(old);
         }
     }
 
@@ -193,11 +190,16 @@ void XPellanorDeviceProxyManager::xaddDeviceProxy(long long deviceID, const juce
         {
             XLogger::Xlog(XLOG_ERROR, "XPellanorDeviceProxyManager::xaddDeviceProxy: try to add in duplicate device Name " + tail);
             m_nameIndex.set(hash, proxy);
-            // Another device of the same name keeps its proxy; one held by the name alone goes.
-            if (old != nullptr && !xisIndexed(old) && std::find(displaced.begin(), displaced.end(), old) == displaced.end())
-                displaced.push_back(old);
+            if (old != nullptr)
+                replaced.push_back(old);
         }
     }
+
+    // A proxy still held under its own ID or name stays; one that no index holds any more
+    // goes, or nobody would ever free it.
+    for (auto* old : replaced)
+        if (!xisIndexed(old) && std::find(displaced.begin(), displaced.end(), old) == displaced.end())
+            displaced.push_back(old);
 }
 
 void XPellanorDeviceProxyManager::xdisposeProxies(const std::vector<XPellanorDeviceProxy*>& proxies, bool announce)
@@ -412,13 +414,14 @@ void XPellanorDeviceProxyManager::XDeviceInfoReceived(uint64_t deviceID, XDevice
         auto* proxy = m_idIndex[id];
         outdated = proxy != nullptr && !proxy->XgetProxyOnlineStatus() && !proxy->XcheckDeviceModelValid(identity);
     }
+    // Not gained, the message-thread lock leaves the outdated proxy where it is: the device
+    // then gets a new proxy all the same, which takes its place in both indexes.
+    std::uint64_t kept = 0;
     if (outdated)
     {
         // The message-thread lock first, the manager's inside it, never the other way round.
-        // Not gained (the thread is being stopped, or there is no message loop), the old
-        // proxy stays.
         XPellanorDeviceProxy* old = nullptr;
-        XProxyManagerSupport::XunderMessageLock([&] {
+        const bool gained = XProxyManagerSupport::XunderMessageLock([&] {
             {
                 const juce::ScopedLock lock(m_lock);
                 old = m_idIndex[id];
@@ -437,7 +440,19 @@ void XPellanorDeviceProxyManager::XDeviceInfoReceived(uint64_t deviceID, XDevice
         });
         if (old != nullptr)
             xdisposeProxies({ old }, false);
+        if (!gained)
+        {
+            const juce::ScopedLock lock(m_lock);
+            auto* proxy = m_idIndex[id];
+            if (proxy != nullptr && !proxy->XgetProxyOnlineStatus() && !proxy->XcheckDeviceModelValid(identity))
+                kept = proxy->XgetInstanceNumber();
+        }
     }
+    // The ID's proxy, unless it is the outdated one kept.
+    const auto current = [this, id, kept]() -> XPellanorDeviceProxy* {
+        auto* proxy = m_idIndex[id];
+        return proxy != nullptr && kept != 0 && proxy->XgetInstanceNumber() == kept ? nullptr : proxy;
+    };
 
     Use use;
     bool existing = false;
@@ -445,7 +460,7 @@ void XPellanorDeviceProxyManager::XDeviceInfoReceived(uint64_t deviceID, XDevice
     std::vector<XPellanorDeviceProxy*> displaced;
     {
         const juce::ScopedLock lock(m_lock);
-        auto* proxy = m_idIndex[id];
+        auto* proxy = current();
         existing = proxy != nullptr;
         if (existing)
             use.take(proxy);
@@ -460,7 +475,7 @@ void XPellanorDeviceProxyManager::XDeviceInfoReceived(uint64_t deviceID, XDevice
             return;
         {
             const juce::ScopedLock lock(m_lock);
-            auto* proxy = m_idIndex[id];
+            auto* proxy = current();
             existing = proxy != nullptr;
             if (proxy == nullptr)
             {

@@ -19,6 +19,28 @@ std::mutex& createLock()
 
 constexpr int C_stopTimeoutMs = 10000;
 
+std::mutex& workerSourceLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+XProxyProcessorPool::WorkerSource& workerSource()
+{
+    static XProxyProcessorPool::WorkerSource source;
+    return source;
+}
+
+XProxyProcessor* makeWorker()
+{
+    XProxyProcessorPool::WorkerSource source;
+    {
+        const std::lock_guard<std::mutex> guard(workerSourceLock());
+        source = workerSource();
+    }
+    return source ? source() : new (std::nothrow) XProxyProcessor();
+}
+
 void stopAndDelete(juce::Array<XProxyProcessor*>& workers)
 {
     for (auto* worker : workers)
@@ -51,8 +73,10 @@ void XProxyProcessor::XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType co
     m_proxy = proxy;
     m_command = command;
     m_argumentCount = count;
-    for (int i = 0; i < XBaseProxy::C_maxCommandArguments; ++i)
-        m_arguments[i] = (i < count && arguments != nullptr) ? arguments[i] : juce::var();
+    if (arguments == nullptr)
+        return;
+    for (int i = 0; i < juce::jmin(count, static_cast<int>(XBaseProxy::C_maxCommandArguments)); ++i)
+        m_arguments[i] = arguments[i];
 }
 
 bool XProxyProcessor::XcheckIdleTimeout(int ms)
@@ -75,10 +99,7 @@ void XProxyProcessor::run()
         else
             proxy->XperformRemoteCommandWithArguments(m_command, m_arguments, m_argumentCount);
         proxy->XfinishProxyObjectForAsyncProcessing();
-
-        // Images and configurations handed to the command are not kept alive by an idle
-        // worker, and the proxy is forgotten before it may be deleted.
-        XsetProcessorParam(nullptr, m_command, nullptr, 0);
+        // The proxy may be deleted from here on; the worker never calls it again.
         proxy->XremoteCommandEnded();
     }
 
@@ -151,7 +172,7 @@ XProxyProcessor* XProxyProcessorPool::XgetProcessor()
         const juce::ScopedLock lock(m_lock);
         if (m_idle.isEmpty())
         {
-            worker = new (std::nothrow) XProxyProcessor();
+            worker = makeWorker();
             if (worker == nullptr)
                 return nullptr;
         }
@@ -170,6 +191,12 @@ XProxyProcessor* XProxyProcessorPool::XgetProcessor()
     if (recycled)
         worker->waitForThreadToExit(-1);
     return worker;
+}
+
+void XProxyProcessorPool::XsetWorkerSource(WorkerSource source)
+{
+    const std::lock_guard<std::mutex> guard(workerSourceLock());
+    workerSource() = std::move(source);
 }
 
 void XProxyProcessorPool::XtimerCallback()

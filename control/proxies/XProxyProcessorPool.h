@@ -10,6 +10,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 #include <initializer_list>
 
 class XNetworkTimerManager;
@@ -21,8 +22,9 @@ public:
     XProxyProcessor();
     ~XProxyProcessor() override;
 
-    /** Stores the proxy (not owned; null runs nothing), the command and up to eight arguments.
-        Argument slots beyond the given ones are emptied. */
+    /** Stores the proxy (not owned; null runs nothing), the command and up to eight arguments
+        in the first slots; the slots beyond them keep what they held. The arguments stay in
+        the worker until it is given new ones or deleted. */
     void XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType command, std::initializer_list<juce::var> arguments);
     void XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType command, const juce::var* arguments, int count);
 
@@ -71,6 +73,12 @@ public:
     /** A worker ready for XsetProcessorParam and startThread: the oldest idle one, or a new
         one. Null only when no worker could be made. The caller keeps no pointer to it. */
     XProxyProcessor* XgetProcessor();
+
+    /** Makes a new worker, null when none can be made. */
+    using WorkerSource = std::function<XProxyProcessor*()>;
+    /** Installs the maker of new workers for every pool of the process, so that a test can
+        have a pool that cannot make one; an empty function restores the real one. */
+    static void XsetWorkerSource(WorkerSource source);
 
     /** One tick: finished workers become idle, idle ones that timed out are deleted. */
     void XtimerCallback() override;

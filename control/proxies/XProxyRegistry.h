@@ -113,8 +113,56 @@ protected:
     bool xisOfflineWithOtherModel(long long id, Identity* identity) const
     {
         const juce::ScopedLock lock(m_lock);
-        const auto* proxy = m_proxiesByID[id];
+        return xisOutdatedLocked(m_proxiesByID[id], identity);
+    }
+    template <class Identity>
+    static bool xisOutdatedLocked(const Proxy* proxy, Identity* identity)
+    {
         return proxy != nullptr && !proxy->XgetProxyOnlineStatus() && !proxy->XcheckDeviceModelValid(identity);
+    }
+
+    /** A device back offline with another model gets a new proxy: the old one is taken out of
+        both maps and announced removed under the message-thread lock, then deleted. When that
+        lock cannot be gained (no message loop, or the calling thread is being stopped) it stays
+        where it is, nobody told, and the proxy made for the device then takes its place in the
+        maps (xaddDeviceProxy's duplicate lines). Answers the instance number of an outdated
+        proxy so kept, for the caller to go on as if the device had none; 0 otherwise. The
+        caller holds no lock: the manager's lock is taken inside the message-thread lock only. */
+    template <class Identity>
+    std::uint64_t xremoveOutdatedProxy(long long id, Identity* identity)
+    {
+        if (!xisOfflineWithOtherModel(id, identity))
+            return 0;
+        Proxy* removed = nullptr;
+        const bool gained = XProxyManagerSupport::XunderMessageLock([&] {
+            {
+                const juce::ScopedLock lock(m_lock);
+                auto* proxy = m_proxiesByID[id];
+                if (!xisOutdatedLocked(proxy, identity))
+                    return;
+                xunindexLocked(proxy);
+                removed = proxy;
+            }
+            xtell(m_removedListeners, removed, &XProxyListener::XproxyRemovedHandler);
+        });
+        if (removed != nullptr)
+        {
+            XDSPProxyManager::XclearDeviceIDCaches(removed->XgetDeviceID());
+            XProxyLifetime::XdeleteRemovedProxy(removed);
+            return 0;
+        }
+        if (gained)
+            return 0; // no longer outdated meanwhile
+        const juce::ScopedLock lock(m_lock);
+        auto* kept = m_proxiesByID[id];
+        return xisOutdatedLocked(kept, identity) ? kept->XgetInstanceNumber() : 0;
+    }
+    /** Under the lock: the ID's proxy, unless it is the outdated one numbered (see
+        xremoveOutdatedProxy). */
+    Proxy* xcurrentProxyLocked(long long id, std::uint64_t outdated) const
+    {
+        auto* proxy = m_proxiesByID[id];
+        return proxy != nullptr && outdated != 0 && proxy->XgetInstanceNumber() == outdated ? nullptr : proxy;
     }
 
     /** Under the lock, once a new proxy was stored: true when a map holds it. Otherwise (neither

@@ -120,6 +120,7 @@ class XZVROmeldaPhysicalDevice : public XTevrinPhysicalDevice
 {
 public:
     using XTevrinPhysicalDevice::XTevrinPhysicalDevice;
+    int XgetNetworkViewGUIObjectID() const override { return 410011; }
     bool XperformDeviceFirmwareUpgrade(OrvaneFirmwareType type, OrvaneDravikFWUpgradeType upgradeType, juce::File& file,
                                        juce::String& errorText) override;
 };

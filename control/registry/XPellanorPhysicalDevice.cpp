@@ -3,7 +3,6 @@
 #include "compilable/XSchematicContainer.h"
 #include "definitions/XDravikDeviceDefinition.h"
 #include "foundation/XUtility.h"
-#include "identity/XIdentityFileAccess.h"
 #include "image/XDSPOrvane3rdPartyControlConfig.h"
 #include "image/XDSPPellanorNetlist.h"
 #include "image/XDSPPellanorPreset.h"
@@ -182,14 +181,14 @@ int XPellanorPhysicalDevice::XgetDeviceUDPTestStatus() const
 
 XLiteralID XPellanorPhysicalDevice::XgetDeviceTCPTestStatusMessage() const
 {
-    return xpellanorProxy() != nullptr ? XPellanorDeviceProxy::C_testStatusMessageID[XgetDeviceTCPTestStatus() & 3]
-                                       : C_literalTestNotAvailable;
+    auto* proxy = xpellanorProxy();
+    return proxy != nullptr ? proxy->XgetDeviceTCPTestStatusMessage() : C_literalTestNotAvailable;
 }
 
 XLiteralID XPellanorPhysicalDevice::XgetDeviceUDPTestStatusMessage() const
 {
-    return xpellanorProxy() != nullptr ? XPellanorDeviceProxy::C_testStatusMessageID[XgetDeviceUDPTestStatus() & 3]
-                                       : C_literalTestNotAvailable;
+    auto* proxy = xpellanorProxy();
+    return proxy != nullptr ? proxy->XgetDeviceUDPTestStatusMessage() : C_literalTestNotAvailable;
 }
 
 juce::String XPellanorPhysicalDevice::XgetDeviceUSBUpgradeStatusMessage() const
@@ -502,10 +501,9 @@ bool XPellanorPhysicalDevice::xexportSchematicWithPresets(const juce::String& cl
     if (withoutCards)
         container->XclearAllCardModuleFromSchematic();
 
-    // The exported file replaces an older one only once it is whole on the disk.
-    const auto written = XIdentityFileAccess::XreplaceOwnerOnlyFile(
-        file, [&container](juce::FileOutputStream& stream) { return container->XwriteSchematicXML(stream, true); });
-    if (written != XIdentityFileAccess::ReplaceResult::Replaced)
+    // Saved as every schematic is: through the settings folder's temporary file, replacing an
+    // older export only once it is whole.
+    if (! container->XsaveSchematicXML(file, true))
     {
         XLogger::Xlog(XLOG_ERROR, prefix + "Error saving schematic to file. operation aborted!");
         return false;

@@ -53,6 +53,12 @@ const unsigned char* XOrvaneFirmware::XgetFirmwareBuffer(unsigned int& size) con
     return m_image.get();
 }
 
+unsigned char* XOrvaneFirmware::XgetFirmwareBuffer(unsigned int& size)
+{
+    size = m_imageSize;
+    return m_image.get();
+}
+
 bool XOrvaneFirmware::XloadFirmwareFile(OrvaneFirmwareType type, const juce::File& file, juce::String& errorText)
 {
     if (! file.existsAsFile())

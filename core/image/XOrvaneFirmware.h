@@ -3,7 +3,8 @@
 // type and, for an upgrade over a serial or USB port, the name of that port. Reference-counted,
 // so that a physical device can build it on its own thread and hand it to the device proxy,
 // which reads it while it transfers the image. No lock inside: the image is prepared by one
-// thread and only read once it has been handed over.
+// thread and, once it has been handed over, changed only by the proxy it was handed to (the
+// older family's serial upgrade writes the device's model names into it).
 //
 // A generic image carries its boot ID and firmware type as hexadecimal text in its last six
 // bytes:
@@ -54,6 +55,7 @@ public:
     OrvaneFirmwareType XgetFirmwareType() const { return m_firmwareType; }
     /** The image bytes (null when there are none); size receives the image size. */
     const unsigned char* XgetFirmwareBuffer(unsigned int& size) const;
+    unsigned char* XgetFirmwareBuffer(unsigned int& size);
     unsigned int XgetFirmwareSize() const { return m_imageSize; }
 
     const juce::String& XgetSerialPortName() const { return m_serialPortName; }

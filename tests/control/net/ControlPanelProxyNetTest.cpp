@@ -14,6 +14,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdio>
+#include <unistd.h>
+
 using namespace dravik::test;
 using testing::Contains;
 using testing::ElementsAreArray;
@@ -201,6 +204,34 @@ TEST_F(ControlPanelProxyNet, DriverIDTextsAreCutAtWhiteSpaceOnly)
         EXPECT_EQ(drivers, c.drivers);
         EXPECT_EQ(store.file(C_wall.genericFile), "<PROTOCOLS/>");
     }
+}
+
+// Every local driver file is sent whole, however large, up to what the size of a transfer
+// names; one beyond that is not sent (it would go cut short) and says so.
+TEST_F(ControlPanelProxyNet, ADriverFileIsSentWholeUnlessATransferCannotNameItsSize)
+{
+    const std::string large(17 * 1024 * 1024, 'L');
+    localDriver(21, large);
+    const juce::File huge(XgetDevicePath(XLuaDeviceDriverDefinition::XgetLuaDriverCachedFileFullName(22)));
+    {
+        // Sparse: it takes no room on the disk.
+        std::FILE* file = std::fopen(huge.getFullPathName().toRawUTF8(), "w");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(::ftruncate(::fileno(file), static_cast<off_t>(0x100000000LL)), 0);
+        std::fclose(file);
+    }
+    auto* target = controller(C_wall);
+    ASSERT_NE(target, nullptr);
+
+    bool deployed = false;
+    const auto lines = capturedLog([&] { deployed = deploy(target, panel("<PANEL/>", "<PROTOCOLS/>").get(), "21 22"); });
+    EXPECT_TRUE(deployed);
+    EXPECT_TRUE(store.file(C_wall.driverPrefix + "21.xml") == large) << "the driver went cut or not at all";
+    EXPECT_FALSE(store.has(C_wall.driverPrefix + "22.xml"));
+    EXPECT_THAT(lines, Contains(errorLine("XTevrinDeviceProxy::xloadDevicePanelConfig: Lua device driver file "
+                                          + huge.getFullPathName().toStdString()
+                                          + " is larger than 4294967295 bytes, not sent!")));
+    huge.deleteFile();
 }
 
 TEST_F(ControlPanelProxyNet, AFailedStepEndsTheDeploymentWithItsLineAndStatusTwo)

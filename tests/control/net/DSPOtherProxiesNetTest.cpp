@@ -39,12 +39,12 @@ std::unique_ptr<XGenericProtocolDefinition> protocol(int port, bool dynamicField
     return definition;
 }
 
-std::unique_ptr<XDSPGenericParameterID> genericKey(unsigned int protocolID, unsigned char b)
+std::unique_ptr<XDSPGenericParameterID> genericKey(unsigned int protocolID, unsigned char b, unsigned int writeMessage = 1)
 {
     auto key = std::make_unique<XDSPGenericParameterID>();
     bool changed = false;
     key->XsetProtocolID(protocolID, changed);
-    key->XsetWriteMessageID(1, changed);
+    key->XsetWriteMessageID(writeMessage, changed);
     key->XsetReadMessageID(2, changed);
     key->XsetDevicePhysicalID(0x7F000001); // 127.0.0.1
     key->XaddKeyAttr(static_cast<unsigned char>(1));
@@ -161,6 +161,32 @@ TEST_F(OtherProxies, AReloadWithoutDynamicFieldsKeepsTheKeysAndARemovedProtocolR
     EXPECT_EQ(lines.back().message, "XDSPGenericProxy->xDSPWrite: Invalid protocol.");
     EXPECT_EQ(proxy->XgetProxyNetworkState(), OrvaneDSPProxyNetworkState_Idle);
     EXPECT_FALSE(device.receiveOne(std::chrono::milliseconds(200)).has_value());
+    proxy->XremoveReference();
+}
+
+// A parameter its protocol can only read: a local change goes nowhere, and the proxy goes back
+// to the device's value at once, so that the read replies still reach it.
+TEST_F(OtherProxies, AParameterWhoseProtocolHasNoWriteMessageSendsNothingAndStillTakesTheDevicesValues)
+{
+    UdpPeer device;
+    install(protocol(device.port(), false));
+    auto key = genericKey(C_protocolID, 2, 0);
+    XDSPGenericProxy* proxy = proxyOf(key.get());
+    ASSERT_NE(proxy, nullptr);
+    ASSERT_TRUE(proxy->XisBoundToProtocol());
+    manager->XDSPGenericDataUpdated(key.get(), juce::var(6), true);
+    ASSERT_EQ(proxy->XgetProxyDSPValue(), juce::var(6));
+
+    juce::var value(3);
+    ASSERT_TRUE(proxy->XupdateNetwork(value, false));
+    ASSERT_TRUE(settled(proxy));
+    EXPECT_FALSE(device.receiveOne(std::chrono::milliseconds(200)).has_value());
+    EXPECT_EQ(proxy->XgetProxyNetworkState(), OrvaneDSPProxyNetworkState_Idle);
+    EXPECT_EQ(proxy->XgetProxyDSPValue(), juce::var(6));
+
+    // The read's reply, as the service delivers it.
+    manager->XDSPGenericDataUpdated(key.get(), juce::var(7), true);
+    EXPECT_EQ(proxy->XgetProxyDSPValue(), juce::var(7)) << "the device's value was ignored";
     proxy->XremoveReference();
 }
 

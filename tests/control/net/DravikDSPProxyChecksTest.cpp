@@ -5,6 +5,8 @@
 
 #include "CapturedLog.h"
 #include "DravikFirmwarePackage.h"
+#include "image/XDSPDravikNetlist.h"
+#include "image/XDSPDravikPreset.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 #include "proxies/XDSPProxy.h"
 #include "proxies/XDSPProxyManager.h"
@@ -17,6 +19,7 @@
 
 #include <condition_variable>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -32,6 +35,22 @@ class ScriptedFiles
 public:
     void answer(const RecordingControlListener::Call& call, XDravikMessage* reply)
     {
+        // The reads of the current values the device answers at one time.
+        struct Inside
+        {
+            explicit Inside(ScriptedFiles& files) : f(files)
+            {
+                const int now = ++f.readsInside;
+                for (int most = f.mostReadsInside.load(); now > most && !f.mostReadsInside.compare_exchange_weak(most, now);)
+                {
+                }
+            }
+            ~Inside() { --f.readsInside; }
+            ScriptedFiles& f;
+        };
+        std::optional<Inside> inside;
+        if (call.target == "/Dev/CurrentValue")
+            inside.emplace(*this);
         if (call.target == "/Dev/CurrentValue" && holdCurrentValue)
         {
             // Keeps the reader waiting for its answer until the case lets it go.
@@ -79,6 +98,12 @@ public:
         {
             static_cast<XDravikStringMessage*>(reply)->XaddStringSegment(DravikCommand_Ok, call.target, texts[call.target]);
         }
+        else if (call.operation == "target" && call.command == DravikCommand_Download && images.count(call.target) != 0)
+        {
+            const std::string& image = images[call.target];
+            static_cast<XDravikBinaryMessage*>(reply)->XaddBinarySegment(DravikCommand_Ok, juce::String(call.target), image.data(),
+                                                                         uint32_t(image.size()));
+        }
         reply->XsetMessageResultCode(0);
     }
 
@@ -98,12 +123,17 @@ public:
     }
 
     std::map<std::string, std::string> texts;
+    /** What the device answers to reads of these targets ("/Dev/Netlist", "/Dev/PresetInfo", ...). */
+    std::map<std::string, std::string> images;
     /** Targets the device answers with an error. */
     std::set<std::string> refused;
     std::atomic<bool> spoilLastByte { false };
     std::atomic<bool> holdCurrentValue { false };
     /** Reads of the current values that reached the device while it held them. */
     std::atomic<int> holding { 0 };
+    /** Reads of the current values being answered now, and the most at one time. */
+    std::atomic<int> readsInside { 0 };
+    std::atomic<int> mostReadsInside { 0 };
     std::mutex holdLock;
     std::condition_variable held;
 
@@ -162,56 +192,96 @@ public:
     }
 };
 
-struct SizeCase
+TEST_F(DravikDSPProxyChecks, AReportedSchematicBeyondTheLimitIsRefusedBeforeAnythingIsRead)
 {
-    const char* name;
-    const char* netlistSize;
-    const char* schematicSize;
-    std::string line;
-    const char* target;
-};
-
-class DravikDSPProxySizes : public DravikDSPProxyChecks, public testing::WithParamInterface<SizeCase>
-{
-};
-
-TEST_P(DravikDSPProxySizes, AReportedSizeBeyondTheLimitIsRefusedBeforeAnythingIsRead)
-{
-    const SizeCase& c = GetParam();
     auto* proxy = dspProxy();
     ASSERT_NE(proxy, nullptr);
     device.texts = { { "/Dev/ProjectID", "P" },
                      { "/Dev/Netlist/Hash", "0123456789abcdef0123456789abcdef" },
-                     { "/Dev/Netlist/Size", c.netlistSize },
+                     { "/Dev/Netlist/Size", "0" },
                      { "/Dev/Schematic/Hash", "fedcba9876543210fedcba9876543210" },
-                     { "/Dev/Schematic/Size", c.schematicSize } };
+                     { "/Dev/Schematic/Size", "4294967040" } };
 
     bool checked = true;
     const auto lines = capturedLog([&] { checked = OnlineCheckingProxy::check(proxy); });
     EXPECT_FALSE(checked);
-    EXPECT_THAT(lines, Contains(errorLine(c.line)));
-    EXPECT_EQ(requestsFor(c.target), 0u);
+    EXPECT_THAT(lines, Contains(errorLine("XDravikDSPDeviceProxy->xcheckDSPDeviceOnlineAction: device reports a schematic of 4294967040 "
+                                          "bytes, more than the 16777216 read into memory")));
+    EXPECT_EQ(requestsFor("/Dev/Schematic"), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DravikDSPProxySizes,
-    testing::Values(SizeCase { "netlist", "4294967040", "0",
-                               "XDravikDSPDeviceProxy->xcheckDSPDeviceOnlineAction: device reports a netlist of 4294967040 bytes, "
-                               "more than the "
-                                   + std::to_string([] {
-                                         XDSPDravikNetlist n;
-                                         n.XinitializeNetlistHeader(1, 1);
-                                         unsigned int size = 0;
-                                         n.XgetEntireNetlistBuffer(size);
-                                         return size;
-                                     }())
-                                   + " a netlist holds",
-                               "/Dev/Netlist" },
-                    SizeCase { "schematic", "0", "4294967040",
-                               "XDravikDSPDeviceProxy->xcheckDSPDeviceOnlineAction: device reports a schematic of 4294967040 "
-                               "bytes, more than the 16777216 read into memory",
-                               "/Dev/Schematic" }),
-    [](const auto& info) { return std::string(info.param.name); });
+// A netlist size beyond the mirror's buffer: the whole buffer is read, and the mirror takes no
+// more of it than it holds (its own line says so); the identity keeps what the device reported.
+TEST_F(DravikDSPProxyChecks, AReportedNetlistBeyondTheMirrorIsReadWholeAndCutByTheMirror)
+{
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    const juce::String hash = "0123456789abcdef0123456789abcdef";
+    device.texts = { { "/Dev/ProjectID", "P" },
+                     { "/Dev/Netlist/Hash", hash.toStdString() },
+                     { "/Dev/Netlist/Size", "4294967040" },
+                     { "/Dev/Schematic/Hash", "fedcba9876543210fedcba9876543210" },
+                     { "/Dev/Schematic/Size", "0" } };
+    device.images["/Dev/Netlist"] = std::string(64, '\0');
+    // The line a mirror of the device's cores writes for that size.
+    const auto expected = capturedLog([] {
+        XDSPDravikNetlist mirror;
+        mirror.XinitializeNetlistHeader(1, 1);
+        mirror.XUpdateCacheFromBuffer(4294967040u);
+    });
+    ASSERT_EQ(expected.size(), 1u);
+
+    bool checked = true;
+    const auto lines = capturedLog([&] { checked = OnlineCheckingProxy::check(proxy); });
+    EXPECT_FALSE(checked) << "the device has no schematic: an empty device";
+    EXPECT_EQ(requestsFor("/Dev/Netlist"), 1u);
+    EXPECT_THAT(lines, Contains(expected.front()));
+    auto* identity = dynamic_cast<XDravikDeviceID*>(proxy->XgetDeviceIDObj());
+    EXPECT_EQ(identity->XgetDeviceNetlistHash(), hash);
+    EXPECT_EQ(identity->XgetDeviceNetlistSize(), 4294967040u);
+}
+
+// A preset length beyond the mirror's segment: the segment is read, and the mirror refuses the
+// length with its own line; the check goes on.
+TEST_F(DravikDSPProxyChecks, AReportedPresetBeyondItsSegmentIsReadAndItsLengthLeftToTheMirror)
+{
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    device.texts = { { "/Dev/ProjectID", "P" },
+                     { "/Dev/Netlist/Hash", "0123456789abcdef0123456789abcdef" },
+                     { "/Dev/Netlist/Size", "64" },
+                     { "/Dev/Schematic/Hash", "fedcba9876543210fedcba9876543210" },
+                     { "/Dev/Schematic/Size", "12" } };
+    device.images["/Dev/Netlist"] = std::string(64, '\0');
+    device.images["/Dev/Schematic"] = "<SCHEMATIC/>";
+    unsigned int segment = 0;
+    {
+        XDSPDravikPreset mirror;
+        ASSERT_NE(mirror.XgetEntirePresetBuffer(0, segment), nullptr);
+    }
+    const std::uint32_t length = segment + 100;
+    // Preset 0 of that length, under a name and a hash.
+    std::string record(80, '\0');
+    record[2] = char(length >> 24);
+    record[3] = char(length >> 16);
+    record[4] = char(length >> 8);
+    record[5] = char(length);
+    record.replace(7, 4, "Warm");
+    record.replace(39, 32, "00112233445566778899aabbccddeeff");
+    device.images["/Dev/PresetInfo"] = record;
+    device.images["/Dev/Preset/1"] = std::string(10, 'p');
+    const auto expected = capturedLog([&] {
+        XDSPDravikPreset mirror;
+        mirror.XupdatePresetDataSize(0, static_cast<int>(length));
+    });
+    ASSERT_EQ(expected.size(), 1u);
+
+    bool checked = false;
+    const auto lines = capturedLog([&] { checked = OnlineCheckingProxy::check(proxy); });
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(requestsFor("/Dev/Preset/1"), 1u);
+    EXPECT_THAT(lines, Contains(expected.front()));
+}
 
 TEST_F(DravikDSPProxyChecks, TheDeviceFilesAskedForFollowTheModeAndTheirHashesReportAChange)
 {
@@ -298,7 +368,9 @@ TEST_F(DravikDSPProxyChecks, ThePartialReadAsksForExactlyTheProxiedDSPAndControl
     XDSPProxyManager::XclearInstance();
 }
 
-TEST_F(DravikDSPProxyChecks, OfReadsStartedTogetherOnlyOneReadsTheOthersEndAtOnce)
+// A read that finds the value-read flag set ends at once; reads that found it clear (those that
+// tested it before the first set it) read one after the other, each holding the value-read lock.
+TEST_F(DravikDSPProxyChecks, OfReadsStartedTogetherThoseFindingOneRunningEndAtOnceAndTheOthersReadInTurn)
 {
     auto* proxy = dspProxy();
     ASSERT_NE(proxy, nullptr);
@@ -309,6 +381,7 @@ TEST_F(DravikDSPProxyChecks, OfReadsStartedTogetherOnlyOneReadsTheOthersEndAtOnc
     for (int round = 0; round < 10; ++round)
     {
         device.holdCurrentValue = true;
+        device.holding = 0;
         const size_t before = requestsFor("/Dev/CurrentValue");
         std::atomic<int> ready { 0 }, returned { 0 }, succeeded { 0 };
         std::vector<std::thread> threads;
@@ -317,21 +390,24 @@ TEST_F(DravikDSPProxyChecks, OfReadsStartedTogetherOnlyOneReadsTheOthersEndAtOnc
                 ++ready;
                 while (ready.load() < readers)
                     std::this_thread::yield();
-                // Those that find a read running succeed at once; the reader's own result is
-                // the device's (which answers no values here).
+                // Those that find a read running succeed at once; a reader's own result is the
+                // device's (which answers no values here).
                 if (proxy->XupdateAllDSPValueFromNetwork())
                     ++succeeded;
                 ++returned;
             });
-        // All but the one that reads end at once; the one waits for the device.
-        EXPECT_TRUE(eventually([&] { return returned.load() == readers - 1; }));
+        // One read is at the device, held there; no other reaches it meanwhile.
+        ASSERT_TRUE(eventually([&] { return device.holding.load() == 1; })) << "round " << round;
         EXPECT_FALSE(eventually([&] { return returned.load() == readers; }, std::chrono::milliseconds(50)));
+        EXPECT_EQ(device.holding.load(), 1) << "round " << round;
         device.release();
         for (auto& thread : threads)
             thread.join();
-        EXPECT_EQ(requestsFor("/Dev/CurrentValue") - before, 1u) << "round " << round;
-        EXPECT_GE(succeeded.load(), readers - 1);
+        const int reads = readers - succeeded.load();
+        EXPECT_GE(reads, 1) << "round " << round;
+        EXPECT_EQ(requestsFor("/Dev/CurrentValue") - before, static_cast<size_t>(reads)) << "round " << round;
     }
+    EXPECT_EQ(device.mostReadsInside.load(), 1) << "two reads were at the device at once";
     XDravikService::XgetInstance()->XconstructNewProxyObjectMode(false);
 }
 
@@ -446,6 +522,7 @@ TEST_P(DravikDSPProxyRefusedUpload, LeavesNoProgressStandingAndNoStepsForTheNext
     const upgradetest::Bytes image = upgradetest::xfwFile(0x5021, upgradetest::imageBlocks(5));
     auto firmware = loadedPlatformFirmware(home.file(), image, "4.2", OrvaneDravikFWUpgradeType_CPUAndMainBoard);
     device.refused = { GetParam().refused };
+    ProgressAnnouncements told(*proxy, C_deviceID);
 
     bool loaded = true;
     const auto lines = capturedLog([&] {
@@ -460,6 +537,9 @@ TEST_P(DravikDSPProxyRefusedUpload, LeavesNoProgressStandingAndNoStepsForTheNext
                                                       << record->XgetDeviceCurrentProgress();
     EXPECT_EQ(record->XgetDeviceCurrentProgress(), 0.0);
     EXPECT_TRUE(record->XgetDeviceCurrentProgressName().isEmpty());
+    // Whoever shows the device (its physical device and the design's views) hears of it.
+    ASSERT_GT(told.transferReports(), 0);
+    EXPECT_EQ(told.localStatusAnnouncements(), told.transferReports() + 1) << "the cleared progress was not told";
 
     // A copy of a device file afterwards is no step of the upload that failed.
     device.put(XDravikDSPDeviceProxy::C_projectBackupFileName, "<Project/>");
@@ -487,6 +567,42 @@ public:
     std::atomic<std::thread::id> held {};
     Gate gate;
 };
+
+// A status word in which the device's netlist load and its configuration update end together:
+// the re-read of the netlist's files and values makes the update connection again, and the
+// configuration's end then drops both connections, that one too.
+TEST_F(DravikDSPProxyChecks, ANetlistLoadAndAConfigurationUpdateEndingInOneWordDropTheUpdateConnectionLast)
+{
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    // The words come from the case alone (the device's heartbeats no longer reach the proxy),
+    // so that their work is done when the call returns.
+    XDravikService::XgetInstance()->XremoveDeviceServiceListener(managed.get());
+    const unsigned int busy = DEVICE_STATUS_LOADING_NETLIST | DEVICE_STATUS_UPDATING_CONFIG;
+    ASSERT_TRUE(proxy->XsetDeviceIDStatusFlag(busy));
+    const size_t before = control.calls().size();
+    ASSERT_TRUE(proxy->XsetDeviceIDStatusFlag(0));
+
+    // The update connection the device saw made after the word is the re-read's.
+    int reread = 0;
+    ASSERT_TRUE(eventually([&] {
+        const auto calls = control.calls();
+        for (size_t i = before; i < calls.size() && reread == 0; ++i)
+            if (calls[i].operation == "connected")
+                reread = calls[i].connectionID;
+        return reread != 0;
+    })) << "the re-read made no update connection";
+    // A released connection goes on a network tick once its reader has let it go; a connection
+    // in use stays through many more ticks than these.
+    const auto dropped = [&] {
+        const auto calls = control.calls();
+        return std::any_of(calls.begin() + static_cast<long>(before), calls.end(),
+                           [&](const auto& c) { return c.operation == "disconnected" && c.connectionID == reread; });
+    };
+    for (int ticks = 0; ticks < 4 && ! eventually(dropped, std::chrono::milliseconds(300)); ++ticks)
+        tick();
+    EXPECT_TRUE(dropped()) << "the update connection the re-read made stays";
+}
 
 TEST_F(DravikDSPProxyChecks, TheRereadAfterANetlistEndsItsOwnStepAndNotAnUpgradeBegunMeanwhile)
 {

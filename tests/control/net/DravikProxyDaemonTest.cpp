@@ -83,7 +83,7 @@ TEST_F(DravikNetworkTestBesideDaemon, TheDaemonAnswersASingleUDPTestAndTheTestPa
     ASSERT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_UDPTest));
     EXPECT_TRUE(eventually([&] { return proxy->XgetDeviceUDPTestStatus() == OrvaneNetworkTest_Passed; }, std::chrono::milliseconds(10000)))
         << "status " << proxy->XgetDeviceUDPTestStatus() << daemon->out();
-    EXPECT_EQ(proxy->XgetDeviceUDPTestStatusMessage(), XLiteral::XgetString(static_cast<XLiteralID>(57)));
+    EXPECT_EQ(proxy->XgetDeviceUDPTestStatusMessage(), static_cast<XLiteralID>(57));
     // Answered: no tick fails it any more.
     tick(63);
     EXPECT_EQ(proxy->XgetDeviceUDPTestStatus(), OrvaneNetworkTest_Passed);

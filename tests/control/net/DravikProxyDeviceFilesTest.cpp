@@ -76,13 +76,14 @@ TEST_F(DravikProxyFiles, AReadBackThatDiffersInItsLastByteStopsTheUpgrade)
 }
 
 // A read-back the device refuses ends the load after its upload was shown done: neither the
-// loading flag nor the progress shown stays.
+// loading flag nor the progress shown stays, and the cleared progress is told.
 TEST_F(DravikProxyFiles, AReadBackTheDeviceRefusesEndsTheLoadWithTheProgressItShowed)
 {
     XDravikDeviceProxy* proxy = discoveredProxy();
     ASSERT_NE(proxy, nullptr);
     auto firmware = platformFirmware(bytesOfLength(3000));
     store.refusedDownload = { "/root/tmp/Firmware.zip" };
+    ProgressAnnouncements told(*proxy, C_deviceID);
 
     EXPECT_FALSE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadMainFirmware, juce::var(firmware.get())));
     EXPECT_FALSE(firmwareRunRequested());
@@ -91,6 +92,8 @@ TEST_F(DravikProxyFiles, AReadBackTheDeviceRefusesEndsTheLoadWithTheProgressItSh
     EXPECT_FALSE(record->XisDeviceActionInProgress()) << "the failed load still shows progress, at "
                                                       << record->XgetDeviceCurrentProgress();
     EXPECT_EQ(record->XgetDeviceCurrentProgress(), 0.0);
+    ASSERT_GT(told.transferReports(), 0);
+    EXPECT_EQ(told.localStatusAnnouncements(), told.transferReports() + 1) << "the cleared progress was not told";
 }
 
 TEST_F(DravikProxyFiles, TheRuntimeLogIsFetchedIntoALocalFile)

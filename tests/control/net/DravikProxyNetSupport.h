@@ -6,6 +6,7 @@
 #include "../../core/net/DravikServiceTestSupport.h"
 
 #include "JuceMessageLoop.h"
+#include "ProxyTestSupport.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
 #include "image/XOrvaneFirmware.h"
@@ -113,6 +114,55 @@ public:
 private:
     std::mutex lock;
     std::map<std::string, std::string> files;
+};
+
+/** What a proxy tells of its load's progress while it is watched: the transfer reports the
+    engine's service makes for the device (the manager hands each to the proxy, which tells it
+    with one "f"), and every "f" the proxy sends. Every change of the shown progress is told:
+    a load that ends with its progress cleared tells one "f" more than its reports. */
+class ProgressAnnouncements
+{
+public:
+    ProgressAnnouncements(XDeviceProxy& watched, std::uint64_t deviceID) : proxy(watched), reports(deviceID)
+    {
+        XDravikService::XgetInstance()->XaddDeviceServiceListener(&reports);
+        proxy.addActionListener(&actions);
+    }
+    ~ProgressAnnouncements()
+    {
+        XDravikService::XgetInstance()->XremoveDeviceServiceListener(&reports);
+        proxy.removeActionListener(&actions);
+    }
+    ProgressAnnouncements(const ProgressAnnouncements&) = delete;
+    ProgressAnnouncements& operator=(const ProgressAnnouncements&) = delete;
+
+    /** The transfer reports made so far. */
+    int transferReports() const { return reports.count.load(); }
+    /** The "f" the proxy sent so far, once every message it sent before has been delivered. */
+    int localStatusAnnouncements()
+    {
+        proxy.XsendActionMessage(XProxyAction_PhysicalDeviceAdded);
+        const auto told = actions.untilMarker("P");
+        return static_cast<int>(std::count(told.begin(), told.end(), "f"));
+    }
+
+private:
+    class Reports : public RecordingDeviceListener
+    {
+    public:
+        explicit Reports(std::uint64_t id) : device(id) {}
+        void XDeviceLocalProgressUpdate(uint64_t id, bool, bool, const juce::String&, double) override
+        {
+            if (id == device)
+                ++count;
+        }
+        const std::uint64_t device;
+        std::atomic<int> count { 0 };
+    };
+
+    XDeviceProxy& proxy;
+    Reports reports;
+    ActionRecorder actions;
 };
 
 class DravikProxyDiscovery : public DravikServiceTest

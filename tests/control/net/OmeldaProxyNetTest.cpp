@@ -189,13 +189,14 @@ TEST_P(OmeldaTransfers, AReadBackThatDiffersStopsBeforeTheUpgradeRequestOnceEver
 }
 
 // An image the device refuses ends the load part way: the load leaves neither its flag nor the
-// progress it showed, as a failed single upload does.
+// progress it showed, as a failed single upload does, and tells the cleared progress.
 TEST_F(OmeldaTransfers, AnImageTheDeviceRefusesEndsTheLoadWithTheProgressItShowed)
 {
     auto* proxy = watchedProxy();
     ASSERT_NE(proxy, nullptr);
     store.refusedUpload = { "/root/tmp/board/mainboard.xfw" };
     auto firmware = package();
+    ProgressAnnouncements told(*proxy, C_deviceID);
     EXPECT_FALSE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadMainFirmware, juce::var(firmware.get())));
     EXPECT_THAT(requests(), Contains("upload /root/tmp/board/mainboard.xfw"));
     EXPECT_TRUE(upgradeRequests().empty());
@@ -204,6 +205,8 @@ TEST_F(OmeldaTransfers, AnImageTheDeviceRefusesEndsTheLoadWithTheProgressItShowe
     EXPECT_FALSE(record->XisDeviceActionInProgress()) << "the failed load still shows progress, at "
                                                       << record->XgetDeviceCurrentProgress();
     EXPECT_EQ(record->XgetDeviceCurrentProgress(), 0.0);
+    ASSERT_GT(told.transferReports(), 0);
+    EXPECT_EQ(told.localStatusAnnouncements(), told.transferReports() + 1) << "the cleared progress was not told";
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, OmeldaTransfers,

@@ -138,7 +138,7 @@ TEST_F(PellanorDeviceProxyNetLongOnline, SingleUdpTestWithoutReplyFailsOnThe62nd
     EXPECT_EQ(udpStatus(proxy), OrvaneNetworkTest_Running);
     tick();
     EXPECT_EQ(udpStatus(proxy), OrvaneNetworkTest_Failed);
-    EXPECT_EQ(proxy->XgetDeviceUDPTestStatusMessage(), XLiteral::XgetString(static_cast<XLiteralID>(58)));
+    EXPECT_EQ(proxy->XgetDeviceUDPTestStatusMessage(), static_cast<XLiteralID>(58));
     proxy->XsendActionMessage(XProxyAction_PhysicalDeviceAdded);
     EXPECT_EQ(occurrences(actions.untilMarker("P"), "h"), 2u); // sent, then failed
 
@@ -288,7 +288,7 @@ TEST_F(PellanorDeviceProxyNet, TcpTestPassesOnTheDevicesReplyAndFailsOnAnError)
     sim->resultCode = 5;
     capturedLog([&] { EXPECT_FALSE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_TCPTest)); });
     EXPECT_EQ(proxy->XgetDeviceTCPTestStatus(), OrvaneNetworkTest_Failed);
-    EXPECT_EQ(proxy->XgetDeviceTCPTestStatusMessage(), XLiteral::XgetString(static_cast<XLiteralID>(58)));
+    EXPECT_EQ(proxy->XgetDeviceTCPTestStatusMessage(), static_cast<XLiteralID>(58));
 }
 
 TEST_F(PellanorDeviceProxyNet, ClockSynchronisationMarksADeviceClockOutsideHalfAMinute)

@@ -131,6 +131,34 @@ TEST_F(PellanorProxyManager, AnotherModelReplacesTheProxyOfAnOfflineDeviceOnlyAn
     EXPECT_EQ(events[2], std::make_pair(std::string("added"), static_cast<XBaseProxy*>(second)));
 }
 
+TEST_F(PellanorProxyManager, AnotherModelWithoutTheMessageThreadGetsANewProxyInTheOldOnesPlace)
+{
+    auto* first = onlineProxy();
+    ASSERT_NE(first, nullptr);
+    const auto firstInstance = first->XgetInstanceNumber();
+    manager->XsetDeviceProxyOffline(deviceID());
+    ASSERT_TRUE(eventually([&] { return proxies.count() == 1; }));
+
+    // The information comes on a service thread that is being stopped: no message-thread lock.
+    XPellanorDeviceID wall;
+    wall.XcopyFromIDObject(&device, false);
+    wall.XsetDeviceModelName("PELLANOR WALL4");
+    const std::string tail = "\"" + std::to_string(deviceID()) + "\" device Name \"Foyer\"";
+    const auto lines = capturedLog([&] { runOnAStoppingThread([&] { manager->XDeviceInfoReceived(deviceID(), &wall, false); }); });
+    auto* second = manager->XgetPellanorDeviceProxy(static_cast<long long>(deviceID()));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->XgetInstanceNumber(), firstInstance);
+    EXPECT_EQ(dynamic_cast<XPellanorDSPDeviceProxy*>(second), nullptr) << "still a proxy of the old model's class";
+    EXPECT_EQ(second->XgetDeviceModelName(), "PELLANOR WALL4");
+    EXPECT_EQ(manager->XgetPellanorDeviceProxy(juce::String("Foyer")), second);
+    EXPECT_EQ(linesWith(lines, "XPellanorDeviceProxyManager::xaddDeviceProxy: try to add in duplicate device ID " + tail), 1u);
+    EXPECT_EQ(linesWith(lines, "XPellanorDeviceProxyManager::xaddDeviceProxy: try to add in duplicate device Name " + tail), 1u);
+    // Nobody is told of the new proxy; the old one, which no index holds any more, goes as such.
+    const auto events = proxies.events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1], std::make_pair(std::string("removed"), static_cast<XBaseProxy*>(first)));
+}
+
 TEST_F(PellanorProxyManager, ModelsWithoutAPellanorProxyMakeNone)
 {
     struct Case

@@ -165,6 +165,18 @@ TEST_F(RO232ProxyNet, SavedListProxiesAreMadeAndRemovedOnlyWhileOffline)
     EXPECT_THAT(lines, ElementsAre(LoggedLine { "WARNING", "XIP232DeviceProxyManager::XremoveOfflineProxy: Device Not found! Device ID:" + id }));
 }
 
+TEST_F(RO232ProxyNet, WithoutAMessageLoopANewProxyIsToldToNobody)
+{
+    // The additions are told holding the message-thread lock, which no thread gains without a
+    // message loop.
+    messageLoop.reset();
+    ASSERT_EQ(juce::MessageManager::getInstanceWithoutCreating(), nullptr);
+    std::unique_ptr<XIP232DeviceID> saved(gatewayRecord(4001));
+    manager->XcreateOfflineDeviceProxy(C_gatewayID, saved.get());
+    ASSERT_NE(proxy(), nullptr);
+    EXPECT_EQ(proxies.count(), 0u);
+}
+
 TEST_F(RO232ProxyNet, AProxyIsNotDeletedWhileACommandRunsOnIt)
 {
     std::unique_ptr<XIP232DeviceID> saved(gatewayRecord(4001));

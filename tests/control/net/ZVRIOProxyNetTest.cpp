@@ -366,7 +366,9 @@ TEST_F(ZVRIODesign, AnEmptyBoxComingOnlineGetsTheDefaultNetlistAndShowsNoOtherNe
     EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
 }
 
-TEST_F(ZVRIODesign, WithoutAnEmbeddedDefaultAnEmptyBoxIsSentNothing)
+// Without the model's embedded netlist the default is its bare header: an empty box is sent
+// that, under the default's hash and size 0, and run; it then still reports itself empty.
+TEST_F(ZVRIODesign, WithoutAnEmbeddedDefaultAnEmptyBoxIsSentTheBareHeaderAndStaysEmpty)
 {
     // The test program embeds no default design of the USB box.
     auto* proxy = discoveredBox("ZVR-IO-USB");
@@ -374,17 +376,33 @@ TEST_F(ZVRIODesign, WithoutAnEmbeddedDefaultAnEmptyBoxIsSentNothing)
     int size = 0;
     ASSERT_EQ(BinaryData::getNamedResource("PemdraUSB_Netlist_dat", size), nullptr);
     EXPECT_EQ(proxy->XgetDefaultNetlistSize(), 0u);
+    XDSPDravikNetlist header;
+    header.XinitializeNetlistHeader(proxy->XgetDeviceID(),
+                                    static_cast<unsigned int>(proxy->XgetDeviceDefinitionCache()->XgetDeviceNumberOfDSPCore()));
+    unsigned int headerSize = 0;
+    const unsigned char* headerBytes = header.XgetFilledNetlistBuffer(headerSize);
+    ASSERT_GT(headerSize, 0u);
+    proxy->XupdateDeviceIDLocalStatusFlag(LOCAL_STATUS_NETLIST_MISMATCH, true);
 
     // The came-online work tries three times; its pauses are not waited here.
     XProxyClock::XsetSleepSource([](int) {});
+    const ScopedLogLevel debug(XLOG_DEBUG);
     bool online = true;
-    capturedLog([&] { online = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_DeviceOnline); });
+    const auto lines = capturedLog([&] { online = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_DeviceOnline); });
     XProxyClock::XsetSleepSource({});
     EXPECT_FALSE(online);
-    EXPECT_EQ(box.count("/Dev/NetlistInit"), 0u);
-    EXPECT_EQ(box.sent("/Dev/Netlist"), 0u);
+    EXPECT_GE(box.count("/Dev/NetlistInit"), 1u);
+    EXPECT_GE(box.sent("/Dev/Netlist"), 1u);
+    const std::string sent = box.image("/Dev/Netlist");
+    EXPECT_TRUE(sent == std::string(reinterpret_cast<const char*>(headerBytes), headerSize))
+        << "the box got " << sent.size() << " bytes, the bare header is " << headerSize;
+    EXPECT_EQ(box.value("/Dev/Netlist/Hash"), proxy->XgetDefaultNetlistHash().toStdString());
     EXPECT_EQ(box.value("/Dev/Netlist/Size"), "0");
+    EXPECT_LT(box.first("/Dev/Netlist"), box.first("/Dev/NetlistRun"));
+    EXPECT_THAT(lines, testing::Contains(LoggedLine { "DEBUG  ", "XDravikZVRIODeviceProxy->xcheckDSPDeviceOnlineAction: detected empty device!" }));
+    EXPECT_FALSE(nonDefault(proxy));
     EXPECT_EQ(proxy->XisDeviceReady(), OrvaneDeviceReadyStatus_3);
+    EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
 }
 
 namespace

@@ -157,6 +157,22 @@ TEST_F(CantorelleManager, AModelChangedWhileOfflineReplacesTheProxyWithoutTheMap
     listener.probe = nullptr;
 }
 
+TEST_F(CantorelleManager, AModelChangedWhileOfflineWithoutTheMessageThreadLeavesTheProxyUntold)
+{
+    auto first = identity(31, "Rack");
+    manager->XDeviceInfoReceived(31, first.get(), false);
+    XCantorelleDeviceProxy* old = manager->XgetCantorelleDeviceProxy(31LL);
+    ASSERT_NE(old, nullptr);
+
+    // On a service thread that is being stopped, a report of a model of another family: the old
+    // proxy is not removed (that needs the message-thread lock), and no new one can be made.
+    auto otherModel = identity(31, "Rack", "DRAVIK MOSK1");
+    capturedLog([&] { runOnAStoppingThread([&] { manager->XDeviceInfoReceived(31, otherModel.get(), false); }); });
+    EXPECT_EQ(manager->XgetCantorelleDeviceProxy(31LL), old);
+    EXPECT_EQ(manager->XgetCantorelleDeviceProxy(juce::String("Rack")), old);
+    EXPECT_THAT(listener.events(), ElementsAre("added Rack"));
+}
+
 TEST_F(CantorelleManager, InformationOfAnOnlineDeviceUpdatesItsProxy)
 {
     auto first = identity(41, "Stage");

@@ -206,6 +206,36 @@ TEST_P(UnmadeWrite, LeavesTheProxyIdleWithTheDeviceValueAndReadyForTheNextWrite)
 INSTANTIATE_TEST_SUITE_P(Results, UnmadeWrite, testing::Values(SendResult::NotSent, SendResult::Failed),
                          [](const auto& info) { return info.param == SendResult::Failed ? "failedSend" : "notSent"; });
 
+// A write for which the pool has no worker is never sent: the proxy goes back to idle with the
+// device's value at once, so that device values and later writes still reach it.
+TEST_F(DSPProxy, AWriteThePoolHasNoWorkerForLeavesTheProxyIdleWithTheDeviceValue)
+{
+    juce::var fromDevice(3);
+    proxy->XupdateUIObject(fromDevice);
+    proxy->XsetProxyValueValidated();
+    // A new pool, so that no idle worker is left to hand out, which can make none.
+    XProxyProcessorPool::XclearInstance();
+    XProxyProcessorPool::XsetWorkerSource([]() -> XProxyProcessor* { return nullptr; });
+
+    juce::var local(8);
+    bool written = true;
+    const auto lines = capturedLog([&] { written = proxy->XupdateNetwork(local, false); });
+    XProxyProcessorPool::XsetWorkerSource({});
+    EXPECT_FALSE(written);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XDSPProxy->XupdateNetwork: Cannot get processor.")));
+    EXPECT_EQ(proxy->XgetProxyNetworkState(), OrvaneDSPProxyNetworkState_Idle);
+    EXPECT_EQ(proxy->XgetProxyDSPValue(), juce::var(3));
+    EXPECT_TRUE(proxy->XgetProxyValueValidatedState()) << "nothing went to the device";
+
+    juce::var newer(4);
+    EXPECT_TRUE(proxy->XupdateUIObject(newer));
+    EXPECT_EQ(proxy->XgetProxyDSPValue(), juce::var(4));
+    // With workers again, the same local value is written.
+    ASSERT_TRUE(proxy->XupdateNetwork(local, false));
+    ASSERT_TRUE(proxy->settled());
+    EXPECT_THAT(proxy->sent(), ElementsAre(juce::var(8)));
+}
+
 TEST_F(DSPProxy, AReadDeliversValidatesAndGoesOnline)
 {
     proxy->readValue = 42;

@@ -1,7 +1,7 @@
 // The Dante proxy manager: registration by ID and name with its one-time announcement, IDs
 // beyond 48 bits kept by name only, duplicates of ID and name (a proxy no map holds any more is
 // removed, announced and deleted), renaming, offline removal that waits for a running command,
-// and listeners told without the maps locked.
+// and listeners told without the maps locked and one removal after the other.
 #include "ProxyTestSupport.h"
 
 #include "foundation/XLogger.h"
@@ -140,7 +140,9 @@ TEST_F(DanteManager, ASecondProxyUnderAnExistingNameTakesTheNameAndTheFirstKeeps
     EXPECT_THAT(listener.events(), IsEmpty());
 }
 
-TEST_F(DanteManager, AProxyDisplacedByADuplicateIDIsRemovedAnnouncedAndDeleted)
+// A proxy that another takes the ID of stays the manager's under its own name, deleted with the
+// manager; once no map holds it (the newer one takes its name too), it goes.
+TEST_F(DanteManager, AProxyDisplacedByADuplicateIDStaysUnderItsNameAndGoesOnlyWhenNoMapHoldsIt)
 {
     auto* older = make(21, "Left");
     auto* newer = make(21, "Right");
@@ -150,9 +152,19 @@ TEST_F(DanteManager, AProxyDisplacedByADuplicateIDIsRemovedAnnouncedAndDeleted)
 
     EXPECT_THAT(lines, Contains(LoggedLine { "WARNING", "XDanteDeviceProxyManager->xaddDeviceProxy: try to add in duplicate device ID \"21\" device Name \"Right\"" }));
     EXPECT_EQ(manager->XgetDanteDeviceProxy(21LL), newer);
-    EXPECT_EQ(manager->XgetDanteDeviceProxy(juce::String("Left")), nullptr) << "its name went with it";
-    EXPECT_THAT(listener.events(), ElementsAre("removed Left"));
+    EXPECT_EQ(manager->XgetDanteDeviceProxy(juce::String("Left")), older);
+    EXPECT_THAT(listener.events(), IsEmpty());
+    EXPECT_EQ(deleted.load(), 0);
+
+    auto* third = make(21, "Left");
+    capturedLog([&] { add(21, "Left", third); });
+    EXPECT_EQ(manager->XgetDanteDeviceProxy(21LL), third);
+    EXPECT_EQ(manager->XgetDanteDeviceProxy(juce::String("Left")), third);
+    EXPECT_EQ(manager->XgetDanteDeviceProxy(juce::String("Right")), newer);
+    EXPECT_THAT(listener.events(), ElementsAre("removed Left")) << "the proxy no map holds any more";
     EXPECT_EQ(deleted.load(), 1);
+    manager.reset();
+    EXPECT_EQ(deleted.load(), 3);
 }
 
 TEST_F(DanteManager, AProxyKeptByNameOnlyAndDisplacedFromItIsRemovedAnnouncedAndDeleted)
@@ -264,6 +276,37 @@ TEST_F(DanteManager, ListenersAreToldWithoutTheMapsLocked)
     manager->xremoveDeviceProxy(61);
     other.join();
     EXPECT_TRUE(answeredInTime.load());
+}
+
+// Removals on two threads tell the listeners one after the other: a listener list keeps its
+// running walks inside itself, and two walks at once corrupt it.
+TEST_F(DanteManager, RemovalsOnTwoThreadsTellTheListenersOneAfterTheOther)
+{
+    add(91, "Aisle", make(91, "Aisle"));
+    add(92, "Bay", make(92, "Bay"));
+    Gate held;
+    std::atomic<int> inside { 0 }, most { 0 };
+    listener.probe = [&] {
+        const int now = ++inside;
+        for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);)
+        {
+        }
+        held.wait();
+        --inside;
+    };
+
+    std::thread first([&] { EXPECT_TRUE(manager->XremoveOfflineProxy(91)); });
+    ASSERT_TRUE(held.someoneWaits());
+    std::thread second([&] { EXPECT_TRUE(manager->XremoveOfflineProxy(92)); });
+    EXPECT_FALSE(eventually([&] { return listener.events().size() == 2; }, std::chrono::milliseconds(200)))
+        << "the second removal was told while the first was still being told";
+    held.release();
+    first.join();
+    second.join();
+    listener.probe = nullptr;
+    EXPECT_EQ(most.load(), 1);
+    EXPECT_THAT(listener.events(), testing::UnorderedElementsAre("removed Aisle", "removed Bay"));
+    EXPECT_EQ(deleted.load(), 2);
 }
 
 TEST_F(DanteManager, SavedDevicesGetNoProxyAndAnUnknownRemovalIsLogged)

@@ -22,7 +22,8 @@ class XOpenDeviceProxy : public XDeviceProxy
 {
 public:
     using XDeviceProxy::XDeviceProxy;
-    void planSteps(int total) { xbeginLoad(total); }
+    std::uint64_t planSteps(int total) { return xbeginLoad(total); }
+    bool endLoad(std::uint64_t load, bool clearShown) { return xendLoad(load, clearShown); }
     bool startCheck() { return xstartOnlineCheckProcess(); }
     void finishCheck() { xfinishOnlineCheckProcess(); }
 };
@@ -263,6 +264,37 @@ TEST_P(LoadProgress, IsPublishedAsStepsDonePlusTheFractionOfTheCurrentOne)
 INSTANTIATE_TEST_SUITE_P(Steps, LoadProgress,
                          testing::Values(ProgressCase { 2, { { false, 0.5, 0.25 }, { true, 1.0, 0.5 }, { false, 0.5, 0.75 }, { true, 1.0, -1 } } },
                                          ProgressCase { 0, { { false, 0.3, 0.3 }, { true, 1.0, -1 } } }));
+
+// A load that fails part way never hears its transfer's last report: its end clears the
+// progress it left shown, and tells that as every change of the progress is told.
+TEST_F(DeviceProxy, ALoadEndedWithItsProgressShownClearsItAndTellsIt)
+{
+    JuceMessageLoop loop;
+    ActionRecorder recorder;
+    proxy->addActionListener(&recorder);
+    XDeviceID* record = proxy->XgetDeviceIDObj();
+
+    const auto failed = proxy->planSteps(2);
+    proxy->XupdateDeviceIDLocalProgress(true, false, "Firmware", 0.5);
+    ASSERT_TRUE(record->XisDeviceActionInProgress());
+    EXPECT_TRUE(proxy->endLoad(failed, true));
+    EXPECT_FALSE(record->XisDeviceActionInProgress());
+    EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+    proxy->XsendActionMessage(XProxyAction_DeviceName);
+    EXPECT_THAT(recorder.untilMarker("d"), ElementsAre("f", "f")) << "the report, then the clearing";
+
+    // Nothing shown, a load that keeps what it shows, or a load ended already: nothing to tell.
+    const auto quiet = proxy->planSteps(1);
+    EXPECT_TRUE(proxy->endLoad(quiet, true));
+    EXPECT_FALSE(proxy->endLoad(quiet, true));
+    const auto kept = proxy->planSteps(2);
+    proxy->XupdateDeviceIDLocalProgress(true, false, "Netlist", 0.5);
+    EXPECT_TRUE(proxy->endLoad(kept, false));
+    EXPECT_TRUE(record->XisDeviceActionInProgress());
+    proxy->XsendActionMessage(XProxyAction_Firmware);
+    EXPECT_THAT(recorder.untilMarker("j"), ElementsAre("f", "f", "d", "f"));
+    proxy->removeActionListener(&recorder);
+}
 
 TEST_F(DeviceProxy, OverridingADifferentDeviceIDIsWarnedOf)
 {

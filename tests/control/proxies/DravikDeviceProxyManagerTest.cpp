@@ -232,6 +232,28 @@ TEST_F(DravikManager, AModelChangedWhileOfflineReplacesTheProxyAndWhileOnlineOnl
     EXPECT_THAT(listener.events(), ElementsAre("added Rack", "updated Rack", "removed Rack", "added Rack"));
 }
 
+TEST_F(DravikManager, AModelChangedWhileOfflineWithoutTheMessageThreadGetsANewProxyInTheOldOnesPlace)
+{
+    auto dsp = identity(31, "Rack");
+    manager->XDeviceInfoReceived(31, dsp.get(), false, false);
+    XDravikDeviceProxy* old = manager->XgetDravikDeviceProxy(31LL);
+    ASSERT_NE(old, nullptr);
+    const auto oldInstance = old->XgetInstanceNumber();
+
+    // The report comes on a service thread that is being stopped: no message-thread lock.
+    auto otherModel = identity(31, "Rack", "DRAVIK VINT");
+    const auto lines = capturedLog([&] { runOnAStoppingThread([&] { manager->XDeviceInfoReceived(31, otherModel.get(), false, false); }); });
+    XDravikDeviceProxy* replaced = manager->XgetDravikDeviceProxy(31LL);
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_NE(replaced->XgetInstanceNumber(), oldInstance);
+    EXPECT_EQ(replaced->XgetDeviceModelName(), "DRAVIK VINT");
+    EXPECT_EQ(manager->XgetDravikDeviceProxy(juce::String("Rack")), replaced);
+    EXPECT_THAT(lines, Contains(errorLine("XDravikDeviceProxyManager::xaddDeviceProxy: try to add in duplicate device ID \"31\" "
+                                          "device Name \"Rack\"")));
+    // Nobody is told of the new proxy; the old one, which no map holds any more, goes as such.
+    EXPECT_THAT(listener.events(), ElementsAre("added Rack", "removed Rack"));
+}
+
 TEST_F(DravikManager, OnlyAnOfflineProxyIsRemovedOnRequest)
 {
     auto record = identity(41, "Foyer");

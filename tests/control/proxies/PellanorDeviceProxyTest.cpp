@@ -7,6 +7,7 @@
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XDravikDeviceDefinition.h"
 #include "foundation/XLogger.h"
+#include "foundation/XUtility.h"
 #include "identity/XPellanorDeviceID.h"
 #include "image/XOrvaneFirmware.h"
 #include "proxies/XPellanorDeviceProxy.h"
@@ -230,6 +231,33 @@ TEST_F(PellanorDeviceProxyTest, SerialUpgradeThisSystemCannotMakeFailsWithALine)
                                           "the device on /dev/ttyUSB0 in this system! Firmware not loaded.")));
     EXPECT_FALSE(proxy->XisUSBFirmwareUpgradeInProgress());
     EXPECT_FALSE(proxy->XisFirmwareUpgrading());
+}
+
+TEST_F(PellanorDeviceProxyTest, TheSerialUpgradeWritesTheDevicesModelNamesIntoTheImage)
+{
+    proxy->XsetDeviceDefinitionCache(definition());
+    ASSERT_TRUE(proxy->XgetDeviceModelBaseName().isNotEmpty());
+    // 4128 lines of four image bytes each reach past both model names (0x4000 and 0x4030).
+    std::string text;
+    for (int line = 0; line < 0x1020; ++line)
+        text += "00000000" + std::string("00");
+    text += "1020000A0000..";
+    auto* firmware = new XTestFirmware(OrvaneFirmwareType_PellanorImage, text);
+    juce::var held(firmware);
+    firmware->XsetSerialPortName("/dev/ttyUSB0");
+
+    // What the device is to get: the image with its model's names in.
+    std::vector<unsigned char> expected(text.begin(), text.end());
+    ASSERT_TRUE(XUtility::XinsertModelStringIntoPellanorFirmware(expected.data(), static_cast<unsigned int>(expected.size()),
+                                                                 0x1020, 10, proxy->XgetDeviceModelBaseName(),
+                                                                 proxy->XgetDeviceModelBaseName()));
+    ASSERT_NE(std::string(expected.begin(), expected.end()), text);
+
+    capturedLog([&] { proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_LoadUSBFirmware, held); });
+    unsigned int size = 0;
+    const unsigned char* image = static_cast<const XOrvaneFirmware*>(firmware)->XgetFirmwareBuffer(size);
+    ASSERT_EQ(size, expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), image)) << "the image went without the device's model names";
 }
 
 TEST_F(PellanorDeviceProxyTest, FullVersionTextNamesTheThreeBoards)

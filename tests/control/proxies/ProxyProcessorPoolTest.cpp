@@ -138,18 +138,46 @@ TEST_F(ProxyPool, AWorkerWithoutProxyRunsNothing)
     EXPECT_TRUE(proxy.events().empty());
 }
 
-TEST_F(ProxyPool, AnIdleWorkerKeepsNoArgumentAlive)
+// A worker keeps what it was given until it is given new arguments or deleted: a later command
+// with fewer arguments leaves the slots above them as they were.
+TEST_F(ProxyPool, AWorkerKeepsItsArgumentsUntilItIsGivenNewOnesOrDeleted)
 {
     XWatchedProxy proxy;
-    juce::ReferenceCountedObjectPtr<juce::DynamicObject> image(new juce::DynamicObject());
+    juce::ReferenceCountedObjectPtr<juce::DynamicObject> first(new juce::DynamicObject());
+    juce::ReferenceCountedObjectPtr<juce::DynamicObject> second(new juce::DynamicObject());
     auto* worker = pool.XgetProcessor();
     proxy.XremoteCommandStarted();
-    worker->XsetProcessorParam(&proxy, XProxyCommand_SetDeviceName, { juce::var(image.get()) });
-    EXPECT_EQ(image->getReferenceCount(), 2);
-    ASSERT_TRUE(worker->startThread());
-    ASSERT_TRUE(proxy.XwaitForRunningCommands(-1));
+    // Two arguments: the watched proxy serves the command with one only (the base logs it).
+    worker->XsetProcessorParam(&proxy, XProxyCommand_SetDeviceName, { juce::var(first.get()), juce::var(second.get()) });
+    capturedLog([&] {
+        ASSERT_TRUE(worker->startThread());
+        ASSERT_TRUE(proxy.XwaitForRunningCommands(-1));
+    });
+    ASSERT_TRUE(eventually([&] { return !worker->XisRunning(); }));
+    EXPECT_EQ(first->getReferenceCount(), 2) << "the finished worker let go of its first argument";
+    EXPECT_EQ(second->getReferenceCount(), 2);
 
-    EXPECT_EQ(image->getReferenceCount(), 1);
+    // Idle, then handed out again with one argument: the first slot takes it, the second keeps
+    // what it held.
+    pool.XtimerCallback();
+    ASSERT_EQ(pool.XgetIdleIndex(worker), 0);
+    auto* again = pool.XgetProcessor();
+    ASSERT_EQ(again, worker);
+    proxy.XremoteCommandStarted();
+    again->XsetProcessorParam(&proxy, XProxyCommand_SetDeviceName, { "Foyer" });
+    EXPECT_EQ(first->getReferenceCount(), 1);
+    EXPECT_EQ(second->getReferenceCount(), 2);
+    ASSERT_TRUE(again->startThread());
+    ASSERT_TRUE(proxy.XwaitForRunningCommands(-1));
+    ASSERT_TRUE(eventually([&] { return !again->XisRunning(); }));
+    EXPECT_THAT(proxy.events(), testing::Contains("run Foyer"));
+    EXPECT_EQ(second->getReferenceCount(), 2);
+
+    // Deleted after its 30 idle ticks, it lets go of everything.
+    for (int t = 0; t <= 30; ++t)
+        pool.XtimerCallback();
+    ASSERT_EQ(pool.XgetNumberOfIdleProcessors(), 0);
+    EXPECT_EQ(second->getReferenceCount(), 1);
 }
 
 TEST_F(ProxyPool, ShutdownWaitsForRunningCommandsWhichMayStillAskForWorkers)

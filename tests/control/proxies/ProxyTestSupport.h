@@ -245,6 +245,18 @@ private:
     std::atomic<bool> done { false };
 };
 
+/** Runs job on a thread of JUCE's that has been asked to stop, as a service's thread is while
+    its service stops: it gains no message-thread lock (the wait for it is given up at once). */
+inline void runOnAStoppingThread(const std::function<void()>& job)
+{
+    JobThread thread([&job] {
+        juce::Thread::getCurrentThread()->signalThreadShouldExit();
+        job();
+    });
+    ASSERT_TRUE(thread.startThread());
+    EXPECT_TRUE(eventually([&] { return thread.finished(); }));
+}
+
 /** Serves command 1 with one argument (true) and command 2 without (false, a failing
     command); every other command goes to the base. Records what ran, where, and the hooks. */
 class XWatchedProxy : public XBaseProxy

@@ -10,7 +10,6 @@
 #include "image/XDSPDravikNetlist.h"
 #include "image/XDSPDravikPreset.h"
 #include "image/XDSPOrvane3rdPartyControlConfig.h"
-#include "identity/XIdentityFileAccess.h"
 #include "image/XDSPOrvaneSchematic.h"
 #include "registry/XDravikPhysicalDevice.h"
 
@@ -271,7 +270,9 @@ TEST_F(DravikPhysical, TheExportHoldsTheStoredPresetsAndReplacesAnOlderFileWhole
     ASSERT_TRUE(writeText(target, "older export"));
 
     ASSERT_TRUE(device->XexportDeviceSchamaticAndPresetToFile(file));
-    EXPECT_FALSE(XIdentityFileAccess::XtemporaryFileFor(target).existsAsFile());
+    // Saved as every schematic is, through the settings folder's temporary file.
+    const juce::File work = settings.child(XSchematicContainer::C_temporaryFileName);
+    EXPECT_FALSE(work.exists());
 
     std::unique_ptr<XSchematicContainer> exported(dynamic_cast<XSchematicContainer*>(XBaseObject::XcreateObject(130005, nullptr, nullptr)));
     ASSERT_NE(exported, nullptr);
@@ -281,4 +282,18 @@ TEST_F(DravikPhysical, TheExportHoldsTheStoredPresetsAndReplacesAnOlderFileWhole
     EXPECT_TRUE(exported->XgetSystemModule()->XgetPresetValue(4, 1, value)) << target.loadFileAsString();
     EXPECT_EQ(static_cast<int>(value), -20);
     EXPECT_FALSE(exported->XhasPresetDefined(5));
+
+    // Where the settings folder cannot take that file, the export fails and the older file
+    // stays as it was.
+    const std::string before = readText(target);
+    ASSERT_TRUE(work.createDirectory());
+    ASSERT_TRUE(writeText(work.getChildFile("held"), "x"));
+    bool exportedAgain = true;
+    const auto lines = capturedLog([&] { exportedAgain = device->XexportDeviceSchamaticAndPresetToFile(file); });
+    EXPECT_FALSE(exportedAgain);
+    EXPECT_THAT(lines, testing::Contains(errorLine("XSchematicContainer::XsaveSchematicXML: Error creating temp file")));
+    EXPECT_THAT(lines, testing::Contains(errorLine("XDravikDSPPhysicalDevice::XexportDeviceSchamaticAndPresetToFile: Error saving "
+                                                   "schematic to file. operation aborted!")));
+    EXPECT_EQ(readText(target), before);
+    work.deleteRecursively();
 }

@@ -185,6 +185,16 @@ TEST_F(PellanorPhysical, ALoginRewritesTheDeviceListAlsoWhenItFails)
     EXPECT_FALSE(device->XisDevicePasswordValid());
 }
 
+TEST_F(PellanorPhysical, TheTestTextsAreTheLiteralsTheProxyNamesAndWithoutAProxyNotAvailable)
+{
+    // A proxy whose tests have not run: both name the ready state's text.
+    EXPECT_EQ(proxy->XgetDeviceTCPTestStatusMessage(), static_cast<XLiteralID>(56));
+    EXPECT_EQ(device->XgetDeviceTCPTestStatusMessage(), proxy->XgetDeviceTCPTestStatusMessage());
+    EXPECT_EQ(device->XgetDeviceUDPTestStatusMessage(), proxy->XgetDeviceUDPTestStatusMessage());
+    XPellanorPhysicalDevice bare(nullptr);
+    EXPECT_EQ(bare.XgetDeviceUDPTestStatusMessage(), static_cast<XLiteralID>(59));
+}
+
 TEST_F(PellanorPhysical, WithoutAProxyTheFallbacksOfTheTable)
 {
     XPellanorPhysicalDevice bare(nullptr);

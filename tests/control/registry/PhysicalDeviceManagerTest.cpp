@@ -148,6 +148,28 @@ TEST_F(Registry, TwoAnnouncementsOfOneIDGiveOneDevice)
     EXPECT_THAT(devices.events(), ElementsAre("added Twin"));
 }
 
+// The removal of the proxy whose device was refused takes nothing: the device of the ID wraps
+// the other proxy, which is still there.
+TEST_F(Registry, TheRemovalOfAProxyWhoseDeviceWasRefusedKeepsTheDeviceOfTheOtherProxy)
+{
+    auto* first = keep(proxyOfClass(300007, 0x001DC1000222ULL, "Twin"));
+    auto* second = keep(proxyOfClass(300007, 0x001DC1000222ULL, "Twin"));
+    announce(first);
+    capturedLog([&] { announce(second); });
+    ASSERT_TRUE(devices.has("added Twin"));
+
+    onMessageThread([&] { registry->XproxyRemovedHandler(second); });
+    auto* device = registry->XgetDevice(0x001DC1000222LL);
+    ASSERT_NE(device, nullptr) << "the other proxy's device went";
+    EXPECT_EQ(device->XgetDeviceProxy(), first);
+    EXPECT_THAT(devices.events(), ElementsAre("added Twin"));
+
+    onMessageThread([&] { registry->XproxyRemovedHandler(first); });
+    EXPECT_EQ(registry->XgetDevice(0x001DC1000222LL), nullptr);
+    ASSERT_TRUE(devices.has("removed Twin"));
+    EXPECT_THAT(devices.events(), ElementsAre("added Twin", "removed Twin"));
+}
+
 TEST_F(Registry, ADeviceRemovedBeforeItsAnnouncementIsNeverAnnounced)
 {
     auto* gone = keep(proxyOfClass(300007, 0x001DC1000231ULL, "Gone"));

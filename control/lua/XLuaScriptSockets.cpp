@@ -181,6 +181,11 @@ XUDPLuaServer::~XUDPLuaServer()
     xendReceiveLoop();
 }
 
+void XUDPLuaServer::run()
+{
+    xrunReceiveLoop();
+}
+
 void XUDPLuaServer::XincomingUDPMessageHandler(const juce::MemoryBlock& data, uint32_t length, uint8_t*)
 {
     const int serverID = m_serverID;

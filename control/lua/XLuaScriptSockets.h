@@ -118,6 +118,9 @@ public:
     XUDPLuaServer(int port, bool& ok);
     ~XUDPLuaServer() override;
 
+    /** Reads whole datagrams (xrunReceiveLoop). */
+    void run() override;
+
     void XsetServerId(int serverID) { m_serverID = serverID; }
     int XgetServerId() const { return m_serverID; }
     void XaddLuaServerListener(XLuaNetworkListener* listener) { m_luaListeners.add(listener); }

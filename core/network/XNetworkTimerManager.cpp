@@ -87,16 +87,23 @@ XNetworkTimerManager* XNetworkTimerManager::XgetInstance()
 
 void XNetworkTimerManager::XclearInstance()
 {
-    std::lock_guard<std::mutex> guard(C_createLock);
-    // Once cleared the tick is gone for the rest of the process: the objects that would
-    // register with a new one are being taken down too.
-    C_timerExited = true;
-    if (C_Singleton == nullptr)
+    XNetworkTimerManager* instance = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(C_createLock);
+        // Once cleared the tick is gone for the rest of the process: the objects that would
+        // register with a new one are being taken down too. Set here, not by the watchdog's
+        // end, so that it holds also where no watchdog runs (an external tick).
+        C_timerExited = true;
+        instance = C_Singleton;
+        C_Singleton = nullptr;
+    }
+    if (instance == nullptr)
         return;
-    C_Singleton->m_exiting = true;
-    stopWithoutKilling(*C_Singleton, 2000);
-    delete C_Singleton;
-    C_Singleton = nullptr;
+    // Stopped without the create lock: a listener of the last tick that asks for the instance
+    // (to leave it, say) gets null instead of waiting for a stop that waits for it.
+    instance->m_exiting = true;
+    stopWithoutKilling(*instance, 2000);
+    delete instance;
 }
 
 bool XNetworkTimerManager::XuseExternalTimeOut()
@@ -124,6 +131,8 @@ XNetworkTimerManager::~XNetworkTimerManager()
     m_exiting = true;
     stopWithoutKilling(*this, -1);
     XstopTimer();
+    // A tick under way on another thread (an external one) ends before the manager goes.
+    const std::lock_guard<std::recursive_mutex> tick(m_tickLock);
 }
 
 void XNetworkTimerManager::XaddTimerListener(XNetworkTimerListener* listener)

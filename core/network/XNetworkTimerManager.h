@@ -36,7 +36,8 @@ public:
         the same process. */
     static XNetworkTimerManager* XgetInstance();
 
-    /** Stops and deletes the instance; XgetInstance answers null from then on. */
+    /** Stops and deletes the instance, after a tick under way has ended; XgetInstance answers
+        null from then on (also to a listener of that tick). */
     static void XclearInstance();
 
     /** Asks for an externally driven tick. Only before the instance is made: false (and

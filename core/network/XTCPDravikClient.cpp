@@ -5,6 +5,7 @@
 #include "network/XNetworkThreadCleanupManager.h"
 #include "network/XSocketIO.h"
 #include "network/XTCPClientSocketIO.h"
+#include "program/XProgramProfile.h"
 #include "protocol/XDravikMessage.h"
 
 #include <cstring>
@@ -467,8 +468,10 @@ void XTCPDravikClientConnection::run()
 
     juce::MemoryBlock frame(C_initialBufferSize);
     int16_t frameShrinkCountdown = -1;
-    // Periods are measured on the monotonic clock: setting the device's clock must neither
-    // hold the periodic message back nor send a burst of them. The first goes out at once.
+    // Periods are measured on the monotonic clock, so that setting the device's clock neither
+    // holds the periodic message back nor sends a burst of them; the upgrade tool measures them
+    // on the wall clock. The first goes out at once.
+    const bool wallClock = XgetProgramProfile().periodicSendByWallClock;
     double nextPeriodicSend = 0.0;
 
     while (!threadShouldExit() && !m_closed)
@@ -476,7 +479,8 @@ void XTCPDravikClientConnection::run()
         bool frameCame = false;
         try
         {
-            const double now = juce::Time::getMillisecondCounterHiRes();
+            const double now = wallClock ? static_cast<double>(juce::Time::currentTimeMillis())
+                                         : juce::Time::getMillisecondCounterHiRes();
             const size_t frameSizeBefore = frame.getSize();
 
             // The reader holds a reference while it reads and while its listeners take the

@@ -37,7 +37,7 @@ struct XTCPDravikClientTiming
     int replyTimeoutMs = 55000;
     /** Pause before a request that found the device busy is sent again. */
     int busyRetryDelayMs = 5000;
-    /** Period of the periodic message, on the monotonic clock. */
+    /** Period of the periodic message, on the monotonic clock (the wall clock in the upgrade tool). */
     int periodicIntervalMs = 5000;
     /** Reply wait of the periodic message on a synchronous connection. */
     int periodicReplyTimeoutMs = 3000;

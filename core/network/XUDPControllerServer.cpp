@@ -11,6 +11,11 @@ XUDPControllerServer::~XUDPControllerServer()
     xendReceiveLoop();
 }
 
+void XUDPControllerServer::run()
+{
+    xrunReceiveLoop();
+}
+
 bool XUDPControllerServer::XsendMessage(const juce::String& host, int port, int /*localPort*/, const void* data,
                                         uint32_t length)
 {

@@ -14,6 +14,9 @@ public:
     XUDPControllerServer(int port, bool& ok);
     ~XUDPControllerServer() override;
 
+    /** Reads whole datagrams (xrunReceiveLoop). */
+    void run() override;
+
     /** Sends one datagram of at most 2048 bytes to host and port from the server's socket;
         localPort is the caller's and does not change the sending socket. */
     bool XsendMessage(const juce::String& host, int port, int localPort, const void* data, uint32_t length);

@@ -18,6 +18,11 @@ XUDPDravikServer::~XUDPDravikServer()
     xendReceiveLoop();
 }
 
+void XUDPDravikServer::run()
+{
+    xrunReceiveLoop();
+}
+
 void XUDPDravikServer::xhandleDatagram(const uint8_t* data, int length, const juce::String&, int)
 {
     int position = 0;

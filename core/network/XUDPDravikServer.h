@@ -14,6 +14,9 @@ public:
     XUDPDravikServer(int port, bool& ok);
     ~XUDPDravikServer() override;
 
+    /** Reads whole datagrams (xrunReceiveLoop). */
+    void run() override;
+
     /** How long one wait for a datagram lasts before the thread looks at its stop flag. */
     static constexpr int C_receiveWaitMs = 20;
 

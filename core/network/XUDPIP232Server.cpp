@@ -10,6 +10,11 @@ XUDPIP232Server::~XUDPIP232Server()
     xendReceiveLoop();
 }
 
+void XUDPIP232Server::run()
+{
+    xrunReceiveLoop();
+}
+
 void XUDPIP232Server::xhandleDatagram(const uint8_t* data, int length, const juce::String&, int)
 {
     if (length == C_replySize)

@@ -10,6 +10,9 @@ public:
     XUDPIP232Server(int port, bool& ok);
     ~XUDPIP232Server() override;
 
+    /** Reads whole datagrams (xrunReceiveLoop). */
+    void run() override;
+
     static constexpr int C_receiveBufferSize = 100;
     static constexpr int C_replySize = 35;
     static constexpr int C_receiveWaitMs = 20;

@@ -234,7 +234,7 @@ void XUDPServer::xlogFromLoop(int level, const juce::String& text) const
     XLogger::Xlog(static_cast<XLogLevel>(level), juce::String(m_receive.logName) + "->run: " + text);
 }
 
-void XUDPServer::run()
+void XUDPServer::xrunReceiveLoop()
 {
     XThreadName::XnameCurrentThread(getThreadName());
     if (m_socket == nullptr)

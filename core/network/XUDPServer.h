@@ -3,12 +3,13 @@
 // deliver received messages to the server's listeners, a message-filter switch with its
 // listeners, and sending from the server's own socket (so answers come back to it).
 //
-// The server's thread runs one receive loop for every kind of server but the one of described
-// protocols (XUDPGenericServer, which reads through its framing readers): it waits for a datagram,
-// reads it (cut to the kind's buffer) and hands it to the kind's xhandleDatagram, which cuts
-// messages and gives each to xassignProcessor; a free processor (or a new one when every
-// processor is busy) delivers it on its own thread, so the receive thread never waits for a
-// listener. Idle processors retire on the network tick.
+// The base has no receive loop of its own: run() is each kind's. Every kind but the one of
+// described protocols (XUDPGenericServer, which reads through its framing readers) runs the
+// same loop, xrunReceiveLoop: it waits for a datagram, reads it (cut to the kind's buffer) and
+// hands it to the kind's xhandleDatagram, which cuts messages and gives each to
+// xassignProcessor; a free processor (or a new one when every processor is busy) delivers it
+// on its own thread, so the receive thread never waits for a listener. Idle processors retire
+// on the network tick.
 //
 // Owner's order: construct and check ok; add listeners; startThread(). To stop: XstopServer,
 // stop the server's thread, delete the server. Deleting waits for deliveries under way.
@@ -90,10 +91,8 @@ public:
     XUDPServer(int port, bool& ok);
     ~XUDPServer() override;
 
-    /** The receive loop: until the server stops, waits up to the kind's wait time for a
-        datagram, reads it and hands it to xhandleDatagram. A failing socket is waited on once
-        more before the next try, so it cannot spin. Without a socket it logs and ends. */
-    void run() override;
+    /** The kind's receive loop. */
+    void run() override = 0;
 
     /** Retires processors idle for more than ten seconds. */
     void XtimerCallback() override;
@@ -146,6 +145,11 @@ protected:
     /** As the public constructor, for a kind with its own receive settings. */
     XUDPServer(int port, bool& ok, const XReceiveSettings& settings);
 
+    /** The receive loop of the kinds that read whole datagrams: until the server stops, waits
+        up to the kind's wait time for a datagram, reads it and hands it to xhandleDatagram. A
+        failing socket is waited on once more before the next try, so it cannot spin. Without a
+        socket it logs and ends. */
+    void xrunReceiveLoop();
     /** One datagram as the loop read it, with its sender. By default it goes whole to the
         processors as the settings' protocol. */
     virtual void xhandleDatagram(const uint8_t* data, int length, const juce::String& sender, int senderPort);

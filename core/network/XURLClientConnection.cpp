@@ -210,10 +210,12 @@ juce::String XURLClientConnection::xperformHttp(const Request& request, const ju
     // body held for it cannot grow without bound.
     if (total <= 0 || total > C_maxReplyBytes)
         return {};
-    if (static_cast<juce::int64>(body.getSize()) < total
-        && !readBytes(socket, body, static_cast<size_t>(total) - body.getSize(), C_timeoutMs))
-        return {}; // cut short: not the reply
-    return juce::String::fromUTF8(static_cast<const char*>(body.getData()), static_cast<int>(total));
+    // A reply cut short (the peer closed or went silent) is what came of it, as JUCE's stream
+    // hands it over.
+    if (static_cast<juce::int64>(body.getSize()) < total)
+        (void) readBytes(socket, body, static_cast<size_t>(total) - body.getSize(), C_timeoutMs);
+    const auto taken = juce::jmin<juce::int64>(total, static_cast<juce::int64>(body.getSize()));
+    return juce::String::fromUTF8(static_cast<const char*>(body.getData()), static_cast<int>(taken));
 }
 
 juce::String XURLClientConnection::xperformStream(const Request& request, const juce::String& address, int& status,

@@ -26,6 +26,11 @@ XUDPPellanorServer::~XUDPPellanorServer()
     xendReceiveLoop();
 }
 
+void XUDPPellanorServer::run()
+{
+    xrunReceiveLoop();
+}
+
 void XUDPPellanorServer::xhandleDatagram(const uint8_t* data, int length, const juce::String&, int)
 {
     if (data[0] != XPellanorMessage::C_startByte)

@@ -11,6 +11,9 @@ public:
     XUDPPellanorServer(int port, bool& ok);
     ~XUDPPellanorServer() override;
 
+    /** Reads whole datagrams (xrunReceiveLoop). */
+    void run() override;
+
     static constexpr int C_receiveWaitMs = 20;
 
 protected:

@@ -3,6 +3,6 @@
 
 const XProgramProfile& XgetProgramProfile()
 {
-    static const XProgramProfile profile { XProgramKind::daemon, C_LibraryVersion, true, 996, 237, true };
+    static const XProgramProfile profile { XProgramKind::daemon, C_LibraryVersion, true, 996, 237, true, false };
     return profile;
 }

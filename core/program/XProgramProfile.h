@@ -22,6 +22,10 @@ struct XProgramProfile
     /** Whether the UDP fall-backs of the network set-up and remote reset requests go once more
         to 255.255.255.255 after the broadcast on every interface. */
     bool fallbackBroadcastToEveryNetwork;
+    /** Whether pooled Dravik connections pace their periodic message by the wall clock (a
+        clock set back holds the next send back until it has caught up, one set forward sends
+        at once) instead of the monotonic clock. */
+    bool periodicSendByWallClock;
 };
 
 const XProgramProfile& XgetProgramProfile();

@@ -668,10 +668,19 @@ bool XDravikBinaryMessage::xwriteData(const void* data, uint32_t dataLength)
 {
     if (data != nullptr && dataLength > 0)
     {
-        if (!xextendMessageBuffer(uint64_t(xoutgoingLength()) + xmaxEncodedSize(dataLength) + 2))
+        const uint64_t encodedSize = xmaxEncodedSize(dataLength);
+        if (!xextendMessageBuffer(uint64_t(xoutgoingLength()) + encodedSize + 2))
             return false;
-        // Encoded straight into the frame: no copy of the caller's data is kept.
-        xcommit(xencodeBuffer(static_cast<const uint8_t*>(data), dataLength, xoutgoingEnd()));
+        // The data goes into the plain block, is encoded into the encoded block and from there
+        // into the frame; both blocks are kept and reused from frame to frame. Data a read of
+        // this message handed out is in the plain block already (and copying it onto itself
+        // could move it).
+        if (data != m_plainBlock.getData())
+            m_plainBlock.replaceAll(data, dataLength);
+        m_encodedBlock.ensureSize(static_cast<size_t>(encodedSize), false);
+        auto* encoded = static_cast<uint8_t*>(m_encodedBlock.getData());
+        const uint32_t encodedLength = xencodeBuffer(static_cast<const uint8_t*>(m_plainBlock.getData()), dataLength, encoded);
+        xappend(encoded, encodedLength);
     }
     else if (!xextendMessageBuffer(uint64_t(xoutgoingLength()) + 1))
         return false;
@@ -697,8 +706,10 @@ bool XDravikBinaryMessage::xreadData(const char*& data, uint32_t& dataLength)
         return true;
 
     const uint32_t encodedLength = m_incomingSize - 1 - m_readPosition;
+    m_encodedBlock.replaceAll(m_incoming + m_readPosition, encodedLength);
     uint32_t plainLength = 0;
-    const bool complete = xdecodeBuffer(m_incoming + m_readPosition, encodedLength, m_plainBlock, plainLength);
+    const bool complete = xdecodeBuffer(static_cast<const uint8_t*>(m_encodedBlock.getData()), encodedLength,
+                                        m_plainBlock, plainLength);
     m_readPosition = m_incomingSize - 1;
     // Data cut short or damaged is handed out as far as it decoded; the flag tells the readers
     // that must not take it as whole (the service refuses such a request).

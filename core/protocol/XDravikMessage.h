@@ -166,9 +166,7 @@ protected:
     /** Appends bytes to the outgoing frame; the caller has extended the buffer. */
     void xappend(const void* bytes, uint32_t count);
     void xappendByte(uint8_t byte) { m_outgoing[m_outgoingLength++] = byte; }
-    /** Where the next outgoing byte goes, and how many bytes were written there. */
-    uint8_t* xoutgoingEnd() { return m_outgoing.get() + m_outgoingLength; }
-    void xcommit(uint32_t count) { m_outgoingLength += count; }
+    /** How many bytes the outgoing frame holds. */
     uint32_t xoutgoingLength() const { return m_outgoingLength; }
 
     /** Whether segments may follow a first one (not in a binary frame). */
@@ -277,6 +275,8 @@ protected:
     bool xwriteData(const void* data, uint32_t dataLength) override;
 
 private:
-    /** Decoded data of the last segment read, reused from frame to frame. */
+    /** The data of the segment written (before encoding) or read (after decoding). */
     juce::MemoryBlock m_plainBlock;
+    /** The same data encoded: what went into the frame written, or came with the frame read. */
+    juce::MemoryBlock m_encodedBlock;
 };

@@ -547,9 +547,10 @@ public:
     bool XreadDeviceFirmware(XDeviceID* device, void* buffer, uint32_t bufferLength);
     /** length: the buffer's size in, the snapshot's size out (0 on a failed read-back). */
     bool XreadDeviceCurrentDSPValue(XDeviceID* device, void* buffer, uint32_t& length);
-    /** The preset table: for each preset below count (and below 200) status 0 with size, name
-        and hash when the device holds it, else status 255, size 0 and empty texts. The four
-        arrays hold count entries each. */
+    /** The preset table: each preset below count (and below 200) is first reset to status 255,
+        size 0 and empty texts; then every preset below count that the device holds gets status
+        0 with its size, name and hash. The four arrays hold count entries each; without one
+        the request is refused with a line. */
     bool XreadDevicePresetInfo(XDeviceID* device, uint8_t* status, uint32_t* sizes, juce::String* names,
                                juce::String* hashes, int count);
 
@@ -600,9 +601,11 @@ private:
     bool xsendAndReceiveOk(XDravikDeviceID& device, const XDravikMessage& message, juce::MemoryBlock& reply,
                            uint32_t& replyLength, const juce::String& failureText);
     /** An information read: one frame with each target and data "0"; values[i] receives the
-        value of targets[i] ("" when absent). */
+        value of targets[i] ("" when absent): of its last segment, or with firstValueOnly of the
+        first segment that has a value. */
     bool xreadInformation(XDravikDeviceID& device, const char* operation, OrvaneDravikCommandID command,
-                          const char* const* targets, int count, juce::StringArray& values);
+                          const char* const* targets, int count, juce::StringArray& values,
+                          bool firstValueOnly = false);
     bool xreadFeatureWithFileHash(XDeviceID* device, const char* operation, const char* target,
                                   const juce::String& fileName, bool& enabled, juce::String& hash);
     bool xloadImage(XDeviceID* device, OrvaneDravikCommandID command, const juce::String& target, int label,

@@ -9,6 +9,7 @@
 #include "service/XDravikFrameSegment.h"
 
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -142,7 +143,8 @@ bool XDravikService::xsendAndReceiveOk(XDravikDeviceID& device, const XDravikMes
 }
 
 bool XDravikService::xreadInformation(XDravikDeviceID& device, const char* operation, OrvaneDravikCommandID command,
-                                      const char* const* targets, int count, juce::StringArray& values)
+                                      const char* const* targets, int count, juce::StringArray& values,
+                                      bool firstValueOnly)
 {
     std::unique_ptr<XDravikMessage> request;
     std::unique_ptr<XDravikMessage> parsed;
@@ -182,21 +184,31 @@ bool XDravikService::xreadInformation(XDravikDeviceID& device, const char* opera
         return false;
     }
 
+    // Segments are taken by their system target, whatever their order.
+    std::vector<OrvaneSystemTargetID> wanted(static_cast<size_t>(juce::jmax(0, count)));
+    for (int i = 0; i < count; ++i)
+        wanted[static_cast<size_t>(i)] =
+            XDravikMessage::XdetermineTargetID(targets[i], static_cast<uint32_t>(std::strlen(targets[i])));
+
     const char* target = nullptr;
     const char* data = nullptr;
     uint32_t targetLength = 0;
     uint32_t dataLength = 0;
     while (parsed->XinterpretNextSegment(target, targetLength, data, dataLength))
     {
+        const OrvaneSystemTargetID id = XDravikMessage::XdetermineTargetID(target, targetLength);
+        if (id == DravikTarget_NotFound)
+            continue;
         for (int i = 0; i < count; ++i)
         {
-            // Every segment of a requested target is taken, in the order of the reply.
-            if (std::strlen(targets[i]) == targetLength && std::memcmp(targets[i], target, targetLength) == 0)
-            {
+            if (wanted[static_cast<size_t>(i)] != id)
+                continue;
+            // Every segment of a requested target is taken, in the order of the reply (a later
+            // one replaces an earlier one), unless only its first value is wanted.
+            if (!firstValueOnly || values[i].isEmpty())
                 values.set(i, data != nullptr ? juce::String::fromUTF8(data, static_cast<int>(dataLength))
                                               : juce::String());
-                break;
-            }
+            break;
         }
     }
     return true;
@@ -341,8 +353,9 @@ bool XDravikService::XreadDeviceRTClock(XDeviceID* device, juce::String& clock)
     if (dravik == nullptr)
         return false;
 
+    // The first "/Sys/Clock" segment with a value counts.
     juce::StringArray values = emptyValues(1);
-    if (!xreadInformation(*dravik, "XreadDeviceRTClock", DravikCommand_GetStr, C_clockTargets, 1, values))
+    if (!xreadInformation(*dravik, "XreadDeviceRTClock", DravikCommand_GetStr, C_clockTargets, 1, values, true))
         return false;
     if (values[0].isEmpty())
         return false;
@@ -493,14 +506,13 @@ bool XDravikService::XreadDeviceCurrentDSPValue(XDeviceID* device, void* buffer,
 bool XDravikService::XreadDevicePresetInfo(XDeviceID* device, uint8_t* status, uint32_t* sizes, juce::String* names,
                                            juce::String* hashes, int count)
 {
-    if (status == nullptr || sizes == nullptr || names == nullptr || hashes == nullptr || count < 0)
+    if (status == nullptr || sizes == nullptr || names == nullptr || hashes == nullptr)
     {
         logError("XDravikService->XreadDevicePresetInfo: No table to fill! Operation aborted!");
         return false;
     }
 
-    const int limit = juce::jmin(count, static_cast<int>(C_presetCount));
-    for (int i = 0; i < limit; ++i)
+    for (int i = 0; i < juce::jmin(count, static_cast<int>(C_presetCount)); ++i)
     {
         status[i] = 255;
         sizes[i] = 0;
@@ -535,8 +547,8 @@ bool XDravikService::XreadDevicePresetInfo(XDeviceID* device, uint8_t* status, u
         const uint8_t* record = bytes + offset;
         const int number = (record[0] << 8) | record[1];
         const uint32_t size = bigEndian32(record + 2);
-        // Only entries the caller's table has, and that were reset above.
-        if (number >= limit || size == 0)
+        // Only entries the caller's table has: it holds count of them.
+        if (number >= count || size == 0)
             continue;
         status[number] = 0;
         sizes[number] = size;

@@ -151,9 +151,17 @@ void XPellanorService::xstopServers()
     if (m_udpDSPServer != nullptr)
         m_udpDSPServer->XremoveMessageFilterListener(this);
 
+    // Every server is stopped first, then each one's thread, and the server goes. A UDP server
+    // that is stopped starts no delivery of a datagram its thread still reads.
+    const auto udpServers = { &m_udpServer, &m_udpDSPServer, &m_udpAuxServer };
+    if (m_tcpServer != nullptr)
+        m_tcpServer->XstopServer();
+    for (auto* slot : udpServers)
+        if (*slot != nullptr)
+            (*slot)->XstopServer();
+
     if (m_tcpServer != nullptr)
     {
-        m_tcpServer->XstopServer();
         xstopTCPServerThread(*m_tcpServer);
         m_tcpServer->XremoveServerListener(this);
         m_tcpServer.reset();
@@ -161,15 +169,11 @@ void XPellanorService::xstopServers()
         // them can be finished any more: free the kinds and remove the partial files.
         xabandonBulkLoads(C_allConnections);
     }
-
-    for (auto* slot : { &m_udpServer, &m_udpDSPServer, &m_udpAuxServer })
+    for (auto* slot : udpServers)
     {
         if (*slot == nullptr)
             continue;
-        // The receive thread ends first, so that no datagram starts a delivery while the
-        // processors are being handed to the clean-up.
         (*slot)->stopThread(C_serverStopTimeoutMs);
-        (*slot)->XstopServer();
         (*slot)->XremoveServerListener(this);
         slot->reset();
     }

@@ -34,7 +34,6 @@ juce::String hex4(unsigned int value)
 }
 
 constexpr int C_receiveStreamBufferSize = 32768;
-constexpr XPellanorCPUCommand C_replyBit = 0x8000;
 
 /** The commands of one kind of load into this side, indexed by XPellanorBulkLoadType. */
 struct BulkLoadCommands
@@ -453,7 +452,8 @@ uint8_t XPellanorService::xhandleTCPCPUMessage(int connectionID, const uint8_t* 
             break;
     }
 
-    cpuReply(frame, static_cast<XPellanorCPUCommand>(command | C_replyBit), preset, sequence, status, reply, replyLength);
+    cpuReply(frame, XPellanorCPUMessage::XgetReplyCommand(static_cast<XPellanorCPUCommand>(command)), preset, sequence,
+             status, reply, replyLength);
     return status;
 }
 

@@ -980,6 +980,30 @@ TEST(DravikMessageRead, ReadingLeavesTheOutgoingFrameAlone)
     EXPECT_EQ(message.XaddStringSystemSegment(DravikCommand_Ok, DravikTarget_Dev_Model, "X"), 2);
 }
 
+
+TEST(DravikMessageRead, ABinaryMessageWritesBackTheDataItHandedOut)
+{
+    // The data a read hands out lives in the message's own plain block; one object that
+    // answers a request with the data it read must write those bytes as they were.
+    std::vector<uint8_t> data(300000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 7);
+    XDravikBinaryMessage request;
+    ASSERT_TRUE(request.XinitializeMessage(DravikCommand_Download));
+    ASSERT_EQ(request.XaddBinarySegment(DravikCommand_Download, "/Dev/Netlist", data.data(), static_cast<uint32_t>(data.size())), 1);
+    const std::string frame = outgoing(request);
+
+    XDravikBinaryMessage message;
+    ASSERT_TRUE(message.XinterpretMessageBuffer(frame.data(), static_cast<uint32_t>(frame.size())));
+    const char *target = nullptr, *read = nullptr;
+    uint32_t targetLength = 0, readLength = 0;
+    ASSERT_TRUE(message.XinterpretNextSegment(target, targetLength, read, readLength));
+    ASSERT_EQ(readLength, data.size());
+
+    ASSERT_TRUE(message.XinitializeMessage(DravikCommand_Download));
+    ASSERT_EQ(message.XaddBinarySegment(DravikCommand_Download, "/Dev/Netlist", read, readLength), 1);
+    EXPECT_EQ(outgoing(message), frame);
+}
 TEST(DravikMessageRead, ARefusedFrameLeavesNothingToRead)
 {
     XDravikNumericMessage message;

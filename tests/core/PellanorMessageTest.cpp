@@ -5,6 +5,7 @@
 #include "pellanor/XPellanorCPUDataLoadMessage.h"
 #include "pellanor/XPellanorCPUDeviceMessages.h"
 #include "pellanor/XPellanorCPUMessage.h"
+#include "pellanor/XPellanorSYSMessageGeneric.h"
 
 #include <gmock/gmock.h>
 
@@ -199,6 +200,77 @@ TEST_F(PellanorFrame, ExtendedKindRefusesToAllocateItsOwnBuffer)
     EXPECT_THAT(lines, ElementsAre(errorLine("XPellnaorMessage->XinitializeMessage: Message cannot create buffer for "
                                              "Extended message. Need to provie buffer to this message.")));
     EXPECT_EQ(message.XupdateExtendedMessageLengthAndCRC(), 0u);
+}
+
+TEST_F(PellanorFrame, AnExtendedFrameTooShortForItsLengthFieldIsNotCompleted)
+{
+    // The 32-bit length takes offsets 21 to 24; a frame that ends before 24 would get its end
+    // byte inside that field. A CPU header makes L = 24, the smallest that holds it.
+    struct Case
+    {
+        const char* name;
+        std::unique_ptr<XPellanorMessage> message;
+        uint32_t expected;
+    };
+    Case cases[] = {
+        { "no payload, L = 18", std::make_unique<XPellanorMessage>(), 0 },
+        { "CPU header, L = 24", std::make_unique<XPellanorCPUCommandMessage>(), 24 },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Bytes buffer(40, 0x00);
+        uint16_t offset = 0;
+        ASSERT_TRUE(c.message->XinitializeMessage(offset, buffer.data(), static_cast<uint32_t>(buffer.size())));
+        const Bytes bound = buffer;
+        uint32_t result = 1;
+        const auto lines = capturedLog([&] { result = c.message->XupdateExtendedMessageLengthAndCRC(); });
+        EXPECT_EQ(result, c.expected);
+        if (c.expected == 0)
+        {
+            EXPECT_THAT(lines, ElementsAre(errorLine("XPellanorMessage->XupdateExtendedMessageLengthAndCRC: "
+                                                     "Message length larger than buffer")));
+            EXPECT_EQ(buffer, bound) << "a refused completion writes nothing";
+            continue;
+        }
+        EXPECT_TRUE(lines.empty());
+        EXPECT_THAT(slice(buffer, 1, 2), ElementsAre(0xFF, 0xFF));
+        EXPECT_THAT(slice(buffer, 21, 4), ElementsAre(0x00, 0x00, 0x00, 24));
+        EXPECT_EQ(buffer[25], 0x05);
+    }
+}
+
+TEST_F(PellanorFrame, ANormalFrameIsNeverSizedToTheExtendedMark)
+{
+    // A length field of 0xFFFF makes a receiver read the frame as extended: a frame of that
+    // length cannot be sent as a normal one, and its buffer is not made. One byte less can.
+    const std::string refusal = "XPellnaorMessage->XregenerateMessageBufferFromMessageLength: Message cannot create "
+                                "buffer for Extended message. Need to provie buffer to this message.";
+    for (const uint16_t L : { uint16_t(0xFFFF), uint16_t(0xFFFE) })
+    {
+        SCOPED_TRACE(L);
+        XPellanorSYSMessageGeneric message(L - 24);
+        Bytes given(70000, 0x00);
+        uint16_t offset = 0;
+        ASSERT_TRUE(message.XinitializeMessage(offset, given.data(), static_cast<uint32_t>(given.size())));
+        ASSERT_EQ(message.XcalculateMessageLength(), L);
+
+        const auto lines = capturedLog([&] { message.XregenerateMessageBufferFromMessageLength(); });
+        uint32_t size = 0;
+        const uint8_t* buffer = message.XgetExtendedMessageBufferAndSize(size);
+        if (L == 0xFFFF)
+        {
+            EXPECT_THAT(lines, ElementsAre(errorLine(refusal)));
+            EXPECT_EQ(buffer, given.data()) << "the buffer stays as it was";
+            EXPECT_EQ(size, given.size());
+            continue;
+        }
+        EXPECT_TRUE(lines.empty());
+        EXPECT_NE(buffer, given.data());
+        EXPECT_EQ(size, uint32_t(L) + 2);
+        message.XloadCommand(0x0010, 0, 0);
+        EXPECT_EQ(message.XupdateMessageLengthAndCRC(), L);
+    }
 }
 
 TEST_F(PellanorFrame, BindingAReceivedFrameClearsItsResultCode)

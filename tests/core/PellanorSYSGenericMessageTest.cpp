@@ -161,3 +161,37 @@ TEST_F(PellanorSYSGeneric, ANegativeBodyLengthIsAnEmptyBody)
     message.XreadData(out.data());
     EXPECT_EQ(out, Bytes(8, 0xEE));
 }
+
+TEST_F(PellanorSYSGeneric, ABodyTooLongForAnOwnBufferIsRefused)
+{
+    // The largest frame the message could be is 26 + n bytes, counted without wrapping: a body
+    // whose frame would pass 0xFFFE bytes gets no buffer of the message's own.
+    const std::string refusal = "XPellnaorMessage->XinitializeMessage: Message cannot create buffer for Extended "
+                                "message. Need to provie buffer to this message.";
+    struct Case
+    {
+        int32_t length;
+        bool bound;
+    };
+    for (const Case c : { Case { 65508, true }, Case { 65509, false }, Case { 65530, false }, Case { 65536, false },
+                          Case { 200000, false } })
+    {
+        SCOPED_TRACE(c.length);
+        XPellanorSYSMessageGeneric message(c.length);
+        EXPECT_EQ(message.XcalculateMaxMessageLength(), 26u + static_cast<uint32_t>(c.length));
+        uint16_t offset = 0;
+        bool ok = !c.bound;
+        const auto lines = capturedLog([&] { ok = message.XinitializeMessage(offset, nullptr, 0); });
+        EXPECT_EQ(ok, c.bound);
+        EXPECT_EQ(message.XisBound(), c.bound);
+        if (c.bound)
+        {
+            EXPECT_TRUE(lines.empty());
+            EXPECT_EQ(boundBuffer(message).size(), 26u + static_cast<uint32_t>(c.length));
+        }
+        else
+        {
+            EXPECT_THAT(lines, ElementsAre(errorLine(refusal)));
+        }
+    }
+}

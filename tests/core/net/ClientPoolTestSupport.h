@@ -6,8 +6,11 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace dravik::test
@@ -122,6 +125,51 @@ inline int clientEndOf(int accepted)
     ::closedir(folder);
     return found;
 }
+
+/** A listener of a client pool that sends through the pool, from the reader thread that
+    delivers to it, once that thread is asked to end: what an owner does that answers a device
+    just as the client is being stopped. */
+class SendingWhileStoppedListener : public XGenericProtocolListener
+{
+public:
+    explicit SendingWhileStoppedListener(std::function<bool()> sendThroughThePool) : send(std::move(sendThroughThePool)) {}
+
+    void XgenericMessageHandler(OrvaneControlTransportType, const juce::String&, int, const uint8_t*, uint32_t) override
+    {
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            entered = true;
+            changed.notify_all();
+        }
+        const auto end = std::chrono::steady_clock::now() + scaled(C_WaitLimit);
+        while (!juce::Thread::currentThreadShouldExit() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const bool sent = send();
+        std::lock_guard<std::mutex> guard(mutex);
+        result = sent ? 1 : 0;
+        changed.notify_all();
+    }
+
+    bool waitEntered()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return eventually(changed, lock, [&] { return entered; });
+    }
+
+    /** -1 until the send returned, then 1 when it went out and 0 when it was refused. */
+    int sendResult()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return result;
+    }
+
+private:
+    std::function<bool()> send;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    int result = -1;
+};
 
 /** Whether the peer of this process's socket fd has closed its side (the close has reached the
     socket); nothing is read. */

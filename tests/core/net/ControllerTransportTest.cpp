@@ -325,6 +325,34 @@ TEST_F(ControllerClient, SendsAfterStopFail)
     EXPECT_LT(peer.accept(100ms), 0) << "only the first send connected";
 }
 
+// A device writes just as the owner stops the client, and the owner's listener answers through
+// the client from the reader thread: the stop waits for that reader without holding the
+// client's lock, so the answer is refused at once (the client is stopping) and the reader
+// ends, instead of the two waiting for each other until the stop's 120 s run out.
+TEST_F(ControllerClient, AStopDoesNotWaitForAReaderWhoseListenerSendsThroughTheClient)
+{
+    RawListener peer;
+    auto* pool = new ControllerPool; // left alive if the stop never returns
+    SendingWhileStoppedListener answering([&] {
+        bool fresh = false;
+        return pool->client.XsendMessage(C_host, peer.port(), true, "answer", 6, fresh);
+    });
+    pool->client.XaddGenericMessageListener(&answering);
+    ASSERT_TRUE(pool->send(peer.port(), "a"));
+    const int connection = peer.accept();
+    ASSERT_GE(connection, 0);
+    ASSERT_TRUE(RawListener::write(connection, "device"));
+    ASSERT_TRUE(answering.waitEntered());
+
+    if (!returnsWithin([pool] { pool->client.XstopClient(); }, 20s))
+        FAIL() << "the stop and the reader's listener wait for each other";
+    EXPECT_EQ(answering.sendResult(), 0) << "a stopping client sends nothing";
+    EXPECT_EQ(pool->client.XgetNumberOfConnections(), 0);
+    EXPECT_EQ(RawListener::read(connection, 2, 100ms), "a") << "only the first send went out";
+    pool->client.XremoveGenericMessageListener(&answering);
+    delete pool;
+}
+
 // ---- UDP ------------------------------------------------------------------------------------
 
 namespace

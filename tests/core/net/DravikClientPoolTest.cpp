@@ -1,14 +1,11 @@
 #include "ClientPoolTestSupport.h"
+#include "WallClockShift.h"
 
 #include "foundation/XLogger.h"
 #include "network/XTCPDravikClient.h"
 #include "network/XTCPServer.h"
 
 #include <gmock/gmock.h>
-
-#include <sys/syscall.h>
-#include <sys/time.h>
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,50 +14,6 @@
 
 using namespace dravik::test;
 using testing::HasSubstr;
-
-// The wall clock of this test program can be shifted, so that a test can show that periodic
-// sends keep their pace when the device's clock is set back. Only the time read by this
-// process changes; the host's clock is never touched. With no shift every call is passed on.
-namespace
-{
-std::atomic<long long> g_wallClockShiftMs { 0 };
-
-void shiftTimeval(struct timeval* tv)
-{
-    const long long shift = g_wallClockShiftMs.load();
-    if (tv == nullptr || shift == 0)
-        return;
-    long long micros = static_cast<long long>(tv->tv_sec) * 1000000 + tv->tv_usec + shift * 1000;
-    tv->tv_sec = static_cast<time_t>(micros / 1000000);
-    tv->tv_usec = static_cast<suseconds_t>(micros % 1000000);
-}
-
-void shiftTimespec(struct timespec* ts)
-{
-    const long long shift = g_wallClockShiftMs.load();
-    if (ts == nullptr || shift == 0)
-        return;
-    long long nanos = static_cast<long long>(ts->tv_sec) * 1000000000LL + ts->tv_nsec + shift * 1000000LL;
-    ts->tv_sec = static_cast<time_t>(nanos / 1000000000LL);
-    ts->tv_nsec = static_cast<long>(nanos % 1000000000LL);
-}
-} // namespace
-
-extern "C" int gettimeofday(struct timeval* tv, void* tz) noexcept
-{
-    const int result = static_cast<int>(::syscall(SYS_gettimeofday, tv, tz));
-    if (result == 0)
-        shiftTimeval(tv);
-    return result;
-}
-
-extern "C" int clock_gettime(clockid_t clock, struct timespec* ts) noexcept
-{
-    const int result = static_cast<int>(::syscall(SYS_clock_gettime, clock, ts));
-    if (result == 0 && (clock == CLOCK_REALTIME || clock == CLOCK_REALTIME_COARSE))
-        shiftTimespec(ts);
-    return result;
-}
 
 namespace
 {
@@ -684,17 +637,14 @@ TEST_F(DravikClientPool, KeepAliveGoesOutAtOnceAndThenEveryPeriodWithItsReplyFor
 
 TEST_F(DravikClientPool, PeriodicSendsKeepTheirPaceWhenTheWallClockIsSetBack)
 {
-    struct WallClockShift
-    {
-        ~WallClockShift() { g_wallClockShiftMs = 0; }
-    } restore;
+    const WallClockShiftReset restore;
 
     DravikServer device;
     Pool pool(true, C_keepAlive);
     ASSERT_TRUE(pool.send(C_deviceID, device.port(), frame("Subscribe /Dev/A:"), false));
     ASSERT_TRUE(device.owner.waitFor([&] { return std::count(device.owner.tcpMessages.begin(), device.owner.tcpMessages.end(), C_keepAlive) >= 1; }));
 
-    g_wallClockShiftMs = -3600 * 1000LL;
+    setWallClockShiftMs(-3600 * 1000LL);
     const size_t before = device.received(C_keepAlive);
     EXPECT_TRUE(device.owner.waitFor([&] {
         return static_cast<size_t>(std::count(device.owner.tcpMessages.begin(), device.owner.tcpMessages.end(), C_keepAlive)) >= before + 3;

@@ -220,6 +220,32 @@ TEST_F(DravikRequestTest, ClockIsReadOnlyFromANonEmptyValue)
     EXPECT_EQ(stringFrame(DravikCommand_GetStr, { { "/Sys/Clock", "0" } }), scripted.frames().back());
 }
 
+TEST_F(DravikRequestTest, ClockTakesTheFirstSegmentThatHasAValue)
+{
+    using Segments = std::vector<std::pair<std::string, std::string>>;
+    struct Case
+    {
+        const char* name;
+        Segments reply;
+        bool found;
+        const char* clock;
+    };
+    const Case cases[] = {
+        { "filled, then empty", { { "/Sys/Clock", "08:15" }, { "/Sys/Clock", "" } }, true, "08:15" },
+        { "two values", { { "/Sys/Clock", "08:15" }, { "/Sys/Clock", "09:30" } }, true, "08:15" },
+        { "empty, then filled", { { "/Sys/Clock", "" }, { "/Sys/Clock", "09:30" } }, true, "09:30" },
+        { "another target's value", { { "/Sys/TimeZone", "CET" }, { "/Sys/Clock", "" } }, false, "unchanged" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        scripted.respond = [&c](const std::string&) { return okString(c.reply); };
+        juce::String clock = "unchanged";
+        EXPECT_EQ(requester->XreadDeviceRTClock(&target, clock), c.found);
+        EXPECT_EQ(juce::String(c.clock), clock);
+    }
+}
+
 TEST_F(DravikRequestTest, SchedulerAndControllerHashesAreReadOnlyWhenSwitchedOn)
 {
     scripted.respond = [](const std::string&) { return okNumeric({ { "/Dev/Scheduler/Enable", "0" } }); };
@@ -428,4 +454,46 @@ TEST_F(DravikRequestTest, PresetTableOfASmallerCountNeverWritesPastIt)
     scripted.respond = [](const std::string&) { return okBinary("/Dev/Other", "x"); };
     EXPECT_TRUE(requester->XreadDevicePresetInfo(&target, status.data(), sizes.data(), names.data(), hashes.data(), 3));
     EXPECT_EQ((std::vector<uint8_t> { 255, 255, 255, 9 }), status);
+}
+
+TEST_F(DravikRequestTest, PresetTableTakesEveryPresetBelowTheCountItIsGiven)
+{
+    // A table of 210 entries: presets up to 209 are taken, only the first 200 are reset.
+    const std::string table = presetRecord(5, 50, "Five", "a") + presetRecord(205, 2050, "TwoOFive", "b")
+                              + presetRecord(210, 99, "Beyond", "c");
+    scripted.respond = [&table](const std::string&) { return okBinary("/Dev/PresetInfo", table); };
+    std::vector<uint8_t> status(211, 7);
+    std::vector<uint32_t> sizes(211, 7);
+    std::vector<juce::String> names(211, "stale"), hashes(211, "stale");
+    EXPECT_TRUE(requester->XreadDevicePresetInfo(&target, status.data(), sizes.data(), names.data(), hashes.data(), 210));
+    EXPECT_EQ(0, status[5]);
+    EXPECT_EQ(255, status[6]);
+    EXPECT_EQ(255, status[199]);
+    EXPECT_EQ(0, status[205]);
+    EXPECT_EQ(2050u, sizes[205]);
+    EXPECT_EQ(juce::String("TwoOFive"), names[205]);
+    EXPECT_EQ(juce::String("b"), hashes[205]);
+    EXPECT_EQ(7, status[200]) << "not reset";
+    EXPECT_EQ(7, status[210]) << "past the count";
+    EXPECT_EQ(juce::String("stale"), names[210]);
+}
+
+TEST_F(DravikRequestTest, PresetTableWithoutItsArraysIsRefusedUnsent)
+{
+    scripted.respond = [](const std::string&) { return okBinary("/Dev/PresetInfo", presetRecord(0, 1, "x", "y")); };
+    std::vector<uint8_t> status(3, 9);
+    std::vector<uint32_t> sizes(3, 9);
+    std::vector<juce::String> names(3), hashes(3);
+    const std::vector<LoggedLine> refused { errorLine("XDravikService->XreadDevicePresetInfo: No table to fill! Operation aborted!") };
+    EXPECT_EQ(refused, capturedLog([&] { EXPECT_FALSE(requester->XreadDevicePresetInfo(&target, nullptr, sizes.data(), names.data(), hashes.data(), 3)); }));
+    EXPECT_EQ(refused, capturedLog([&] { EXPECT_FALSE(requester->XreadDevicePresetInfo(&target, status.data(), nullptr, names.data(), hashes.data(), 3)); }));
+    EXPECT_EQ(refused, capturedLog([&] { EXPECT_FALSE(requester->XreadDevicePresetInfo(&target, status.data(), sizes.data(), nullptr, hashes.data(), 3)); }));
+    EXPECT_EQ(refused, capturedLog([&] { EXPECT_FALSE(requester->XreadDevicePresetInfo(&target, status.data(), sizes.data(), names.data(), nullptr, 3)); }));
+    EXPECT_TRUE(scripted.frames().empty());
+    EXPECT_EQ((std::vector<uint8_t> { 9, 9, 9 }), status);
+
+    // A count below 1 takes nothing, but the table is still asked for.
+    EXPECT_TRUE(requester->XreadDevicePresetInfo(&target, status.data(), sizes.data(), names.data(), hashes.data(), -1));
+    EXPECT_EQ(1u, scripted.frames().size());
+    EXPECT_EQ((std::vector<uint8_t> { 9, 9, 9 }), status);
 }

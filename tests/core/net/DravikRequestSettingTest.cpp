@@ -426,6 +426,47 @@ TEST_F(DravikRequestTest, RemoteResetTriesTcpFirstAndBroadcastsOnlyWhenItFails)
     EXPECT_TRUE(udp.receiveFor(300ms).empty());
 }
 
+// A request given no device or no address sends nothing and answers false, with a line of its
+// own; a reset without a device has no MAC to address its broadcast to.
+TEST_F(DravikRequestTest, RequestsGivenNoDeviceOrAddressAreRefusedUnsent)
+{
+    BroadcastListener udp;
+    ASSERT_TRUE(udp.isBound());
+    scripted.respond = errorAnswer; // a TCP request that got through would fail and fall back
+    const uint8_t a[4] = { 10, 0, 0, 1 }, none[4] = {};
+    const std::string ethernetLine = "XDravikService->XsendDeviceEthernetSetupRequest: Null device or address! Operation aborted!";
+    const auto ethernet = [&](XDeviceID* device, const uint8_t* ip, const uint8_t* gateway, const uint8_t* mask, const uint8_t* dns) {
+        return requester->XsendDeviceEthernetSetupRequest(device, ip, gateway, mask, 0, dns, none, none, none, 0, none, none, none, 0);
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> request;
+        std::string line;
+    };
+    const Case cases[] = {
+        { "DNS without address", [&] { return requester->XloadDeviceDNSIp(&target, nullptr); },
+          "XDravikService->XloadDeviceDNSIp: No address given" },
+        { "network set-up without device", [&] { return ethernet(nullptr, a, a, a, a); }, ethernetLine },
+        { "without IP address", [&] { return ethernet(&target, nullptr, a, a, a); }, ethernetLine },
+        { "without gateway", [&] { return ethernet(&target, a, nullptr, a, a); }, ethernetLine },
+        { "without subnet mask", [&] { return ethernet(&target, a, a, nullptr, a); }, ethernetLine },
+        { "without DNS server", [&] { return ethernet(&target, a, a, a, nullptr); }, ethernetLine },
+        { "reset without device", [&] { return requester->XsendDeviceRemoteResetRequest(nullptr, true, true); },
+          "XDravikService::xtcpSendControlCommandAndGetReply: Null device to send to! Operation aborted!" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bool result = true;
+        const auto log = capturedLog([&] { result = c.request(); });
+        EXPECT_FALSE(result);
+        EXPECT_NE(std::find(log.begin(), log.end(), errorLine(c.line)), log.end());
+    }
+    EXPECT_TRUE(scripted.frames().empty());
+    EXPECT_TRUE(udp.receiveFor(300ms).empty());
+}
+
 // On a machine whose settings list no interface address the fall-backs make one broadcast
 // through no named interface, and its outcome is theirs: a send that is refused answers false.
 // The refused send goes to the IPv6 loopback address, which the client's IPv4 socket cannot

@@ -17,9 +17,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -352,6 +354,24 @@ private:
     bool entered = false;
     bool released = false;
 };
+
+/** Runs work on a thread of its own and tells whether it returned within the (scaled) limit.
+    When it did not, the thread is left running, detached: what it uses must be left alive. */
+inline bool returnsWithin(std::function<void()> work, std::chrono::milliseconds limit)
+{
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::thread running([work = std::move(work), ended] {
+        work();
+        *ended = true;
+    });
+    if (!eventually([&] { return ended->load(); }, limit))
+    {
+        running.detach();
+        return false;
+    }
+    running.join();
+    return true;
+}
 
 class SteppedTickTest : public LogCaptureTest
 {

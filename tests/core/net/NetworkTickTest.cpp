@@ -240,9 +240,66 @@ TEST_F(NetworkTick, AfterClearingTheTickIsNotMadeAgain)
     EXPECT_EQ(XNetworkTimerManager::XgetInstance(), nullptr);
 }
 
+// An external tick still under way when the tick is cleared (the daemon's timer task ticks
+// on a thread of its own): the clear waits for its calls, so that none returns into a manager
+// that is gone.
+TEST_F(NetworkTick, ClearingWaitsForATickUnderWay)
+{
+    Gate gate;
+    CountingListener listener;
+    listener.action = [&] { gate.wait(); };
+    auto* manager = XNetworkTimerManager::XgetInstance();
+    manager->XaddTimerListener(&listener);
+    std::thread ticking([manager] { manager->XexternalTimeOut(); });
+    ASSERT_TRUE(gate.someoneWaits());
+
+    std::atomic<bool> cleared { false };
+    std::thread clearing([&] {
+        XNetworkTimerManager::XclearInstance();
+        cleared = true;
+    });
+    EXPECT_FALSE(eventually([&] { return cleared.load(); }, 300ms)) << "cleared while a listener was called";
+    EXPECT_EQ(XNetworkTimerManager::XgetInstance(), nullptr) << "no new tick meanwhile";
+    gate.release();
+    ticking.join();
+    clearing.join();
+    EXPECT_TRUE(cleared);
+}
+
 class OwnTick : public LogCaptureTest
 {
 };
+
+// A listener of the process's own tick that asks for the tick while it is being cleared (to
+// leave it, as a pool or a proxy does) is told there is none; the clear, which waits for that
+// tick to end, does not wait for it in return.
+TEST_F(OwnTick, AListenerThatAsksForTheTickWhileItIsClearedGetsNone)
+{
+    struct Asking : XNetworkTimerListener
+    {
+        std::atomic<bool> entered { false };
+        std::atomic<bool> toldNone { false };
+        void XtimerCallback() override
+        {
+            if (entered.exchange(true))
+                return;
+            const auto end = std::chrono::steady_clock::now() + scaled(C_WaitLimit);
+            while (XNetworkTimerManager::XgetInstance() != nullptr && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(1ms);
+            toldNone = XNetworkTimerManager::XgetInstance() == nullptr;
+        }
+    };
+    auto* listener = new Asking; // left alive if the clear never returns
+    auto* manager = XNetworkTimerManager::XgetInstance();
+    ASSERT_NE(manager, nullptr);
+    manager->XaddTimerListener(listener);
+    ASSERT_TRUE(eventually([&] { return listener->entered.load(); }));
+
+    if (!returnsWithin([] { XNetworkTimerManager::XclearInstance(); }, 10s))
+        FAIL() << "the clear and the tick's listener wait for each other";
+    EXPECT_TRUE(listener->toldNone);
+    delete listener;
+}
 
 TEST_F(OwnTick, TicksArriveAtTheIntervalWithoutRestarts)
 {

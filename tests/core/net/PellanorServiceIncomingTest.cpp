@@ -336,7 +336,8 @@ TEST_F(PellanorServiceIncoming, RequestsAreAnsweredWithTheirCommandAndStatus)
     };
     const Case cases[] = {
         { "remote reset", cpuFrame(PellanorCPU_RemoteReset, C_toolMac, 3, 9, 0, PellanorPortType_TCP), { 0x8001, 3, 9, 0 }, {} },
-        { "TCP test", cpuFrame(PellanorCPU_TCPTest, C_toolMac, 0, 42, 0, PellanorPortType_TCP), { 0x8036, 0, 42, 0 }, {} },
+        // The one command whose reply code is not its own with bit 0x8000 set.
+        { "TCP test", cpuFrame(PellanorCPU_TCPTest, C_toolMac, 0, 42, 0, PellanorPortType_TCP), { 0x8001, 0, 42, 0 }, {} },
         { "flash on", actionFrame(PellanorCPU_FrontPanelFlash, 1, C_toolMac), { 0x800D, 0, 0, 0 }, { "Flash 1" } },
         { "flash off", actionFrame(PellanorCPU_FrontPanelFlash, 0, C_toolMac), { 0x800D, 0, 0, 0 }, { "Flash 0" } },
         { "flash other", actionFrame(PellanorCPU_FrontPanelFlash, 2, C_toolMac), { 0x800D, 0, 0, 0 }, { "Flash 0" } },
@@ -372,6 +373,24 @@ TEST_F(PellanorServiceIncoming, NameChangeIsSavedToTheOwnIdentity)
     EXPECT_EQ(juce::String("Chapel East"), reloaded->XgetDeviceName());
 }
 
+// A name the device could not keep is not answered as done: the settings folder takes no file.
+TEST_F(PellanorServiceIncoming, ANameChangeThatCannotBeSavedIsAnsweredWithTheFileStatus)
+{
+    start(true);
+    // Where the save writes its temporary file there is a folder with something in it.
+    const juce::File blocking = settingsFolder.getChildFile("temp_SystemDevice.xml");
+    ASSERT_TRUE(blocking.createDirectory().wasOk());
+    ASSERT_TRUE(blocking.getChildFile("kept").replaceWithText("x"));
+
+    TcpClient tool;
+    CpuReply reply {};
+    const auto lines = capturedLog([&] { reply = cpuReplyOf(tool.exchange(nameChangeFrame("Chapel East", C_toolMac))); });
+    EXPECT_EQ((CpuReply { 0x800B, 0, 0, 135 }), reply);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), errorLine("XPellanorService->xhandleTCPCPUMessage: Error saving the device name")), 1);
+    EXPECT_FALSE(settingsFolder.getChildFile("SystemDevice.xml").existsAsFile());
+    blocking.deleteRecursively();
+}
+
 TEST_F(PellanorServiceIncoming, UnexpectedRequestsAreNotAnswered)
 {
     start(true);
@@ -401,7 +420,7 @@ TEST_F(PellanorServiceIncoming, UnexpectedRequestsAreNotAnswered)
     std::string frame = cpuFrame(PellanorCPU_RemoteReset, C_toolMac, 0, 0, 0, PellanorPortType_TCP);
     frame[17] = 7;
     ASSERT_TRUE(tool.send(frame));
-    EXPECT_EQ((CpuReply { 0x8036, 0, 0, 0 }),
+    EXPECT_EQ((CpuReply { 0x8001, 0, 0, 0 }),
               cpuReplyOf(tool.exchange(cpuFrame(PellanorCPU_TCPTest, C_toolMac, 0, 0, 0, PellanorPortType_TCP))));
 }
 

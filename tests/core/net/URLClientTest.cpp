@@ -66,6 +66,24 @@ HttpReply route(const HttpRecord& request)
     return response(404, "{}");
 }
 
+/** Accepts one connection of the client and reads its request's head; the connection, or -1
+    when none came or it ended before its head did. */
+int acceptRequest(RawListener& peer)
+{
+    const int connection = peer.accept();
+    if (connection < 0)
+        return -1;
+    std::string request;
+    while (request.find("\r\n\r\n") == std::string::npos)
+    {
+        const std::string next = RawListener::read(connection, 1);
+        if (next.empty())
+            return -1;
+        request += next;
+    }
+    return connection;
+}
+
 class Completions : public XURLConnectionListener
 {
 public:
@@ -381,17 +399,9 @@ TEST_F(URLClient, AReplyAnnouncingMoreThanTheCapIsNotRead)
     constexpr size_t C_offered = 96u << 20;
     std::atomic<size_t> delivered { 0 };
     std::thread serving([&] {
-        const int connection = peer.accept();
+        const int connection = acceptRequest(peer);
         if (connection < 0)
             return;
-        std::string request;
-        while (request.find("\r\n\r\n") == std::string::npos)
-        {
-            const std::string next = RawListener::read(connection, 1);
-            if (next.empty())
-                return;
-            request += next;
-        }
         RawListener::write(connection, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
                                            + std::to_string(1u << 30) + "\r\n\r\n[");
         const std::string block(1 << 16, '7');
@@ -408,4 +418,45 @@ TEST_F(URLClient, AReplyAnnouncingMoreThanTheCapIsNotRead)
     serving.join();
     // What the two ends' socket buffers hold before the client is gone, never the offer.
     EXPECT_LT(delivered.load(), size_t(32u << 20));
+}
+
+// A reply that ends before the length its head announces is the text of the bytes that came.
+TEST_F(URLClient, AReplyCutShortIsTheTextOfTheBytesThatCame)
+{
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 40\r\n\r\n";
+    const std::string part = R"({"a":["x"],"b":[3]})";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> writes;
+    };
+    const Case cases[] = {
+        { "with the head", { head + part } },
+        { "after the head", { head, part } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RawListener peer;
+        ASSERT_TRUE(peer.isListening());
+        std::thread serving([&] {
+            const int connection = acceptRequest(peer);
+            if (connection < 0)
+                return;
+            for (const auto& bytes : c.writes)
+                RawListener::write(connection, bytes);
+            ::shutdown(connection, SHUT_RDWR);
+        });
+
+        int status = 0;
+        bool jsonOK = false;
+        EXPECT_EQ(client.XsendURLGetRequest("http://127.0.0.1:" + juce::String(peer.port()) + "/cut", status, jsonOK),
+                  juce::String(part));
+        serving.join();
+        EXPECT_EQ(status, 200);
+        EXPECT_TRUE(jsonOK);
+        juce::String text;
+        EXPECT_TRUE(client.XgetJSONStringAttribute("a", false, text));
+        EXPECT_EQ(text, "x");
+    }
 }

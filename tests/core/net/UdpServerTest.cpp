@@ -5,7 +5,10 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <stdexcept>
+#include <thread>
 
 using namespace dravik::test;
 using testing::ElementsAre;
@@ -184,6 +187,102 @@ TEST_F(UdpServer, StopHandsThePoolToTheCleanUpAndEndsTheLoop)
     running.server->XstopServer();
     EXPECT_EQ(running.server->XgetProcessorPoolSize(), 0);
     EXPECT_TRUE(running.server->waitForThreadToExit(2000));
+}
+
+// A listener that throws costs only the message it was given: the processor logs it and goes
+// on delivering, the program is not ended by it.
+TEST_F(UdpServer, AListenerThatThrowsCostsOnlyItsOwnMessage)
+{
+    struct Throwing : XServerListener
+    {
+        void XtcpConnectionCreatedHandler(XTCPProcessor*, int) override {}
+        void XtcpConnectionRemovedHandler(XTCPProcessor*, int) override {}
+        void XtcpMessageHandler(int, const juce::MemoryBlock&, uint32_t, juce::MemoryBlock&, uint32_t*, uint8_t*) override {}
+        void XudpMessageHandler(const juce::MemoryBlock& data, uint32_t length, uint8_t*) override
+        {
+            if (std::string(static_cast<const char*>(data.getData()), length) == C_heartbeat)
+                throw std::runtime_error("listener failed");
+        }
+    };
+
+    std::vector<LoggedLine> lines;
+    std::vector<std::string> delivered;
+    lines = capturedLog([&] {
+        RunningUdpServer running;
+        Throwing throwing;
+        running.server->XaddServerListener(&throwing); // called first, before the recording owner
+        UdpPeer peer;
+        ASSERT_TRUE(peer.sendTo(running.port(), C_heartbeat));
+        ASSERT_TRUE(peer.sendTo(running.port(), C_marker));
+        ASSERT_TRUE(running.owner.waitFor([&] { return running.owner.udpMessages.size() == 1; }));
+        // The same processor delivers again after the exception.
+        ASSERT_TRUE(peer.sendTo(running.port(), C_marker));
+        ASSERT_TRUE(running.owner.waitFor([&] { return running.owner.udpMessages.size() == 2; }));
+        delivered = running.owner.udp();
+        running.server->XremoveServerListener(&throwing);
+    });
+    EXPECT_THAT(delivered, ElementsAre(C_marker, C_marker));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), errorLine("XUDPProcessor->run: Exception in message listener. Message skipped!")), 1);
+}
+
+// A processor may still be in a listener when its owner stops and deletes the server (the
+// processor itself goes later, on the clean-up thread): the deletion waits for that call, so
+// that the processor never returns into a server that is gone.
+TEST_F(UdpServer, DeletingAServerWaitsForADeliveryUnderWay)
+{
+    RecordingServerListener owner;
+    owner.hold();
+    bool ok = false;
+    auto server = std::make_unique<XUDPDravikServer>(0, ok);
+    ASSERT_TRUE(ok);
+    server->XaddServerListener(&owner);
+    server->startThread();
+    UdpPeer peer;
+    ASSERT_TRUE(peer.sendTo(server->XgetLocalServerPort(), C_marker));
+    ASSERT_TRUE(owner.waitFor([&] { return owner.calls == 1; }));
+
+    std::atomic<bool> deleted { false };
+    std::thread deleting([&] {
+        server->XstopServer();
+        server->signalThreadShouldExit();
+        server->waitForThreadToExit(5000);
+        server.reset();
+        deleted = true;
+    });
+    EXPECT_FALSE(eventually([&] { return deleted.load(); }, 300ms)) << "deleted while its listener was called";
+    owner.release();
+    deleting.join();
+    EXPECT_TRUE(deleted);
+    EXPECT_THAT(owner.udp(), ElementsAre(C_marker));
+}
+
+// A datagram the loop read just before the stop is refused by the pool: no processor starts
+// after the stop handed the pool over, so none is left that the server does not know.
+TEST_F(UdpServer, AMessageAssignedAfterTheStopStartsNoProcessor)
+{
+    struct Assigning : XUDPDravikServer
+    {
+        using XUDPDravikServer::XUDPDravikServer;
+        using XUDPServer::xassignProcessor;
+    };
+    RecordingServerListener owner;
+    bool ok = false;
+    Assigning server(0, ok);
+    ASSERT_TRUE(ok);
+    server.XaddServerListener(&owner);
+    server.startThread();
+    UdpPeer peer;
+    ASSERT_TRUE(peer.sendTo(server.XgetLocalServerPort(), C_marker));
+    ASSERT_TRUE(owner.waitFor([&] { return owner.udpMessages.size() == 1; }));
+    ASSERT_EQ(server.XgetProcessorPoolSize(), 1);
+
+    server.XstopServer();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(C_heartbeat.data());
+    EXPECT_FALSE(server.xassignProcessor(NetworkProtocol_Dravik, bytes, static_cast<uint32_t>(C_heartbeat.size())));
+    EXPECT_EQ(server.XgetProcessorPoolSize(), 0);
+    server.signalThreadShouldExit();
+    server.waitForThreadToExit(5000);
+    server.XremoveServerListener(&owner);
 }
 
 TEST_F(UdpServer, SendsDatagramsOfAtMost2048Bytes)

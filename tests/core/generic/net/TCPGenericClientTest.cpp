@@ -503,6 +503,34 @@ TEST_F(TCPGenericClientTest, SecondDescriptionOnOneEndpointIsRefused)
     EXPECT_TRUE(send(first.get(), device.port(), "3"));
 }
 
+// A device writes just as the owner stops the client, and the owner's listener answers through
+// the client from the reader thread: the stop waits for that reader without holding the
+// client's lock, so the answer is refused at once (the client is stopping) and the reader
+// ends, instead of the two waiting for each other until the stop's 120 s run out.
+TEST_F(TCPGenericClientTest, AStopDoesNotWaitForAReaderWhoseListenerSendsThroughTheClient)
+{
+    auto description = described("FRAME_TYPE=\"1\" START_BYTES=\"7e\" STOP_BYTES=\"0a\"");
+    RawListener device;
+    XTCPGenericClient* pool = client.get();
+    SendingWhileStoppedListener answering([&] { return send(description.get(), device.port(), "answer"); });
+    client->XaddGenericMessageListener(&answering);
+    const int connection = connectedDevice(description.get(), device);
+    ASSERT_GE(connection, 0);
+    ASSERT_TRUE(RawListener::write(connection, "\x7e\x01\x0a"));
+    ASSERT_TRUE(answering.waitEntered());
+
+    if (!returnsWithin([pool] { pool->XstopClient(); }, 20s))
+    {
+        (void) client.release(); // still in use by the stop
+        client = std::make_unique<XTCPGenericClient>();
+        FAIL() << "the stop and the reader's listener wait for each other";
+    }
+    EXPECT_EQ(answering.sendResult(), 0) << "a stopping client sends nothing";
+    EXPECT_EQ(client->XgetNumberOfConnections(), 0);
+    EXPECT_EQ(RawListener::read(connection, 1, std::chrono::milliseconds(100)), "") << "only the first frame went out";
+    client->XremoveGenericMessageListener(&answering);
+}
+
 TEST_F(TCPGenericClientTest, StoppedClientRefusesButPeriodicAnswersTrue)
 {
     auto description = described("FRAME_TYPE=\"4\"");

@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -31,30 +32,44 @@ namespace
 {
 constexpr int C_DiagnosticClockError = -3;
 
+/** The message on standard error, after everything written to standard output so far. */
+void report_failure(const std::string& message)
+{
+    std::cout.flush();
+    std::fflush(stdout);
+    std::cerr << message << std::endl;
+}
+
 /** Ends a start that cannot go on: a message on standard error and a failure status. */
 int failed_start(const std::string& why)
 {
-    std::cout.flush();
-    std::cerr << "DravikDsp: start failed: " << why << std::endl;
+    report_failure("DravikDsp: start failed: " + why);
     return EXIT_FAILURE;
 }
 
-/** The board logic, made once the simulated board (if any) is in place, for the life of the
-    process. */
-DravikPlatformLogic& board_logic()
+/** The same before main runs, where nothing can return a status. */
+[[noreturn]] void stop_before_main(const std::string& message)
 {
-    static DravikPlatformLogic* logic = new DravikPlatformLogic();
-    return *logic;
+    report_failure(message);
+    std::_Exit(EXIT_FAILURE);
 }
 
-int run(const std::string& option)
+/** What exists before main runs, in this order: on a development machine the simulated board
+    in place of the board's hardware; the device's "/root" as the working folder ("./data/" and
+    "./tmp/" are relative to it); the daemon log opened on "./tmp/orvane.log"; and the board
+    logic, which opens the microcontroller link, waits for the main board and reads the board
+    information. The log object itself is constant-initialised, ready before any of this.
+    This unit's objects are built before those of the library's units (the program's own
+    unit comes first on the link line), so what these steps use is constant-initialised or
+    made on first use; the initialisation-order check of the address sanitizer build watches
+    over it. */
+DravikPlatformLogic* start_before_main()
 {
     if (dravik::host::hostBoardSelected())
         dravik::host::installHostBoard();
-    // The daemon works in the device's "/root": "./data/" and "./tmp/" are relative to it.
     const juce::String home = XgetDevicePath("/root");
     if (::chdir(home.toRawUTF8()) != 0)
-        return failed_start("cannot change into " + home.toStdString());
+        stop_before_main("DravikDsp: start failed: cannot change into " + home.toStdString());
     // A daemon without its log would run on and lose every line of it: it stops here.
     try
     {
@@ -62,12 +77,29 @@ int run(const std::string& option)
     }
     catch (const std::exception& e)
     {
-        std::cout.flush();
-        std::cerr << e.what() << std::endl;
-        return EXIT_FAILURE;
+        stop_before_main(e.what());
     }
+    try
+    {
+        // Never destroyed: the threads that use it run until the process ends.
+        return new DravikPlatformLogic();
+    }
+    catch (const std::exception& e)
+    {
+        stop_before_main(std::string("DravikDsp: start failed: ") + e.what());
+    }
+    catch (...)
+    {
+        stop_before_main("DravikDsp: start failed: unknown error");
+    }
+}
 
-    DravikPlatformLogic& logic = board_logic();
+/** The board logic, for the life of the process. */
+DravikPlatformLogic* const board_logic = start_before_main();
+
+int run(const std::string& option)
+{
+    DravikPlatformLogic& logic = *board_logic;
     Platform::GetInstance()->SetLogic(&logic);
     daemon_links::plug(logic);
 

@@ -134,7 +134,7 @@ public:
     /** The first preset (0 to 199) whose name, cut at its first NUL, is exactly the text; -1
         when none is. A preset without a file has the empty name. */
     static int find_preset_name(const std::string& name);
-    /** True for a number 0 to 199 whose preset file exists and is usable. */
+    /** True when the preset file of the number can be read (never for a number above 199). */
     static bool is_preset_enable(int number);
 
     bool have_password() const;

@@ -154,9 +154,8 @@ void AnalogMuteSysMsg::process(std::unique_ptr<Msg>& msg)
 
 void FrontPanelFlashSysMsg::process(std::unique_ptr<Msg>& msg)
 {
-    // A read never changes the device (see is_read_command).
-    if (msg->is_read())
-        return;
+    // Any command shows the flash state the key then holds: a read, which comes without a
+    // value and so stores nothing, shows the stored one again.
     const int flash = store_switch(msg);
     XSystemSetting::XgetInstance()->XupdateSystemDeviceStatusFlag(DEVICE_STATUS_FLASHING, flash != 0);
     DravikPlatformLogic* logic = logic_or_fail(msg, "FrontPanelFlashSysMsg");

@@ -46,9 +46,9 @@ public:
     void process(std::unique_ptr<Msg>& msg) override;
 };
 
-/** "/Dev/Flash": any command but a read stores the value silently, sets or clears the own
-    identity's flashing bit by the stored value and switches the front panel's flashing on or
-    off. A read leaves message and device as they are. */
+/** "/Dev/Flash": any command stores the value silently, sets or clears the own identity's
+    flashing bit by the stored value and switches the front panel's flashing on or off. A read,
+    which comes without a value, stores nothing and so shows the stored state again. */
 class FrontPanelFlashSysMsg : public ISysMsg
 {
 public:

@@ -10,8 +10,8 @@
 //   80   the values: "/target:value;" records as in the netlist
 //
 // A preset exists when its file can be read; its records are read up to the end of the file.
-// A file that cannot hold its header is refused as a whole before anything of it is used: it
-// is treated like a missing preset, with a console line of its own.
+// A file that cannot hold its header is refused as a whole where its header would be read (the
+// recall, with a console line of its own, and the name look-ups), though it exists.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -14,10 +14,10 @@
 struct Msg;
 
 /** The commands that ask for a key's value: "Get", "GetStr" and "Download". The front end
-    dispatches them without a value. Each handler answers a read as its command says; a read
-    never changes the device: the commands that act on any command number (the mute, the
-    front-panel flash, clearing user data, the log package) leave a read as it came, so that a
-    peer's plain read cannot mute, flash, clear or repack the device. */
+    dispatches them without a value. Each handler answers a read as its command says. Of the
+    commands that act on any command number, the mute, clearing user data and the log package
+    leave a read as it came, so that a peer's plain read cannot unmute, clear or repack the
+    device; the front-panel flash shows the flash state its key holds again. */
 inline bool is_read_command(OrvaneDravikCommandID cmd)
 {
     return cmd == DravikCommand_Get || cmd == DravikCommand_GetStr || cmd == DravikCommand_Download;

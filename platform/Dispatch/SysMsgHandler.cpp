@@ -17,9 +17,14 @@ SysMsgHandler::SysMsgHandler() : MsgHandler(C_SysThreadArg), command_map(10)
 
 SysMsgHandler::~SysMsgHandler() = default;
 
+SysMsgHandler* SysMsgHandler::pinstance_ = nullptr;
+
 SysMsgHandler* SysMsgHandler::GetInstance()
 {
-    static SysMsgHandler* instance = new SysMsgHandler();
+    static SysMsgHandler* const instance = [] {
+        pinstance_ = new SysMsgHandler();
+        return pinstance_;
+    }();
     return instance;
 }
 

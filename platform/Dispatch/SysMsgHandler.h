@@ -66,6 +66,9 @@ private:
     void handle(std::unique_ptr<Msg>& msg);
     Factory factory_of(const std::string& key);
 
+    /** The one handler, made by the first GetInstance() and never freed. */
+    static SysMsgHandler* pinstance_;
+
     /** Shared by the lookups; held alone only to register a command. */
     std::shared_mutex map_mutex;
     std::unordered_map<std::string, Factory> command_map;

@@ -168,8 +168,10 @@ int DravikPlatformLogic::find_preset_name(const std::string& name)
 
 bool DravikPlatformLogic::is_preset_enable(int number)
 {
-    if (number < 0 || number > preset_file::C_LastNumber)
+    if (number > preset_file::C_LastNumber)
         return false;
+    // A preset is there when its file can be read, whatever it holds (a file too short for
+    // its header is refused where the header is read: by the recall and the name look-ups).
     std::vector<uint8_t> file;
-    return preset_file::read(number, file) == preset_file::ReadResult::ok;
+    return preset_file::read(number, file) != preset_file::ReadResult::missing;
 }

@@ -76,13 +76,25 @@ protected:
     dravik::test::TempFolder root;
 };
 
+// The log and the board logic exist before the argument is looked at: a start without it has
+// waited for the main board and read the board information when it prints the usage.
 TEST_F(DaemonProcessTest, WithoutBootOptionItPrintsTheUsageAndEndsWithOne)
 {
     Daemon daemon(root.path(), {});
     const dravik::test::ProgramRun end = daemon.wait(std::chrono::seconds(20));
     ASSERT_TRUE(end.exited);
     EXPECT_EQ(end.status, 1);
-    EXPECT_EQ(daemon.out(), "[DEBUG] Usage: DravikDsp <boot option>\n");
+    const std::string out = daemon.out();
+    const std::string usage = "[DEBUG] Usage: DravikDsp <boot option>\n";
+    ASSERT_GE(out.size(), usage.size()) << out;
+    EXPECT_EQ(out.substr(out.size() - usage.size()), usage) << out;
+    const size_t waited = out.find("Wait for main board to initialize");
+    const size_t slots = out.find("[DEBUG] Slots:");
+    EXPECT_NE(waited, std::string::npos) << out;
+    EXPECT_NE(slots, std::string::npos) << out;
+    EXPECT_LT(waited, slots) << out;
+    EXPECT_EQ(out.find("FW Ver:"), std::string::npos) << out;
+    EXPECT_TRUE(root.child("root/tmp/orvane.log").existsAsFile()) << "the log is opened before the argument is read";
 }
 
 TEST_F(DaemonProcessTest, BootOptionThatIsNoNumberEndsWithAFailureAndAMessage)
@@ -114,21 +126,25 @@ TEST_F(DaemonProcessTest, WithoutALogToAppendToItStopsAtStartWithTheLoggersMessa
         {"a file in the tmp folder's place",
          [](const juce::File& tmp) { return tmp.deleteRecursively() && tmp.replaceWithText("not a folder"); }},
     };
+    // The log is opened before the argument is looked at: a start without one stops the same.
+    const std::vector<std::vector<std::string>> arguments = {{"0"}, {}};
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        const juce::File tmp = root.child("root/tmp");
-        ASSERT_TRUE(tmp.deleteRecursively() && tmp.createDirectory());
-        ASSERT_TRUE(c.spoil(tmp));
-        Daemon daemon(root.path(), {"0"});
-        const dravik::test::ProgramRun end = daemon.wait(std::chrono::seconds(30));
-        ASSERT_TRUE(end.exited) << daemon.out();
-        EXPECT_NE(end.status, 0);
-        const std::string out = daemon.out();
-        EXPECT_NE(out.find("LOGGER: Unable to open an output stream\n"), std::string::npos) << out;
-        // It stops before the board is touched.
-        EXPECT_EQ(out.find("FW Ver:"), std::string::npos) << out;
-    }
+        for (const auto& args : arguments)
+        {
+            SCOPED_TRACE(std::string(c.what) + (args.empty() ? ", no argument" : ", boot option 0"));
+            const juce::File tmp = root.child("root/tmp");
+            ASSERT_TRUE(tmp.deleteRecursively() && tmp.createDirectory());
+            ASSERT_TRUE(c.spoil(tmp));
+            Daemon daemon(root.path(), args);
+            const dravik::test::ProgramRun end = daemon.wait(std::chrono::seconds(30));
+            ASSERT_TRUE(end.exited) << daemon.out();
+            EXPECT_NE(end.status, 0);
+            const std::string out = daemon.out();
+            EXPECT_NE(out.find("LOGGER: Unable to open an output stream\n"), std::string::npos) << out;
+            // It stops before the board is touched.
+            EXPECT_EQ(out.find("Wait for main board"), std::string::npos) << out;
+            EXPECT_EQ(out.find("Usage:"), std::string::npos) << out;
+        }
     ASSERT_TRUE(root.child("root/tmp").deleteRecursively() && root.child("root/tmp").createDirectory());
 }
 

@@ -1,9 +1,10 @@
 // Reads of the system keys on a booted simulated board, through the system-command handler
 // with the daemon's own command classes: each of "Get", "GetStr" and "Download" is answered as
 // the key's command says (its value, a value it builds, or the message as it came), and
-// whatever the command does for its writes (store, mute, flash, clear, pack, recall, delete,
-// hand over), a read leaves the data model, the microcontroller, the shell, the announcer and
-// the console as they were, whatever data it carries.
+// whatever the command does for its writes (store, mute, clear, pack, recall, delete, hand
+// over), a read leaves the data model, the microcontroller, the shell, the announcer and the
+// console as they were, whatever data it carries. The front-panel flash is the one command
+// that a read sets going: it shows the flash state its key holds again.
 #include "Board/NetworkSetup.h"
 #include "Commands/BoardCommands.h"
 #include "DataModel/PresetFile.h"
@@ -117,7 +118,6 @@ TEST_F(SystemReadsTest, EveryReadIsAnsweredAsItsCommandSaysAndChangesNothing)
     const auto keep = DataModelValue();
     const std::vector<Row> rows = {
         {"/Dev/Mute", SYS_CMD_ANALOG_MUTE, 1, AsItCame, AsItCame, AsItCame, nullptr},
-        {"/Dev/Flash", SYS_CMD_FRONT_PANEL_FLASH, 1, AsItCame, AsItCame, AsItCame, nullptr},
         {"/Dev/ClearData", SYS_CMD_CLEAR_USER_DATA, keep, AsItCame, AsItCame, AsItCame, nullptr},
         {"/CPU/Log/Prepare", SYS_CMD_LOG_PREPARE, keep, AsItCame, AsItCame, AsItCame, nullptr},
         {"/Dev/CurrentPreset", SYS_CMD_PRESET_RECALL, 3, AsItCame, AsItCame, AsItCame, nullptr},
@@ -200,6 +200,44 @@ TEST_F(SystemReadsTest, EveryReadIsAnsweredAsItsCommandSaysAndChangesNothing)
     EXPECT_TRUE(announcer.taken().empty());
     EXPECT_TRUE(deviceFile(preset).exists());
     EXPECT_FALSE(deviceFile("/root/tmp/orvane_log.tar.gz").exists());
+}
+
+// A read of the flash key, without value as the front end dispatches every read, stores
+// nothing and puts the front panel's flashing, the flashing bit and the console line to the
+// state the key holds, whatever the board shows at that moment.
+TEST_F(SystemReadsTest, AReadOfTheFlashKeyShowsTheStoredFlashStateAgain)
+{
+    const std::string key = "/Dev/Flash";
+    ASSERT_TRUE(data->is_exist(key));
+    handler.set_handler(key, sys_command_factory(SYS_CMD_FRONT_PANEL_FLASH));
+    const struct
+    {
+        int stored;
+        const char* line;
+    } rows[] = {
+        {1, "[DEBUG] Flashing front panel\n"},
+        {0, "[DEBUG] Not flashing front panel\n"},
+    };
+    for (const auto& row : rows)
+        for (OrvaneDravikCommandID cmd : {DravikCommand_Get, DravikCommand_GetStr, DravikCommand_Download})
+        {
+            SCOPED_TRACE("stored " + std::to_string(row.stored) + " command " + std::to_string(cmd));
+            // The board shows the other state; the key holds this one.
+            logic->flash_k10_led(row.stored == 0);
+            ASSERT_EQ(1 - row.stored, micro->flashLed());
+            data->set_data(SET_DATA_SILENT, key, row.stored);
+            micro->clearBusLog();
+
+            const Answer answer = read(cmd, key, DataModelValue());
+            ASSERT_TRUE(answer.arrived);
+            EXPECT_EQ(SYS_MSG_DONE, answer.result);
+            EXPECT_EQ(DataModelValue(), answer.value) << "answered as it came";
+            EXPECT_EQ(row.stored, data->get_data_to_int(key));
+            EXPECT_EQ(row.stored, micro->flashLed());
+            EXPECT_EQ(row.stored != 0, (XSystemSetting::XgetInstance()->XgetSystemDeviceStatusFlag() & DEVICE_STATUS_FLASHING) != 0);
+            EXPECT_EQ(row.line, lastConsole);
+            EXPECT_EQ(1u, microWrites());
+        }
 }
 
 // The generic store's reads answer a byte queue's content without taking from it: the byte

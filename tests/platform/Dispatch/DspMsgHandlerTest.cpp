@@ -456,6 +456,40 @@ TEST_F(DspMsgHandlerTest, WithTheDspBootOffMessagesWorkOnTheDataModelAlone)
     EXPECT_EQ(0u, core(0).status());
 }
 
+// A daemon started with the DSP boot off reads no core, but an earlier run may have left replies
+// in a ring (its requests sent, the daemon gone before it collected them): the collect phase
+// must still end, and the thread go on answering messages and waiting between its passes.
+TEST_F(DspMsgHandlerTest, WithTheDspBootOffRepliesLeftInARingDoNotHoldTheThread)
+{
+    nDspBootMode = C_DspBootOff;
+    boot();
+    loadNetlist({C_Gain});
+    ASSERT_TRUE(dsp->is_netlist_ok());
+    testing::internal::CaptureStdout();
+    SharcProbe ring;
+    testing::internal::GetCapturedStdout();
+    const uint32_t readIndex = ring.blockWord(0, C_ReplyReadIndexOffset);
+    ring.setBlockWord(0, C_ReplyWriteIndexOffset, (readIndex + 3) % C_RingSlots);
+    ASSERT_EQ(3, dsp->dsp_msg_available(0));
+    dsp->add_static_subscription(C_Gain.key);
+    dsp->enable_subscription();
+    startThread();
+    ASSERT_TRUE(eventually([&] { return voluntarySwitches("DSP") >= 0; }));
+
+    // Several polling cycles, each request phase followed by a collect phase, with the thread
+    // waiting for its queue between passes.
+    const long before = voluntarySwitches("DSP");
+    EXPECT_TRUE(eventually([&] { return voluntarySwitches("DSP") - before >= 3 * 4 * 2; }))
+        << "the thread stopped waiting between its passes";
+    const auto answer = frontEnd.send(DravikCommand_Set, C_Gain.key, 7);
+    EXPECT_EQ(DSP_MSG_DONE, answer.result);
+    EXPECT_EQ(7, data->get_data_to_int(C_Gain.key));
+    EXPECT_EQ(3, dsp->dsp_msg_available(0)) << "a core that is not active is not read";
+
+    // The ring emptied, so that a thread held in the phase could still be stopped.
+    ring.setBlockWord(0, C_ReplyWriteIndexOffset, readIndex);
+}
+
 TEST_F(DspMsgHandlerTest, TextValuesTravelAsBulkPackets)
 {
     boot();

@@ -509,15 +509,15 @@ TEST(TextControlDaemonBoard, PresetsAreTheReadableFilesAndFoundByTheirWholeName)
     preset(3, "Show ");
     preset(5, "Show");
     preset(7, std::string(32, 'L'));
-    // A file shorter than its header is no preset; what bytes 2 to 5 of a header say is not
-    // read.
+    // A file shorter than its header is there, though it names nothing; what bytes 2 to 5 of a
+    // header say is not read.
     write_file("./data/dravik_preset_9", std::vector<uint8_t>(40, 0));
     write_file("./data/dravik_preset_11", std::vector<uint8_t>(80, 0xFF));
     Dravik3rdPartyDaemonBoard board;
     EXPECT_TRUE(board.is_preset_enable(3));
     EXPECT_TRUE(board.is_preset_enable(5));
     EXPECT_FALSE(board.is_preset_enable(4));
-    EXPECT_FALSE(board.is_preset_enable(9));
+    EXPECT_TRUE(board.is_preset_enable(9));
     EXPECT_TRUE(board.is_preset_enable(11));
     EXPECT_FALSE(board.is_preset_enable(200));
     EXPECT_FALSE(board.is_preset_enable(-1));

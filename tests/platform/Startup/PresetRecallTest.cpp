@@ -303,8 +303,9 @@ TEST_F(PresetRecallTest, PresetsAreFoundByNumberAndByName)
     EXPECT_EQ(3, DravikPlatformLogic::find_preset_name(full));
     EXPECT_EQ(2, DravikPlatformLogic::find_preset_name("")) << "the first preset without a file";
 
+    // A preset is there when its file can be read, even one too short to name it.
     const std::vector<std::pair<int, bool>> enabled = {{0, true}, {1, true}, {2, false}, {3, true},
-                                                       {4, false}, {199, false}, {200, false}, {-1, false}};
+                                                       {4, true}, {199, false}, {200, false}, {-1, false}};
     for (const auto& e : enabled)
         EXPECT_EQ(e.second, DravikPlatformLogic::is_preset_enable(e.first)) << e.first;
 }

@@ -25,7 +25,9 @@ class DravikPlatformLogic;
 /** "/Dev/FirmwareRun": "SetStr" with the upgrade mode as decimal text (0 main board, 1
     processor image, 2 processor image then main board, 3 IO cards or front panel, 7 the
     board-firmware package; any other number does nothing), "Run" with the path of a
-    processor image archive. Every other command leaves message and device untouched. A mode that is no decimal number is refused
+    processor image archive (an empty path only shows the upgrading status and names the
+    file; a path a program could take for an option is refused). Every other command leaves
+    message and device untouched. A mode that is no decimal number is refused
     (SYS_MSG_REFUSED) and changes nothing. */
 class UpgradeRunSysMsg : public ISysMsg
 {

@@ -92,6 +92,9 @@ public:
     /** Mutes, or unmutes when the DSP netlist is good (else stays muted and says so). */
     bool device_mute(bool mute) override;
     bool upgrade_run(const std::string& path) override;
+    /** Reads, reports and removes the upgrade log "./tmp/dravik_upgrade.log" (UpgradeCommand.h):
+        false when a line reports a failure, true otherwise (also without a log). */
+    bool check_last_upgrade();
 
     /** Configures the slot cards from "/Dev/SlotInfo" (one 32-bit little-endian card-kind
         word per slot). False, marking every slot 999999, when it holds no whole word. */

@@ -103,7 +103,12 @@ void set_up_statically()
         log_inst.print<logging::debug>("DravikPlatformLogic::network_init: static set-up refused: ", describe(stored));
         return;
     }
-    NetworkMisc::static_ip_config(NetworkSetup::C_Interface, stored.ip, stored.mask, stored.gateway, stored.dns);
+    if (!NetworkMisc::static_ip_config(NetworkSetup::C_Interface, stored.ip, stored.mask, stored.gateway, stored.dns))
+    {
+        DebugMsg::print_console("Static: not applied, the stored name server is no address: ", describe(stored));
+        log_inst.print<logging::debug>("DravikPlatformLogic::network_init: static set-up refused: ", describe(stored));
+        return;
+    }
     DebugMsg::print_console("Static: ", describe(stored));
 }
 } // namespace

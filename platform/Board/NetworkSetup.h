@@ -15,8 +15,10 @@
 // Only one set-up runs at a time; a call that finds one running does nothing and returns 0.
 // The addresses the system reports are stored as it reports them. Every stored address goes
 // into a shell command line only as a checked address: a static set-up whose stored address,
-// mask or gateway is not a dotted IPv4 address runs no command at all, and the name server
-// text passes only when it is made of digits and dots (NetworkMisc::static_ip_config).
+// mask or gateway is not a dotted IPv4 address runs no command at all, and neither does one
+// whose name server is no address (digits and dots, or an IPv6 address as the system may
+// report it; NetworkMisc::static_ip_config). A refused set-up says so on the console and in
+// the daemon log instead of the "Static: " line.
 #include <atomic>
 #include <cstdint>
 #include <string>

@@ -94,8 +94,7 @@ void NetworkInfoSysMsg::write(std::unique_ptr<Msg>& msg)
         data->set_data(SET_DATA_SILENT, NetworkSetup::C_IpKey, Util::write_vector_to_ipv4str(value, 0));
         data->set_data(SET_DATA_SILENT, NetworkSetup::C_GatewayKey, Util::write_vector_to_ipv4str(value, 4));
         data->set_data(SET_DATA_SILENT, NetworkSetup::C_SubnetKey, Util::write_vector_to_ipv4str(value, 8));
-        // A value without a DNS part leaves the name server as it is; without one the set-up
-        // of the interface serves the gateway as name server.
+        // A value without a DNS part leaves the stored name server as it is.
         if (value.size() > C_ShortValueSize)
             data->set_data(SET_DATA_SILENT, NetworkSetup::C_DnsKey, Util::write_vector_to_ipv4str(value, 13));
     }

@@ -196,16 +196,20 @@ long long file_size(const std::string& path)
     return file ? static_cast<long long>(file.tellg()) : -1;
 }
 
+constexpr long long C_SegmentNotCreated = -1;
+constexpr long long C_SegmentNotWritten = -2;
+
 /** Copies up to `limit` bytes from the stream into a new file in blocks; the number copied,
-    -1 when the file cannot be created or written. */
+    C_SegmentNotCreated when the file cannot be created, C_SegmentNotWritten when writing it
+    failed. */
 long long copy_segment(std::ifstream& in, const std::string& path, unsigned long long limit)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out)
-        return -1;
+        return C_SegmentNotCreated;
     std::vector<char> block(C_CopyBlockSize);
     unsigned long long copied = 0;
-    while (copied < limit && in)
+    while (copied < limit && in && out)
     {
         const unsigned long long want = std::min<unsigned long long>(C_CopyBlockSize, limit - copied);
         in.read(block.data(), static_cast<std::streamsize>(want));
@@ -215,10 +219,20 @@ long long copy_segment(std::ifstream& in, const std::string& path, unsigned long
         out.write(block.data(), got);
         copied += static_cast<unsigned long long>(got);
     }
-    out.flush();
+    out.close();
     if (!out)
-        return -1;
+        return C_SegmentNotWritten;
     return static_cast<long long>(copied);
+}
+
+/** True for a segment copied; otherwise the console says why it was not. */
+bool segment_copied(long long copied, const char* path)
+{
+    if (copied == C_SegmentNotCreated)
+        DebugMsg::print_console("Cannot open file: ", path);
+    else if (copied == C_SegmentNotWritten)
+        DebugMsg::print_console("Cannot write file: ", path);
+    return copied >= 0;
 }
 
 void write_log_line(const std::string& line)
@@ -291,12 +305,12 @@ void hand_over(DravikPlatformLogic& logic, const std::string& tool_mode, const s
     log_inst.print<logging::debug>("Firmware upgrade: cannot start ", argv[0], ": ", std::strerror(error));
 }
 
-bool write_settings_backup()
+void write_settings_backup()
 {
     DataModelContainer* data = DataModelContainer::GetInstance();
     std::ofstream backup(C_BackupPath, std::ios::binary | std::ios::trunc);
     if (!backup)
-        return false;
+        return;
     for (const char* key : C_BackupKeys)
     {
         backup << key << '\n';
@@ -305,8 +319,6 @@ bool write_settings_backup()
         else
             backup << data->get_data_to_str(key) << '\n';
     }
-    backup.flush();
-    return static_cast<bool>(backup);
 }
 
 bool run_cpu_image(DravikPlatformLogic& logic, const std::string& archive_path)
@@ -358,11 +370,8 @@ bool run_cpu_image(DravikPlatformLogic& logic, const std::string& archive_path)
     in.seekg(C_ImageHeaderSize);
 
     const long long dspCopied = copy_segment(in, C_DspSegmentPath, C_DspSegmentSize);
-    if (dspCopied < 0)
-    {
-        DebugMsg::print_console("Cannot open file: ", C_DspSegmentPath);
+    if (!segment_copied(dspCopied, C_DspSegmentPath))
         return false;
-    }
     const long long dspWritten = file_size(C_DspSegmentPath);
     if (dspWritten < 0)
     {
@@ -372,11 +381,8 @@ bool run_cpu_image(DravikPlatformLogic& logic, const std::string& archive_path)
     DebugMsg::print_console("split out DSP segment: written = ", dspWritten, "  read = ", dspCopied);
 
     const long long appCopied = copy_segment(in, C_AppSegmentPath, ~0ull);
-    if (appCopied < 0)
-    {
-        DebugMsg::print_console("Cannot open file: ", C_AppSegmentPath);
+    if (!segment_copied(appCopied, C_AppSegmentPath))
         return false;
-    }
     const long long appWritten = file_size(C_AppSegmentPath);
     if (appWritten < 0)
     {
@@ -385,6 +391,8 @@ bool run_cpu_image(DravikPlatformLogic& logic, const std::string& archive_path)
     }
     DebugMsg::print_console("split out APP segment: written = ", appWritten, "  read = ", appCopied);
 
+    // A segment that came out shorter than what was copied, or a copy that did not take all
+    // of the image, would flash or install a partial program.
     if (dspWritten != dspCopied || dspCopied != static_cast<long long>(C_DspSegmentSize) || appWritten != appCopied ||
         appCopied != imageSize - static_cast<long long>(C_ImageHeaderSize + C_DspSegmentSize))
     {
@@ -420,8 +428,7 @@ void cpu_upgrade(DravikPlatformLogic& logic, const std::string& archive_path, bo
 
     XSystemSetting::XgetInstance()->XupdateSystemDeviceStatusFlag(DEVICE_STATUS_UPGRADING_FW, true);
     logic.device_mute(true);
-    if (!write_settings_backup())
-        DebugMsg::print_console("Cannot write settings backup ", C_BackupPath);
+    write_settings_backup();
 
     const bool flashed = logic.upgrade_run(archive_path);
     const std::string line = flashed ? std::string("[CPU] Update Successful [") + C_DaemonFirmwareVersion + " -> ]"
@@ -473,46 +480,6 @@ std::string completed_log_line(DravikPlatformLogic& logic, std::string line)
     return line;
 }
 
-bool check_last_upgrade(DravikPlatformLogic& logic)
-{
-    std::ifstream log(C_LogPath, std::ios::binary);
-    if (!log)
-    {
-        DebugMsg::print_console("Network Upgrade File not found.");
-        return true;
-    }
-
-    bool result = true;
-    std::string line;
-    while (std::getline(log, line))
-    {
-        if (line.find("CPU Upgrade Successful") != std::string::npos)
-        {
-            DebugMsg::print_console("Previous Network Upgrade Result 1: ", line);
-            log_inst.print<logging::debug>("Network Upgrade Result: ", line);
-            break;
-        }
-        line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
-        if (line.find("[Upgrade][Mainboard] Upgrade Successful") != std::string::npos)
-        {
-            DebugMsg::print_console("Previous Network Upgrade Result 2: ", line);
-            log_inst.print<logging::debug>("Network Upgrade Result: ", line);
-            break;
-        }
-        line = completed_log_line(logic, line);
-        if (line.empty())
-            continue;
-        DebugMsg::print_console("Network Upgrade Result: ", line);
-        log_inst.print<logging::debug>("Network Upgrade Result: ", line);
-        if (line.find("Failed") != std::string::npos)
-            result = false;
-    }
-
-    DebugMsg::print_console("Removing old upgrade log file.");
-    log.close();
-    std::remove(C_LogPath);
-    return result;
-}
 } // namespace firmware_upgrade
 
 using namespace firmware_upgrade;
@@ -532,7 +499,9 @@ void UpgradeRunSysMsg::process(std::unique_ptr<Msg>& msg)
     const std::string text = value_text(msg->value);
     if (msg->cmd == DravikCommand_Run)
     {
-        if (!is_acceptable_archive_path(text))
+        // An empty path ends the upgrade at its start (cpu_upgrade); any other path must be
+        // one no program can take for an option.
+        if (!text.empty() && !is_acceptable_archive_path(text))
         {
             DebugMsg::print_console("UpgradeRunSysMsg: refused firmware path");
             msg->result = SYS_MSG_REFUSED;
@@ -587,4 +556,45 @@ void UpgradeRunSysMsg::process(std::unique_ptr<Msg>& msg)
 bool DravikPlatformLogic::upgrade_run(const std::string& path)
 {
     return firmware_upgrade::run_cpu_image(*this, path);
+}
+
+bool DravikPlatformLogic::check_last_upgrade()
+{
+    std::ifstream log(C_LogPath, std::ios::binary);
+    if (!log)
+    {
+        DebugMsg::print_console("Network Upgrade File not found.");
+        return true;
+    }
+
+    bool result = true;
+    std::string line;
+    while (std::getline(log, line))
+    {
+        if (line.find("CPU Upgrade Successful") != std::string::npos)
+        {
+            DebugMsg::print_console("Previous Network Upgrade Result 1: ", line);
+            log_inst.print<logging::debug>("Network Upgrade Result: ", line);
+            break;
+        }
+        line.erase(std::remove(line.begin(), line.end(), '\0'), line.end());
+        if (line.find("[Upgrade][Mainboard] Upgrade Successful") != std::string::npos)
+        {
+            DebugMsg::print_console("Previous Network Upgrade Result 2: ", line);
+            log_inst.print<logging::debug>("Network Upgrade Result: ", line);
+            break;
+        }
+        line = completed_log_line(*this, line);
+        if (line.empty())
+            continue;
+        DebugMsg::print_console("Network Upgrade Result: ", line);
+        log_inst.print<logging::debug>("Network Upgrade Result: ", line);
+        if (line.find("Failed") != std::string::npos)
+            result = false;
+    }
+
+    DebugMsg::print_console("Removing old upgrade log file.");
+    log.close();
+    std::remove(C_LogPath);
+    return result;
 }

@@ -8,7 +8,7 @@
 //   "/root/tmp/Firmware.zip", after the user's network and identity settings were backed up;
 //   the device then reboots.
 // The outcome of every upgrade goes into the upgrade log "./tmp/dravik_upgrade.log", which
-// the next start reports and removes (check_last_upgrade).
+// the next start reports and removes (DravikPlatformLogic::check_last_upgrade).
 //
 // An upgrade is one-way: from the moment the processor image is taken apart, the device
 // accepts no new network message, is muted and ends by a reboot or by the exec.
@@ -25,7 +25,9 @@ class DravikPlatformLogic;
 /** "/Dev/FirmwareRun": "SetStr" with the upgrade mode as decimal text (0 main board, 1
     processor image, 2 processor image then main board, 3 IO cards or front panel, 7 the
     board-firmware package; any other number does nothing), "Run" with the path of a
-    processor image archive. Every other command leaves message and device untouched. A mode that is no decimal number is refused
+    processor image archive (an empty path only shows the upgrading status and names the
+    file; a path a program could take for an option is refused). Every other command leaves
+    message and device untouched. A mode that is no decimal number is refused
     (SYS_MSG_REFUSED) and changes nothing. */
 class UpgradeRunSysMsg : public ISysMsg
 {
@@ -79,13 +81,9 @@ void cpu_upgrade(DravikPlatformLogic& logic, const std::string& archive_path, bo
     segments were written and verified, and the flash program reported success. */
 bool run_cpu_image(DravikPlatformLogic& logic, const std::string& archive_path);
 
-/** Writes the settings backup "./tmp/dravik_backup.dat" anew; false when it cannot be
-    written. */
-bool write_settings_backup();
-
-/** Reads, reports and removes the upgrade log: false when a line reports a failure, true
-    otherwise (also without a log). */
-bool check_last_upgrade(DravikPlatformLogic& logic);
+/** Writes the settings backup "./tmp/dravik_backup.dat" anew. The upgrade goes on whether
+    it could be written or not. */
+void write_settings_backup();
 
 /** The line of the log with the new version filled in after "-> " (the line's NUL bytes
     removed first). An IO-card line names its slot as two hexadecimal digits in brackets

@@ -371,17 +371,9 @@ int Dravik3rdPartyControl::system_commands_handler(Dravik3rdPartyPacketContent& 
     {
         std::vector<Outgoing> outgoing;
         {
-            const std::shared_ptr<const Config> current = config_snapshot();
             std::lock_guard<std::mutex> values(values_mutex);
             for (const auto& cached : current_values)
-            {
-                const auto details = current->controls.find(cached.first);
-                if (details == current->controls.end())
-                    continue;
-                outgoing.push_back(Outgoing{
-                    false, content.conn_id,
-                    push_line(cached.first, value_text(details->second, DataModelContainer::variant_to_int(cached.second.value)))});
-            }
+                outgoing.push_back(Outgoing{false, content.conn_id, cached.first, cached.second.value});
         }
         send_all(outgoing);
         return THIRDPARTY_REPLY_NONE;

@@ -334,12 +334,13 @@ private:
         DataModelValue value;
         bool changed = false;
     };
-    /** A line waiting to be sent once the locks are released. */
+    /** A value waiting to be sent (tx_control_value) once the locks are released. */
     struct Outgoing
     {
         bool broadcast;
         int conn_id;
-        std::string bytes;
+        std::string name;
+        DataModelValue value;
     };
     /** Ties the data-model listeners to this object, so that a listener called after the
         object has gone does nothing. */

@@ -491,8 +491,7 @@ int Dravik3rdPartyControl::subscription_commands_handler(Dravik3rdPartyPacketCon
                     if (cached != current_values.end())
                         value = cached->second.value;
                 }
-                outgoing.push_back(Outgoing{transportText == "UDP", content.conn_id,
-                                            push_line(member, value_text(details, DataModelContainer::variant_to_int(value)))});
+                outgoing.push_back(Outgoing{transportText == "UDP", content.conn_id, member, std::move(value)});
             }
             if (get_target_info(details.key).type == 1)
                 board->add_thirdparty_subscription(details.key);

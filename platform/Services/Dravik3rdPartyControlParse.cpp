@@ -188,10 +188,7 @@ int Dravik3rdPartyControl::parse_packet(const uint8_t* data, size_t length, Drav
     {
         const int least = command.takes_object ? 1 : 0;
         if (count != least && count != least + 1)
-        {
-            DebugMsg::print_console("Argument Error, expected: ", least, " or ", least + 1);
             return THIRDPARTY_ERR_ARGUMENTS;
-        }
     }
     else if (count != expected)
     {

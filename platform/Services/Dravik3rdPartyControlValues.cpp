@@ -285,12 +285,7 @@ void Dravik3rdPartyControl::tx_control_value(bool broadcast, int connID, const s
 void Dravik3rdPartyControl::send_all(const std::vector<Outgoing>& lines)
 {
     for (const Outgoing& line : lines)
-    {
-        if (line.broadcast)
-            transport->broadcast(line.bytes);
-        else
-            transport->send_to_connection(line.conn_id, line.bytes);
-    }
+        tx_control_value(line.broadcast, line.conn_id, line.name, line.value);
 }
 
 void Dravik3rdPartyControl::push_changed_values()
@@ -299,7 +294,6 @@ void Dravik3rdPartyControl::push_changed_values()
     {
         std::lock_guard<std::mutex> subscriptions(subscription_mutex);
         std::lock_guard<std::mutex> values(values_mutex);
-        const std::shared_ptr<const Config> current = config_snapshot();
         for (const auto& connection : subscription_map)
         {
             for (const auto& subscription : connection.second)
@@ -310,12 +304,7 @@ void Dravik3rdPartyControl::push_changed_values()
                 const bool tcp = subscription.second == "TCP";
                 if (!tcp && subscription.second != "UDP")
                     continue;
-                const auto details = current->controls.find(subscription.first);
-                if (details == current->controls.end())
-                    continue;
-                const int raw = DataModelContainer::variant_to_int(cached->second.value);
-                outgoing.push_back(
-                    Outgoing{!tcp, connection.first, push_line(subscription.first, value_text(details->second, raw))});
+                outgoing.push_back(Outgoing{!tcp, connection.first, subscription.first, cached->second.value});
             }
         }
         for (auto& cached : current_values)

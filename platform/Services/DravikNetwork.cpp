@@ -306,8 +306,6 @@ void DravikNetwork::start()
     service->XstartClient();
     juce::Array<int> failed;
     service->XstartService(XSystemSetting::XgetInstance()->XgetSystemDevice(), true, false, true, true, failed);
-    for (int port : failed)
-        DebugMsg::print_console("DravikNetwork::start: port not opened: ", port);
     started = true;
 
     xrestore_group();
@@ -329,8 +327,6 @@ void DravikNetwork::start()
         juce::Array<int> gpio_failed;
         gpio->XstartService(gpio_failed);
         gpio->startThread();
-        for (int port : gpio_failed)
-            DebugMsg::print_console("Network GPIO: cannot open port ", port);
     }
     DataModelContainer::GetInstance()->enable_listeners();
 }

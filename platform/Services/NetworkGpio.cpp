@@ -55,11 +55,17 @@ XNetworkGPIOService::Environment XNetworkGPIOService::daemon_environment()
     return environment;
 }
 
+std::atomic<XNetworkGPIOService*> XNetworkGPIOService::C_Singleton{nullptr};
+
 XNetworkGPIOService* XNetworkGPIOService::XgetInstance()
 {
-    // Never destroyed: the IO task and the protocol service may reach it until the very end.
-    static XNetworkGPIOService* instance = new XNetworkGPIOService();
-    return instance;
+    if (XNetworkGPIOService* service = C_Singleton.load(std::memory_order_acquire))
+        return service;
+    static std::mutex creation;
+    std::lock_guard<std::mutex> lock(creation);
+    if (C_Singleton.load(std::memory_order_relaxed) == nullptr)
+        C_Singleton.store(new XNetworkGPIOService(), std::memory_order_release);
+    return C_Singleton.load(std::memory_order_relaxed);
 }
 
 XNetworkGPIOService::XNetworkGPIOService(Environment environment)

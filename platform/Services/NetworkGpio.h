@@ -72,7 +72,7 @@ public:
     /** The process's environment, described above. */
     static Environment daemon_environment();
 
-    /** The process's service: created on first use, with empty tables. */
+    /** The process's service (C_Singleton): created on first use, with empty tables. */
     static XNetworkGPIOService* XgetInstance();
 
     /** A service with empty tables, no server and no client. */
@@ -143,6 +143,10 @@ public:
     bool XisServerRunning() const;
 
 private:
+    /** The process's service. Never destroyed: the IO task and the protocol service may reach
+        it until the very end of the process. */
+    static std::atomic<XNetworkGPIOService*> C_Singleton;
+
     struct Source
     {
         uint64_t deviceID = 0;

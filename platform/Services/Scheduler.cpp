@@ -167,13 +167,10 @@ void DravikScheduler::run()
     const int rtc_fd = clock_service.get_rtc().get_rtc_descriptor();
     const int poller = ::epoll_create1(EPOLL_CLOEXEC);
     if (poller < 0)
-    {
-        DebugMsg::print_console("DravikScheduler::run: epoll_create1: ", std::strerror(errno));
         return;
-    }
+    // Without a real-time clock no schedule ever runs.
     if (!clock_service.get_rtc().is_active())
     {
-        DebugMsg::print_console("DravikScheduler::run: no real-time clock, no schedule will run");
         ::close(poller);
         return;
     }

@@ -1,7 +1,6 @@
 #include "Startup/ServiceStartup.h"
 
 #include "Board/DravikPlatformLogic.h"
-#include "Commands/UpgradeCommand.h"
 #include "DataModel/DataModelContainer.h"
 #include "Dispatch/CtlMsgHandler.h"
 #include "Dispatch/DspMsgHandler.h"
@@ -100,7 +99,7 @@ void prepare_upgrade_folders()
 
 void report_last_upgrade(DravikPlatformLogic& logic)
 {
-    const bool good = firmware_upgrade::check_last_upgrade(logic);
+    const bool good = logic.check_last_upgrade();
     XSystemSetting::XgetInstance()->XupdateSystemDeviceStatusFlag(DEVICE_STATUS_FW_UPGRADE_ERROR, !good);
 }
 

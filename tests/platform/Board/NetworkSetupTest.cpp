@@ -117,26 +117,36 @@ TEST_F(NetworkSetupTest, StoredTextThatIsNoAddressNeverReachesAShell)
     // a direct store) are checked again before they are used.
     struct Case
     {
-        std::string ip, gateway, mask;
+        std::string ip, gateway, mask, dns;
     };
     const std::vector<Case> cases = {
-        {"10.0.0.5; reboot", "10.0.0.1", "255.255.255.0"},
-        {"10.0.0.5", "10.0.0.1 && SysReset", "255.255.255.0"},
-        {"10.0.0.5", "10.0.0.1", "255.255.255.0 up"},
-        {"", "10.0.0.1", "255.255.255.0"},
-        {"10.0.0.300", "10.0.0.1", "255.255.255.0"},
+        {"10.0.0.5; reboot", "10.0.0.1", "255.255.255.0", "10.0.0.1"},
+        {"10.0.0.5", "10.0.0.1 && SysReset", "255.255.255.0", "10.0.0.1"},
+        {"10.0.0.5", "10.0.0.1", "255.255.255.0 up", "10.0.0.1"},
+        {"", "10.0.0.1", "255.255.255.0", "10.0.0.1"},
+        {"10.0.0.300", "10.0.0.1", "255.255.255.0", "10.0.0.1"},
+        {"10.0.0.5", "10.0.0.1", "255.255.255.0", "10.0.0.1; SysReset"},
+        {"10.0.0.5", "10.0.0.1", "255.255.255.0", "2001:db8::1 > /etc/passwd"},
+        {"10.0.0.5", "10.0.0.1", "255.255.255.0", "`SysReset`"},
+        {"10.0.0.5", "10.0.0.1", "255.255.255.0", "dead:beef"},
     };
     for (const Case& c : cases)
     {
-        storeStatic(c.ip, c.gateway, c.mask, "10.0.0.1");
+        SCOPED_TRACE(c.ip + " " + c.gateway + " " + c.mask + " " + c.dns);
+        storeStatic(c.ip, c.gateway, c.mask, c.dns);
         const size_t before = shellLines().size();
+        const size_t logBefore = daemonLog().size();
         int result = 0;
         const std::string out = console([&] { result = logic->network_init(false, 1); });
         EXPECT_EQ(1, result);
-        EXPECT_TRUE(shellLinesSince(before).empty()) << c.ip << " " << c.gateway << " " << c.mask;
-        EXPECT_NE(out.find("Static: not applied"), std::string::npos) << out;
+        EXPECT_TRUE(shellLinesSince(before).empty());
+        // A refused set-up is reported as such, never as applied.
+        EXPECT_NE(out.find("[DEBUG] Static: not applied"), std::string::npos) << out;
+        EXPECT_EQ(out.find("[DEBUG] Static: IP="), std::string::npos) << out;
+        EXPECT_NE(daemonLog().find("static set-up refused", logBefore), std::string::npos) << daemonLog();
         // The keys hold what was stored; nothing was made of them.
         EXPECT_EQ(c.ip, text(NetworkSetup::C_IpKey));
+        EXPECT_EQ(c.dns, text(NetworkSetup::C_DnsKey));
     }
 }
 
@@ -225,15 +235,21 @@ TEST_F(NetworkSetupTest, WhatTheSystemReportsIsStoredAsItReportsIt)
     EXPECT_EQ("2001:db8::1", text(NetworkSetup::C_DnsKey));
     EXPECT_EQ(NetworkMisc::get_ip_addr("eth0"), text(NetworkSetup::C_IpKey));
 
-    // A later static set-up puts no such text into a command line.
+    // A later static set-up takes that name server as the address it is.
     data->set_data(SET_DATA_SILENT, NetworkSetup::C_DhcpKey, 0);
     setText(NetworkSetup::C_IpKey, "10.1.2.3");
     setText(NetworkSetup::C_GatewayKey, "10.1.2.1");
     setText(NetworkSetup::C_SubnetKey, "255.255.255.0");
     const size_t before = shellLines().size();
-    console([&] { EXPECT_EQ(1, logic->network_init(false, 1)); });
-    for (const std::string& line : shellLinesSince(before))
-        EXPECT_EQ(std::string::npos, line.find("2001")) << line;
+    const std::string out = console([&] { EXPECT_EQ(1, logic->network_init(false, 1)); });
+    EXPECT_EQ(shellLinesSince(before), (std::vector<std::string>{"ifconfig eth0 10.1.2.3 netmask 255.255.255.0",
+                                                                 "route add default gw 10.1.2.1",
+                                                                 "echo nameserver 2001:db8::1 > /etc/resolv.conf"}));
+    EXPECT_NE(out.find("[DEBUG] Static: IP=10.1.2.3 GW=10.1.2.1 MASK=255.255.255.0 DNS=2001:db8::1\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ("10.1.2.3", NetworkMisc::get_ip_addr("eth0"));
+    EXPECT_EQ("2001:db8::1", NetworkMisc::get_dns_address());
 }
 
 TEST_F(NetworkSetupTest, ASetUpThatFindsAnotherRunningDoesNothing)

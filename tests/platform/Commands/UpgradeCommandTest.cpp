@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 
 using namespace firmware_upgrade;
 
@@ -250,6 +251,71 @@ TEST_F(UpgradeCommandTest, AnImageWithItsDspSegmentCutShortIsNeverFlashedNorRepo
     EXPECT_EQ(writesOf(C_cmdCpuUpgrade, {0}), 0u);
 }
 
+// The segments are written where the simulated device's "./tmp/dravik_dsp.bin" and
+// "./tmp/dravik_app.tar" lead: a device that refuses every write, or one that keeps nothing of
+// what it takes.
+TEST_F(UpgradeCommandTest, ASegmentThatIsNotWrittenWholeIsNeverFlashedNorReportedAsSuccess)
+{
+    if (!unzipAvailable())
+        GTEST_SKIP() << "the unzip program is not installed on this machine";
+    const struct
+    {
+        const char* segment;
+        const char* leadsTo;
+        std::string line;
+    } cases[] = {
+        {"/root/tmp/dravik_dsp.bin", "/dev/full", "[DEBUG] Cannot write file: ./tmp/dravik_dsp.bin\n"},
+        {"/root/tmp/dravik_app.tar", "/dev/full", "[DEBUG] Cannot write file: ./tmp/dravik_app.tar\n"},
+        {"/root/tmp/dravik_dsp.bin", "/dev/null",
+         "[DEBUG] Firmware image segments do not match the image: ./tmp/dravik_unified_v4.10.0.xfw\n"},
+        {"/root/tmp/dravik_app.tar", "/dev/null",
+         "[DEBUG] Firmware image segments do not match the image: ./tmp/dravik_unified_v4.10.0.xfw\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.segment) + " -> " + c.leadsTo);
+        deviceFile("/dev/mtd0").deleteFile();
+        put_archive("/root/tmp/Firmware.zip", "dravik_unified_v4.10.0.xfw", cpu_image(C_DspSegmentSize, tar_archive()));
+        const juce::File segment = deviceFile(c.segment);
+        segment.deleteFile();
+        ASSERT_EQ(0, ::symlink(c.leadsTo, segment.getFullPathName().toRawUTF8()));
+        const size_t shellBefore = shellLines().size();
+        const size_t ends = writesOf(C_cmdCpuUpgrade, {0});
+
+        run(DravikCommand_SetStr, "1");
+        segment.deleteFile();
+
+        EXPECT_NE(lastConsole.find(c.line), std::string::npos) << lastConsole;
+        const auto shell = shellLines();
+        EXPECT_EQ(std::find(shell.begin() + static_cast<std::ptrdiff_t>(shellBefore), shell.end(),
+                            "flashcp -v ./tmp/dravik_dsp.bin /dev/mtd0"),
+                  shell.end());
+        EXPECT_FALSE(deviceFile("/dev/mtd0").exists());
+        EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
+        EXPECT_EQ(writesOf(C_cmdCpuUpgrade, {0}), ends);
+    }
+}
+
+TEST_F(UpgradeCommandTest, RunWithoutAPathShowsTheUpgradeStatusNamesTheFileAndEnds)
+{
+    ASSERT_TRUE(writeDevice("/root/tmp/dravik_upgrade.log", "[CPU] Update Failed\n"));
+    micro->clearBusLog();
+    const auto msg = run(DravikCommand_Run, "");
+
+    EXPECT_EQ(panelStatuses(), std::vector<int>{6});
+    EXPECT_EQ(lastConsole, "[DEBUG] CPU Upgrade filename = \n");
+    // Nothing else happens: no flashing, no reboot, the log of the last upgrade stays, and the
+    // message is answered as it came.
+    EXPECT_EQ(msg->result, SYS_MSG_DONE);
+    EXPECT_EQ(boost::get<std::string>(msg->value), "");
+    EXPECT_TRUE(shellLines().empty());
+    EXPECT_EQ(writesOf(C_cmdCpuUpgrade, {1}), 0u);
+    EXPECT_EQ(XSystemSetting::XgetInstance()->XgetSystemDeviceStatusFlag() & DEVICE_STATUS_UPGRADING_FW, 0u);
+    EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
+    EXPECT_EQ(reboots, 0);
+    EXPECT_EQ(parks, 0);
+}
+
 TEST_F(UpgradeCommandTest, WhateverFollowsAWholeDspSegmentTheDspSegmentIsFlashed)
 {
     if (!unzipAvailable())
@@ -391,7 +457,7 @@ protected:
     {
         EXPECT_TRUE(writeDevice("/root/tmp/dravik_upgrade.log", log));
         bool result = false;
-        lastConsole = console([&] { result = check_last_upgrade(*logic); });
+        lastConsole = console([&] { result = logic->check_last_upgrade(); });
         return result;
     }
     std::string lastConsole;
@@ -455,7 +521,7 @@ TEST_F(UpgradeLogTest, SlotFieldIsTakenOnlyFromTheBracketThatHoldsTwoDigits)
 TEST_F(UpgradeLogTest, WithoutALogTheCheckSucceeds)
 {
     bool result = false;
-    const std::string out = console([&] { result = check_last_upgrade(*logic); });
+    const std::string out = console([&] { result = logic->check_last_upgrade(); });
     EXPECT_TRUE(result);
     EXPECT_EQ(out, "[DEBUG] Network Upgrade File not found.\n");
 }

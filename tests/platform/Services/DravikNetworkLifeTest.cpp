@@ -16,6 +16,13 @@
 #include "TestSupport.h"
 
 #include <memory>
+#include <sstream>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using dravik::test::eventually;
 using dravik::test::hasKernelThread;
@@ -96,6 +103,43 @@ TEST_F(DravikNetworkLifeTest, StartRegistersItsTasksBeforeTheServiceAndStartsThe
     EXPECT_FALSE(XNetworkTimerManager::XgetInstance()->isThreadRunning()) << "the network timer ticks by itself";
     XNetworkGPIOService* gpio = XNetworkGPIOService::XgetInstance();
     EXPECT_TRUE(gpio->XisServerRunning());
+    EXPECT_TRUE(gpio->isThreadRunning());
+}
+
+TEST_F(DravikNetworkLifeTest, PortsTheServicesCannotOpenLeaveTheStartGoingWithoutALineOfItsOwn)
+{
+    // Another program holds the control port and the network GPIO port; the services report
+    // the failure themselves.
+    std::vector<int> held;
+    for (int port : {XDravikService::C_controlPort, XNetworkGPIOService::C_Port})
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        held.push_back(fd);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        ASSERT_EQ(0, ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address)) << port;
+        ASSERT_EQ(0, ::listen(fd, 1)) << port;
+    }
+    XBroadcastAddress::XsetBroadcastOverride(XBroadcastAddress::C_loopbackBroadcast);
+    front = std::make_unique<DravikNetwork>();
+    const std::string out = console([this] { front->start(); });
+    for (int fd : held)
+        ::close(fd);
+
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("[DEBUG] ", 0) == 0)
+        {
+            EXPECT_EQ(std::string::npos, line.find("19150")) << line;
+            EXPECT_EQ(std::string::npos, line.find("10009")) << line;
+        }
+    // The start went on to its end.
+    EXPECT_TRUE(XDravikService::XgetInstance()->isThreadRunning());
+    XNetworkGPIOService* gpio = XNetworkGPIOService::XgetInstance();
+    EXPECT_FALSE(gpio->XisServerRunning());
     EXPECT_TRUE(gpio->isThreadRunning());
 }
 

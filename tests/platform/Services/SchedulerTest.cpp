@@ -371,7 +371,8 @@ TEST_F(SchedulerTest, WithoutRealTimeClockTheThreadEndsAndNothingRuns)
     testing::internal::CaptureStdout();
     scheduler->start(nullptr);
     EXPECT_EQ(0, scheduler->join());
-    testing::internal::GetCapturedStdout();
+    // The thread just ends.
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
     EXPECT_TRUE(scheduler->get_task_list().empty());
     EXPECT_TRUE(takenRecalls().empty());
     scheduler.reset();

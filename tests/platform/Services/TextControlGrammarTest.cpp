@@ -144,6 +144,12 @@ TEST(TextControlGrammar, ConsoleShowsTheLinesPartsAndWhyItWasRefused)
     out = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, out.find("[DEBUG] Default Value = \"TCP\"\n")) << out;
 
+    // The optional value has no count to name: a wrong count is only refused.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(THIRDPARTY_ERR_ARGUMENTS, parse("SUBSCRIBE Gain \"TCP\" x\r", content));
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ("[DEBUG] Command = \"SUBSCRIBE\"\n", out);
+
     for (const auto& refused : std::vector<std::pair<std::string, std::string>>{
              {"SET Gain loud\r", "Data Format Error"},
              {"SETRAW Gain TRUE\r", "3rd Party Control: Boolean not accepted"},

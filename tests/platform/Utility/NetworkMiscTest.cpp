@@ -78,10 +78,19 @@ TEST_F(NetworkMiscTest, StaticSetUpFirstReleasesAndStopsARunningDhcpClient)
     EXPECT_EQ(NetworkMisc::get_gateway_addr("eth0"), "10.0.0.1");
 }
 
+TEST_F(NetworkMiscTest, AnIpv6NameServerIsWrittenAsItIs)
+{
+    ASSERT_TRUE(NetworkMisc::static_ip_config("eth0", "10.0.0.7", "255.0.0.0", "10.0.0.1", "2001:db8::1"));
+    EXPECT_EQ(shellLines().back(), "echo nameserver 2001:db8::1 > /etc/resolv.conf");
+    EXPECT_EQ(readDevice("/etc/resolv.conf"), "nameserver 2001:db8::1\n");
+    EXPECT_EQ(NetworkMisc::get_dns_address(), "2001:db8::1");
+}
+
 TEST_F(NetworkMiscTest, HostileAddressTextsAndInterfaceNamesRunNothing)
 {
     const std::string hostile[] = {"1.2.3.4; SysReset", "1.2.3.4 ", "1.2.3.4'", "$(SysReset)", "`SysReset`",
-                                   "1.2.3.4\nSysReset", "1.2.3.4 > /etc/passwd", "1.2.3.4&&SysReset", "-1.2.3.4"};
+                                   "1.2.3.4\nSysReset", "1.2.3.4 > /etc/passwd", "1.2.3.4&&SysReset", "-1.2.3.4",
+                                   "::1;SysReset", "2001:db8::1 >/etc/passwd", "::1\nSysReset"};
     for (const auto& text : hostile)
     {
         const std::string good = "192.168.1.1";

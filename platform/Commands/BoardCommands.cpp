@@ -143,7 +143,8 @@ void SlotInfoSysMsg::process(std::unique_ptr<Msg>& msg)
 
 void AnalogMuteSysMsg::process(std::unique_ptr<Msg>& msg)
 {
-    // A read never changes the device (see is_read_command).
+    // A read never changes the device (see is_read_command): during a netlist load it would
+    // unmute the device the init muted.
     if (msg->is_read())
         return;
     const int mute = store_switch(msg);
@@ -154,9 +155,6 @@ void AnalogMuteSysMsg::process(std::unique_ptr<Msg>& msg)
 
 void FrontPanelFlashSysMsg::process(std::unique_ptr<Msg>& msg)
 {
-    // A read never changes the device (see is_read_command).
-    if (msg->is_read())
-        return;
     const int flash = store_switch(msg);
     XSystemSetting::XgetInstance()->XupdateSystemDeviceStatusFlag(DEVICE_STATUS_FLASHING, flash != 0);
     DravikPlatformLogic* logic = logic_or_fail(msg, "FrontPanelFlashSysMsg");

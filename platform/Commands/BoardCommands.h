@@ -2,8 +2,9 @@
 // The system commands that belong to the board: the model name, the serial number kept by the
 // microcontroller, the slot report, the device mute and the flashing of the front panel. Each
 // acts on its message's command number; a command it does not serve leaves message and data
-// model as they came, and the system-command handler answers the message afterwards. The mute
-// and the flash act on any command but a read: a peer's plain read must not mute or flash.
+// model as they came, and the system-command handler answers the message afterwards. The flash
+// acts on every command; the mute on any command but a read, which must not unmute a device
+// that a netlist load has muted.
 #include "Dispatch/SysCommand.h"
 
 #include <cstdint>
@@ -39,16 +40,18 @@ public:
 
 /** "/Dev/Mute": any command but a read stores the value silently, sets or clears the own
     identity's mute bit by the stored value and mutes or unmutes the device (which stays muted
-    while no netlist runs). A read leaves message and device as they are. */
+    while no netlist runs). A read leaves message and device as they are: between the netlist
+    init and the run the old netlist still runs, and applying the stored value then would
+    unmute the device the init muted. */
 class AnalogMuteSysMsg : public ISysMsg
 {
 public:
     void process(std::unique_ptr<Msg>& msg) override;
 };
 
-/** "/Dev/Flash": any command but a read stores the value silently, sets or clears the own
-    identity's flashing bit by the stored value and switches the front panel's flashing on or
-    off. A read leaves message and device as they are. */
+/** "/Dev/Flash": every command stores its value silently (a message without one stores
+    nothing), sets or clears the own identity's flashing bit by the stored value and switches
+    the front panel's flashing on or off: a read applies the stored value again. */
 class FrontPanelFlashSysMsg : public ISysMsg
 {
 public:

@@ -14,10 +14,11 @@
 struct Msg;
 
 /** The commands that ask for a key's value: "Get", "GetStr" and "Download". The front end
-    dispatches them without a value. Each handler answers a read as its command says; a read
-    never changes the device: the commands that act on any command number (the mute, the
-    front-panel flash, clearing user data, the log package) leave a read as it came, so that a
-    peer's plain read cannot mute, flash, clear or repack the device. */
+    dispatches them without a value. Each handler answers a read as its command says. Of the
+    commands that act on any command number, the mute, clearing user data and the log package
+    leave a read as it came, so that a peer's plain read cannot unmute a device during a
+    netlist load, clear it or repack the log package while it is being downloaded; the
+    front-panel flash applies its stored value on a read too. */
 inline bool is_read_command(OrvaneDravikCommandID cmd)
 {
     return cmd == DravikCommand_Get || cmd == DravikCommand_GetStr || cmd == DravikCommand_Download;

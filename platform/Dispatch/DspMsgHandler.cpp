@@ -227,9 +227,7 @@ void DspMsgHandler::xcollect_phase()
     DataModelContainer* data = DataModelContainer::GetInstance();
     for (int core = 0; core < C_CoreCount; ++core)
     {
-        // Bounded by one ring's worth, so that a core that keeps answering cannot hold the
-        // thread in this phase.
-        for (uint32_t n = 0; n < C_RingSlots && dsp_msg_available(core) != 0; ++n)
+        while (dsp_msg_available(core) != 0)
         {
             bool taken = false;
             const comm_cmd_struct reply = read_from_dsp(core, true, &taken);

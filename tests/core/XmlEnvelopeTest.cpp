@@ -130,6 +130,12 @@ TEST(XmlEnvelope, HeaderReaderCases)
           4, true, "DravikConsole", "", 0 },
         { "plain entity", std::string("<!DOCTYPE ORVANE [<!ENTITY v \"4.9.0\">]><ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_APP_VERSION=\"&v;\"/></ORVANE>"),
           4, true, "", "4.9.0", 0 },
+        // A document that is not well-formed is no document of any kind, even where a lenient
+        // parser would find its header.
+        { "content after the root", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\"/></ORVANE><X/>"), 0, false, "", "", 0 },
+        { "repeated attribute", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_TYPE=\"6\"/></ORVANE>"), 0, false, "", "", 0 },
+        { "undeclared entity", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_APP_VERSION=\"&v;\"/></ORVANE>"), 0, false, "", "", 0 },
+        { "mismatched end tag in the body", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\"/><A></B></ORVANE>"), 0, false, "", "", 0 },
     };
 
     TempFolder folder;

@@ -89,7 +89,7 @@ bool xunzipEntryToMemory(const void* bytes, unsigned int count, const juce::Stri
         if (total <= 0)
             return false;
 
-        constexpr juce::int64 C_piece = 64 * 1024;
+        constexpr juce::int64 C_chunk = 64 * 1024;
         juce::int64 done = 0;
 
         while (done < total)
@@ -97,9 +97,9 @@ bool xunzipEntryToMemory(const void* bytes, unsigned int count, const juce::Stri
             const juce::int64 room = static_cast<juce::int64>(output.getSize()) - done;
 
             if (room <= 0)
-                output.ensureSize(static_cast<size_t>(juce::jmin(total, juce::jmax(done + C_piece, 2 * done))));
+                output.ensureSize(static_cast<size_t>(juce::jmin(total, juce::jmax(done + C_chunk, 2 * done))));
 
-            const juce::int64 wanted = juce::jmin(total - done, static_cast<juce::int64>(output.getSize()) - done, C_piece);
+            const juce::int64 wanted = juce::jmin(total - done, static_cast<juce::int64>(output.getSize()) - done, C_chunk);
             const int got = entry->read(static_cast<char*>(output.getData()) + done, static_cast<int>(wanted));
 
             if (got <= 0)

@@ -25,21 +25,31 @@ bool XMSExcelDocWriter::xgetTempFolder(const juce::String& tempFolderName, const
 {
     // The prepare step deletes this folder with everything in it, and the generate step packs
     // it: a name that resolves to the settings folder itself or above it (an empty name, ".",
-    // "..") would wipe or pack the settings, or in the daemon the whole file system.
+    // "..", "a/..") would wipe or pack the settings, or in the daemon the whole file system.
+    // The name is resolved part by part, as the path reads; any folder strictly inside the
+    // settings folder is taken, under the path the resolved parts give.
     juce::StringArray parts;
     parts.addTokens(tempFolderName, "/", "");
-    parts.removeEmptyStrings();
-    bool valid = !parts.isEmpty();
+    juce::StringArray resolved;
+    bool valid = true;
     for (const juce::String& part : parts)
-        if (part == "." || part == "..")
+    {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part != "..")
+            resolved.add(part);
+        else if (resolved.isEmpty())
             valid = false;
+        else
+            resolved.remove(resolved.size() - 1);
+    }
 
-    if (!valid)
+    if (!valid || resolved.isEmpty())
     {
         XLogger::Xlog(XLOG_ERROR, juce::String(caller) + ": Invalid temporary folder name: " + tempFolderName);
         return false;
     }
-    folder = juce::File(XSystemSettingBase::XgetCurrent().XgetSettingsFilePath(tempFolderName));
+    folder = juce::File(XSystemSettingBase::XgetCurrent().XgetSettingsFilePath(resolved.joinIntoString("/")));
     return true;
 }
 

@@ -290,8 +290,6 @@ public:
     static bool XunzipMemoryToMemory(const void* bytes, unsigned int count, juce::MemoryBlock& output);
     static bool XunzipIndividualFileMemoryToMemory(const void* bytes, unsigned int count,
                                                    const juce::String& entryName, juce::MemoryBlock& output);
-    /** Largest entry that the in-memory unzip accepts; an archive declaring more is refused. */
-    static const juce::int64 C_maxUnzipToMemorySize;
 
     // ---- Whole files and device data files (XUtilityFiles.cpp) -----------------------
     static void XfixFilePath(juce::String& path);

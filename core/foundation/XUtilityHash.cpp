@@ -1,17 +1,11 @@
 // Content hashes: the MD5 by which images and files are recognised on both sides of the
 // network, and the 32- and 64-bit keys made from it.
-#include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
 namespace
 {
-void xlogError(const char* method, const juce::String& text)
-{
-    XLogger::Xlog(XLOG_ERROR, juce::String("XUtility::") + method + ": " + text);
-}
-
 juce::String xmd5Text(const void* bytes, size_t count)
 {
     static const unsigned char nothing[1] = { 0 };
@@ -21,11 +15,9 @@ juce::String xmd5Text(const void* bytes, size_t count)
 
 juce::String XUtility::XgenerateArrayHashCode(const unsigned char* bytes, int count)
 {
-    if (bytes == nullptr && count > 0)
-    {
-        xlogError("XgenerateArrayHashCode", "No bytes for a count of " + juce::String(count));
+    // Hashing never fails: without bytes there is nothing to read, whatever the count says.
+    if (bytes == nullptr)
         count = 0;
-    }
 
     return xmd5Text(bytes, count > 0 ? static_cast<size_t>(count) : 0);
 }

@@ -7,8 +7,6 @@
 
 #include <memory>
 
-const juce::int64 XUtility::C_maxUnzipToMemorySize = 256LL * 1024 * 1024;
-
 namespace
 {
 constexpr int C_zipCompressionLevel = 9;
@@ -83,23 +81,26 @@ bool xunzipEntryToMemory(const void* bytes, unsigned int count, const juce::Stri
         if (entry == nullptr)
             return false;
 
-        // The length comes from the archive's own directory: a forged size must not make
-        // us allocate more than any real entry needs.
+        // The length comes from the archive's own directory, which may claim more than the
+        // entry holds: the block grows with the bytes that really arrive, never to a forged
+        // size at once.
         const juce::int64 total = entry->getTotalLength();
 
         if (total <= 0)
             return false;
 
-        if (total > XUtility::C_maxUnzipToMemorySize)
-            return false;
-
-        output.ensureSize(static_cast<size_t>(total));
-        auto* destination = static_cast<char*>(output.getData());
+        constexpr juce::int64 C_chunk = 64 * 1024;
         juce::int64 done = 0;
 
         while (done < total)
         {
-            const int got = entry->read(destination + done, static_cast<int>(total - done));
+            const juce::int64 room = static_cast<juce::int64>(output.getSize()) - done;
+
+            if (room <= 0)
+                output.ensureSize(static_cast<size_t>(juce::jmin(total, juce::jmax(done + C_chunk, 2 * done))));
+
+            const juce::int64 wanted = juce::jmin(total - done, static_cast<juce::int64>(output.getSize()) - done, C_chunk);
+            const int got = entry->read(static_cast<char*>(output.getData()) + done, static_cast<int>(wanted));
 
             if (got <= 0)
                 break;
@@ -107,10 +108,7 @@ bool xunzipEntryToMemory(const void* bytes, unsigned int count, const juce::Stri
             done += got;
         }
 
-        if (done != total)
-            return false;
-
-        return true;
+        return done == total;
     }
     catch (...)
     {

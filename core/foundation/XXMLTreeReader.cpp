@@ -518,7 +518,13 @@ bool XXMLTreeReader::XcheckDocument(const void* bytes, size_t length, juce::Stri
         error = "no memory for the parser";
         return false;
     }
-    xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    // Without a document type declaration no entity can be declared, so nothing can be
+    // expanded beyond the bytes given: then libxml2's own limits are lifted, and an attribute
+    // value or a name of any length is read (by default it refuses one of ten million bytes).
+    // With one, the limits that bound entity expansion stay.
+    static constexpr char C_doctype[] = "<!DOCTYPE";
+    const bool typeDeclared = memmem(text, length, C_doctype, sizeof C_doctype - 1) != nullptr;
+    xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | (typeDeclared ? 0 : XML_PARSE_HUGE));
     std::unique_ptr<XTreeBuilder> builder;
     if (building)
     {

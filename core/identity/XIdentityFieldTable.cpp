@@ -79,9 +79,10 @@ juce::String XIdentityXML::XescapeText(const juce::String& text)
 
 juce::uint64 XIdentityXML::XparseUnsigned(const juce::String& text)
 {
+    // As atoi and atoll read: blanks, an optional sign, the digits.
     auto p = text.getCharPointer().findEndOfWhitespace();
     const bool negative = *p == '-';
-    if (negative)
+    if (negative || *p == '+')
         ++p;
     juce::uint64 value = 0;
     for (;;)

@@ -78,7 +78,7 @@ public:
     static void XparseIP(const juce::String& text, unsigned char* ip);
     static juce::String XescapeText(const juce::String& text);
     /** Reads a decimal number the way juce::String::getIntValue does (leading blanks, an
-        optional minus sign, then digits; no digits read as 0), but keeps it modulo 2^64
+        optional "+" or "-", then digits; no digits read as 0), but keeps it modulo 2^64
         instead of going through a signed type, so that every unsigned number this side
         writes (a mask with bit 31 set, a 64-bit ID from 2^63 up) comes back whole. A field
         narrower than 64 bits keeps the low bits, as the 32-bit reading always did. */

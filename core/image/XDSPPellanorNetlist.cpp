@@ -6,6 +6,7 @@
 #include "parameter/XDSPOrvaneParameterID.h"
 
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -106,17 +107,20 @@ void XDSPPellanorNetlist::XclearNetlist()
     xresetParameterArrays();
 }
 
-void XDSPPellanorNetlist::XreAllocateMemory(unsigned int)
+void XDSPPellanorNetlist::XreAllocateMemory(unsigned int numOfCore)
 {
-    // The family has exactly one core, whatever a caller asks for: a second section would
-    // overlap the parameter arrays.
-    m_numOfCore = 1;
+    // Sized by the count asked for; the family's header takes only one core, so every image
+    // it builds or loads has the one section and the parameter areas after it.
     m_maxModulesPerCore = C_maxModules;
+    // A count whose buffer an int cannot measure gets none.
+    const juce::int64 wanted = static_cast<juce::int64>(numOfCore) * C_sectionSize + C_areasAfterSection;
+    const int bufferSize = wanted <= std::numeric_limits<int>::max() ? static_cast<int>(wanted) : 0;
+    const int netlistSize = bufferSize > 0 ? bufferSize - static_cast<int>(C_areasAfterSection) : 0;
 
-    if (m_buffer == nullptr || m_netlistSize != static_cast<int>(C_sectionSize) || m_bufferSize != static_cast<int>(C_bufferSize))
+    if (m_buffer == nullptr || m_netlistSize != netlistSize || m_bufferSize != bufferSize)
     {
-        m_netlistSize = static_cast<int>(C_sectionSize);
-        xallocateBuffer(static_cast<int>(C_bufferSize));
+        m_netlistSize = netlistSize;
+        xallocateBuffer(bufferSize);
         m_filledLength = m_bufferSize;
     }
 
@@ -132,7 +136,7 @@ void XDSPPellanorNetlist::XreAllocateMemory(unsigned int)
 
 bool XDSPPellanorNetlist::xwriteEntry(std::uint16_t& count, unsigned int offset, unsigned int width, std::uint32_t value)
 {
-    if (m_buffer == nullptr || m_bufferSize != static_cast<int>(C_bufferSize) || count >= C_maxParameters)
+    if (m_buffer == nullptr || m_bufferSize < static_cast<int>(C_bufferSize) || count >= C_maxParameters)
         return false;
 
     unsigned char* at = m_buffer.get() + offset + static_cast<unsigned int>(count) * width;
@@ -180,7 +184,7 @@ bool XDSPPellanorNetlist::XwriteDefaultValue(std::int32_t value)
 
 bool XDSPPellanorNetlist::XwriteModuleName(const juce::String& name)
 {
-    if (m_buffer == nullptr || m_bufferSize != static_cast<int>(C_bufferSize) || m_moduleNamePosition >= C_moduleNameAreaSize)
+    if (m_buffer == nullptr || m_bufferSize < static_cast<int>(C_bufferSize) || m_moduleNamePosition >= C_moduleNameAreaSize)
         return false;
 
     XUtility::XfillCharArrayWithString(reinterpret_cast<char*>(m_buffer.get() + C_moduleNameOffset + m_moduleNamePosition),
@@ -198,7 +202,7 @@ bool XDSPPellanorNetlist::XobtainParamIDFromIndex(unsigned int& index, XDSPOrvan
         return false;
     }
 
-    if (m_buffer == nullptr || m_bufferSize != static_cast<int>(C_bufferSize))
+    if (m_buffer == nullptr || m_bufferSize < static_cast<int>(C_bufferSize))
         return false;
 
     const unsigned char* bytes = m_buffer.get();
@@ -227,7 +231,7 @@ void XDSPPellanorNetlist::XUpdateCacheFromBuffer(unsigned int filledLength)
 {
     XDSPOrvaneNetlist::XUpdateCacheFromBuffer(filledLength);
 
-    if (m_buffer == nullptr || m_bufferSize != static_cast<int>(C_bufferSize))
+    if (m_buffer == nullptr || m_bufferSize < static_cast<int>(C_bufferSize))
         return;
 
     // Entries 0 to the module count + 2. With 512 modules the last three entries lie past the
@@ -254,7 +258,7 @@ void XDSPPellanorNetlist::XUpdateCacheFromBuffer(unsigned int filledLength)
 
 void XDSPPellanorNetlist::XdumpParamSection()
 {
-    if (m_buffer == nullptr || m_bufferSize != static_cast<int>(C_bufferSize))
+    if (m_buffer == nullptr || m_bufferSize < static_cast<int>(C_bufferSize))
         return;
 
     const unsigned char* b = m_buffer.get();

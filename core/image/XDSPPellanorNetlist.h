@@ -53,8 +53,9 @@ public:
     void XinitializeNetlistHeader(unsigned long long deviceID, unsigned int numOfCore) override;
     /** The base clearing, then the parameter arrays and names. */
     void XclearNetlist() override;
-    /** Keeps a buffer of the family's geometry, else allocates one filled with 0xFF whose
-        whole length is the filled length. The family has one core whatever is asked. */
+    /** Netlist size cores x 4096, buffer size cores x 4096 + 61,440: keeps a buffer of those
+        sizes, else allocates one filled with 0xFF whose whole length is the filled length.
+        The parameter areas are read and written only in a buffer that holds them. */
     void XreAllocateMemory(unsigned int numOfCore) override;
     /** The base rebuild, then the module names by permanent ID. */
     void XUpdateCacheFromBuffer(unsigned int filledLength) override;

@@ -52,17 +52,12 @@ void PresetDeleteSysMsg::process(std::unique_ptr<Msg>& msg)
     if (msg->cmd != DravikCommand_Set || is_blank(msg->value))
         return;
     DataModelContainer* data = DataModelContainer::GetInstance();
-    const int requested = DataModelContainer::variant_to_int(msg->value);
-    data->set_data(msg->mode, msg->target, msg->value);
-    const int number = data->get_data_to_int(msg->target);
-    if (number != requested)
-    {
-        DebugMsg::print_console("Preset delete refused: ", DataModelContainer::variant_to_string(msg->value));
-        msg->result = SYS_MSG_REFUSED;
+    // A value the key refuses removes nothing: the number the key still holds names another
+    // preset than the one asked for.
+    if (!data->set_data(msg->mode, msg->target, msg->value))
         return;
-    }
     // A missing file is no error: the preset is gone either way.
-    std::remove(preset_file::path(number).c_str());
+    std::remove(preset_file::path(data->get_data_to_int(msg->target)).c_str());
 }
 
 void SelectedPresetNumSysMsg::process(std::unique_ptr<Msg>& msg)

@@ -16,8 +16,8 @@ public:
 };
 
 /** "/Dev/PresetDelete": a "Set" of a number the key accepts removes that preset's file. A
-    number the key refuses removes nothing and is answered with SYS_MSG_REFUSED: removing the
-    file of the number held before would delete a preset nobody named. */
+    number the key refuses removes nothing (removing the file of the number held before would
+    delete a preset nobody named); the answer does not tell the two apart. */
 class PresetDeleteSysMsg : public ISysMsg
 {
 public:

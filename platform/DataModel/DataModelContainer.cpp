@@ -225,7 +225,7 @@ void DataModelContainer::record_persistent(const std::string& key, DataModel& en
     }
 }
 
-void DataModelContainer::write_entry(DataModel& entry, const std::string& key, SetDataMode mode,
+bool DataModelContainer::write_entry(DataModel& entry, const std::string& key, SetDataMode mode,
                                      const DataModelValue& value)
 {
     bool accepted = false;
@@ -236,24 +236,25 @@ void DataModelContainer::write_entry(DataModel& entry, const std::string& key, S
     catch (const std::out_of_range&)
     {
         // A text beyond the int range written to an int-bounded key: dropped.
-        return;
+        return false;
     }
     if (accepted && entry.is_persistant())
         record_persistent(key, entry);
+    return accepted;
 }
 
-void DataModelContainer::set_data(SetDataMode mode, const std::string& key, const DataModelValue& value)
+bool DataModelContainer::set_data(SetDataMode mode, const std::string& key, const DataModelValue& value)
 {
     if (mode == SET_DATA_NONE)
-        return;
+        return false;
     if (!listeners_enabled.load(std::memory_order_relaxed))
         mode = SET_DATA_SILENT;
 
     std::lock_guard<std::recursive_mutex> lock(object_mutex);
     auto it = entries.find(key);
     if (it == entries.end())
-        return;
-    write_entry(it->second, key, mode, value);
+        return false;
+    return write_entry(it->second, key, mode, value);
 }
 
 bool DataModelContainer::append_data(SetDataMode mode, const std::string& key, const std::vector<unsigned char>& bytes)

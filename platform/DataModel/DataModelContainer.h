@@ -102,8 +102,9 @@ public:
     /** Writes the value (SET_DATA_NONE does nothing; while listeners are disabled every
         write is silent). A persistent key counts a change for every accepted write and marks
         the persisted values dirty when its value differs from the one persisted. A missing
-        key, or a text beyond the int range for an int-bounded key, is dropped silently. */
-    void set_data(SetDataMode mode, const std::string& key, const DataModelValue& value);
+        key, or a text beyond the int range for an int-bounded key, is dropped silently. True
+        when the key took the value. */
+    bool set_data(SetDataMode mode, const std::string& key, const DataModelValue& value);
     /** Converts received bytes for the key (its check_data_type) and writes the result, as
         one step under the object lock: bytes for a byte queue are appended to its content,
         and a writer on another thread cannot slip in between and lose them. False when the
@@ -179,7 +180,7 @@ public:
     void stop_persistence();
 
 private:
-    void write_entry(DataModel& entry, const std::string& key, SetDataMode mode, const DataModelValue& value);
+    bool write_entry(DataModel& entry, const std::string& key, SetDataMode mode, const DataModelValue& value);
     void record_persistent(const std::string& key, DataModel& entry);
     void apply_backup();
     bool write_data_file(const std::string& bytes);

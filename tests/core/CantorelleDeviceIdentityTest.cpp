@@ -108,6 +108,9 @@ TEST(CantorelleIdentityXml, AttributeValuesLoadAsTheirFieldsHoldThem)
           nullptr },
         { "DANTE_DHCP_1=\"256\"", [](const XCantorelleDeviceID& id) { EXPECT_FALSE(id.XgetDeviceDante1DHCPEnabled()); },
           " DANTE_DHCP_1=\"0\"" },
+        // A leading plus sign is the number's own.
+        { "DANTE_DHCP_1=\"+1\"", [](const XCantorelleDeviceID& id) { EXPECT_TRUE(id.XgetDeviceDante1DHCPEnabled()); },
+          " DANTE_DHCP_1=\"1\"" },
     };
     for (const auto& c : cases)
     {

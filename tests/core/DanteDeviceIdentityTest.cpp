@@ -234,6 +234,16 @@ TEST(DanteIdentityXml, AttributeValuesLoadAsTheirFieldsHoldThem)
               EXPECT_EQ(bytes(id.XgetDanteDeviceIP(0), 4), (Bytes { 10, 0, 0, 1 }));
               EXPECT_EQ(bytes(id.XgetDanteDeviceIP(1), 4), (Bytes { 10, 0, 0, 2 }));
           } },
+        // A leading plus sign is the number's own, in the lists too.
+        { "DANTE_SRATE=\"+48000\" DANTE_MANUFACTURER_ID=\" +7\" DANTE_CAP_MASK=\"+3\" DANTE_NUM_IN=\"+4\""
+          " DANTE_AVAIL_SRATE=\"+44100 48000\"",
+          [](const XDanteDeviceID& id) {
+              EXPECT_EQ(id.XgetDanteDeviceSRate(), 48000u);
+              EXPECT_EQ(id.XgetDanteDeviceManufacturerID(), 7u);
+              EXPECT_EQ(id.XgetDanteDeviceCapability(), 3u);
+              EXPECT_EQ(id.XgetDanteNumOfInput(), 4);
+              EXPECT_EQ(entries(id.XgetDanteDeviceAvailableSRate()), (std::vector<unsigned long long> { 44100, 48000 }));
+          } },
         // Negative counts keep their sign.
         { "DANTE_NUM_IN=\"-4\" DANTE_NUM_OUT=\"x\"", [](const XDanteDeviceID& id) {
               EXPECT_EQ(id.XgetDanteNumOfInput(), -4);

@@ -149,6 +149,15 @@ TEST(DeviceIdentityXml, MalformedValuesLoadAsTheirEmptyFormAndLoadingGoesOn)
         { "<DEVICE SUBNET_MASK=\"\"/>", [](const XDeviceID& id) { EXPECT_EQ(id.XgetDeviceBroadcastIPString(), "255.255.255.255"); } },
         { "<DEVICE ID=\"abc\"/>", [](const XDeviceID& id) { EXPECT_EQ(id.XgetDeviceID(), 0u); } },
         { "<DEVICE ID=\"12abc\"/>", [](const XDeviceID& id) { EXPECT_EQ(id.XgetDeviceID(), 12u); } },
+        // A leading plus sign is the number's own, as for atoll and atoi.
+        { "<DEVICE ID=\" +5\" DHCP=\"+1\"/>", [](const XDeviceID& id) {
+              EXPECT_EQ(id.XgetDeviceID(), 5u);
+              EXPECT_TRUE(id.XgetDeviceDHCPEnabled());
+          } },
+        { "<DEVICE ID=\"+-5\" DHCP=\"++1\"/>", [](const XDeviceID& id) {
+              EXPECT_EQ(id.XgetDeviceID(), 0u);
+              EXPECT_FALSE(id.XgetDeviceDHCPEnabled());
+          } },
         { "<DEVICE DHCP=\"256\"/>", [](const XDeviceID& id) { EXPECT_FALSE(id.XgetDeviceDHCPEnabled()); } },
         { "<DEVICE DHCP=\"257\"/>", [](const XDeviceID& id) { EXPECT_TRUE(id.XgetDeviceDHCPEnabled()); } },
         { "<DEVICE DHCP=\"on\"/>", [](const XDeviceID& id) { EXPECT_FALSE(id.XgetDeviceDHCPEnabled()); } },

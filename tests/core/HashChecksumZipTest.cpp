@@ -167,8 +167,12 @@ TEST(ContentHash, GivesLowerCaseMd5Digests)
         EXPECT_EQ(XUtility::XgenerateArrayHashCode(bytesOf(c.first), static_cast<int>(c.first.size())), juce::String(c.second))
             << c.first;
 
-    EXPECT_EQ(XUtility::XgenerateArrayHashCode(nullptr, 0), "d41d8cd98f00b204e9800998ecf8427e");
-    EXPECT_EQ(XUtility::XgenerateArrayHashCode(nullptr, 16), "d41d8cd98f00b204e9800998ecf8427e");
+    // Hashing never fails: no bytes, whatever the count, is the digest of nothing, silently.
+    const auto lines = capturedLog([] {
+        EXPECT_EQ(XUtility::XgenerateArrayHashCode(nullptr, 0), "d41d8cd98f00b204e9800998ecf8427e");
+        EXPECT_EQ(XUtility::XgenerateArrayHashCode(nullptr, 16), "d41d8cd98f00b204e9800998ecf8427e");
+    });
+    EXPECT_TRUE(lines.empty()) << lines.front();
 }
 
 TEST(ContentHash, FileHashMatchesItsBytesAndIsEmptyWithoutContent)
@@ -474,6 +478,23 @@ TEST(ZipArchive, DirectoryRoundTripKeepsRelativeNames)
         EXPECT_EQ(readText(out.getChildFile(name)), readText(source.getChildFile(name))) << name;
 }
 
+// A link back up the tree is no endless walk: each file goes in once, under its own path.
+TEST(ZipArchive, ALinkBackUpTheTreeAddsNothingTwice)
+{
+    TempFolder temp;
+    const auto source = temp.child("logs");
+    ASSERT_TRUE(source.getChildFile("sub").createDirectory());
+    ASSERT_TRUE(writeText(source.getChildFile("a.txt"), "first"));
+    ASSERT_TRUE(writeText(source.getChildFile("sub/b.txt"), "second"));
+    ASSERT_EQ(::symlink("..", source.getChildFile("sub/up").getFullPathName().toRawUTF8()), 0);
+
+    const auto archive = temp.child("logs.zip");
+    ASSERT_TRUE(XUtility::XgenerateDirectoryZipFile(archive.getFullPathName(), source));
+    auto names = XUtility::XgetZipFileNames(archive);
+    names.sort(false);
+    EXPECT_EQ(names, juce::StringArray({ "a.txt", "sub/b.txt" }));
+}
+
 TEST(ZipArchive, EntryNamesComeInArchiveOrder)
 {
     TempFolder temp;
@@ -624,6 +645,50 @@ TEST(ZipArchive, ForgedEntrySizesAreRefused)
     }
 }
 
+/** Gives the given number of zero bytes. */
+class ZeroStream : public juce::InputStream
+{
+public:
+    explicit ZeroStream(juce::int64 length) : total(length) {}
+    juce::int64 getTotalLength() override { return total; }
+    bool isExhausted() override { return position >= total; }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition(juce::int64 newPosition) override
+    {
+        position = juce::jlimit<juce::int64>(0, total, newPosition);
+        return true;
+    }
+    int read(void* destination, int maxBytes) override
+    {
+        const int count = static_cast<int>(juce::jmin<juce::int64>(maxBytes, total - position));
+        std::memset(destination, 0, static_cast<size_t>(juce::jmax(count, 0)));
+        position += juce::jmax(count, 0);
+        return juce::jmax(count, 0);
+    }
+
+private:
+    juce::int64 total;
+    juce::int64 position = 0;
+};
+
+// An entry is read whatever its real size: one of more than 256 MiB (zeros, which pack small)
+// comes out whole.
+TEST(ZipArchive, ALargeEntryUnzipsToMemoryWhole)
+{
+    constexpr juce::int64 C_length = (juce::int64(256) << 20) + 3;
+    juce::ZipFile::Builder builder;
+    builder.addEntry(new ZeroStream(C_length), 9, "large.bin", juce::Time(2020, 0, 1, 0, 0));
+    juce::MemoryOutputStream packed;
+    ASSERT_TRUE(builder.writeToStream(packed, nullptr));
+
+    juce::MemoryBlock out;
+    ASSERT_TRUE(XUtility::XunzipMemoryToMemory(packed.getData(), static_cast<unsigned int>(packed.getDataSize()), out));
+    ASSERT_EQ(static_cast<juce::int64>(out.getSize()), C_length);
+    const auto* bytes = static_cast<const unsigned char*>(out.getData());
+    for (juce::int64 at : { juce::int64(0), juce::int64(1) << 20, C_length / 2, C_length - 1 })
+        EXPECT_EQ(bytes[at], 0) << at;
+}
+
 // ---- Files ----------------------------------------------------------------------------------
 
 TEST(DataFile, WholeFileLoadsIntoACallerOwnedBuffer)
@@ -702,6 +767,24 @@ TEST(DataFile, SaveImageReplacesTheFile)
 
     EXPECT_FALSE(XUtility::XsaveImage(nullptr, 4, temp.path(), "other.bin"));
     EXPECT_FALSE(temp.child("other.bin").exists());
+}
+
+// A disk that takes none or only part of the bytes: the save is a failure, not a success.
+TEST(DataFile, SaveImageTheDiskDoesNotTakeWholeIsAFailure)
+{
+    TempFolder temp;
+    const std::string bytes = randomBytes(5000, 3);
+    for (const rlim_t limit : { rlim_t(0), rlim_t(100) })
+    {
+        SCOPED_TRACE(limit == 0 ? "no room at all" : "room for part of it");
+        EXPECT_EQ(answerInChild([&] {
+                      return limitFileSize(limit)
+                          && ! XUtility::XsaveImage(bytes.data(), static_cast<int>(bytes.size()), temp.path(), "image.bin");
+                  }),
+                  ChildOutcome::True);
+    }
+    ASSERT_TRUE(XUtility::XsaveImage(bytes.data(), static_cast<int>(bytes.size()), temp.path(), "image.bin"));
+    EXPECT_EQ(readText(temp.child("image.bin")), bytes);
 }
 
 TEST(DataFile, FileNameAndPathParts)

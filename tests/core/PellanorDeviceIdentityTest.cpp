@@ -178,6 +178,14 @@ TEST(PellanorIdentityXml, AttributeValuesLoadAsTheirFieldsHoldThem)
               EXPECT_EQ(id.XgetDeviceAnalogInfo()[0], 44);
               EXPECT_EQ(id.XgetDeviceFrontPanelInfo()[1], 255);
           } },
+        { "<DEVICE_PELLANOR BOOT_ID=\"+7\" NETLIST_SIZE=\" +9\" ANALOG_ID=\"+2\" LAST_RECALLED_PRESET=\"+3\" DANTE_DHCP_1=\"+1\"/>",
+          [](const XPellanorDeviceID& id) {
+              EXPECT_EQ(id.XgetDeviceBootID(), 7);
+              EXPECT_EQ(id.XgetDeviceNetlistSize(), 9u);
+              EXPECT_EQ(id.XgetDeviceAnalogInfo()[0], 2);
+              EXPECT_EQ(id.XgetDeviceLastRecalledPreset(), 3);
+              EXPECT_TRUE(id.XgetDeviceDante1DHCPEnabled());
+          } },
         { "<DEVICE_PELLANOR DANTE_DHCP_1=\"256\" DANTE_DHCP_2=\"2\"/>", [](const XPellanorDeviceID& id) {
               EXPECT_FALSE(id.XgetDeviceDante1DHCPEnabled());
               EXPECT_TRUE(id.XgetDeviceDante2DHCPEnabled());

@@ -105,6 +105,36 @@ TEST_F(PellanorNetlistTest, OnlyOneCoreIsAccepted)
     EXPECT_EQ(n->XgetNumOfCore(), 1u);
 }
 
+TEST_F(PellanorNetlistTest, AllocationIsSizedByTheCoresAskedFor)
+{
+    for (const unsigned int cores : { 1u, 2u, 3u })
+    {
+        SCOPED_TRACE(cores);
+        XDSPPellanorNetlist::Ptr n = new XDSPPellanorNetlist();
+        n->XreAllocateMemory(cores);
+        unsigned int size = 0;
+        unsigned char* buffer = n->XgetEntireNetlistBuffer(size);
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(size, cores * 4096u + 61440u);
+        EXPECT_EQ(filledBytes(*n), std::vector<unsigned char>(size, 0xFF)) << "filled with 0xFF, all of it filled";
+
+        // The same count again keeps the buffer and what it holds.
+        buffer[5] = 0x12;
+        n->XreAllocateMemory(cores);
+        unsigned int again = 0;
+        EXPECT_EQ(n->XgetEntireNetlistBuffer(again), buffer);
+        EXPECT_EQ(again, size);
+        EXPECT_EQ(buffer[5], 0x12);
+    }
+
+    // The header's one core sizes the image back to the family's 65,536 bytes.
+    XDSPPellanorNetlist::Ptr n = new XDSPPellanorNetlist();
+    n->XreAllocateMemory(2);
+    n->XinitializeNetlistHeader(C_device, 1);
+    EXPECT_EQ(filledBytes(*n).size(), 65536u);
+    EXPECT_TRUE(n->XwriteModuleNumber(7));
+}
+
 TEST_F(PellanorNetlistTest, ArraysTake4094EntriesAndNames512)
 {
     XDSPPellanorNetlist::Ptr n = new XDSPPellanorNetlist();

@@ -343,6 +343,8 @@ TEST_F(SettingsFile, DamagedOrForeignFilesChangeNothing)
         { "empty", "", true },
         { "not XML", "LANGUAGE=3\nOFFLINE_TORANCE=9\n", true },
         { "binary", std::string("\x00\xff\xfe<\x01", 5), true },
+        { "content after the root", good + "<X/>", true },
+        { "repeated attribute", systemHeader() + "\n<SYSTEM_SETTINGS LANGUAGE=\"3\" LANGUAGE=\"1\" OFFLINE_TORANCE=\"9\"/>\n</ORVANE>", true },
         { "no settings element", systemHeader() + "\n<DEVICE ID=\"1\"/>\n</ORVANE>", false },
         { "settings element nested too deep", "<ORVANE><X><SYSTEM_SETTINGS LANGUAGE=\"3\"/></X></ORVANE>", false },
     };

@@ -722,7 +722,7 @@ TEST_F(SpreadsheetWriter, GenerateWithoutThePreparedFolderFailsAndLeavesTheTarge
         << log;
 }
 
-TEST_F(SpreadsheetWriter, FolderNamesOutsideTheSettingsFolderAreRefused)
+TEST_F(SpreadsheetWriter, OnlyFolderNamesInsideTheSettingsFolderAreTaken)
 {
     // The prepare deletes its folder with everything in it and the generate packs it: neither
     // may ever reach the settings folder itself or anything above it.
@@ -731,7 +731,7 @@ TEST_F(SpreadsheetWriter, FolderNamesOutsideTheSettingsFolderAreRefused)
     ASSERT_TRUE(keep.replaceWithText("<settings/>"));
     const juce::File target = output.child("out.xlsx");
 
-    for (const char* name : { "", ".", "..", "/", "a/../..", "../escaped", "./" })
+    for (const char* name : { "", ".", "..", "/", "a/..", "a/b/../..", "a/../..", "../escaped", "./", "a/../../escaped" })
     {
         bool prepared = true;
         const std::string log = loggedDuring([&] {
@@ -751,9 +751,22 @@ TEST_F(SpreadsheetWriter, FolderNamesOutsideTheSettingsFolderAreRefused)
     EXPECT_FALSE(settings.child("xl").exists());
     EXPECT_FALSE(output.file().getParentDirectory().getChildFile("escaped").exists());
 
-    // A nested name inside the settings folder is fine.
-    ASSERT_TRUE(XMSExcel3rdPartyDocWriter::Xprepare3rdPartyTempDocument(templateName, "Export/Commands", "", "", ""));
-    EXPECT_TRUE(settings.child("Export/Commands/xl/worksheets/sheet1.xml").existsAsFile());
+    // Any name whose folder lies inside the settings folder is fine, however it is written.
+    const std::pair<const char*, const char*> inside[] = {
+        { "Export/Commands", "Export/Commands" }, { "./Sheets", "Sheets" },       { "a/../b", "b" },
+        { "a/b/../c/", "a/c" },                   { "x//y/./z", "x/y/z" },         { "/Root", "Root" },
+    };
+    for (const auto& name : inside)
+    {
+        SCOPED_TRACE(name.first);
+        ASSERT_TRUE(XMSExcel3rdPartyDocWriter::Xprepare3rdPartyTempDocument(templateName, name.first, "", "", ""));
+        EXPECT_TRUE(settings.child(juce::String(name.second) + "/xl/worksheets/sheet1.xml").existsAsFile());
+        const juce::File written = output.child("inside.xlsx");
+        written.deleteFile();
+        EXPECT_TRUE(XMSExcel3rdPartyDocWriter::Xgenerate3rdPartyExcelFile(written.getFullPathName(), name.first));
+        EXPECT_TRUE(written.existsAsFile());
+    }
+    EXPECT_EQ(keep.loadFileAsString(), "<settings/>");
 }
 
 TEST_F(SpreadsheetWriter, WithoutASettingsFolderTheWorkFolderLiesUnderTheDeviceRoot)

@@ -211,6 +211,7 @@ TEST_F(SystemSetting, ADamagedIdentityFileLoadsNothingAndDoesNotStopStartUp)
         { "truncated", good.substr(0, good.size() - 30), true },
         { "empty", "", true },
         { "not XML", "ID=555\n", true },
+        { "content after the root", good + "<X/>", true },
         { "no DEVICE element", systemHeader() + "\n<DEVICE_PELLANOR ID=\"555\"/>\n</ORVANE>", false },
     };
 

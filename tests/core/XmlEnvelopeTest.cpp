@@ -130,6 +130,12 @@ TEST(XmlEnvelope, HeaderReaderCases)
           4, true, "DravikConsole", "", 0 },
         { "plain entity", std::string("<!DOCTYPE ORVANE [<!ENTITY v \"4.9.0\">]><ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_APP_VERSION=\"&v;\"/></ORVANE>"),
           4, true, "", "4.9.0", 0 },
+        // A document that is not well-formed is no document of any kind, even where a lenient
+        // parser would find its header.
+        { "content after the root", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\"/></ORVANE><X/>"), 0, false, "", "", 0 },
+        { "repeated attribute", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_TYPE=\"6\"/></ORVANE>"), 0, false, "", "", 0 },
+        { "undeclared entity", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_APP_VERSION=\"&v;\"/></ORVANE>"), 0, false, "", "", 0 },
+        { "mismatched end tag in the body", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\"/><A></B></ORVANE>"), 0, false, "", "", 0 },
     };
 
     TempFolder folder;
@@ -227,6 +233,12 @@ TEST(XmlEnvelope, HeaderReadersReadADocumentOfAnySize)
     EXPECT_EQ(XXMLUtility::XretrieverOrvaneXMLType(file, app, version, oem), 4);
     EXPECT_EQ(XXMLUtility::XretrieverOrvaneXMLLuaDriverType(file, luaVersion), 4);
     EXPECT_EQ(luaVersion, "2.0");
+
+    // One attribute value longer than the ten million bytes libxml2 takes by default.
+    const std::string longVersion(11000000, '7');
+    ASSERT_TRUE(writeText(file, "<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_APP_VERSION=\"" + longVersion + "\"/></ORVANE>"));
+    EXPECT_EQ(XXMLUtility::XretrieverOrvaneXMLType(file, app, version, oem), 4);
+    EXPECT_EQ(version.length(), static_cast<int>(longVersion.size()));
 }
 
 TEST(XmlEnvelope, WellFormednessIsCheckedWithoutReadingAnythingElse)
@@ -266,6 +278,10 @@ TEST(XmlEnvelope, WellFormednessIsCheckedWithoutReadingAnythingElse)
         // Past the ten million bytes up to which libxml2 reads a document held whole.
         { "twelve megabytes", "<a>" + repeated("<b c=\"1234567890\">text</b>\n", 400000) + "</a>", true, "" },
         { "twelve megabytes cut short", "<a>" + repeated("<b c=\"1234567890\">text</b>\n", 400000), false, "" },
+        // Past the ten million bytes up to which libxml2 takes one attribute value or one run
+        // of text.
+        { "an attribute value of eleven million bytes", "<a b=\"" + std::string(11000000, 'x') + "\"/>", true, "" },
+        { "a text of eleven million bytes", "<a>" + std::string(11000000, 'x') + "</a>", true, "" },
     };
     for (const auto& c : cases)
     {

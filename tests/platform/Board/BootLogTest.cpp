@@ -1,5 +1,6 @@
 // The start block of the daemon log and the log package that "/CPU/Log/Prepare" builds.
 #include "Board/BootLog.h"
+#include "Commands/FileTransferCommand.h"
 #include "Commands/LogPackage.h"
 
 #include "DataModel/DataModelContainer.h"
@@ -95,6 +96,22 @@ protected:
         return console([&] { command->process(msg); });
     }
 
+    /** One chunk of the package as the device protocol's download takes it; its result code
+        comes back in result. */
+    std::string downloadChunk(uint32_t start, uint32_t end, uint32_t total, int32_t& result)
+    {
+        std::unique_ptr<FileMsg> file(new FileMsg(MsgCallback(), DravikCommand_DownloadFile, "/CPU/File/Download",
+                                                  "./tmp/orvane_log.tar.gz"));
+        file->start = start;
+        file->end = end;
+        file->total = total;
+        std::unique_ptr<Msg> msg(std::move(file));
+        console([&] { FileTransferSysMsg().process(msg); });
+        result = msg->result;
+        const std::vector<unsigned char> bytes = DataModelContainer::variant_to_vector(msg->value);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
     /** The names and contents tar finds in the package. */
     std::string listing()
     {
@@ -122,5 +139,28 @@ TEST_F(LogPackageTest, AnyWritePacksBothLogsUnderTheirBareNames)
     std::string content;
     dravik::io::runShellCapture("tar xzOf ./tmp/orvane_log.tar.gz orvane.log", content);
     EXPECT_EQ(content, "daemon lines\nmore\n");
+}
+
+// A peer that reads the key while the package is being downloaded in chunks: the package stays
+// the one the download started on, although the logs have grown since.
+TEST_F(LogPackageTest, AReadDuringADownloadLeavesThePackageBeingDownloaded)
+{
+    ASSERT_TRUE(writeDevice("/root/tmp/orvane.log", "daemon lines\n"));
+    ASSERT_TRUE(writeDevice("/root/tmp/orvane_runtime.log", "runtime lines\n"));
+    prepare(DravikCommand_Set);
+    const std::string package = readDevice("/root/tmp/orvane_log.tar.gz");
+    ASSERT_GT(package.size(), 2u);
+    const auto size = static_cast<uint32_t>(package.size());
+    const uint32_t half = size / 2;
+
+    int32_t result = -1;
+    std::string downloaded = downloadChunk(0, half, size, result);
+    EXPECT_EQ(0, result);
+    ASSERT_TRUE(writeDevice("/root/tmp/orvane.log", "daemon lines\n" + std::string(5000, 'x') + "\n"));
+    for (OrvaneDravikCommandID cmd : {DravikCommand_Get, DravikCommand_GetStr, DravikCommand_Download})
+        EXPECT_EQ("", prepare(cmd)) << cmd;
+    downloaded += downloadChunk(half, size, size, result);
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(package, downloaded);
 }
 } // namespace

@@ -146,6 +146,21 @@ TEST_F(BoardCommandsTest, FlashingFollowsTheStoredValue)
     run<FrontPanelFlashSysMsg>(DravikCommand_Set, "/Dev/Flash", 7);
     EXPECT_EQ(0, data->get_data_to_int("/Dev/Flash"));
     EXPECT_EQ(0, micro->flashLed());
+
+    // Every command applies the held value, a read (which comes without a value) included.
+    int held = 0;
+    for (OrvaneDravikCommandID cmd : {DravikCommand_Get, DravikCommand_GetStr, DravikCommand_Download, DravikCommand_Run})
+    {
+        SCOPED_TRACE(cmd);
+        held = 1 - held;
+        data->set_data(SET_DATA_SILENT, "/Dev/Flash", held);
+        ASSERT_EQ(1 - held, micro->flashLed());
+        run<FrontPanelFlashSysMsg>(cmd, "/Dev/Flash");
+        EXPECT_EQ(held, data->get_data_to_int("/Dev/Flash"));
+        EXPECT_EQ(held, micro->flashLed());
+        EXPECT_EQ(held != 0, (status() & DEVICE_STATUS_FLASHING) != 0);
+        EXPECT_NE(std::string::npos, lastConsole.find(held != 0 ? "Flashing front panel" : "Not flashing front panel"));
+    }
 }
 
 TEST_F(BoardCommandsTest, TheModelNameIsReadOnly)

@@ -4,6 +4,7 @@
 #include "Commands/NetlistRunCommand.h"
 
 #include "Board/DeviceAnnouncer.h"
+#include "Commands/BoardCommands.h"
 #include "DataModel/DataModelArchive.h"
 #include "Dispatch/TimerEventManager.h"
 #include "board/XMicroFirmware.h"
@@ -182,6 +183,14 @@ TEST_F(NetlistRunCommandTest, InitQuietsTheDeviceUntilTheRunCommand)
     EXPECT_FALSE(dsp->is_subscription_enable());
     EXPECT_EQ((std::vector<std::string>{"set 32", "heartbeat 32"}), announcer.taken());
     EXPECT_NE(0u, status() & DEVICE_STATUS_LOADING_NETLIST);
+    EXPECT_EQ(1, micro->muted());
+
+    // The old netlist still runs and the mute key still holds 0: a peer reading it while the
+    // new netlist arrives leaves the device muted.
+    ASSERT_TRUE(dsp->is_netlist_ok());
+    ASSERT_EQ(0, data->get_data_to_int("/Dev/Mute"));
+    for (OrvaneDravikCommandID cmd : {DravikCommand_Get, DravikCommand_GetStr, DravikCommand_Download})
+        run<AnalogMuteSysMsg>(cmd, "/Dev/Mute");
     EXPECT_EQ(1, micro->muted());
 
     quietly([&] { EXPECT_FALSE(logic->preset_recall(0, false)); });

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -627,6 +631,67 @@ TEST_F(DspMsgHandlerTest, HardwareSubscriptionSendsTheKeysValueAndStoresTheAnswe
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, out.find("[DEBUG] size of hardware map = 1\n"));
     EXPECT_NE(std::string::npos, out.find("[DEBUG] size of static map = 0\n"));
+}
+
+// A read phase takes a core's answers for as long as its answer ring holds any, also when the
+// core keeps giving more than the ring holds at once: no send phase comes between them.
+TEST_F(DspMsgHandlerTest, AReadPhaseTakesAnswersForAsLongAsTheCoreGivesThem)
+{
+    boot();
+    // A hardware subscription on the first core makes every send phase write a command there.
+    const std::string key = "/Dev/Hw/Level";
+    data->create(key, DataModelULong(0), DataModelULong(100000), DataModelULong(9), DATA_NUMBER, false,
+                 CREATION_MODEL_TABLE, HANDLER_DSP);
+    dsp->add_hardware_subscription(key, 0, command(packCommand(C_SystemModule, 4, 0, 40), 0, false));
+    loadNetlist({C_Gain});
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(dsp->verify_netlist());
+    testing::internal::GetCapturedStdout();
+    // From here on the test stands in for the first core in its answer ring.
+    core(0).setFault(SharcFault::Silent, true);
+    ASSERT_TRUE(eventually([&] { return dsp->dsp_msg_available(0) == 0; }));
+
+    const int fd = ::open(root.child("dev/mem").getFullPathName().toRawUTF8(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    void* mapped = ::mmap(nullptr, C_CommBlockLength, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
+                          static_cast<off_t>(C_CommBlockPhys[0]));
+    ::close(fd);
+    ASSERT_NE(mapped, MAP_FAILED);
+    auto* block = static_cast<uint8_t*>(mapped);
+    const auto answer = [&](int n) {
+        const uint32_t w = loadShared(block, C_ReplyWriteIndexOffset) % C_RingSlots;
+        uint8_t* slot = block + C_ReplyRingOffset + static_cast<size_t>(w) * sizeof(comm_cmd_struct);
+        storeShared(slot, 0, word0Of(C_Gain.packed()));
+        storeShared(slot, 4, word1Of(C_Gain.packed()));
+        storeShared(slot, 8, static_cast<uint32_t>(n % 500 + 1));
+        storeShared(block, C_ReplyWriteIndexOffset, (w + 1) % C_RingSlots);
+    };
+
+    // Each answer taken brings the next, until three rings' worth have come.
+    constexpr int C_Answers = 3 * static_cast<int>(C_RingSlots);
+    std::atomic<int> taken{0};
+    std::atomic<bool> sentBetween{false};
+    uint32_t commandsAtFirst = 0;
+    data->enable_listeners();
+    data->set_listener(C_Gain.key, [&](const std::string&, const DataModelValue&) {
+        const int n = ++taken;
+        const uint32_t commands = loadShared(block, C_CommandWriteIndexOffset);
+        if (n == 1)
+            commandsAtFirst = commands;
+        else if (commands != commandsAtFirst)
+            sentBetween = true;
+        if (n < C_Answers)
+            answer(n);
+    });
+    answer(0);
+    startThread();
+    dsp->enable_subscription();
+    ASSERT_TRUE(eventually([&] { return taken.load() == C_Answers; }));
+    EXPECT_FALSE(sentBetween.load());
+    EXPECT_EQ((C_Answers - 1) % 500 + 1, data->get_data_to_int(C_Gain.key));
+    dsp->disable_subscription();
+    dsp->wait_for_idle();
+    ::munmap(mapped, C_CommBlockLength);
 }
 
 TEST_F(DspMsgHandlerTest, PerformingSubscriptionIsTrueExactlyWhileAPollingCycleRuns)

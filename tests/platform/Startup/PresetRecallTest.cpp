@@ -344,11 +344,20 @@ TEST_F(PresetRecallTest, DeletingRemovesTheNamedPresetOnly)
     EXPECT_FALSE(root.child("root/data/dravik_preset_5").exists());
     EXPECT_TRUE(root.child("root/data/dravik_preset_6").exists());
 
-    // A number the key refuses must not delete the preset of the number it held before.
+    // A number the key refuses must not delete the preset of the number it held before; the
+    // answer is that of any Set, without a console line.
     writePreset(5, preset_bytes(5, "P", 0, ""));
     answer = request(DravikCommand_Set, "/Dev/PresetDelete", 250);
-    EXPECT_EQ(SYS_MSG_REFUSED, answer.result);
+    EXPECT_EQ(0, answer.result);
     EXPECT_TRUE(root.child("root/data/dravik_preset_5").exists());
+    EXPECT_EQ(std::string::npos, console.find("Preset delete")) << console;
+    // Nor a refused number that reads as the number held: -0.5 is refused, and the key holds 0.
+    request(DravikCommand_Set, "/Dev/PresetDelete", 0);
+    writePreset(0, preset_bytes(0, "Zero", 0, ""));
+    answer = request(DravikCommand_Set, "/Dev/PresetDelete", -0.5f);
+    EXPECT_EQ(0, answer.result);
+    EXPECT_EQ(0, data->get_data_to_int("/Dev/PresetDelete"));
+    EXPECT_TRUE(root.child("root/data/dravik_preset_0").exists());
 
     answer = request(DravikCommand_Get, "/Dev/PresetDelete");
     EXPECT_EQ(0, answer.result);

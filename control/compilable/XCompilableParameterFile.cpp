@@ -127,7 +127,7 @@ bool XCompilableComponent::XimportCurrentValueFromFile(const juce::File& source,
     // Parsed once and whole: a file that is not well-formed has no header to read and changes
     // nothing.
     juce::String parseError;
-    const auto root = XXMLUtility::XparseXMLFile(source, XXMLUtility::C_maxHeaderDocumentSize, parseError);
+    const auto root = XXMLUtility::XparseXMLFile(source, parseError);
     juce::String consoleApp;
     juce::String appVersion;
     OrvaneOemID oem {};

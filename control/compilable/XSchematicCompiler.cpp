@@ -316,7 +316,9 @@ bool XSchematicContainer::xpreCompileSchematic(XSchematicDevice* device, juce::A
         for (auto* module : sequence)
             module->XreMapOtherIOBuffers(audioMap, runningAudio, logicMap, runningLogic);
 
-        // Every buffer that crosses to the other core costs both cores its transfer.
+        // Every buffer that crosses to the other core costs both cores its transfer. A device
+        // without a MIPS capacity gets no MIPS figure, as the per-core assignment computes none:
+        // dividing by it would make both figures infinite and fail every design.
         if (m_mipsCapacity != 0)
             for (unsigned int core = 0; core < cores; ++core)
                 m_figures.mips[core] += (static_cast<double>(lastInterCoreAudio) - startAudio + 1.0) * 300.0 / m_mipsCapacity * 100.0;
@@ -504,9 +506,6 @@ bool XSchematicContainer::xgeneratePresetData(XSchematicDevice*, const juce::Arr
         status = OrvaneResultStatus_Error;
         return false;
     };
-
-    if (preset == nullptr)
-        return fail("Error generating system module preset");
 
     const int presets = m_dspType == OrvaneDSPType_Pellanor ? 70 : 200;
 

@@ -454,7 +454,7 @@ bool XDefinitionLibraryManager::XreloadDeviceAndDriverFromConfigFile()
         return true;
     }
     juce::String error;
-    const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, XXMLUtility::C_maxHeaderDocumentSize, error);
+    const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, error);
     if (root == nullptr)
         return false;
     for (const auto* list : root->getChildWithTagNameIterator("LUA_DRIVER_LIST"))

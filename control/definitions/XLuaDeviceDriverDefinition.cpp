@@ -173,8 +173,7 @@ unsigned int XLuaDeviceDriverDefinition::XgetLuaDriverIDFromFileName(const juce:
     const int suffix = fileName.lastIndexOf(".xml");
     if (prefix < 0 || suffix < prefix + 4)
         return 0;
-    const juce::int64 id = fileName.substring(prefix + 4, suffix).getLargeIntValue();
-    return id > 0 && id <= static_cast<juce::int64>(0xFFFFFFFFu) ? static_cast<unsigned int>(id) : 0;
+    return static_cast<unsigned int>(fileName.substring(prefix + 4, suffix).getIntValue());
 }
 
 unsigned int XLuaDeviceDriverDefinition::XgetNextCustomDriverID()

@@ -140,8 +140,8 @@ public:
     /** "Lua_<ID>.xml". */
     static juce::String XgetLuaDriverCachedFileName(unsigned int driverID);
     static juce::String XgetLuaDriverCachedFileFullName(unsigned int driverID);
-    /** The number between the last "Lua_" and the last ".xml" of a file name; 0 when the name
-        has not both in that order. */
+    /** The integer value (juce::String::getIntValue) of the text between the last "Lua_" and
+        the last ".xml" of a file name; 0 when the name has not both in that order. */
     static unsigned int XgetLuaDriverIDFromFileName(const juce::String& fileName);
     static bool XisLuaDriverIDCustomID(unsigned int driverID) { return driverID > C_lastOfficialDriverID; }
     /** The highest custom ID seen plus one; 4500001 before any. */

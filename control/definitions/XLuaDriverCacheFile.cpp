@@ -11,7 +11,7 @@ XLuaDriverCacheFile::XLuaDriverCacheFile(const juce::String& devicePath) : m_pat
     if (! m_exists)
         return;
     juce::String error;
-    m_root = XXMLUtility::XparseXMLFile(file, XXMLUtility::C_maxHeaderDocumentSize, error);
+    m_root = XXMLUtility::XparseXMLFile(file, error);
     // The installers take the type the way library files are checked, which refuses a header
     // of another design console; the driver's status only looks at the type and Lua version.
     juce::String consoleApp;

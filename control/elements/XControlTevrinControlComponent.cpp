@@ -310,11 +310,13 @@ juce::String XControlTevrinControlComponent::XgetDSPDisplayStirngFromDisplayRawV
     const juce::int64 maximum = XgetUIRawMaxValue();
     const juce::int64 step = XgetUIRawStepValue();
 
-    if (XisGenericControl() && step > 0 && minimum <= value && value <= maximum)
+    // A step of 0 selects nothing rather than divide by it; a negative one gives index 0 for
+    // the values up to its size above the minimum, and below 0 for the rest.
+    if (XisGenericControl() && step != 0 && minimum <= value && value <= maximum)
     {
         const juce::int64 index = (value - minimum) / step;
 
-        if (index < m_options.size())
+        if (index >= 0 && index < m_options.size())
             return m_options[static_cast<int>(index)];
     }
 

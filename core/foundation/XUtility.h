@@ -131,11 +131,14 @@ public:
     /** The largest picture file a user may choose for an element or a panel: 2 MiB. */
     static constexpr size_t C_maxPictureSize = 2097152;
     /** Reads juce::MemoryBlock's base-64 text form (the byte count in decimal, a full stop, six
-        bits per character, as toBase64Encoding writes it) from a document into block. JUCE's
-        own reader trusts the count: a negative or huge one throws or takes gigabytes for a
-        text of a few bytes. Refused (false, one line logged, block unchanged) unless the count
-        is decimal digits only and no more bytes than the characters after the full stop hold,
-        so that a picture never takes more memory than its text in the document. */
+        bits per character, as toBase64Encoding writes it) from a document into block, as
+        juce::MemoryBlock::fromBase64Encoding reads it: the count is the integer value of what
+        stands before the first full stop, the block that many bytes, zero-filled, with the
+        bits the characters give. A text without a full stop answers false and leaves the block.
+        JUCE's own reader trusts the count: a negative or huge one throws or takes gigabytes for
+        a text of a few bytes. A negative count or one above the text's length is refused
+        (false, one line logged, block unchanged), so that a picture never takes more memory
+        than its text in the document. */
     static bool XdecodeBase64MemoryBlock(const juce::String& text, juce::MemoryBlock& block);
     /** Silent on purpose: callers on message paths keep it as a hook for field debugging. */
     static void XdumpBuffer(const juce::String& prefix, const void* bytes, unsigned int count);

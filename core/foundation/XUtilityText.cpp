@@ -503,35 +503,21 @@ bool XUtility::XisValidUTF8(const void* bytes, size_t length)
 
 bool XUtility::XdecodeBase64MemoryBlock(const juce::String& text, juce::MemoryBlock& block)
 {
-    const auto refuse = [](const char* why) {
-        XLogger::Xlog(XLOG_ERROR, juce::String("XUtility::XdecodeBase64MemoryBlock: ") + why);
+    // JUCE's reader makes the block as large as the integer before the first full stop says
+    // before it reads a character: a negative count throws out of the load, a huge one takes
+    // that much memory for a text of a few bytes. A text never needs more bytes than it has
+    // characters; every count up to that is read as JUCE reads it.
+    const int dot = text.indexOfChar('.');
+    if (dot < 0)
         return false;
-    };
-
-    // No count above the text's length can be held by it; stopping there keeps the sum small.
-    const auto length = static_cast<size_t>(text.length());
-    auto p = text.getCharPointer();
-    size_t count = 0;
-    bool digits = false;
-    for (; *p >= '0' && *p <= '9'; ++p)
+    const int count = text.substring(0, dot).getIntValue();
+    if (count < 0 || count > text.length())
     {
-        digits = true;
-        count = count * 10 + static_cast<size_t>(*p - '0');
-        if (count > length)
-            return refuse("byte count beyond the text");
+        XLogger::Xlog(XLOG_ERROR, count < 0 ? "XUtility::XdecodeBase64MemoryBlock: negative byte count"
+                                            : "XUtility::XdecodeBase64MemoryBlock: byte count beyond the text");
+        return false;
     }
-    if (! digits || *p != '.')
-        return refuse("no byte count");
 
-    // Six bits per character of JUCE's alphabet range ('+' to 'z'); JUCE skips any other.
-    size_t characters = 0;
-    for (++p; ! p.isEmpty(); ++p)
-        if (*p >= '+' && *p <= 'z')
-            ++characters;
-    if (count > characters * 6 / 8)
-        return refuse("byte count beyond the text");
-
-    // The count is now plain digits of a small number, which JUCE reads as it was checked.
     juce::MemoryBlock decoded;
     decoded.fromBase64Encoding(text);
     block.swapWith(decoded);

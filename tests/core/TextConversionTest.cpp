@@ -1,5 +1,6 @@
 #include "foundation/XUtility.h"
 
+#include "CapturedLog.h"
 #include "GuardedBuffer.h"
 
 #include <gtest/gtest.h>
@@ -182,24 +183,81 @@ TEST(TextConversion, MemoryBlockTextFormReadsBackWhatJuceWrote)
     EXPECT_EQ(read, large);
 }
 
-TEST(TextConversion, MemoryBlockTextFormWithACountItCannotHoldIsRefused)
+TEST(TextConversion, MemoryBlockTextFormWithACountItsTextCannotHoldIsRefused)
 {
     // JUCE's reader takes the count as it stands: "-1." asks for SIZE_MAX bytes and throws,
-    // "2000000000." takes 2 GB for nothing.
-    for (const char* text : { "-1.", "-1.AAAA", "2000000000.", "2000000000.abcdefgh", "99999999999999999999999.A",
-                              "4.abcde", "3.", "1.", "", "abc", ".abc", " 2.abc", "+2.abc", "0x2.abc", "2 .abc", "1001.abc" })
+    // "2000000000." takes 2 GB for nothing. What stands before the full stop is read as JUCE
+    // reads an integer: a count too large for an int reads negative.
+    const struct
+    {
+        const char* text;
+        const char* line;
+    } cases[] = {
+        { "-1.", "negative byte count" },
+        { "-1.AAAA", "negative byte count" },
+        { "99999999999999999999999.A", "negative byte count" },
+        { "2000000000.", "byte count beyond the text" },
+        { "2000000000.abcdefgh", "byte count beyond the text" },
+        { "3.", "byte count beyond the text" },
+        { "1001.abc", "byte count beyond the text" },
+    };
+    for (const auto& c : cases)
     {
         juce::MemoryBlock kept = blockOf({ 0x55 });
-        EXPECT_FALSE(XUtility::XdecodeBase64MemoryBlock(text, kept)) << text;
-        EXPECT_EQ(kept, blockOf({ 0x55 })) << text;
+        bool read = true;
+        const auto lines = dravik::test::capturedLog([&] { read = XUtility::XdecodeBase64MemoryBlock(c.text, kept); });
+        EXPECT_FALSE(read) << c.text;
+        EXPECT_EQ(kept, blockOf({ 0x55 })) << c.text;
+        EXPECT_EQ(lines, std::vector<dravik::test::LoggedLine>({ { "ERROR  ", std::string("XUtility::XdecodeBase64MemoryBlock: ") + c.line } }))
+            << c.text;
     }
-    // Four characters hold three bytes, and characters JUCE skips hold none.
+}
+
+TEST(TextConversion, MemoryBlockTextFormIsReadAsJuceReadsIt)
+{
+    // The count is the integer value of what stands before the first full stop, as JUCE's
+    // getIntValue reads it (blanks and a sign taken, digits up to the first other character);
+    // the block is that large, zero-filled, and takes the bits its characters give: more
+    // characters than the count are cut, fewer leave zeros.
+    const auto bytes = [](const juce::MemoryBlock& b) {
+        return b.isEmpty() ? std::string() : std::string(static_cast<const char*>(b.getData()), b.getSize());
+    };
+    const struct
+    {
+        const char* text;
+        size_t size;
+    } cases[] = {
+        { "4.abcde", 4 }, { "1.", 1 }, { "3.ab", 3 }, { " 2.abc", 2 }, { "+2.abc", 2 }, { "0x2.abc", 0 }, { "2 .abc", 2 },
+        { ".abc", 0 }, { "abc.def", 0 }, { "4294967297.abcdefgh", 1 }, { "3.abc\n\n\n\n", 3 }, { "3.ab\n\n\n\ncd", 3 },
+        { "2.a.b", 2 },
+    };
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock expected;
+        ASSERT_TRUE(expected.fromBase64Encoding(c.text)) << c.text;
+        juce::MemoryBlock read = blockOf({ 0x55, 0x55, 0x55, 0x55, 0x55, 0x55 });
+        bool answered = false;
+        const auto lines = dravik::test::capturedLog([&] { answered = XUtility::XdecodeBase64MemoryBlock(c.text, read); });
+        EXPECT_TRUE(answered) << c.text;
+        EXPECT_TRUE(lines.empty()) << c.text;
+        EXPECT_EQ(read.getSize(), c.size) << c.text;
+        EXPECT_EQ(bytes(read), bytes(expected)) << c.text;
+    }
+    // The bits of "4.abcde" up to the block's end: 'a' .. 'e' are 27 .. 31.
     juce::MemoryBlock read;
-    EXPECT_TRUE(XUtility::XdecodeBase64MemoryBlock("3.abcd", read));
-    EXPECT_EQ(read.getSize(), 3u);
-    EXPECT_TRUE(XUtility::XdecodeBase64MemoryBlock("3.ab\n\n\n\ncd", read));
-    EXPECT_EQ(read.getSize(), 3u);
-    EXPECT_FALSE(XUtility::XdecodeBase64MemoryBlock("3.abc\n\n\n\n", read));
+    ASSERT_TRUE(XUtility::XdecodeBase64MemoryBlock("4.abcde", read));
+    EXPECT_EQ(read, blockOf({ 27 | (28 << 6 & 0xFF), 28 >> 2 | (29 << 4 & 0xFF), 29 >> 4 | 30 << 2, 31 }));
+
+    // A text without a full stop is no memory block: false, the block as it was, no line.
+    for (const char* text : { "", "abc", "12" })
+    {
+        juce::MemoryBlock kept = blockOf({ 0x55 });
+        bool answered = true;
+        const auto lines = dravik::test::capturedLog([&] { answered = XUtility::XdecodeBase64MemoryBlock(text, kept); });
+        EXPECT_FALSE(answered) << text;
+        EXPECT_EQ(kept, blockOf({ 0x55 })) << text;
+        EXPECT_TRUE(lines.empty()) << text;
+    }
 }
 // ---- Character classes ------------------------------------------------------------------------
 

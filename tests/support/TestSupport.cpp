@@ -131,4 +131,12 @@ bool writeText(const juce::File& file, const std::string& bytes)
     file.deleteFile();
     return file.replaceWithData(bytes.data(), bytes.size());
 }
+
+std::string blankRunsBeyond64MiB(const std::string& element)
+{
+    std::string runs;
+    for (int run = 0; run < 7; ++run)
+        runs += std::string(9800000, ' ') + element;
+    return runs;
+}
 } // namespace dravik::test

@@ -102,4 +102,9 @@ juce::MemoryBlock readBytes(const juce::File& file);
 std::string readText(const juce::File& file);
 /** Writes bytes to a file, replacing it. */
 bool writeText(const juce::File& file, const std::string& bytes);
+
+/** Seven runs of 9,800,000 blanks, each followed by the element: put between the elements of a
+    document it makes the document larger than 64 MiB, while every run of text stays below the
+    length up to which libxml2 takes one. */
+std::string blankRunsBeyond64MiB(const std::string& element);
 } // namespace dravik::test

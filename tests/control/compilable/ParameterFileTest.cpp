@@ -208,6 +208,25 @@ TEST_F(ParameterFileTest, ARefusedImportAnswersItsMessageAndLeavesTheModuleAsItW
     }
 }
 
+// No size limit: an exported file grown beyond 64 MiB imports its values like a small one.
+TEST_F(ParameterFileTest, AFileOfAnySizeImportsItsValues)
+{
+    std::string text = exportedText();
+    const auto end = text.find("\n</DSP_PARAMETER>");
+    ASSERT_NE(end, std::string::npos);
+    text.insert(end, blankRunsBeyond64MiB("<NOTE/>"));
+    ASSERT_TRUE(writeText(file, text));
+    ASSERT_GT(file.getSize(), juce::int64(64) * 1024 * 1024);
+
+    auto module = block();
+    juce::String error("untouched");
+    ASSERT_TRUE(module->XimportCurrentValueFromFile(file, error)) << error;
+    EXPECT_EQ(error, "untouched");
+    juce::var value;
+    ASSERT_TRUE(module->XgetCurrentValue(key(0, 1, 0, 3), value));
+    EXPECT_EQ(static_cast<double>(value), 0.1);
+}
+
 TEST_F(ParameterFileTest, TheFirstCurrentValueSetOfAMatchingElementIsTakenWithEveryValue)
 {
     const std::string good = exportedText();

@@ -267,6 +267,46 @@ TEST_F(SchematicCompileTest, TheCoresShareTheLoadOfEveryModuleCountedOnce)
     EXPECT_DOUBLE_EQ(twoCores->XgetMIPsFigure(1), 42.5 + 30.0);
 }
 
+// A device that states no MIPS capacity (a processor definition without "MAX_MIPS") has no MIPS
+// figure computed: the cores keep the base figure of their assignment, and the buffers that
+// cross between them add nothing, where dividing by the capacity of 0 made both figures
+// infinite and refused every two-core design as beyond the device.
+TEST_F(SchematicCompileTest, TwoCoresOfADeviceWithoutAMIPSCapacityCompileWithTheirBaseFigures)
+{
+    auto twoCores = makeIn(OrvaneDSPType_Dravik, 2, 0);
+    const auto blocks = chain(twoCores.get());
+    Images images(2);
+    ASSERT_TRUE(compile(images, twoCores.get())) << message;
+    EXPECT_EQ(status, OrvaneResultStatus_None);
+    EXPECT_TRUE(message.isEmpty());
+    EXPECT_EQ(blocks[3]->XgetDSPCore(), 1);
+    EXPECT_FALSE(images.netlist->XgetHash().isEmpty());
+    for (unsigned int core : { 0u, 1u })
+        EXPECT_DOUBLE_EQ(twoCores->XgetMIPsFigure(core), static_cast<double>(0.15f)) << core;
+}
+
+// The preset image is needed only to write a named preset: without preset names the step writes
+// nothing and a compile without an image succeeds; with a name the writers refuse the missing
+// image and the compile fails with the preset text.
+TEST_F(SchematicCompileTest, APresetImageIsNeededOnlyWhenAPresetIsNamed)
+{
+    chain();
+    Images images(1);
+    ASSERT_TRUE(schematic->XcompileSchematic(&device, images.netlist.get(), nullptr, images.config.get(), status, message)) << message;
+    EXPECT_EQ(status, OrvaneResultStatus_None);
+    EXPECT_TRUE(message.isEmpty());
+
+    project->XsetProjectPresetName(4, "Noon");
+    bool compiled = true;
+    const auto lines = capturedLog([&] {
+        compiled = schematic->XcompileSchematic(&device, images.netlist.get(), nullptr, images.config.get(), status, message);
+    });
+    EXPECT_FALSE(compiled);
+    EXPECT_EQ(status, OrvaneResultStatus_Error);
+    EXPECT_EQ(message, "Error Generating DSP module preset data");
+    EXPECT_THAT(lines, testing::Contains(errorLine("XSchematicContainer::xgeneratePresetData: Error generating DSP  module preset")));
+}
+
 TEST_F(SchematicCompileTest, MIPSAboveTheLimitsFailWithTheExceedText)
 {
     struct Case

@@ -7,6 +7,7 @@
 #include "DefinitionTestSupport.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
+#include "foundation/XDevicePath.h"
 #include "setting/XSystemSetting.h"
 
 #include <gmock/gmock.h>
@@ -468,6 +469,21 @@ TEST_F(OfficialDriverListTest, AListThatBreaksJucesParserIsRefusedBeforeItSeesIt
     listFile(officialDriverList({ { "4", row } }));
     ASSERT_TRUE(reloadList());
     EXPECT_NE(manager.XgetLuaDeviceDriverDefinition(4100001), nullptr);
+}
+
+// No size limit: a list larger than 64 MiB is read like a small one.
+TEST_F(OfficialDriverListTest, AListOfAnySizeLoads)
+{
+    listFile("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE><LUA_DRIVER_LIST DRIVER_FILE_VERSION=\"5\">"
+             + driverRow(4100001, "Hall", " PROCESSOR=\"\" LUA_SCRIPT=\"return 1\"") + blankRunsBeyond64MiB("<NOTE/>")
+             + driverRow(4100002, "Stage", " PROCESSOR=\"\" LUA_SCRIPT=\"return 2\"") + "</LUA_DRIVER_LIST></ORVANE>");
+    const juce::File list(XgetDevicePath(juce::String("/") + XDefinitionLibraryManager::C_officialDriverListFile));
+    ASSERT_GT(list.getSize(), juce::int64(64) * 1024 * 1024);
+    ASSERT_TRUE(reloadList());
+    EXPECT_EQ(settings.XgetLuaDriverListVersion(), "5");
+    ASSERT_NE(manager.XgetLuaDeviceDriverDefinition(4100001), nullptr);
+    ASSERT_NE(manager.XgetLuaDeviceDriverDefinition(4100002), nullptr);
+    EXPECT_EQ(manager.XgetLuaDeviceDriverDefinition(4100002)->XgetLuaScript(), "return 2");
 }
 
 TEST_F(OfficialDriverListTest, TheNonCachedOfficialDriversAreThoseOfTheListWithoutACacheFile)

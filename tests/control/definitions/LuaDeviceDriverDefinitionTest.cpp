@@ -151,8 +151,11 @@ TEST(LuaDriverStatics, CacheNamesAndIDsFromFileNames)
         { "Lua_4000000001.xml", 4000000001u },
         { "Lua_.xml", 0 },
         { "Lua_abc.xml", 0 },
-        { "Lua_-5.xml", 0 },               // no negative number turns into a large ID
-        { "Lua_99999999999.xml", 0 },      // nor one beyond 32 bits into a wrapped one
+        // The integer value as JUCE's 32-bit reader takes it: a negative number and one beyond
+        // 32 bits come back modulo 2^32.
+        { "Lua_-5.xml", 4294967291u },
+        { "Lua_99999999999.xml", 1215752191u },
+        { "Lua_ 12x.xml", 12 },
         { "Driver_12.xml", 0 },
         { "Lua_12", 0 },
         { ".xmlLua_12", 0 },

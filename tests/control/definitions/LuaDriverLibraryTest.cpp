@@ -4,6 +4,7 @@
 #include "DefinitionTestSupport.h"
 
 #include "definitions/XLuaDeviceDriverDefinitionLibrary.h"
+#include "foundation/XDevicePath.h"
 
 #include <gmock/gmock.h>
 
@@ -118,6 +119,24 @@ TEST_F(LuaDriverLibraryTest, AFileThatIsNoDriverCacheIsRefusedWithItsLine)
         EXPECT_FALSE(installed);
         EXPECT_THAT(ids(library.XgetDefinitionIDList()), IsEmpty());
     }
+}
+
+// No size limit: a cache file larger than 64 MiB installs its drivers like a small one, and the
+// driver it is named after counts as cached.
+TEST_F(LuaDriverLibraryTest, ACacheFileOfAnySizeInstallsItsDrivers)
+{
+    const juce::String path = cacheFile(4500050, driverRow(4500050, "Large", " LUA_SCRIPT=\"return 1\"") + blankRunsBeyond64MiB("<NOTE/>")
+                                                     + driverRow(4500051, "Larger", " LUA_SCRIPT=\"return 2\""));
+    ASSERT_GT(juce::File(XgetDevicePath(path)).getSize(), juce::int64(64) * 1024 * 1024);
+    bool installed = false;
+    EXPECT_THAT(install(path, installed), IsEmpty());
+    EXPECT_TRUE(installed);
+    XLuaDeviceDriverDefinition* large = library.XgetLuaDeviceDriverDefinition(4500050);
+    ASSERT_NE(large, nullptr);
+    EXPECT_TRUE(large->XisDriverCached());
+    XLuaDeviceDriverDefinition* larger = library.XgetLuaDeviceDriverDefinition(4500051);
+    ASSERT_NE(larger, nullptr);
+    EXPECT_EQ(larger->XgetLuaScript(), "return 2");
 }
 
 TEST_F(LuaDriverLibraryTest, OnlyLuaDriverIDsAreInstalledAndTheOtherDefinitionsOfTheFileStill)

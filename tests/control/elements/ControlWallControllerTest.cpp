@@ -148,6 +148,16 @@ TEST_F(WallControllerTest, GenericControlsShowTheirOptionTextsWithinTheRange)
     // A step of 0 picks no option instead of dividing by zero.
     item->XsetUIRawStep(0);
     EXPECT_EQ(item->XgetDSPDisplayStirngFromDisplayRawValue(1), item->XControlBaseComponent::XgetDSPDisplayStirngFromDisplayRawValue(1));
+
+    // A negative step divides as any other: (v - minimum) / -3 is 0, the first option, for the
+    // values less than 3 above the minimum, and below 0, no option, for the others.
+    item->XsetUIRawStep(-3);
+    for (int value : { 0, 1, 2 })
+        EXPECT_EQ(item->XgetDSPDisplayStirngFromDisplayRawValue(value), "Low") << value;
+    item->XsetUIRawMaxValue(4);
+    for (int value : { 3, 4 })
+        EXPECT_EQ(item->XgetDSPDisplayStirngFromDisplayRawValue(value), item->XControlBaseComponent::XgetDSPDisplayStirngFromDisplayRawValue(value))
+            << value;
 }
 } // namespace
 

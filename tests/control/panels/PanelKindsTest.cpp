@@ -188,12 +188,14 @@ TEST_F(PanelKindsTest, PicturesWhoseCountTheirTextCannotHoldAreDropped)
 {
     // JUCE's reader trusted the count before the full stop: "-1." threw std::bad_alloc out of
     // the load, a large count took that much memory for a text of a few bytes. Every picture a
-    // panel document carries goes through one bounded reader: no more bytes than its text
-    // holds. A picture its text holds is read whatever its size: a document of more than
-    // 2 MiB of picture is already in memory when it is read.
+    // panel document carries goes through one bounded reader: no more bytes than its text has
+    // characters. Any other count is read as JUCE reads it, and a picture is read whatever its
+    // size: a document of more than 2 MiB of picture is already in memory when it is read.
     const juce::MemoryBlock large(XUtility::C_maxPictureSize + 1, true);
     const std::string largeText = large.toBase64Encoding().toStdString();
-    const std::string crafted[] = { "-1.", "-1.AAAA", "100000.AB", "3000000.", "4.AAAAA" };
+    const std::string crafted[] = { "-1.", "-1.AAAA", "100000.AB", "3000000.", "3." };
+    // Counts the characters do not fill, or which JUCE reads from more than digits.
+    const std::string asJuceReads[] = { "4.AAAAA", "1.", " 2.abc", "5.abc" };
     const struct
     {
         OrvaneObjectID id;
@@ -222,6 +224,17 @@ TEST_F(PanelKindsTest, PicturesWhoseCountTheirTextCannotHoldAreDropped)
                 EXPECT_EQ(panel->XgetNumberOfChild(), 1);
             const std::string text = written(*panel);
             EXPECT_EQ(text.find("DATA=\""), std::string::npos) << text.substr(0, 400);
+        }
+
+        for (const auto& data : asJuceReads)
+        {
+            SCOPED_TRACE(std::string(carrier.element) + ": " + data);
+            juce::MemoryBlock picture;
+            ASSERT_TRUE(picture.fromBase64Encoding(data));
+            auto panel = loaded<XUndoableContainer>(carrier.id, carrier.before + data + carrier.after);
+            ASSERT_NE(panel, nullptr);
+            const std::string text = written(*panel);
+            EXPECT_NE(text.find("DATA=\"" + picture.toBase64Encoding().toStdString() + "\""), std::string::npos) << text.substr(0, 400);
         }
 
         SCOPED_TRACE(std::string(carrier.element) + ": a picture of 2 MiB and one byte");

@@ -216,6 +216,9 @@ TEST_F(WebExportTest, APageTheDiskDoesNotTakeWholeIsNotCounted)
 
 TEST_F(WebExportTest, PageNamesThatLeaveTheWebFolderAreRefused)
 {
+    // "/" would take the page file out of the web folder or below it, where its style and script
+    // paths no longer reach; a browser reads "\" in a link as "/", so a page of that name could
+    // not be reached by its link.
     for (const juce::String name : { "../Escape", "a/b", "Sub\\Page" })
     {
         server->XclearContainer();

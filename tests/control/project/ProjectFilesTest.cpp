@@ -384,10 +384,8 @@ TEST_F(ProjectFilesTest, AProjectFileOfAnySizeWithAPlainDocumentTypeLoads)
     const juce::File file = work.child("Large.xml");
     {
         std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE ORVANE>\n<ORVANE>\n<ORVANE_HEADER XML_TYPE=\"4\"/>\n"
-                           "<PROJECT DEF_ID=\"130001\" NAME=\"Large\">";
-        for (int run = 0; run < 7; ++run)
-            text += std::string(9800000, ' ') + "<PROJECT_NOTE/>";
-        text += "</PROJECT>\n</ORVANE>";
+                           "<PROJECT DEF_ID=\"130001\" NAME=\"Large\">"
+                           + blankRunsBeyond64MiB("<PROJECT_NOTE/>") + "</PROJECT>\n</ORVANE>";
         ASSERT_GT(text.size(), size_t(64) * 1024 * 1024);
         ASSERT_TRUE(writeText(file, text));
     }

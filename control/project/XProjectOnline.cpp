@@ -175,9 +175,11 @@ bool XProjectContainer::xcompileControlSchematic(const juce::File& target, juce:
     XbuildDeviceMaps(deviceIDs, dspDeviceIDs, parameters, dspTypes);
     const int messageLength = message.length();
     if (m_controlSchematic->XcompileSchematic(target.getFullPathName(), deviceIDs, dspDeviceIDs, parameters, dspTypes, hash,
-                                              status, message))
+                                              status, message)
+        && hash.isNotEmpty())
         return true;
-    // A schematic that cannot be sequenced says why; a file that cannot be written does not.
+    // A schematic that cannot be sequenced says why; a file that cannot be written, or a compile
+    // that gives no hash for the device to report back, does not.
     if (message.length() == messageLength)
         message += XProjectConfigFiles::C_errorMessage;
     raise(status, OrvaneResultStatus_Error);

@@ -169,8 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
                               "TestDriver:6: script stopped: not enough memory" },
                     Runaway { "allocation", "local t = {} while true do t[#t + 1] = string.rep('x', 1000) .. #t end",
                               "TestDriver:6: script stopped: not enough memory" },
-                    // Few instructions, each copying half a megabyte: the time bound ends it.
-                    Runaway { "slow loop", "local s = string.rep('x', 500000) while true do local t = s .. 'y' end",
+                    // Few instructions, each a search of a fraction of a millisecond that allocates nothing (so
+                    // that no garbage left by the first round can make the second one run out of
+                    // memory instead): the time bound ends it.
+                    Runaway { "slow loop", "local s = string.rep('a', 300) while true do string.find(s, '.-b') end",
                               "TestDriver:6: script stopped: time limit reached\n" },
                     Runaway { "coroutine loop", "local c = coroutine.wrap(function() while true do end end) c()",
                               "TestDriver:6: script stopped: instruction limit reached\n" }),

@@ -205,20 +205,20 @@ TEST_F(Dispatching, MessagesAreHandledInTheOrderTheyWereQueued)
 
 TEST_F(Dispatching, AnIdleHandlerIsWokenAtOnceNotAfterItsIdleWait)
 {
-    // The control engine's handler idles 250 ms at a time; a message must not wait for that.
-    RecordingHandler handler(250);
+    // A handler idles a while at a time (the control engine's 250 ms); a message must not wait
+    // for that. With an idle wait far beyond the answers' wait limit, a message only the idle
+    // wait's end would take is never answered in time, however loaded the machine.
+    RecordingHandler handler(600000);
     use_handler(handler);
     handler.launch();
     FrontEnd front;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // lets the handler begin to idle
 
-    const auto start = std::chrono::steady_clock::now();
     for (size_t i = 1; i <= 20; ++i)
     {
         ASSERT_EQ(DISPATCH_QUEUED, front.dispatch(front.reply_callback(), DravikCommand_Get, C_SysKey));
-        ASSERT_TRUE(front.wait_answers(i));
+        ASSERT_TRUE(front.wait_answers(i)) << i;
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
 }
 
 TEST_F(Dispatching, KeysWithoutAWorkingHandlerAreRefusedNeverReportedQueued)

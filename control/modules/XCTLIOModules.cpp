@@ -258,7 +258,7 @@ void XCTLLogicIOModuleComponent::xwritePath(XCTLPassBuffers& pass, const juce::v
 void XCTLLogicIOModuleComponent::xreadPath(XCTLPassBuffers& pass, const juce::var& device)
 {
     const bool old = m_state;
-    m_state = XsaturatedInt(static_cast<double>(device)) != XgetDSPMin();
+    m_state = xintOf(device) != XgetDSPMin();
     const bool wasValid = xoutputValid(pass, 0);
     if (! wasValid || m_state != old)
     {
@@ -312,7 +312,7 @@ void XCTLNumericIOModuleComponent::xwritePath(XCTLPassBuffers& pass, const juce:
 void XCTLNumericIOModuleComponent::xreadPath(XCTLPassBuffers& pass, const juce::var& device)
 {
     const double old = m_value;
-    m_value = XconvertRawToUI(XsaturatedInt(static_cast<double>(device)));
+    m_value = XconvertRawToUI(xintOf(device));
     if (! xoutputValid(pass, 0) || m_value != old)
     {
         xwrite(pass, 0, m_value);

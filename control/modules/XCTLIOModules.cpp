@@ -56,12 +56,19 @@ void XCTLIOModuleComponent::XdetermineGenericProtocol(juce::Array<OrvaneObjectID
 void XCTLIOModuleComponent::XdetermineGenericProtocol(juce::StringArray& addresses, juce::Array<OrvaneObjectID>& ids,
                                                       juce::Array<XDeviceGenericParameterID*>& devices)
 {
-    auto* generic = dynamic_cast<XDSPGenericParameterID*>(XgetDSPParameterID());
-    if (generic == nullptr || addresses.contains(generic->XgetDeviceIPAddress()))
+    if (auto* generic = dynamic_cast<XDSPGenericParameterID*>(XgetDSPParameterID()))
+        XaddGenericDevice(*generic, addresses, ids, devices);
+}
+
+void XCTLIOModuleComponent::XaddGenericDevice(XDSPGenericParameterID& parameter, juce::StringArray& addresses,
+                                              juce::Array<OrvaneObjectID>& ids,
+                                              juce::Array<XDeviceGenericParameterID*>& devices)
+{
+    if (addresses.contains(parameter.XgetDeviceIPAddress()))
         return;
-    addresses.add(generic->XgetDeviceIPAddress());
-    ids.add(static_cast<OrvaneObjectID>(generic->XgetProtocolID()));
-    devices.add(generic);
+    addresses.add(parameter.XgetDeviceIPAddress());
+    ids.add(static_cast<OrvaneObjectID>(parameter.XgetProtocolID()));
+    devices.add(&parameter);
 }
 
 void XCTLIOModuleComponent::XdetermineLuaDriverProtocol(juce::StringArray& addresses, juce::Array<OrvaneObjectID>& ids,

@@ -547,7 +547,7 @@ bool XGenericProtocolDescription::XvalidateStartStopByteValue(const juce::String
 
 void XGenericProtocolDescription::XsetupStartByteValue(const juce::String& text)
 {
-    // The text is cut like the stop bytes' after each "0x" became a blank, every empty piece a
+    // The text is cut like the stop bytes' after each "0x" became a blank, every empty token a
     // zero byte, except the one the blank of an opening "0x" makes: "0x0D0x0A" is 0D 0A.
     xsetupByteText(xwithoutHexPrefix(text), m_startBytes);
     if (text.startsWithIgnoreCase("0x") && m_startBytes.getSize() > 0)

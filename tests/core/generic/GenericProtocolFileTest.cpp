@@ -573,8 +573,8 @@ class StartStopByteSetup : public testing::TestWithParam<ByteSetupCase>
 
 TEST_P(StartStopByteSetup, CutsTheTextAtEveryBlank)
 {
-    // Each piece between blanks is one byte, an empty one 0; the start bytes first turn every
-    // "0x" into a blank, and the blank of an opening "0x" makes no piece.
+    // Each token between blanks is one byte, an empty one 0; the start bytes first turn every
+    // "0x" into a blank, and the blank of an opening "0x" makes no token.
     const auto& c = GetParam();
     XGenericProtocolDescription description;
     description.XsetupStartByteValue(c.text);

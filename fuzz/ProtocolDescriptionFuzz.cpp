@@ -10,7 +10,8 @@
 //  - what loads exports, and the export loads to a protocol of the same framing (its kind and
 //    the bytes its kind cuts by; the lengths of the kinds that receive nothing are not
 //    exported) that exports the same elements (maps and the processing list in any order) and
-//    cuts and decodes the received bytes as the protocol first loaded does;
+//    cuts the received bytes as the protocol first loaded does, decoding them with the
+//    incoming messages (the export lists those, whatever list was loaded);
 //  - a frame cut from the held bytes lies within them, and every cut takes bytes away.
 #include "FuzzSupport.h"
 
@@ -91,9 +92,20 @@ std::string exported(const XGenericProtocolDefinitionLibrary& library, unsigned 
     return canonical(*root);
 }
 
-/** The frames cut from the received bytes, each with every processing message that decodes
-    it (its ID, value and key attributes). */
-std::vector<std::string> received(const XGenericProtocolDescription& protocol, const std::string& bytes)
+/** The incoming messages (IN_OUT 1) of a protocol. */
+juce::Array<XGenericMessageDescription*> incoming(const XGenericProtocolDescription& protocol)
+{
+    juce::Array<XGenericMessageDescription*> messages;
+    for (juce::HashMap<int, XGenericMessageDescription*>::Iterator it(protocol.XgetMessages()); it.next();)
+        if (it.getValue()->XgetDirection() == 1)
+            messages.add(it.getValue());
+    return messages;
+}
+
+/** The frames cut from the received bytes, each with every one of the given messages that
+    decodes it (its ID, value and key attributes). */
+std::vector<std::string> received(const XGenericProtocolDescription& protocol,
+                                  const juce::Array<XGenericMessageDescription*>& processing, const std::string& bytes)
 {
     std::vector<std::string> lines;
     const XGenericFraming framing(&protocol);
@@ -124,10 +136,10 @@ std::vector<std::string> received(const XGenericProtocolDescription& protocol, c
                               && cut.consumed > 0,
                           "a message lies within the held bytes and is taken away");
         const unsigned char* frame = held.data() + cut.start;
-        // Every processing message that decodes the frame, in the order of their IDs.
+        // Every given message that decodes the frame, in the order of their IDs.
         std::set<int> seen;
         std::vector<std::pair<int, std::string>> matches;
-        for (auto* description : protocol.XgetProcessingMessages())
+        for (auto* description : processing)
         {
             if (! seen.insert(description->XgetMessageID()).second)
                 continue;
@@ -234,11 +246,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::vector<std::string> before, after;
         std::string framingBefore, framingAfter;
         library.XreadGenericProtocol(static_cast<unsigned int>(id), [&](const XGenericProtocolDefinition& protocol) {
-            before = received(protocol.XgetProtocolDescription(), bytes);
+            before = received(protocol.XgetProtocolDescription(), incoming(protocol.XgetProtocolDescription()), bytes);
             framingBefore = framingOf(protocol.XgetProtocolDescription());
         });
         again.XreadGenericProtocol(static_cast<unsigned int>(id), [&](const XGenericProtocolDefinition& protocol) {
-            after = received(protocol.XgetProtocolDescription(), bytes);
+            after = received(protocol.XgetProtocolDescription(), protocol.XgetProtocolDescription().XgetProcessingMessages(), bytes);
             framingAfter = framingOf(protocol.XgetProtocolDescription());
         });
         DRAVIK_FUZZ_CHECK(framingAfter == framingBefore,

@@ -205,9 +205,9 @@ void XControllerProcessor::xbindIOModules(juce::Array<uint64_t>& dravikDevices, 
         if (io == nullptr)
             continue;
         XDSPParameterID* parameter = io->XgetDSPParameterID();
-        if (parameter == nullptr || parameter->XregenerateProxyKey() == 0)
-            continue;
-        XDSPProxy* proxy = manager->XgetDSPProxyObject(static_cast<long long>(parameter->XgetDevicePhysicalID()), parameter);
+        XDSPProxy* proxy = parameter != nullptr && parameter->XregenerateProxyKey() != 0
+                               ? manager->XgetDSPProxyObject(static_cast<long long>(parameter->XgetDevicePhysicalID()), parameter)
+                               : nullptr;
         if (proxy != nullptr)
         {
             io->XsetDSPProxy(proxy);
@@ -220,8 +220,8 @@ void XControllerProcessor::xbindIOModules(juce::Array<uint64_t>& dravikDevices, 
                 if (generic->XisPeriodicRead() && generic->XgetReadMessageID() != 0)
                     m_genericReadProxies.add(proxy);
         }
-        if (auto* generic = dynamic_cast<XDSPGenericParameterID*>(parameter))
-            protocolDevices.XaddDevice(*generic);
+        // Its devices are listed whether or not it has a proxy.
+        io->XdetermineGenericProtocol(protocolDevices.addresses, protocolDevices.ids, protocolDevices.parameters);
         io->XdetermineDravikDeviceList(dravikDevices);
     }
 }
@@ -281,8 +281,9 @@ void XControllerProcessor::xregisterProtocolDevices(XProtocolDevices& protocolDe
     m_schematic->XgetListOfLocallyInstalledLuaDriverID(installed);
     juce::String reloadErrors;
     XDefinitionLibraryManager::XgetInstance()->XreloadDeviceAndDriverFromLocallyInstalledList(installed, reloadErrors);
-    // The Lua driver devices are the IO modules' generic parameters whose ID names a driver:
-    // they are in the list already.
+    // The Lua driver devices are the IO modules' generic parameters whose ID names a driver,
+    // added to the same lists (a device listed already stays as it is).
+    m_schematic->XdetermineLuaDriverProtocol(protocolDevices.addresses, protocolDevices.ids, protocolDevices.parameters);
     if (!xregisterLuaDeviceDrivers(protocolDevices.addresses, protocolDevices.ids, protocolDevices.parameters, error))
         XLogger::Xlog(XLOG_INFO, "XControllerProcessor::XstartProcess: Error Registering Lua Drivers");
 }

@@ -1,6 +1,7 @@
 #include "engine/XProtocolRegistration.h"
 
 #include "foundation/XLogger.h"
+#include "modules/XCTLIOModules.h"
 #include "parameter/XDSPGenericParameterID.h"
 
 namespace
@@ -10,12 +11,7 @@ const char* const C_noAddress = "0.0.0.0";
 
 void XProtocolDevices::XaddDevice(XDSPGenericParameterID& parameter)
 {
-    const juce::String& address = parameter.XgetDeviceIPAddress();
-    if (addresses.contains(address))
-        return;
-    addresses.add(address);
-    ids.add(static_cast<OrvaneObjectID>(parameter.XgetProtocolID()));
-    parameters.add(&parameter);
+    XCTLIOModuleComponent::XaddGenericDevice(parameter, addresses, ids, parameters);
 }
 
 bool XregisterProtocolDevices(const XProtocolDevices& devices, const XProtocolRegistrationKind& kind,

@@ -90,11 +90,18 @@ int XCTLBlockBase::xstartTime(unsigned char param) const
     const auto value = xstartValue(0, 255, param);
     if (value.isVoid())
         return C_defaultTime;
-    // A number saturates at the 32-bit range; a text counts by its leading number, as a
+    // A double saturates at the 32-bit range; a text counts by its leading number, as a
     // daemon's write does.
+    return xintOf(value);
+}
+
+int XCTLBlockBase::xintOf(const juce::var& value)
+{
+    if (value.isDouble())
+        return XsaturatedInt(static_cast<double>(value));
     if (value.isString())
         return xtimeFromText(value.toString());
-    return XsaturatedInt(static_cast<double>(value));
+    return static_cast<int>(value);
 }
 
 int XCTLBlockBase::xtimeFromText(const juce::String& text)

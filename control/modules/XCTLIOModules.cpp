@@ -56,12 +56,19 @@ void XCTLIOModuleComponent::XdetermineGenericProtocol(juce::Array<OrvaneObjectID
 void XCTLIOModuleComponent::XdetermineGenericProtocol(juce::StringArray& addresses, juce::Array<OrvaneObjectID>& ids,
                                                       juce::Array<XDeviceGenericParameterID*>& devices)
 {
-    auto* generic = dynamic_cast<XDSPGenericParameterID*>(XgetDSPParameterID());
-    if (generic == nullptr || addresses.contains(generic->XgetDeviceIPAddress()))
+    if (auto* generic = dynamic_cast<XDSPGenericParameterID*>(XgetDSPParameterID()))
+        XaddGenericDevice(*generic, addresses, ids, devices);
+}
+
+void XCTLIOModuleComponent::XaddGenericDevice(XDSPGenericParameterID& parameter, juce::StringArray& addresses,
+                                              juce::Array<OrvaneObjectID>& ids,
+                                              juce::Array<XDeviceGenericParameterID*>& devices)
+{
+    if (addresses.contains(parameter.XgetDeviceIPAddress()))
         return;
-    addresses.add(generic->XgetDeviceIPAddress());
-    ids.add(static_cast<OrvaneObjectID>(generic->XgetProtocolID()));
-    devices.add(generic);
+    addresses.add(parameter.XgetDeviceIPAddress());
+    ids.add(static_cast<OrvaneObjectID>(parameter.XgetProtocolID()));
+    devices.add(&parameter);
 }
 
 void XCTLIOModuleComponent::XdetermineLuaDriverProtocol(juce::StringArray& addresses, juce::Array<OrvaneObjectID>& ids,
@@ -258,7 +265,7 @@ void XCTLLogicIOModuleComponent::xwritePath(XCTLPassBuffers& pass, const juce::v
 void XCTLLogicIOModuleComponent::xreadPath(XCTLPassBuffers& pass, const juce::var& device)
 {
     const bool old = m_state;
-    m_state = XsaturatedInt(static_cast<double>(device)) != XgetDSPMin();
+    m_state = xintOf(device) != XgetDSPMin();
     const bool wasValid = xoutputValid(pass, 0);
     if (! wasValid || m_state != old)
     {
@@ -312,7 +319,7 @@ void XCTLNumericIOModuleComponent::xwritePath(XCTLPassBuffers& pass, const juce:
 void XCTLNumericIOModuleComponent::xreadPath(XCTLPassBuffers& pass, const juce::var& device)
 {
     const double old = m_value;
-    m_value = XconvertRawToUI(XsaturatedInt(static_cast<double>(device)));
+    m_value = XconvertRawToUI(xintOf(device));
     if (! xoutputValid(pass, 0) || m_value != old)
     {
         xwrite(pass, 0, m_value);

@@ -13,6 +13,7 @@
 
 class XDSPProxy;
 class XDeviceGenericParameterID;
+class XDSPGenericParameterID;
 
 class XCTLIOModuleComponent : public XCTLBlockBase
 {
@@ -66,6 +67,9 @@ public:
                                    juce::Array<XDeviceGenericParameterID*>& devices);
     void XdetermineLuaDriverProtocol(juce::StringArray& addresses, juce::Array<OrvaneObjectID>& ids,
                                      juce::Array<XDeviceGenericParameterID*>& devices);
+    /** The same for one described-protocol parameter, bound or not. */
+    static void XaddGenericDevice(XDSPGenericParameterID& parameter, juce::StringArray& addresses,
+                                  juce::Array<OrvaneObjectID>& ids, juce::Array<XDeviceGenericParameterID*>& devices);
     /** A bound described-protocol parameter whose device's component ID the map holds takes
         the mapped driver ID as its protocol ID. */
     void XupdateUIObjectLuaDriverIDFromDeviceID(const juce::HashMap<short, int>& projectToDriver);

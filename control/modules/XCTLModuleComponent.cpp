@@ -715,10 +715,3 @@ bool XCTLFeedbackModuleComponent::XneedToProcessModule(bool*)
 {
     return false;
 }
-
-void XCTLFeedbackModuleComponent::XpostProcessControlModule(juce::var** values, bool* valid, bool* changed, int count,
-                                                            juce::Array<juce::String*>& reportTargets,
-                                                            juce::StringArray& reportValues)
-{
-    XCTLModuleComponent::XprocessControlModule(values, valid, changed, count, reportTargets, reportValues);
-}

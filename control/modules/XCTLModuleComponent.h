@@ -270,9 +270,10 @@ public:
     bool XcheckLinkLoop(XComponent* start, bool flag, unsigned int token) override;
     /** False: the controller runs a feedback block before and after the ordered step. */
     bool XneedToProcessModule(bool* changed) override;
-    /** After the ordered step: takes the changed inputs for the next pass. */
+    /** After the ordered step: takes the changed inputs for the next pass. Each feedback block
+        carries its own values over. */
     virtual void XpostProcessControlModule(juce::var** values, bool* valid, bool* changed, int count,
-                                           juce::Array<juce::String*>& reportTargets, juce::StringArray& reportValues);
+                                           juce::Array<juce::String*>& reportTargets, juce::StringArray& reportValues) = 0;
 };
 
 

@@ -297,17 +297,12 @@ bool XGenericProtocolDescription::XupdateXML(juce::FileOutputStream* stream) con
     if (m_frameType == X_START_STOP_BYTE || m_frameType == X_STOP_BYTE_ONLY)
         text += xattribute("STOP_BYTES", xbytesText(m_stopBytes));
 
-    // The processing list as it stands, in its order and with its repeats: an exported
-    // protocol (a device's panel takes its protocols so) matches received data against the
-    // same messages as the one it was exported from, whatever direction the messages name.
+    // The processing list is derived from the messages' directions: every incoming message,
+    // in the order of the map.
     juce::StringArray processing;
-    for (const auto* message : m_processingMessages)
-        for (juce::HashMap<int, XGenericMessageDescription*>::Iterator it(m_messages); it.next();)
-            if (it.getValue() == message)
-            {
-                processing.add(juce::String(it.getKey()));
-                break;
-            }
+    for (juce::HashMap<int, XGenericMessageDescription*>::Iterator it(m_messages); it.next();)
+        if (it.getValue()->XgetDirection() == 1)
+            processing.add(juce::String(it.getKey()));
     if (! processing.isEmpty())
         text += xattribute("PROCESS_MESSAGE_ID_LIST", processing.joinIntoString(" "));
     if (m_specialHandling)
@@ -552,9 +547,11 @@ bool XGenericProtocolDescription::XvalidateStartStopByteValue(const juce::String
 
 void XGenericProtocolDescription::XsetupStartByteValue(const juce::String& text)
 {
-    // The blank that stands in for a leading "0x" would otherwise make an empty first token,
-    // a zero byte that nobody wrote.
-    xsetupByteText(xwithoutHexPrefix(text).trim(), m_startBytes);
+    // The text is cut like the stop bytes' after each "0x" became a blank, every empty token a
+    // zero byte, except the one the blank of an opening "0x" makes: "0x0D0x0A" is 0D 0A.
+    xsetupByteText(xwithoutHexPrefix(text), m_startBytes);
+    if (text.startsWithIgnoreCase("0x") && m_startBytes.getSize() > 0)
+        m_startBytes.removeSection(0, 1);
 }
 
 void XGenericProtocolDescription::XsetupStopByteValue(const juce::String& text)

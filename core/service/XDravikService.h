@@ -121,6 +121,11 @@ public:
         filter flag is set. */
     void XaddInterestedDeviceList(const juce::Array<uint64_t>& deviceIDs);
     void XclearInterestedDevicesList();
+    juce::Array<uint64_t> XgetInterestedDeviceList() const
+    {
+        const juce::ScopedLock lock(m_interestedLock);
+        return m_interestedDevices;
+    }
 
     void XconstructNewProxyObjectMode(bool on) { m_constructNewProxy = on; }
     bool XgetConstructNewProxyObjectMode() const { return m_constructNewProxy; }

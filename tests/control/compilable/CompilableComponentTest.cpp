@@ -25,7 +25,15 @@ constexpr OrvaneObjectID C_ctlFeedbackID = 7100203;  // the same as a feedback b
 
 class XTestDSPBlock : public XDSPModuleComponent {};
 class XTestCTLBlock : public XCTLCompilableComponent {};
-class XTestCTLFeedback : public XCTLFeedbackModuleComponent {};
+class XTestCTLFeedback : public XCTLFeedbackModuleComponent
+{
+public:
+    void XpostProcessControlModule(juce::var** values, bool* valid, bool* changed, int count,
+                                   juce::Array<juce::String*>& reportTargets, juce::StringArray& reportValues) override
+    {
+        XCTLModuleComponent::XprocessControlModule(values, valid, changed, count, reportTargets, reportValues);
+    }
+};
 
 /** The compile initialisation of a module and of its points. */
 void initialise(XCompilableComponent* module)

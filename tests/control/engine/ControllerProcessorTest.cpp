@@ -2,6 +2,8 @@
 // stepped one cycle at a time.
 #include "EngineTestSupport.h"
 
+#include "service/XDravikService.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 using namespace dravik::test;
 
@@ -300,6 +303,21 @@ TEST_F(ControllerProcessorTest, ASecondBlockWithTheSameModuleIDIsLoggedAndGetsNo
     step();
     EXPECT_EQ(static_cast<double>(*processor.XgetValue(2)), 9.0) << "the first block took the write";
     EXPECT_EQ(static_cast<double>(*processor.XgetValue(4)), 1.5) << "the second did not";
+}
+
+TEST_F(ControllerProcessorTest, AnIOModuleWhoseParameterGivesNoProxyKeyStillHasItsDeviceFollowed)
+{
+    // An own-family parameter of a processor kind without target texts has the proxy key 0:
+    // the module gets no proxy, yet the device it addresses is followed like any other.
+    const juce::String io = blockElement(
+        800001, 12, 1, "NUM_IN=\"1\" UI_MIN=\"0\" UI_MAX=\"100\" DSP_MIN=\"0\" DSP_MAX=\"100\"" + bufferAttributes(0, 0, 1, 2),
+        pointElements({18}, {18})
+            + "<DSP_CONTROL DSP_TYPE=\"2\" MN=\"Gain\" MID=\"3\" DEVICE_PHYSICAL_ID=\"81985529216486895\" MT=\"0\" C=\"1\" "
+              "A=\"0\" P=\"2\"></DSP_CONTROL>");
+    ASSERT_TRUE(processor.XstartProcess(writeSchematic(io, 2)));
+    ASSERT_TRUE(processor.XrunProcess());
+    const auto followed = XDravikService::XgetInstance()->XgetInterestedDeviceList();
+    EXPECT_EQ(std::vector<uint64_t>(followed.begin(), followed.end()), std::vector<uint64_t>({81985529216486895ull}));
 }
 
 TEST_F(ControllerProcessorTest, AConstantFeedingAStoreBlockReportsTheStoredValueInTheFirstPass)

@@ -9,7 +9,9 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 using namespace dravik::test;
 using testing::HasSubstr;
@@ -201,6 +203,32 @@ TEST_F(LuaRuntimeTest, ASleepLongerThanTheTimeBoundIsSleptWholeAndTheScriptGoesO
     EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(850));
     EXPECT_THAT(listener.valuesOf("level"), testing::ElementsAre("3"));
     EXPECT_EQ(driver->XgetConsoleMessage(), "");
+}
+
+TEST_F(LuaRuntimeTest, ADriverStoppedWhileItsScriptSleepsStopsAtOnce)
+{
+    // The unregistering waits for the script that holds the driver; a sleep of 30 s must not
+    // hold it that long, nor must the script's thread sleep on after the stop.
+    auto driver = start(C_init + "end\nfunction LuaUIUpdatedCallback(k, v) report('asleep', v) XSleep(PID, 30000) end");
+    ASSERT_NE(driver, nullptr);
+    XDSPGenericParameterID key;
+    key.XaddKeyAttr(juce::String("level"));
+    std::atomic<bool> returned { false };
+    std::thread caller([&] {
+        driver->XUIChangedHandler(&key, juce::var(3));
+        returned = true;
+    });
+    ASSERT_TRUE(listener.waitFor("asleep")) << "the script never began";
+
+    const auto began = std::chrono::steady_clock::now();
+    juce::String error;
+    const bool unregistered = manager->XunregisterLuaDeviceDriverProcessing("127.0.0.1", nullptr, error);
+    const auto took = std::chrono::steady_clock::now() - began;
+    const bool ended = eventually([&] { return returned.load(); });
+    caller.join();
+    EXPECT_TRUE(unregistered) << error;
+    EXPECT_LT(took, std::chrono::seconds(10)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_TRUE(ended);
 }
 
 TEST_F(LuaRuntimeTest, NumbersReachTheScriptInSinglePrecisionAndDeviceParametersByTheirKeys)

@@ -242,6 +242,32 @@ TEST_F(ConnectivityComponentTest, TheCountsAreReadAsTheFileGivesThemUntilThePoin
         EXPECT_NE(box->XgetOutputPoint(i), nullptr) << i;
 }
 
+TEST_F(ConnectivityComponentTest, APointASetterDropsLeavesNoLinkOfAnotherBlockAtIt)
+{
+    const auto pair = [this](unsigned short first) {
+        std::pair<XTestControlBlock*, XTestControlBlock*> blocks { addBlock(C_testBlockID, first), addBlock(C_testBlockID, first + 1) };
+        for (auto* block : { blocks.first, blocks.second })
+        {
+            EXPECT_TRUE(block->XsetNumberOfInGroup(1));
+            EXPECT_TRUE(block->XsetNumberOfOutGroup(1));
+        }
+        return blocks;
+    };
+    // An input point dropped: the link that ended there leaves its source's list.
+    auto [source, destination] = pair(1);
+    ASSERT_NE(connect(source, 0, destination, 0), nullptr);
+    destination->XsetNumberOfInputConnection(0);
+    EXPECT_TRUE(source->XgetOutputPoint(0)->XgetOutputLinks().isEmpty());
+    EXPECT_FALSE(source->XgetOutputPoint(0)->XisConnected());
+
+    // An output point dropped: the point its link ended at holds no link any more.
+    auto [writer, reader] = pair(3);
+    ASSERT_NE(connect(writer, 0, reader, 0), nullptr);
+    writer->XsetNumberOfOutputConnection(0);
+    EXPECT_EQ(reader->XgetInputPoint(0)->XgetInputLink(), nullptr);
+    EXPECT_FALSE(reader->XgetInputPoint(0)->XisConnected());
+}
+
 TEST_F(ConnectivityComponentTest, TheCountSettersStayWithinTheLimit)
 {
     auto box = make<XTestSystemBox>(C_testSystemBoxID);

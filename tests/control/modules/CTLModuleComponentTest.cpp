@@ -5,6 +5,7 @@
 
 #include "../../core/CapturedLog.h"
 #include "model/XIO.h"
+#include "modules/XCTLFeedbackBlocks.h"
 #include "modules/XCTLNumericBlocks.h"
 #include "parameter/XDSPGenericParameterID.h"
 #include "parameter/XDSPOrvaneParameterID.h"
@@ -54,6 +55,13 @@ TEST_F(CTLModuleComponentTest, OnlyTheCompilableBlockAllocatesBuffers)
 {
     EXPECT_TRUE(std::is_abstract<XCTLModuleComponent>::value);
     EXPECT_FALSE(std::is_abstract<XCTLCompilableComponent>::value);
+}
+
+TEST_F(CTLModuleComponentTest, EachFeedbackBlockCarriesItsValuesOverItself)
+{
+    // The feedback base has no step after the ordered one of its own.
+    EXPECT_TRUE(std::is_abstract<XCTLFeedbackModuleComponent>::value);
+    EXPECT_FALSE(std::is_abstract<XCTLFeedbackBlock>::value);
 }
 
 TEST_F(CTLModuleComponentTest, ABlockElementReadsBackAsItWasWrittenWithTheLastParameterBound)

@@ -27,7 +27,10 @@
 
 #include <fstream>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace dravik::test;
 using testing::ElementsAre;
@@ -785,17 +788,52 @@ TEST_F(ControlSchematicTest, TheTemporaryFileIsWrittenInTheSettingsFolder)
     EXPECT_EQ(readText(target), goldenText());
 }
 
-TEST_F(ControlSchematicTest, ATargetOnAnotherFileSystemIsReplacedWhole)
+/** /dev/shm when it is memory, apart from the disk of the settings folder where a save writes
+    its temporary file; else no folder. */
+juce::File anotherFileSystem()
 {
-    // /dev/shm is memory, apart from the disk of the settings folder: the file is copied beside
-    // the target and renamed over it there.
     const juce::File shm("/dev/shm");
     struct stat memory {}, settings {};
     const juce::File temporary(XSystemSetting::XgetInstance()->XgetSettingsFilePath(XControlSchematicContainer::C_temporaryFileName));
     if (! shm.isDirectory() || ::stat("/dev/shm", &memory) != 0
         || ::stat(temporary.getParentDirectory().getFullPathName().toRawUTF8(), &settings) != 0 || memory.st_dev == settings.st_dev)
-        GTEST_SKIP() << "no second file system";
-    const juce::File target = shm.getNonexistentChildFile("ControlSchematic", ".xml");
+        return {};
+    return shm;
+}
+
+/** While alive, this process can open one file more than it holds, not two at once: every
+    descriptor number below the limit but the lowest free one is taken. */
+class OneMoreOpenFile
+{
+public:
+    OneMoreOpenFile()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &saved);
+        const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (lowestFree >= 0)
+            ::close(lowestFree);
+        rlimit limited = saved;
+        limited.rlim_cur = static_cast<rlim_t>(lowestFree + 1);
+        ::setrlimit(RLIMIT_NOFILE, &limited);
+    }
+
+    ~OneMoreOpenFile() { ::setrlimit(RLIMIT_NOFILE, &saved); }
+
+    OneMoreOpenFile(const OneMoreOpenFile&) = delete;
+    OneMoreOpenFile& operator=(const OneMoreOpenFile&) = delete;
+
+private:
+    rlimit saved {};
+};
+
+TEST_F(ControlSchematicTest, ATargetOnAnotherFileSystemIsReplacedWhole)
+{
+    // The file is copied beside the target and renamed over it there.
+    const juce::File other = anotherFileSystem();
+    if (other == juce::File())
+        GTEST_SKIP() << "no second file system: /dev/shm is missing or on the settings folder's";
+    const juce::File temporary(XSystemSetting::XgetInstance()->XgetSettingsFilePath(XControlSchematicContainer::C_temporaryFileName));
+    const juce::File target = other.getNonexistentChildFile("ControlSchematic", ".xml");
     ASSERT_TRUE(target.replaceWithText("the old schematic"));
     ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
     juce::String hash;
@@ -807,6 +845,32 @@ TEST_F(ControlSchematicTest, ATargetOnAnotherFileSystemIsReplacedWhole)
     EXPECT_EQ(text, goldenText());
     EXPECT_FALSE(besideLeft);
     EXPECT_FALSE(temporary.exists());
+}
+
+TEST_F(ControlSchematicTest, ACopyToAnotherFileSystemThatFailsLeavesTheOldTarget)
+{
+    // The temporary file is written and closed; its copy to the target's file system then
+    // cannot open the file it copies into. The save fails and the old schematic stays: a move
+    // that deletes the target before the copy is whole would leave no schematic at all.
+    const juce::File other = anotherFileSystem();
+    if (other == juce::File())
+        GTEST_SKIP() << "no second file system: /dev/shm is missing or on the settings folder's";
+    const juce::File target = other.getNonexistentChildFile("ControlSchematic", ".xml");
+    ASSERT_TRUE(target.replaceWithText("the old schematic"));
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
+    juce::String hash = "stale";
+    bool saved = true;
+    {
+        const OneMoreOpenFile one;
+        saved = save(target, hash);
+    }
+    const std::string text = readText(target);
+    const bool besideLeft = target.getSiblingFile(XControlSchematicContainer::C_temporaryFileName).exists();
+    target.deleteFile();
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(hash.isEmpty());
+    EXPECT_EQ(text, "the old schematic");
+    EXPECT_FALSE(besideLeft);
 }
 
 TEST_F(ControlSchematicTest, ASaveWhoseLastFlushFailsLeavesTheTargetAsItWas)

@@ -195,6 +195,46 @@ TEST_F(IOModulesTest, DeviceValuesBeyondAnIntReadAsTheEndTheyPassed)
     }
 }
 
+TEST_F(IOModulesTest, AProxyValueOfAnyKindIsReadAsJuceReadsAnInteger)
+{
+    // A text counts by its leading digits, a 64-bit value by its low 32 bits, a bool as 1 or 0.
+    struct Case
+    {
+        const char* name;
+        juce::var device;
+        double shown; // on a range where raw and UI are the same
+        bool on;      // the logic module on 0 to 1
+    };
+    const Case cases[] = {
+        { "text with an exponent", juce::var("1e3"), 1.0, true },
+        { "text with a fraction and an exponent", juce::var("2.5e2"), 2.0, true },
+        { "text of a small fraction", juce::var("1e-3"), 1.0, true },
+        { "text with blanks, sign and unit", juce::var(" -7 dB"), -7.0, true },
+        { "text without digits", juce::var("dB"), 0.0, false },
+        { "64 bits beyond an int", juce::var(static_cast<juce::int64>(4294967301LL)), 5.0, true },
+        { "64 bits of which the low 32 are 0", juce::var(static_cast<juce::int64>(4294967296LL)), 0.0, false },
+        { "64 bits just above an int", juce::var(static_cast<juce::int64>(2147483648LL)), -2147483648.0, true },
+        { "bool", juce::var(true), 1.0, true },
+        { "int", juce::var(250), 250.0, true },
+    };
+
+    ASSERT_NE(load(800001, 18, "UI_MIN=\"0\" UI_MAX=\"1000\" DSP_MIN=\"0\" DSP_MAX=\"1000\"", false), nullptr);
+    for (const auto& c : cases)
+    {
+        proxy.deviceValue(c.device);
+        kit.pass();
+        EXPECT_DOUBLE_EQ(static_cast<double>(kit.value(3)), c.shown) << c.name;
+    }
+
+    ASSERT_NE(load(800000, 17, "DSP_MIN=\"0\" DSP_MAX=\"1\""), nullptr);
+    for (const auto& c : cases)
+    {
+        proxy.deviceValue(c.device);
+        kit.pass();
+        EXPECT_EQ(static_cast<bool>(kit.value(3)), c.on) << c.name;
+    }
+}
+
 TEST_F(IOModulesTest, AnOfflineProxyDropsWritesWhileTheInputIsStillShown)
 {
     ASSERT_NE(load(800001, 18, C_percentRange), nullptr);

@@ -455,31 +455,57 @@ INSTANTIATE_TEST_SUITE_P(
                                            0, 0 }),
     [](const testing::TestParamInfo<FramingRoundTripCase>& info) { return std::string(info.param.name); });
 
-TEST(GenericProtocolDescription, TheProcessingListReadsBackAsItWas)
+struct ProcessingListCase
 {
-    // Received data is matched against the listed messages in list order. Rewritten from the
-    // messages' directions, the list lost a listed outgoing message and gained an incoming one
-    // it did not list: the exported protocol decoded other frames.
-    auto xml = element("<DEFINITION FRAME_TYPE=\"2\" STOP_BYTES=\"0d\" PROCESS_MESSAGE_ID_LIST=\"7 2 7\">"
-                       "<MSG ID=\"2\" IN_OUT=\"0\"><FIELD ID=\"0\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/></MSG>"
-                       "<MSG ID=\"5\" IN_OUT=\"1\"><FIELD ID=\"0\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/></MSG>"
-                       "<MSG ID=\"7\" IN_OUT=\"1\"><FIELD ID=\"0\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/></MSG></DEFINITION>");
+    const char* name;
+    const char* listed;
+    // The directions of the messages 2, 5 and 7.
+    const char* directions[3];
+    const char* written; // the attribute as written, nullptr for none
+    std::vector<int> reloaded;
+};
+
+class ProcessingListWritten : public testing::TestWithParam<ProcessingListCase>
+{
+};
+
+TEST_P(ProcessingListWritten, NamesTheIncomingMessagesInTheOrderOfTheMap)
+{
+    // Whatever the list read held (its order, repeats, outgoing messages), the written list is
+    // every incoming message of the map, and the reloaded protocol processes those.
+    const auto& c = GetParam();
+    std::string text = std::string("<DEFINITION FRAME_TYPE=\"2\" STOP_BYTES=\"0d\" PROCESS_MESSAGE_ID_LIST=\"") + c.listed + "\">";
+    const char* ids[3] = { "2", "5", "7" };
+    for (int i = 0; i < 3; ++i)
+        text += std::string("<MSG ID=\"") + ids[i] + "\" IN_OUT=\"" + c.directions[i]
+                + "\"><FIELD ID=\"0\" FIELD_D_TYPE=\"10\" WIDTH=\"1\"/></MSG>";
+    auto xml = element(text + "</DEFINITION>");
     XGenericProtocolDescription original;
     original.XloadXML(xml.get());
     const auto written = dravik::test::parameter::writeWith([&](juce::FileOutputStream* s) {
         return XXMLUtility::XappendText(s, "<DEFINITION") && original.XupdateXML(s) && XXMLUtility::XappendText(s, "</DEFINITION>");
     });
     ASSERT_TRUE(written.ok);
-    EXPECT_NE(written.text.find(" PROCESS_MESSAGE_ID_LIST=\"7 2 7\""), std::string::npos) << written.text;
+    if (c.written != nullptr)
+        EXPECT_NE(written.text.find(std::string(" PROCESS_MESSAGE_ID_LIST=\"") + c.written + "\""), std::string::npos) << written.text;
+    else
+        EXPECT_EQ(written.text.find("PROCESS_MESSAGE_ID_LIST"), std::string::npos) << written.text;
     auto back = element(written.text);
     ASSERT_NE(back, nullptr);
     XGenericProtocolDescription reloaded;
     reloaded.XloadXML(back.get());
-    std::vector<int> ids;
+    std::vector<int> processed;
     for (auto* message : reloaded.XgetProcessingMessages())
-        ids.push_back(message->XgetMessageID());
-    EXPECT_EQ(ids, std::vector<int>({ 7, 2, 7 }));
+        processed.push_back(message->XgetMessageID());
+    EXPECT_EQ(processed, c.reloaded) << written.text;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ProcessingListWritten,
+    testing::Values(ProcessingListCase { "repeatsAndAnOutgoingMessage", "7 2 7", { "0", "1", "1" }, "5 7", { 5, 7 } },
+                    ProcessingListCase { "noListGiven", "", { "1", "0", "1" }, "2 7", { 2, 7 } },
+                    ProcessingListCase { "onlyOutgoingListed", "2 5", { "0", "0", "0" }, nullptr, {} }),
+    [](const testing::TestParamInfo<ProcessingListCase>& info) { return std::string(info.param.name); });
 
 TEST(GenericProtocolDescription, EmptyElementGivesTheReadDefaults)
 {
@@ -531,12 +557,39 @@ TEST(GenericProtocolDescription, StartStopByteEditingCheck)
     juce::String untouched = "kept";
     EXPECT_FALSE(XGenericProtocolDescription::XvalidateStartStopByteValue("", untouched));
 
-    XGenericProtocolDescription description;
-    description.XsetupStartByteValue("0x0D0x0A");
-    description.XsetupStopByteValue("0x0D0x0A");
-    EXPECT_EQ(bytesOf(description.XgetStartBytes(), static_cast<size_t>(description.XgetStartBytesCount())),
-              std::vector<int>({ 0x0D, 0x0A }));
-    EXPECT_EQ(bytesOf(description.XgetStopBytes(), static_cast<size_t>(description.XgetStopBytesCount())),
-              std::vector<int>({ 0x0A }));
 }
+
+struct ByteSetupCase
+{
+    const char* name;
+    const char* text;
+    std::vector<int> start;
+    std::vector<int> stop;
+};
+
+class StartStopByteSetup : public testing::TestWithParam<ByteSetupCase>
+{
+};
+
+TEST_P(StartStopByteSetup, CutsTheTextAtEveryBlank)
+{
+    // Each token between blanks is one byte, an empty one 0; the start bytes first turn every
+    // "0x" into a blank, and the blank of an opening "0x" makes no token.
+    const auto& c = GetParam();
+    XGenericProtocolDescription description;
+    description.XsetupStartByteValue(c.text);
+    description.XsetupStopByteValue(c.text);
+    EXPECT_EQ(bytesOf(description.XgetStartBytes(), static_cast<size_t>(description.XgetStartBytesCount())), c.start);
+    EXPECT_EQ(bytesOf(description.XgetStopBytes(), static_cast<size_t>(description.XgetStopBytesCount())), c.stop);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, StartStopByteSetup,
+    testing::Values(ByteSetupCase { "prefixedTwice", "0x0D0x0A", { 0x0D, 0x0A }, { 0x0A } },
+                    ByteSetupCase { "upperCasePrefix", "0X0d", { 0x0D }, { 0x0D } },
+                    ByteSetupCase { "trailingBlank", "0d 0a ", { 0x0D, 0x0A, 0 }, { 0x0D, 0x0A, 0 } },
+                    ByteSetupCase { "leadingBlank", " 0d", { 0, 0x0D }, { 0, 0x0D } },
+                    ByteSetupCase { "lowEightBits", "1ff", { 0xFF }, { 0xFF } },
+                    ByteSetupCase { "empty", "", {}, {} }),
+    [](const testing::TestParamInfo<ByteSetupCase>& info) { return std::string(info.param.name); });
 } // namespace

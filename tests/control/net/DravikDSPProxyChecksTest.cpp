@@ -16,7 +16,7 @@
 #include <gmock/gmock.h>
 #include <juce_cryptography/juce_cryptography.h>
 
-
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <optional>
@@ -223,12 +223,16 @@ TEST_F(DravikDSPProxyChecks, AReportedNetlistBeyondTheMirrorIsReadWholeAndCutByT
                      { "/Dev/Schematic/Hash", "fedcba9876543210fedcba9876543210" },
                      { "/Dev/Schematic/Size", "0" } };
     device.images["/Dev/Netlist"] = std::string(64, '\0');
-    // The line a mirror of the device's cores writes for that size.
-    const auto expected = capturedLog([] {
+    // The line a mirror of the device's cores writes for that size (the servers' threads may
+    // log in the same window: only the mirror's own line is taken).
+    auto expected = capturedLog([] {
         XDSPDravikNetlist mirror;
         mirror.XinitializeNetlistHeader(1, 1);
         mirror.XUpdateCacheFromBuffer(4294967040u);
     });
+    expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                  [](const LoggedLine& line) { return line.message.find("XUpdateCacheFromBuffer") == std::string::npos; }),
+                   expected.end());
     ASSERT_EQ(expected.size(), 1u);
 
     bool checked = true;

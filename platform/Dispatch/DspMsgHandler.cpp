@@ -678,12 +678,8 @@ bool DspMsgHandler::adi_aec_test_tx(int core, bool, const std::vector<uint8_t>& 
         return false;
     try
     {
+        // A packet longer than a slot is refused by the bulk transfer, with its own line.
         const size_t n = data.size() / 4;
-        if (n + C_BulkPacketHeaderWords + C_BulkRecordHeaderWords > C_BulkMaxWords)
-        {
-            DebugMsg::print_console("adi_aec_test_tx: ", data.size(), " bytes do not fit one slot");
-            return false;
-        }
         std::vector<uint32_t> packet = {static_cast<uint32_t>(n + 9), C_BulkPacketTypeData, static_cast<uint32_t>(n + 7),
                                         aec_test_data[core].word0, aec_test_data[core].word1, value, 0, 0, 0};
         packet.reserve(n + 9);

@@ -16,7 +16,6 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -189,28 +188,15 @@ void DravikScheduler::run()
     while (!stopping.load())
     {
         struct epoll_event event{};
-        const int count = ::epoll_wait(poller, &event, 1, -1);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-        {
-            DebugMsg::print_console("DravikScheduler::run: epoll_wait: ", std::strerror(errno));
-            break;
-        }
-        if (count == 0 || event.data.fd != rtc_fd)
+        // On a valid epoll instance the wait fails only when a signal cuts it short: like an
+        // event of another descriptor, that is passed over.
+        if (::epoll_wait(poller, &event, 1, -1) <= 0 || event.data.fd != rtc_fd)
             continue;
         // Takes the interrupt, so that the next one wakes the loop again.
         uint32_t interrupt = 0;
         if (dravik::io::read(rtc_fd, &interrupt, sizeof interrupt) != static_cast<ssize_t>(sizeof interrupt))
             continue;
-        try
-        {
-            on_rtc_tick(clock_service.get_time_in_sec());
-        }
-        catch (const std::exception& e)
-        {
-            DebugMsg::print_console("DravikScheduler::run: ", e.what());
-        }
+        on_rtc_tick(clock_service.get_time_in_sec());
     }
     ::close(poller);
 }

@@ -97,7 +97,7 @@ bool XObjectDefinitionLibrary::XloadLibraryConfigFile(const juce::String& fileNa
 
     // Parsed once: the header's type is read from the same document the definitions come from.
     juce::String error;
-    const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, XXMLUtility::C_maxHeaderDocumentSize, error);
+    const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, error);
     juce::String consoleApp;
     juce::String appVersion;
     OrvaneOemID oem {};

@@ -95,15 +95,6 @@ int XCTLBlockBase::xstartTime(unsigned char param) const
     return xintOf(value);
 }
 
-int XCTLBlockBase::xintOf(const juce::var& value)
-{
-    if (value.isDouble())
-        return XsaturatedInt(static_cast<double>(value));
-    if (value.isString())
-        return xtimeFromText(value.toString());
-    return static_cast<int>(value);
-}
-
 int XCTLBlockBase::xtimeFromText(const juce::String& text)
 {
     // The daemon's integer reading: leading blanks skipped, an optional sign, then the digits

@@ -65,11 +65,6 @@ protected:
         business; the blocks take any time (0 or below: an edge replayed at once, a timer that
         never pulses). */
     static int xtimeFromText(const juce::String& text);
-    /** A value as an integer, as JUCE's var reads one: a text by its leading number as
-        xtimeFromText reads it ("1e3" is 1), a 64-bit integer cut to its low 32 bits, a bool 1
-        or 0, other kinds 0; a double beyond the int range, whose cast is undefined, is the end
-        of the range it passed (NaN 0). */
-    static int xintOf(const juce::var& value);
 
     /** The channel of a daemon's write is one of the block's (or 255, the module). */
     static bool xisChannelOf(unsigned char channel, int channels) { return channel == 255 || channel < channels; }

@@ -229,7 +229,7 @@ void XCTLLDELAY_CComponent::XcleanupProcessControl()
 {
     const juce::ScopedLock lock(m_moduleLock);
     m_channels.clear();
-    m_onTime = m_offTime = C_defaultTime;
+    m_onTime = m_offTime = 0;
     xfreeTargets();
     XCTLBlockBase::XcleanupProcessControl();
 }
@@ -315,7 +315,7 @@ void XCTLLTIMER_CComponent::XcleanupProcessControl()
     m_started = false;
     m_pulse = false;
     m_deadline = 0;
-    m_triggerTime = C_defaultTime;
+    m_triggerTime = 0;
     xfreeTargets();
     XCTLBlockBase::XcleanupProcessControl();
 }
@@ -406,7 +406,6 @@ void XCTLLTRIG__CComponent::XcleanupProcessControl()
     m_rises.clear();
     m_falls.clear();
     m_lastFall = 0;
-    m_width = C_defaultTime;
     xfreeTargets();
     XCTLBlockBase::XcleanupProcessControl();
 }
@@ -512,7 +511,7 @@ void XCTLLFLICK_CComponent::XcleanupProcessControl()
 {
     const juce::ScopedLock lock(m_moduleLock);
     m_channels.clear();
-    m_delay = C_defaultTime;
+    m_delay = 0;
     xfreeTargets();
     XCTLBlockBase::XcleanupProcessControl();
 }

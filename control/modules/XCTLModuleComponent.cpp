@@ -683,6 +683,15 @@ bool XCTLCompilableUserDefinedComponent::XloadPropertyAttributes(XPropertyDataLi
     return true;
 }
 
+int XCTLCompilableComponent::xintOf(const juce::var& value)
+{
+    if (value.isDouble())
+        return XCheckedNumber::XsaturatedInt(static_cast<double>(value));
+    if (value.isString())
+        return value.toString().getIntValue();
+    return static_cast<int>(value);
+}
+
 bool XCTLCompilableUserDefinedComponent::XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value)
 {
     if (XCTLCompilableComponent::XupdatePropertyAttributes(id, value))
@@ -692,7 +701,7 @@ bool XCTLCompilableUserDefinedComponent::XupdatePropertyAttributes(OrvanePropert
         if (property.id == static_cast<int>(id))
         {
             const int count = property.input ? XgetNumberOfUserInputs(property.type) : XgetNumberOfUserOutputs(property.type);
-            const int selection = XCheckedNumber::XsaturatedInt(static_cast<double>(value));
+            const int selection = xintOf(value);
             if (selection == count + 1 || selection < 1)
                 return false;
             if (property.input)

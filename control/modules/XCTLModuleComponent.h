@@ -227,6 +227,11 @@ public:
     void XsetOutputIOBuffer(int index, int buffer);
 
 protected:
+    /** A value as an integer, as JUCE's var reads one: a text by its leading number as
+        juce::String::getIntValue reads it ("1e3" is 1), a 64-bit integer cut to its low 32
+        bits, a bool 1 or 0, other kinds 0; a double beyond the int range, whose cast is
+        undefined, is the end of the range it passed (NaN 0). */
+    static int xintOf(const juce::var& value);
     /** This class's attributes after its bases', gathered for one write by XupdateXMLAttribute;
         false when a write on the way failed. */
     bool xgatherXMLAttributes(XXMLUtility::XAttributeWriter& writer, bool flag2, bool flag3);

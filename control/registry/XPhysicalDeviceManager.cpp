@@ -608,7 +608,7 @@ void XPhysicalDeviceManager::xloadDeviceListXML()
     // root's name) is not looked at: the DEVICES children are what is read. The checked
     // parse: JUCE's parser alone never returns on some damaged files and over-reads on others.
     juce::String error;
-    auto root = XXMLUtility::XparseXMLFile(file, XXMLUtility::C_maxHeaderDocumentSize, error);
+    auto root = XXMLUtility::XparseXMLFile(file, error);
     if (root == nullptr)
         return;
 

@@ -824,4 +824,14 @@ TEST_F(ControlBlockLibraryTest, AFileCopyPassesTheHeaderRulesOfLibraryFiles)
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(fromFile.XgetNumberOfDefinition(), library.XgetNumberOfDefinition());
     EXPECT_EQ(fromFile.XgetDefinitionNameList(), library.XgetDefinitionNameList());
+
+    // A library file of any size is read.
+    std::string large = text;
+    const size_t end = large.rfind("</ORVANE>");
+    ASSERT_NE(end, std::string::npos);
+    large.insert(end, blankRunsBeyond64MiB("<NOTE/>"));
+    XCTLDefinitionLibrary fromLargeFile;
+    const juce::String largePath = writeDeviceFile("/root/data/Large.xml", large);
+    EXPECT_TRUE(fromLargeFile.XloadLibraryConfigFile(largePath));
+    EXPECT_EQ(fromLargeFile.XgetDefinitionNameList(), library.XgetDefinitionNameList());
 }

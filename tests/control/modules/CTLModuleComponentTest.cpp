@@ -284,4 +284,32 @@ TEST_F(CTLModuleComponentTest, APinCountBeyondAnIntIsTakenAtTheNearestEndOfTheRa
             EXPECT_THAT(lines, testing::IsEmpty());
     }
 }
+
+// A pin count that comes as another kind of value is read as JUCE reads an integer: a text by
+// its leading digits, a 64-bit number by its low 32 bits.
+TEST_F(CTLModuleComponentTest, APinCountOfAnyKindOfValueIsReadAsJuceReadsAnInteger)
+{
+    const struct
+    {
+        juce::var value;
+        int logicInputs;
+    } cases[] = {
+        { juce::var("3e1"), 2 },
+        { juce::var(" 4 pins"), 3 },
+        { juce::var("none"), 1 },
+        { juce::var(static_cast<juce::int64>(4294967299LL)), 2 },
+        { juce::var(true), 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.value.toString());
+        BlockTestKit local;
+        ASSERT_TRUE(local.load(scriptBlockElement(), 1));
+        auto* script = local.block(4);
+        ASSERT_NE(script, nullptr);
+        juce::var value(c.value);
+        script->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(193), value);
+        EXPECT_EQ(script->XgetNumberOfUserInputs(17), c.logicInputs);
+    }
+}
 } // namespace

@@ -406,6 +406,12 @@ INSTANTIATE_TEST_SUITE_P(
                                      [](const std::string& list) { return replaced(list, "<ORVANE_HEADER", "</ORVANE_HEADER>", ""); } },
                     ListHeaderCase { "ofAnotherType",
                                      [](const std::string& list) { return replaced(list, "XML_TYPE=\"", "\"", "XML_TYPE=\"77\""); } },
+                    // A list of any size is read: one refused for its size would be replaced,
+                    // without its devices, at the next write.
+                    ListHeaderCase { "beyond64MiB",
+                                     [](const std::string& list) {
+                                         return replaced(list, "</ORVANE>", "", blankRunsBeyond64MiB("<NOTE/>") + "</ORVANE>");
+                                     } },
                     ListHeaderCase { "underAnotherRoot",
                                      [](const std::string& list) {
                                          return replaced(replaced(list, "<ORVANE>", "", "<DEVICE_LIST>"), "</ORVANE>", "",

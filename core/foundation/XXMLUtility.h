@@ -192,10 +192,6 @@ public:
     static int XretrieverOrvaneXMLLuaDriverType(juce::File& file, juce::String& luaVersion);
     static int XretrieverOrvaneXMLLuaDriverType(const juce::XmlElement* root, juce::String& luaVersion);
 
-    /** A limit on the size of a document that a reader of the design subsystems may apply;
-        the header readers and the settings' files apply none. */
-    static constexpr juce::int64 C_maxHeaderDocumentSize = 64 * 1024 * 1024;
-
     /** Rotates the file's backups "<path>_Backup_1".."_3" and copies the file into the first. */
     static void XbackupFile(juce::File& file);
     /** Copies the file to "<path>_<suffix>", replacing an older copy. */

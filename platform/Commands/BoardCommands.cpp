@@ -143,9 +143,15 @@ void SlotInfoSysMsg::process(std::unique_ptr<Msg>& msg)
 
 void AnalogMuteSysMsg::process(std::unique_ptr<Msg>& msg)
 {
-    // A read never changes the device (see is_read_command).
+    // A read applies the stored mute as any command does, but not while a netlist loads: the
+    // load mutes the device until its run, whatever the key holds, and a peer's plain read must
+    // not unmute it meanwhile (see is_read_command).
     if (msg->is_read())
-        return;
+    {
+        const DravikPlatformLogic* loading = sys_board_logic();
+        if (loading == nullptr || loading->is_netlist_loading())
+            return;
+    }
     const int mute = store_switch(msg);
     XSystemSetting::XgetInstance()->XupdateSystemDeviceStatusFlag(DEVICE_STATUS_MUTE, mute != 0);
     if (DravikPlatformLogic* logic = logic_or_fail(msg, "AnalogMuteSysMsg"))

@@ -121,6 +121,24 @@ TEST_F(BoardCommandsTest, MutingStoresSilentlySetsTheMuteBitAndMutesTheBoard)
     EXPECT_EQ(0, notified);
 }
 
+TEST_F(BoardCommandsTest, AReadAppliesTheStoredMuteUnlessANetlistLoads)
+{
+    for (OrvaneDravikCommandID cmd : {DravikCommand_Get, DravikCommand_GetStr, DravikCommand_Download})
+    {
+        SCOPED_TRACE(cmd);
+        data->set_data(SET_DATA_SILENT, "/Dev/Mute", 1);
+        XSystemSetting::XgetInstance()->XupdateSystemDeviceStatusFlag(DEVICE_STATUS_MUTE, false);
+        logic->set_netlist_loading(true);
+        run<AnalogMuteSysMsg>(cmd, "/Dev/Mute");
+        EXPECT_EQ(0u, status() & DEVICE_STATUS_MUTE) << "a read while a netlist loads changes nothing";
+        logic->set_netlist_loading(false);
+        run<AnalogMuteSysMsg>(cmd, "/Dev/Mute");
+        EXPECT_EQ(1, data->get_data_to_int("/Dev/Mute"));
+        EXPECT_NE(0u, status() & DEVICE_STATUS_MUTE);
+        EXPECT_EQ(1, micro->muted());
+    }
+}
+
 TEST_F(BoardCommandsTest, UnmutingWithoutARunningNetlistClearsTheBitButKeepsTheBoardMuted)
 {
     run<AnalogMuteSysMsg>(DravikCommand_Set, "/Dev/Mute", 1);

@@ -1,10 +1,11 @@
 // Reads of the system keys on a booted simulated board, through the system-command handler
 // with the daemon's own command classes: each of "Get", "GetStr" and "Download" is answered as
 // the key's command says (its value, a value it builds, or the message as it came), and
-// whatever the command does for its writes (store, mute, clear, pack, recall, delete, hand
-// over), a read leaves the data model, the microcontroller, the shell, the announcer and the
-// console as they were, whatever data it carries. The front-panel flash is the one command
-// that a read sets going: it shows the flash state its key holds again.
+// whatever the command does for its writes (store, clear, pack, recall, delete, hand over), a
+// read leaves the data model, the microcontroller, the shell, the announcer and the console as
+// they were, whatever data it carries. The front-panel flash and the mute are the commands that
+// a read sets going: they apply the state their key holds again (the mute not while a netlist
+// loads; BoardCommandsTest).
 #include "Board/NetworkSetup.h"
 #include "Commands/BoardCommands.h"
 #include "DataModel/PresetFile.h"
@@ -117,7 +118,6 @@ TEST_F(SystemReadsTest, EveryReadIsAnsweredAsItsCommandSaysAndChangesNothing)
     };
     const auto keep = DataModelValue();
     const std::vector<Row> rows = {
-        {"/Dev/Mute", SYS_CMD_ANALOG_MUTE, 1, AsItCame, AsItCame, AsItCame, nullptr},
         {"/Dev/ClearData", SYS_CMD_CLEAR_USER_DATA, keep, AsItCame, AsItCame, AsItCame, nullptr},
         {"/CPU/Log/Prepare", SYS_CMD_LOG_PREPARE, keep, AsItCame, AsItCame, AsItCame, nullptr},
         {"/Dev/CurrentPreset", SYS_CMD_PRESET_RECALL, 3, AsItCame, AsItCame, AsItCame, nullptr},

@@ -166,7 +166,8 @@ void XPellanorService::xstopServers()
         m_tcpServer->XremoveServerListener(this);
         m_tcpServer.reset();
         // The server deletes its connections without telling us, so no load begun on one of
-        // them can be finished any more: free the kinds and remove the partial files.
+        // them can be finished any more: free the kinds (what was received stays in the
+        // receive files until the next load of each kind replaces it).
         xabandonBulkLoads(C_allConnections);
     }
     for (auto* slot : udpServers)

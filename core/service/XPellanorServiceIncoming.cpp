@@ -18,6 +18,7 @@
 #include "service/XPellanorService.h"
 
 #include "foundation/XLogger.h"
+#include "foundation/XUtility.h"
 #include "pellanor/XPellanorDSPMessage.h"
 #include "setting/XSystemSetting.h"
 
@@ -668,12 +669,9 @@ uint8_t XPellanorService::xhandleBulkDataLoadMessage(int connectionID, XPellanor
         {
             if (!ownLoad)
                 return PellanorStatus_BulkNotInProgress;
-            bool written = slot.stream != nullptr;
-            if (written)
-            {
-                slot.stream->flush();
-                written = slot.stream->getStatus().wasOk();
-            }
+            // A full disk takes a part of the buffered tail without the stream's status telling:
+            // the file is whole only when it holds every byte written.
+            const bool written = slot.stream != nullptr && XUtility::XflushStreamWhole(*slot.stream);
             if (!written)
             {
                 logError("XPellanorService->xhandleBulkDataLoadMessage: Error writing temp file :"

@@ -3,6 +3,7 @@
 // TCP 10001 from a peer design tool (server flag on). The frames are built with the frame
 // classes and sent from MACs of the peers' own.
 #include "PellanorPeer.h"
+#include "ImageTestSupport.h"
 
 #include "foundation/XLogger.h"
 #include "identity/XPellanorDeviceID.h"
@@ -538,6 +539,25 @@ TEST_F(PellanorServiceIncoming, BulkLoadWithoutAReceiveFileIsRefused)
     EXPECT_EQ(134, step(tool, segmentFrame(firmware.segment, 0, "data", C_toolMac)).result);
     settings->m_settingsFolder = settingsFolder.getFullPathName();
     EXPECT_EQ(0, step(tool, tcpCommand(firmware.begin)).result);
+}
+
+// A receive file the disk does not take whole is no received file: its end is answered with
+// the file status, never as done.
+TEST_F(PellanorServiceIncoming, BulkLoadTheDiskDoesNotTakeWholeEndsWithTheFileStatus)
+{
+    start(true);
+    TcpClient tool;
+    const BulkKind& netlist = C_bulkKinds[0];
+    const std::string parts[] = { pattern(1024, 7), pattern(700, 8) };
+    {
+        const FileSizeLimit room(1000);
+        EXPECT_EQ(0, step(tool, tcpCommand(netlist.begin)).result);
+        for (uint16_t i = 0; i < 2; ++i)
+            step(tool, segmentFrame(netlist.segment, i, parts[i], C_toolMac));
+        EXPECT_EQ(135, step(tool, tcpCommand(netlist.end)).result);
+    }
+    // Nothing is left in progress: the kind can be loaded again.
+    EXPECT_EQ(0, step(tool, tcpCommand(netlist.begin)).result);
 }
 
 TEST_F(PellanorServiceIncoming, BulkLoadBelongsToTheConnectionThatBeganIt)

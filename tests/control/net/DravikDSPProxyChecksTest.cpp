@@ -900,4 +900,26 @@ TEST_F(DravikDSPProxyDeployment, TheTouchPanelConfigurationGoesOnlyWhenItDiffers
               1);
     EXPECT_EQ(uploads(), 1);
 }
+
+// A current-value read the device refuses ends with no progress left shown: a read that
+// fails part way never sends its last report, and "Reading Current Value" would stay shown.
+TEST_F(DravikDSPProxyChecks, AFailedCurrentValueReadLeavesNoProgressShown)
+{
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    XDravikDSPDeviceProxy::C_proxyBehaviour = OrvaneDSPDeviceProxyBehaviour_ReadAll;
+    XDravikService::XgetInstance()->XconstructNewProxyObjectMode(true);
+    device.refused = { "/Dev/CurrentValue" };
+    bool read = true;
+    capturedLog([&] { read = proxy->XupdateAllDSPValueFromNetwork(); });
+    device.refused.clear();
+    XDravikService::XgetInstance()->XconstructNewProxyObjectMode(false);
+    EXPECT_FALSE(read);
+    EXPECT_GT(requestsFor("/Dev/CurrentValue"), 0u);
+    XDeviceID* record = proxy->XgetDeviceIDObj();
+    EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+    EXPECT_FALSE(record->XisDeviceActionInProgress()) << "the failed read's progress is still shown, at "
+                                                      << record->XgetDeviceCurrentProgress() << " \""
+                                                      << record->XgetDeviceCurrentProgressName() << "\"";
+}
 } // namespace

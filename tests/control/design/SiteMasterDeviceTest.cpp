@@ -453,6 +453,9 @@ TEST_F(SiteMasterTest, AHomePageTheDiskDoesNotTakeWholeFailsTheCompile)
 // the message untouched.
 TEST_F(SiteMasterTest, AnAllocationThatFailsWhileTheWebFilesAreWrittenLeavesThemAsTheyStand)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the instrumented runtimes end a process whose allocation fails instead of throwing";
+#endif
     auto* device = siteMaster();
     clearWebPages(*device);
     page(*device, "Main");
@@ -481,6 +484,9 @@ TEST_F(SiteMasterTest, AnAllocationThatFailsWhileTheWebFilesAreWrittenLeavesThem
 // far, the lines of the entries before it in place.
 TEST_F(SiteMasterTest, AnAllocationThatFailsWhileTheScheduleOrTheTranslatorTableIsWrittenLeavesWhatWasWritten)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the instrumented runtimes end a process whose allocation fails instead of throwing";
+#endif
     auto* device = siteMaster();
     auto* schedules = device->XgetScheduleContainer();
     auto* controls = device->XgetThirdPartyControlContainer();

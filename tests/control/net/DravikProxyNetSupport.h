@@ -126,11 +126,14 @@ public:
     ProgressAnnouncements(XDeviceProxy& watched, std::uint64_t deviceID) : proxy(watched), reports(deviceID)
     {
         XDravikService::XgetInstance()->XaddDeviceServiceListener(&reports);
+        // A broadcaster's listeners are the message thread's: its deliveries read them there.
+        const juce::MessageManagerLock onMessageThread;
         proxy.addActionListener(&actions);
     }
     ~ProgressAnnouncements()
     {
         XDravikService::XgetInstance()->XremoveDeviceServiceListener(&reports);
+        const juce::MessageManagerLock onMessageThread;
         proxy.removeActionListener(&actions);
     }
     ProgressAnnouncements(const ProgressAnnouncements&) = delete;

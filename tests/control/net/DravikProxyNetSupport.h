@@ -125,10 +125,13 @@ class ProgressAnnouncements
 public:
     ProgressAnnouncements(XDeviceProxy& watched, std::uint64_t deviceID) : proxy(watched), reports(deviceID)
     {
+        {
+            // A broadcaster's listeners are the message thread's: its deliveries read them there.
+            const juce::MessageManagerLock onMessageThread;
+            proxy.addActionListener(&actions);
+        }
+        // Only then are the reports counted: each one counted is told to a listening recorder.
         XDravikService::XgetInstance()->XaddDeviceServiceListener(&reports);
-        // A broadcaster's listeners are the message thread's: its deliveries read them there.
-        const juce::MessageManagerLock onMessageThread;
-        proxy.addActionListener(&actions);
     }
     ~ProgressAnnouncements()
     {

@@ -543,7 +543,9 @@ TEST_P(DravikDSPProxyRefusedUpload, LeavesNoProgressStandingAndNoStepsForTheNext
     EXPECT_TRUE(record->XgetDeviceCurrentProgressName().isEmpty());
     // Whoever shows the device (its physical device and the design's views) hears of it.
     ASSERT_GT(told.transferReports(), 0);
-    EXPECT_EQ(told.localStatusAnnouncements(), told.transferReports() + 1) << "the cleared progress was not told";
+    // Beside one announcement per report and the one of the cleared progress, the device's own
+    // status reports may be told in the meantime (the heartbeat's status word): at least one more.
+    EXPECT_GE(told.localStatusAnnouncements(), told.transferReports() + 1) << "the cleared progress was not told";
 
     // A copy of a device file afterwards is no step of the upload that failed.
     device.put(XDravikDSPDeviceProxy::C_projectBackupFileName, "<Project/>");

@@ -93,7 +93,9 @@ TEST_F(DravikProxyFiles, AReadBackTheDeviceRefusesEndsTheLoadWithTheProgressItSh
                                                       << record->XgetDeviceCurrentProgress();
     EXPECT_EQ(record->XgetDeviceCurrentProgress(), 0.0);
     ASSERT_GT(told.transferReports(), 0);
-    EXPECT_EQ(told.localStatusAnnouncements(), told.transferReports() + 1) << "the cleared progress was not told";
+    // Beside one announcement per report and the one of the cleared progress, the device's own
+    // status reports may be told in the meantime (the heartbeat's status word): at least one more.
+    EXPECT_GE(told.localStatusAnnouncements(), told.transferReports() + 1) << "the cleared progress was not told";
 }
 
 TEST_F(DravikProxyFiles, TheRuntimeLogIsFetchedIntoALocalFile)

@@ -119,7 +119,7 @@ private:
 /** What a proxy tells of its load's progress while it is watched: the transfer reports the
     engine's service makes for the device (the manager hands each to the proxy, which tells it
     with one "f"), and every "f" the proxy sends. Every change of the shown progress is told:
-    a load that ends with its progress cleared tells one "f" more than its reports. */
+    a load that ends with its progress cleared tells at least one "f" more than its reports. */
 class ProgressAnnouncements
 {
 public:

@@ -206,7 +206,9 @@ TEST_F(OmeldaTransfers, AnImageTheDeviceRefusesEndsTheLoadWithTheProgressItShowe
                                                       << record->XgetDeviceCurrentProgress();
     EXPECT_EQ(record->XgetDeviceCurrentProgress(), 0.0);
     ASSERT_GT(told.transferReports(), 0);
-    EXPECT_EQ(told.localStatusAnnouncements(), told.transferReports() + 1) << "the cleared progress was not told";
+    // Beside one announcement per report and the one of the cleared progress, the device's own
+    // status reports may be told in the meantime (the heartbeat's status word): at least one more.
+    EXPECT_GE(told.localStatusAnnouncements(), told.transferReports() + 1) << "the cleared progress was not told";
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, OmeldaTransfers,

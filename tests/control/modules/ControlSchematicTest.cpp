@@ -852,10 +852,10 @@ TEST_F(ControlSchematicTest, ACopyToAnotherFileSystemThatFailsLeavesTheOldTarget
     // The temporary file is written and closed; its copy to the target's file system then
     // cannot open the file it copies into. The save fails and the old schematic stays: a move
     // that deletes the target before the copy is whole would leave no schematic at all.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // The instrumented runtimes' own checks need file descriptors (a pipe tests whether memory
-    // can be read), which the one file left here does not give them.
-    GTEST_SKIP() << "the instrumented runtimes need descriptors of their own";
+#if defined(__SANITIZE_ADDRESS__)
+    // The undefined-behaviour checks of the address build need file descriptors (a pipe tests
+    // whether memory can be read), which the one file left here does not give them.
+    GTEST_SKIP() << "the address build's runtime needs descriptors of its own";
 #endif
     const juce::File other = anotherFileSystem();
     if (other == juce::File())

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -99,6 +100,10 @@ FileTransferSysMsg::HashCache FileTransferSysMsg::file_hash_cache;
 namespace
 {
 std::atomic<std::uint64_t> computed_hashes{0};
+
+/** The device paths whose download is between its first chunk and its last. */
+std::mutex downloads_lock;
+std::set<std::string> downloads_running;
 
 bool signature_of(const std::string& local_path, FileSignature& signature)
 {
@@ -274,6 +279,16 @@ void FileTransferSysMsg::forget_file_hash(const std::string& path)
         file_hash_cache.forget(device_path);
 }
 
+bool FileTransferSysMsg::is_being_downloaded(const std::string& path)
+{
+    std::string device_path;
+    std::string local_path;
+    if (!resolve_path(path, device_path, local_path))
+        return false;
+    std::lock_guard<std::mutex> guard(downloads_lock);
+    return downloads_running.count(device_path) != 0;
+}
+
 std::uint64_t FileTransferSysMsg::hash_computations()
 {
     return computed_hashes.load();
@@ -308,7 +323,7 @@ void FileTransferSysMsg::process(std::unique_ptr<Msg>& msg)
         upload(*file, device_path, local_path);
         return;
     case DravikCommand_DownloadFile:
-        download(*file, local_path);
+        download(*file, device_path, local_path);
         return;
     default:
         remove(device_path, local_path);
@@ -338,7 +353,7 @@ void FileTransferSysMsg::upload(FileMsg& msg, const std::string& device_path, co
     sync_data_folder();
 }
 
-void FileTransferSysMsg::download(FileMsg& msg, const std::string& local_path)
+void FileTransferSysMsg::download(FileMsg& msg, const std::string& device_path, const std::string& local_path)
 {
     // A chunk that ends before it starts, or is longer than a request may carry, asks for
     // memory the request format never needs.
@@ -370,6 +385,14 @@ void FileTransferSysMsg::download(FileMsg& msg, const std::string& local_path)
         return;
     }
     msg.value = DataModelVector(std::move(chunk));
+
+    // A chunk that reaches the end is the download's last; one from the beginning that does
+    // not is its first.
+    std::lock_guard<std::mutex> guard(downloads_lock);
+    if (msg.end >= msg.total)
+        downloads_running.erase(device_path);
+    else if (msg.start == 0)
+        downloads_running.insert(device_path);
 }
 
 void FileTransferSysMsg::file_info(FileMsg& msg, const std::string& device_path, const std::string& local_path)

@@ -17,6 +17,10 @@
 // the one it was computed from (same file, size and modification and change times): whoever
 // writes the file afterwards, this command, another part of the daemon or another program,
 // makes the next request compute the hash afresh. Every upload chunk also drops the entry.
+//
+// A download runs as a series of chunk requests. From a served chunk that starts at the file's
+// beginning without reaching its end until a served chunk that reaches the end, the file counts
+// as being downloaded, so that a part of the daemon that would rewrite it can leave it alone.
 #include "Dispatch/SysCommand.h"
 
 #include <cstdint>
@@ -36,6 +40,9 @@ public:
     /** Drops the cached hash of the file that the path names (any spelling that resolves to
         it). For parts of the daemon that rewrite a file and know it. Safe from any thread. */
     static void forget_file_hash(const std::string& path);
+    /** True while a download of the file that the path names (any spelling that resolves to
+        it) is between its first chunk and its last. Safe from any thread. */
+    static bool is_being_downloaded(const std::string& path);
     /** Hashes computed from file content since the process started. */
     static std::uint64_t hash_computations();
 
@@ -63,7 +70,7 @@ private:
     static HashCache file_hash_cache;
 
     void upload(FileMsg& msg, const std::string& device_path, const std::string& local_path);
-    void download(FileMsg& msg, const std::string& local_path);
+    void download(FileMsg& msg, const std::string& device_path, const std::string& local_path);
     void file_info(FileMsg& msg, const std::string& device_path, const std::string& local_path);
     void remove(const std::string& device_path, const std::string& local_path);
 };

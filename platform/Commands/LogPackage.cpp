@@ -1,13 +1,15 @@
 #include "Commands/LogPackage.h"
 
+#include "Board/BootLog.h"
 #include "Board/DravikPlatformLogic.h"
+#include "Commands/FileTransferCommand.h"
 #include "Utility/Log.h"
 
 void LogPrepareSysMsg::process(std::unique_ptr<Msg>& msg)
 {
-    // A read never changes the device (see is_read_command): a peer's plain read must not
-    // replace a package that is being downloaded.
-    if (msg->is_read())
+    // A peer's plain read between two chunks of a download of the package would replace the
+    // file under it, and the chunks still to come would belong to another archive.
+    if (msg->is_read() && FileTransferSysMsg::is_being_downloaded(boot_log::C_PackagePath))
         return;
     DravikPlatformLogic* logic = sys_board_logic();
     if (logic == nullptr)

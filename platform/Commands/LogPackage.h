@@ -4,8 +4,9 @@
 // protocol's file download.
 #include "Dispatch/SysCommand.h"
 
-/** Rebuilds the log package for every command but a read, which leaves message and package as
-    they are; the message is answered as it came. */
+/** Rebuilds the log package for every command, a read too, except a read while the package is
+    being downloaded (FileTransferSysMsg::is_being_downloaded), which leaves the package as it
+    is; the message is answered as it came. */
 class LogPrepareSysMsg : public ISysMsg
 {
 public:

@@ -15,11 +15,12 @@ struct Msg;
 
 /** The commands that ask for a key's value: "Get", "GetStr" and "Download". The front end
     dispatches them without a value. Each handler answers a read as its command says. Of the
-    commands that act on any command number, clearing user data and the log package leave a
-    read as it came, so that a peer's plain read cannot clear the device or repack the log
-    package while it is being downloaded, and the mute does so while a netlist loads, so that
-    such a read cannot unmute the device the load muted; the front-panel flash, and the mute
-    otherwise, apply their stored value on a read too. */
+    commands that act on any command number, clearing user data leaves a read as it came, so
+    that a peer's plain read cannot clear the device; the log package does so while the package
+    is being downloaded, so that such a read cannot repack it under the download, and the mute
+    while a netlist loads, so that such a read cannot unmute the device the load muted; the
+    front-panel flash, and the mute otherwise, apply their stored value on a read too, and the
+    log package otherwise packs the logs on a read as on any command. */
 inline bool is_read_command(OrvaneDravikCommandID cmd)
 {
     return cmd == DravikCommand_Get || cmd == DravikCommand_GetStr || cmd == DravikCommand_Download;

@@ -141,8 +141,27 @@ TEST_F(LogPackageTest, AnyWritePacksBothLogsUnderTheirBareNames)
     EXPECT_EQ(content, "daemon lines\nmore\n");
 }
 
+// With no download of the package running, a read packs the logs as any other command does.
+TEST_F(LogPackageTest, AReadWithNoDownloadRunningPacksTheLogs)
+{
+    ASSERT_TRUE(writeDevice("/root/tmp/orvane_runtime.log", "runtime lines\n"));
+    for (OrvaneDravikCommandID cmd : {DravikCommand_Get, DravikCommand_GetStr, DravikCommand_Download})
+    {
+        SCOPED_TRACE(cmd);
+        const std::string lines = "daemon lines before read " + std::to_string(cmd) + "\n";
+        ASSERT_TRUE(writeDevice("/root/tmp/orvane.log", lines));
+        const std::string out = prepare(cmd);
+        EXPECT_NE(out.find("[DEBUG] Cannot removing previous log package tmp file\n"), std::string::npos) << out;
+        EXPECT_EQ(listing(), "orvane.log\norvane_runtime.log\n");
+        std::string content;
+        dravik::io::runShellCapture("tar xzOf ./tmp/orvane_log.tar.gz orvane.log", content);
+        EXPECT_EQ(content, lines);
+    }
+}
+
 // A peer that reads the key while the package is being downloaded in chunks: the package stays
-// the one the download started on, although the logs have grown since.
+// the one the download started on, although the logs have grown since. Once the last chunk is
+// served, a read packs again.
 TEST_F(LogPackageTest, AReadDuringADownloadLeavesThePackageBeingDownloaded)
 {
     ASSERT_TRUE(writeDevice("/root/tmp/orvane.log", "daemon lines\n"));
@@ -162,5 +181,10 @@ TEST_F(LogPackageTest, AReadDuringADownloadLeavesThePackageBeingDownloaded)
     downloaded += downloadChunk(half, size, size, result);
     EXPECT_EQ(0, result);
     EXPECT_EQ(package, downloaded);
+
+    prepare(DravikCommand_Get);
+    std::string content;
+    dravik::io::runShellCapture("tar xzOf ./tmp/orvane_log.tar.gz orvane.log", content);
+    EXPECT_EQ(content, "daemon lines\n" + std::string(5000, 'x') + "\n");
 }
 } // namespace

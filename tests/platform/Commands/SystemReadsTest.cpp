@@ -1,11 +1,12 @@
 // Reads of the system keys on a booted simulated board, through the system-command handler
 // with the daemon's own command classes: each of "Get", "GetStr" and "Download" is answered as
 // the key's command says (its value, a value it builds, or the message as it came), and
-// whatever the command does for its writes (store, clear, pack, recall, delete, hand over), a
-// read leaves the data model, the microcontroller, the shell, the announcer and the console as
-// they were, whatever data it carries. The front-panel flash and the mute are the commands that
-// a read sets going: they apply the state their key holds again (the mute not while a netlist
-// loads; BoardCommandsTest).
+// whatever the command does for its writes (store, clear, recall, delete, hand over), a read
+// leaves the data model, the microcontroller, the shell, the announcer and the console as they
+// were, whatever data it carries. The front-panel flash, the mute and the log package are the
+// commands that a read sets going: the first two apply the state their key holds again (the
+// mute not while a netlist loads; BoardCommandsTest), the log package packs the logs (not while
+// the package is being downloaded; LogPackageTest).
 #include "Board/NetworkSetup.h"
 #include "Commands/BoardCommands.h"
 #include "DataModel/PresetFile.h"
@@ -119,7 +120,6 @@ TEST_F(SystemReadsTest, EveryReadIsAnsweredAsItsCommandSaysAndChangesNothing)
     const auto keep = DataModelValue();
     const std::vector<Row> rows = {
         {"/Dev/ClearData", SYS_CMD_CLEAR_USER_DATA, keep, AsItCame, AsItCame, AsItCame, nullptr},
-        {"/CPU/Log/Prepare", SYS_CMD_LOG_PREPARE, keep, AsItCame, AsItCame, AsItCame, nullptr},
         {"/Dev/CurrentPreset", SYS_CMD_PRESET_RECALL, 3, AsItCame, AsItCame, AsItCame, nullptr},
         {"/Dev/PresetDelete", SYS_CMD_PRESET_DELETE, 5, AsItCame, AsItCame, AsItCame, nullptr},
         {"/Dev/SelectedPresetNum", SYS_CMD_SELECTED_PRESET_NUM, 4, Stored, AsItCame, AsItCame, nullptr},
@@ -191,7 +191,7 @@ TEST_F(SystemReadsTest, EveryReadIsAnsweredAsItsCommandSaysAndChangesNothing)
             }
 
     EXPECT_EQ(before, snapshot());
-    EXPECT_EQ(shellBefore, shellLines().size()) << "no shell line: no log package, no address set-up";
+    EXPECT_EQ(shellBefore, shellLines().size()) << "no shell line: no address set-up";
     EXPECT_EQ(0u, microWrites());
     EXPECT_EQ(muted, micro->muted());
     EXPECT_EQ(flashing, micro->flashLed());
@@ -199,7 +199,6 @@ TEST_F(SystemReadsTest, EveryReadIsAnsweredAsItsCommandSaysAndChangesNothing)
     EXPECT_EQ(status, XSystemSetting::XgetInstance()->XgetSystemDeviceStatusFlag());
     EXPECT_TRUE(announcer.taken().empty());
     EXPECT_TRUE(deviceFile(preset).exists());
-    EXPECT_FALSE(deviceFile("/root/tmp/orvane_log.tar.gz").exists());
 }
 
 // A read of the flash key, without value as the front end dispatches every read, stores

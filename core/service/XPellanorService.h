@@ -489,8 +489,8 @@ private:
     /** Closes the slot's stream and frees it, leaving its receive file; under
         m_bulkLoadLock. */
     void xabandonBulkLoadSlot(XBulkLoadSlot& slot);
-    /** Gives the own identity the name and saves it with the settings when it is the
-        settings' own identity; false when there is none or saving failed. */
+    /** Gives the own identity the name and has the settings save their own identity; false
+        when there is no own identity or saving failed. */
     bool xrenameOwnDevice(const juce::String& name);
 
     JUCE_DECLARE_NON_COPYABLE(XPellanorService)

@@ -717,16 +717,19 @@ void XPellanorService::xabandonBulkLoadSlot(XBulkLoadSlot& slot)
 bool XPellanorService::xrenameOwnDevice(const juce::String& name)
 {
     XDeviceID* own = m_ownIdentity;
+    // A service started without an identity has no device to take the name.
     if (own == nullptr)
+    {
+        logError("XPellanorService->xhandleTCPCPUMessage: No own device to take the name");
         return false;
+    }
     auto* settings = XSystemSetting::XgetInstance();
     {
         // The settings' own identity is shared with other threads and guarded by its lock.
         const auto access = settings->XaccessSystemDevice();
         own->XsetDeviceName(name);
     }
-    if (settings->XgetSystemDevice() != own)
-        return true;
+    // What the settings save is their own identity, whichever one the service was given.
     if (!settings->XsaveSystemDeviceXML())
     {
         logError("XPellanorService->xhandleTCPCPUMessage: Error saving the device name");

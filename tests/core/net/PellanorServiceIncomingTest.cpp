@@ -84,16 +84,36 @@ protected:
         service.reset();
     }
 
-    XPellanorService& start(bool server, bool heartbeat = false)
+    XPellanorService& start(bool server, bool heartbeat = false) { return startWith(own, server, heartbeat); }
+
+    XPellanorService& startWith(XDeviceID* identity, bool server, bool heartbeat = false)
     {
         service = std::make_unique<XPellanorService>();
         service->XaddDeviceServiceListener(&listeners);
         service->XaddDSPServiceListener(&listeners);
         service->XstartClient();
         juce::Array<int> failed;
-        EXPECT_TRUE(service->XstartService(own, server, heartbeat, failed));
+        EXPECT_TRUE(service->XstartService(identity, server, heartbeat, failed));
         EXPECT_TRUE(failed.isEmpty());
         return *service;
+    }
+
+    /** An identity's name as a service thread left it (the name is set under the settings' lock). */
+    juce::String nameOf(const XDeviceID& identity)
+    {
+        const auto access = settings->XaccessSystemDevice();
+        return identity.XgetDeviceName();
+    }
+
+    /** The name a new start of the program reads from the settings folder (the service goes
+        first: the identity it holds goes with the one replaced). */
+    juce::String savedName()
+    {
+        stop();
+        auto* reloaded = new XPellanorDeviceID();
+        settings->XinitializeSystemDevice(reloaded, "00-11-22-33-44-55", "127.0.0.1", juce::StringArray("127.0.0.1"));
+        own = reloaded;
+        return reloaded->XgetDeviceName();
     }
 
     /** Sends a heartbeat of the marker device to port 10002 and waits for it: by then the
@@ -122,6 +142,8 @@ protected:
 
     XSystemSetting* settings = nullptr;
     XPellanorDeviceID* own = nullptr;
+    /** An identity of the case's own, not the settings' (same MAC, another name). */
+    XPellanorDeviceID stranger;
     juce::File settingsFolder = home.child("settings");
     RecordingListeners listeners;
     UdpSender udp;
@@ -364,32 +386,66 @@ TEST_F(PellanorServiceIncoming, NameChangeIsSavedToTheOwnIdentity)
     start(true);
     TcpClient tool;
     EXPECT_EQ((CpuReply { 0x800B, 0, 0, 0 }), cpuReplyOf(tool.exchange(nameChangeFrame("Chapel East", C_toolMac))));
-    EXPECT_EQ(juce::String("Chapel East"), own->XgetDeviceName());
+    EXPECT_EQ(juce::String("Chapel East"), nameOf(*own));
+    EXPECT_EQ(juce::String("Chapel East"), savedName());
+}
 
-    // What was saved is what the next start of the program reads (the service goes first:
-    // the identity it holds goes with the one replaced).
-    stop();
-    auto* reloaded = new XPellanorDeviceID();
-    settings->XinitializeSystemDevice(reloaded, "00-11-22-33-44-55", "127.0.0.1", juce::StringArray("127.0.0.1"));
-    EXPECT_EQ(juce::String("Chapel East"), reloaded->XgetDeviceName());
+// A service given an identity other than the settings' renames that one; the settings still
+// save, and what they save is their own identity.
+TEST_F(PellanorServiceIncoming, NameChangeOfAnotherIdentityStillHasTheSettingsSave)
+{
+    stranger.XsetDeviceMac(C_ownMac.data());
+    stranger.XsetDeviceName("Annex");
+    const juce::File saved = settingsFolder.getChildFile("SystemDevice.xml");
+    ASSERT_FALSE(saved.exists());
+
+    startWith(&stranger, true);
+    TcpClient tool;
+    EXPECT_EQ((CpuReply { 0x800B, 0, 0, 0 }), cpuReplyOf(tool.exchange(nameChangeFrame("Chapel East", C_toolMac))));
+    EXPECT_EQ(juce::String("Chapel East"), nameOf(stranger));
+    EXPECT_EQ(juce::String("Hall"), nameOf(*own));
+    EXPECT_TRUE(saved.existsAsFile());
+    EXPECT_EQ(juce::String("Hall"), savedName());
 }
 
 // A name the device could not keep is not answered as done: the settings folder takes no file.
 TEST_F(PellanorServiceIncoming, ANameChangeThatCannotBeSavedIsAnsweredWithTheFileStatus)
 {
-    start(true);
+    stranger.XsetDeviceMac(C_ownMac.data());
     // Where the save writes its temporary file there is a folder with something in it.
     const juce::File blocking = settingsFolder.getChildFile("temp_SystemDevice.xml");
     ASSERT_TRUE(blocking.createDirectory().wasOk());
     ASSERT_TRUE(blocking.getChildFile("kept").replaceWithText("x"));
 
+    for (XDeviceID* identity : { static_cast<XDeviceID*>(own), static_cast<XDeviceID*>(&stranger) })
+    {
+        SCOPED_TRACE(identity == own ? "the settings' identity" : "another identity");
+        startWith(identity, true);
+        TcpClient tool;
+        CpuReply reply {};
+        const auto lines = capturedLog([&] { reply = cpuReplyOf(tool.exchange(nameChangeFrame("Chapel East", C_toolMac))); });
+        EXPECT_EQ((CpuReply { 0x800B, 0, 0, 135 }), reply);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), errorLine("XPellanorService->xhandleTCPCPUMessage: Error saving the device name")), 1);
+        EXPECT_FALSE(settingsFolder.getChildFile("SystemDevice.xml").existsAsFile());
+        stop();
+    }
+    blocking.deleteRecursively();
+}
+
+// A service started without an identity has no device to take the name: the request is
+// refused with the file status and a line, and the service goes on answering.
+TEST_F(PellanorServiceIncoming, NameChangeWithoutAnOwnIdentityIsRefused)
+{
+    startWith(nullptr, true);
     TcpClient tool;
     CpuReply reply {};
     const auto lines = capturedLog([&] { reply = cpuReplyOf(tool.exchange(nameChangeFrame("Chapel East", C_toolMac))); });
     EXPECT_EQ((CpuReply { 0x800B, 0, 0, 135 }), reply);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), errorLine("XPellanorService->xhandleTCPCPUMessage: Error saving the device name")), 1);
-    EXPECT_FALSE(settingsFolder.getChildFile("SystemDevice.xml").existsAsFile());
-    blocking.deleteRecursively();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), errorLine("XPellanorService->xhandleTCPCPUMessage: No own device to take the name")), 1);
+    EXPECT_EQ(juce::String("Hall"), nameOf(*own));
+    EXPECT_FALSE(settingsFolder.getChildFile("SystemDevice.xml").exists());
+    EXPECT_EQ((CpuReply { 0x8001, 0, 0, 0 }),
+              cpuReplyOf(tool.exchange(cpuFrame(PellanorCPU_TCPTest, C_toolMac, 0, 0, 0, PellanorPortType_TCP))));
 }
 
 TEST_F(PellanorServiceIncoming, UnexpectedRequestsAreNotAnswered)
@@ -558,6 +614,43 @@ TEST_F(PellanorServiceIncoming, BulkLoadTheDiskDoesNotTakeWholeEndsWithTheFileSt
     }
     // Nothing is left in progress: the kind can be loaded again.
     EXPECT_EQ(0, step(tool, tcpCommand(netlist.begin)).result);
+}
+
+// The receive stream holds 32 KiB before it writes to the file: the segment that no longer
+// fits makes the write, and a write the disk refuses answers that segment with the file
+// status, never as done, and frees the kind.
+TEST_F(PellanorServiceIncoming, BulkLoadSegmentTheDiskRefusesIsAnsweredWithTheFileStatus)
+{
+    start(true);
+    TcpClient tool;
+    const BulkKind& file = C_bulkKinds[4];
+    const size_t size = XPellanorCPUFileLoadPayload::C_segmentSize;
+    constexpr size_t C_streamBuffer = 32768;
+    const size_t most = C_streamBuffer / size + 2;
+
+    std::vector<int> results;
+    std::vector<LoggedLine> lines;
+    {
+        const FileSizeLimit room(1000);
+        EXPECT_EQ(0, step(tool, tcpCommand(file.begin)).result);
+        lines = capturedLog([&] {
+            for (uint16_t i = 0; i < most && (results.empty() || results.back() == 0); ++i)
+                results.push_back(step(tool, segmentFrame(file.segment, i, pattern(size, i), C_toolMac)).result);
+        });
+    }
+    ASSERT_FALSE(results.empty());
+    const size_t failed = results.size() - 1;
+    EXPECT_EQ(135, results.back()) << "segments sent: " << results.size();
+    // The one that failed is the first whose bytes no longer fit the buffer; all before it were taken.
+    EXPECT_LT(failed * size, C_streamBuffer);
+    EXPECT_GE((failed + 1) * size, C_streamBuffer);
+    const std::string path = settingsFolder.getChildFile(file.file).getFullPathName().toStdString();
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(),
+                            errorLine("XPellanorService->xhandleBulkDataLoadMessage: Error writing temp file :" + path)));
+
+    // The kind is free: no further segment is taken, and a new load begins.
+    EXPECT_EQ(134, step(tool, segmentFrame(file.segment, uint16_t(failed + 1), "late", C_toolMac)).result);
+    EXPECT_EQ(0, step(tool, tcpCommand(file.begin)).result);
 }
 
 TEST_F(PellanorServiceIncoming, BulkLoadBelongsToTheConnectionThatBeganIt)

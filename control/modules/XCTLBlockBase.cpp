@@ -106,8 +106,9 @@ int XCTLBlockBase::xtimeFromText(const juce::String& text)
 void XCTLBlockBase::XprocessControlModule(juce::var** values, bool* valid, bool* changed, int count,
                                           juce::Array<juce::String*>& reportTargets, juce::StringArray& reportValues)
 {
+    const juce::int64 now = xreadsClockBeforeLock() ? XgetNowMilliseconds() : 0;
     const juce::ScopedLock lock(m_moduleLock);
-    XCTLPassBuffers pass { values, valid, changed, reportTargets, reportValues };
+    XCTLPassBuffers pass { values, valid, changed, reportTargets, reportValues, now };
     xprocess(pass);
     // The base step without its lock: this one is held, and a block's lock is a recursive
     // mutex that costs as much again to take twice, 10,000 times a pass.

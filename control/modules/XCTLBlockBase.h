@@ -15,6 +15,9 @@ struct XCTLPassBuffers
     bool* changed;
     juce::Array<juce::String*>& reportTargets;
     juce::StringArray& reportValues;
+    /** The pass's time (XgetNowMilliseconds) for a block that reads the clock before it takes
+        its lock; 0 for the others. */
+    juce::int64 now = 0;
 };
 
 class XCTLBlockBase : public XCTLCompilableComponent
@@ -69,10 +72,14 @@ protected:
     /** The channel of a daemon's write is one of the block's (or 255, the module). */
     static bool xisChannelOf(unsigned char channel, int channels) { return channel == 255 || channel < channels; }
 
-    /** The pass, once the block holds its lock, then the base step. */
+    /** The pass, once the block holds its lock, then the base step. A block that reads the
+        clock before the lock has the pass's time read first. */
     void XprocessControlModule(juce::var** values, bool* valid, bool* changed, int count,
                                juce::Array<juce::String*>& reportTargets, juce::StringArray& reportValues) override;
     virtual void xprocess(XCTLPassBuffers& pass) = 0;
+    /** The block's time is the clock read just before its lock is taken (pass.now): a daemon's
+        write that holds the lock meanwhile does not move the pass's time on. */
+    virtual bool xreadsClockBeforeLock() const { return false; }
 
     /** The library's default time, for a time the schematic does not hold. */
     static constexpr int C_defaultTime = 200;

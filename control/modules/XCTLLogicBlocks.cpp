@@ -262,7 +262,7 @@ void XCTLLDELAY_CComponent::XupdateModuleParamFromNetwork(unsigned char channel,
 
 void XCTLLDELAY_CComponent::xprocess(XCTLPassBuffers& pass)
 {
-    const juce::int64 now = XgetNowMilliseconds();
+    const juce::int64 now = pass.now;
 
     for (size_t k = 0; k < m_channels.size(); ++k)
     {
@@ -342,7 +342,7 @@ void XCTLLTIMER_CComponent::XupdateModuleParamFromNetwork(unsigned char channel,
 
 void XCTLLTIMER_CComponent::xprocess(XCTLPassBuffers& pass)
 {
-    const juce::int64 now = XgetNowMilliseconds();
+    const juce::int64 now = pass.now;
     if (m_outTarget == nullptr)
         return;
 
@@ -428,7 +428,7 @@ void XCTLLTRIG__CComponent::XupdateModuleParamFromNetwork(unsigned char channel,
 
 void XCTLLTRIG__CComponent::xprocess(XCTLPassBuffers& pass)
 {
-    const juce::int64 now = XgetNowMilliseconds();
+    const juce::int64 now = pass.now;
     if (m_outTarget == nullptr)
         return;
     const juce::int64 w = m_width;
@@ -537,7 +537,7 @@ void XCTLLFLICK_CComponent::XupdateModuleParamFromNetwork(unsigned char channel,
 
 void XCTLLFLICK_CComponent::xprocess(XCTLPassBuffers& pass)
 {
-    const juce::int64 now = XgetNowMilliseconds();
+    const juce::int64 now = pass.now;
 
     for (size_t k = 0; k < m_channels.size(); ++k)
     {

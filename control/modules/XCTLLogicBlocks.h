@@ -2,8 +2,9 @@
 // The logic blocks: the gates AND, OR, exclusive OR and NOT, the set/reset flip-flop, and the
 // four that shape states in time (edge delay, interval timer, trigger queue, flicker filter).
 // States read from a buffer are the variant's truth; states are reported as "1" and "0". The
-// timed blocks read the engine's millisecond clock once per pass; a deadline takes effect at the
-// first pass that reaches it, and they run in every pass while one is pending.
+// timed blocks read the engine's millisecond clock once per pass, just before they take their
+// lock; a deadline takes effect at the first pass that reaches it, and they run in every pass
+// while one is pending.
 #include "modules/XCTLBlockBase.h"
 
 #include <algorithm>
@@ -152,6 +153,7 @@ public:
 
 protected:
     void xprocess(XCTLPassBuffers& pass) override;
+    bool xreadsClockBeforeLock() const override { return true; }
 
 private:
     int m_onTime = C_defaultTime;
@@ -171,6 +173,7 @@ public:
 
 protected:
     void xprocess(XCTLPassBuffers& pass) override;
+    bool xreadsClockBeforeLock() const override { return true; }
 
 private:
     juce::String* m_outTarget = nullptr;
@@ -193,6 +196,7 @@ public:
 
 protected:
     void xprocess(XCTLPassBuffers& pass) override;
+    bool xreadsClockBeforeLock() const override { return true; }
 
 private:
     std::vector<juce::String*> m_inTargets;
@@ -225,6 +229,7 @@ public:
 
 protected:
     void xprocess(XCTLPassBuffers& pass) override;
+    bool xreadsClockBeforeLock() const override { return true; }
 
 private:
     int m_delay = C_defaultTime;

@@ -604,34 +604,46 @@ void XPhysicalDeviceManager::xloadDeviceListXML()
     const auto file = XgetDeviceListFile();
     if (! file.existsAsFile() || file.getSize() == 0)
         return;
-    // A damaged list is read as an empty one; the next write replaces it. The header (and the
-    // root's name) is not looked at: the DEVICES children are what is read. The checked
-    // parse: JUCE's parser alone never returns on some damaged files and over-reads on others.
-    juce::String error;
-    auto root = XXMLUtility::XparseXMLFile(file, error);
-    if (root == nullptr)
-        return;
 
-    // The managers announce each proxy they create at once, so the registry adds its devices
-    // while the list is read; no lock is held here, the additions take their own.
-    XPellanorDeviceID pellanor;
-    XDravikDeviceID dravik;
-    XIP232DeviceID ro232;
-    XDanteDeviceID dante;
-    for (auto* devices = root->getChildByName(C_devicesTag); devices != nullptr;
-         devices = devices->getNextElementWithTagName(C_devicesTag))
-    {
-        for (auto* element : devices->getChildWithTagNameIterator(XPellanorDeviceID::C_elementTag))
-            if (pellanor.XloadDeviceIDXML(element) && pellanor.XgetDeviceModelName() != C_skippedPellanorModel)
-                XPellanorDeviceProxyManager::XgetInstance()->XcreateOfflineDeviceProxy(pellanor.XgetDeviceID(), &pellanor);
-        for (auto* element : devices->getChildWithTagNameIterator(XDravikDeviceID::C_elementTag))
-            if (dravik.XloadDeviceIDXML(element))
-                XDravikDeviceProxyManager::XgetInstance()->XcreateOfflineDeviceProxy(dravik.XgetDeviceID(), &dravik);
-        for (auto* element : devices->getChildWithTagNameIterator(XDanteDeviceID::C_elementTag))
-            if (dante.XloadDeviceIDXML(element))
-                XDanteDeviceProxyManager::XgetInstance()->XcreateOfflineDeviceProxy(dante.XgetDeviceID(), &dante);
-        for (auto* element : devices->getChildWithTagNameIterator(XIP232DeviceID::C_elementTag))
-            if (ro232.XloadDeviceIDXML(element))
-                XIP232DeviceProxyManager::XgetInstance()->XcreateOfflineDeviceProxy(ro232.XgetDeviceID(), &ro232);
-    }
+    // The list is parsed and walked under the device lock, so that a proxy a service thread
+    // announces meanwhile is added only once every listed device is in. The managers announce
+    // each proxy they create at once, under the message-thread lock, and the registry adds its
+    // device on this thread (the device lock is recursive; the additions take the Dante lock
+    // after it). The message-thread lock is taken first, as every announcing thread does: read
+    // off the message thread, a manager would otherwise wait for it holding the device lock,
+    // while the message thread waits for the device lock to tell of the first device read.
+    auto read = [this, &file] {
+        const juce::ScopedLock guard(m_deviceLock);
+        // A damaged list is read as an empty one; the next write replaces it. The header (and
+        // the root's name) is not looked at: the DEVICES children are what is read. The
+        // checked parse: JUCE's parser alone never returns on some damaged files and
+        // over-reads on others.
+        juce::String error;
+        auto root = XXMLUtility::XparseXMLFile(file, error);
+        if (root == nullptr)
+            return;
+
+        XPellanorDeviceID pellanor;
+        XDravikDeviceID dravik;
+        XIP232DeviceID ro232;
+        XDanteDeviceID dante;
+        for (auto* devices = root->getChildByName(C_devicesTag); devices != nullptr;
+             devices = devices->getNextElementWithTagName(C_devicesTag))
+        {
+            for (auto* element : devices->getChildWithTagNameIterator(XPellanorDeviceID::C_elementTag))
+                if (pellanor.XloadDeviceIDXML(element) && pellanor.XgetDeviceModelName() != C_skippedPellanorModel)
+                    XPellanorDeviceProxyManager::XgetInstance()->XcreateOfflineDeviceProxy(pellanor.XgetDeviceID(), &pellanor);
+            for (auto* element : devices->getChildWithTagNameIterator(XDravikDeviceID::C_elementTag))
+                if (dravik.XloadDeviceIDXML(element))
+                    XDravikDeviceProxyManager::XgetInstance()->XcreateOfflineDeviceProxy(dravik.XgetDeviceID(), &dravik);
+            for (auto* element : devices->getChildWithTagNameIterator(XDanteDeviceID::C_elementTag))
+                if (dante.XloadDeviceIDXML(element))
+                    XDanteDeviceProxyManager::XgetInstance()->XcreateOfflineDeviceProxy(dante.XgetDeviceID(), &dante);
+            for (auto* element : devices->getChildWithTagNameIterator(XIP232DeviceID::C_elementTag))
+                if (ro232.XloadDeviceIDXML(element))
+                    XIP232DeviceProxyManager::XgetInstance()->XcreateOfflineDeviceProxy(ro232.XgetDeviceID(), &ro232);
+        }
+    };
+    if (! XProxyManagerSupport::XunderMessageLock(read))
+        read();
 }

@@ -8,10 +8,12 @@
 // the settings folder, so that the next start recreates them as offline proxies.
 //
 // Locks: the device lock guards the device map and the announcement list, the Dante lock the
-// two maps of waiting Dante proxies; the device lock is taken first. A device leaves the map
-// under the device lock but is told of and deleted only after it was let go, holding the
-// message-thread lock: the message thread relays the proxies' letters to the devices and may
-// be waiting for the device lock itself, and a device must never go in the middle of a relay.
+// two maps of waiting Dante proxies; the device lock is taken first (reading the device list
+// holds it while the additions take the Dante lock), and the message-thread lock, where a
+// thread takes it, before both. A device leaves the map under the device lock but is told of
+// and deleted only after it was let go, holding the message-thread lock: the message thread
+// relays the proxies' letters to the devices and may be waiting for the device lock itself,
+// and a device must never go in the middle of a relay.
 #include "registry/XPhysicalDevice.h"
 
 #include <juce_events/juce_events.h>

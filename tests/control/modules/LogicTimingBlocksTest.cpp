@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <thread>
 
 using namespace dravik::test;
 using testing::ElementsAre;
@@ -152,5 +153,76 @@ TEST_F(LogicTimingBlocksTest, FlickerFilterWritesAStateThatReturnedAgain)
     const auto t = BlockTestKit::now() - start + 100;
     EXPECT_THAT(run(t + 1500, 100, 3, { { t, level(2, false) }, { t + 300, level(2, true) } }),
                 ElementsAre(Pair(t + 1300, true)));
+}
+
+/** The lock a block holds for its pass, reached as a class derived from the blocks' base may
+    reach it. */
+struct ModuleLockOf : XCTLModuleComponent
+{
+    static juce::CriticalSection& of(XCTLModuleComponent& block) { return block.*(&ModuleLockOf::m_moduleLock); }
+};
+
+/** The kit's clock, which looks at each reading whether a daemon's write could take the lock
+    of the block under test meanwhile (another thread tries it and lets go at once). */
+struct LockWatchingClock
+{
+    static inline juce::CriticalSection* watched = nullptr;
+    static inline int readings = 0;
+    static inline int readingsWithTheLockFree = 0;
+
+    static juce::int64 read()
+    {
+        bool free = false;
+        std::thread([&free] {
+            if (watched->tryEnter())
+            {
+                free = true;
+                watched->exit();
+            }
+        }).join();
+        ++readings;
+        readingsWithTheLockFree += free ? 1 : 0;
+        return BlockTestKit::now().load();
+    }
+};
+
+struct TimedBlockCase
+{
+    const char* name;
+    juce::String element;
+    int maxBuffer;
+};
+
+// A pass reads the clock once, before the block takes its lock: a daemon's write that holds
+// the lock meanwhile does not move the time the pass goes by.
+TEST_F(LogicTimingBlocksTest, APassReadsTheClockOnceBeforeTheBlockTakesItsLock)
+{
+    const std::vector<TimedBlockCase> cases {
+        { "LDELAY_C", simpleBlock(800104, 6, "1", 17, 1, 17, 1, currentValues({ { 0, 255, 2, 0, "1000" } })), 3 },
+        { "LTIMER_C",
+          blockElement(800105, 6, 1, "NUM_IN=\"1\"" + bufferAttributes(0, 0, 1, 2),
+                       pointElements({}, { 17 }) + currentValues({ { 0, 255, 1, 1, "1" }, { 0, 255, 2, 0, "1000" } })),
+          2 },
+        { "LTRIG__C", simpleBlock(800106, 6, "1", 17, 1, 17, 1, currentValues({ { 0, 255, 2, 0, "1000" } }), true), 3 },
+        { "LFLICK_C", simpleBlock(800107, 6, "1", 17, 1, 17, 1, currentValues({ { 0, 255, 2, 0, "1000" } })), 3 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(kit.load(c.element, c.maxBuffer));
+        auto* block = kit.block<XCTLModuleComponent>(6);
+        ASSERT_NE(block, nullptr);
+        ASSERT_EQ(block->XgetModuleDefinitionName(), c.name);
+        LockWatchingClock::watched = &ModuleLockOf::of(*block);
+        LockWatchingClock::readings = 0;
+        LockWatchingClock::readingsWithTheLockFree = 0;
+        XCTLModuleComponent::XsetClockSource(&LockWatchingClock::read);
+        if (c.maxBuffer > 2)
+            kit.write(2, true);
+        kit.pass();
+        XCTLModuleComponent::XsetClockSource(nullptr);
+        EXPECT_EQ(LockWatchingClock::readings, 1);
+        EXPECT_EQ(LockWatchingClock::readingsWithTheLockFree, 1);
+    }
 }
 } // namespace

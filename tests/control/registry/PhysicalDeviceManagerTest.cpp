@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 using namespace dravik::test;
@@ -57,21 +58,28 @@ protected:
         registry->XproxyAddedHandler(proxy);
     }
     juce::File listFile() const { return settings.child("Devices.xml"); }
-    /** Writes the device list as the registry does, holding one own-family device; its text. */
-    std::string writeListOfOneDevice(std::uint64_t id, const juce::String& name)
+    /** Writes the device list as the registry does, holding own-family devices in the order
+        given; its text. */
+    std::string writeListOfDevices(const std::vector<std::pair<std::uint64_t, juce::String>>& listed)
     {
-        XDravikDeviceID device;
-        device.XsetDeviceID(id);
-        device.XsetDeviceName(name);
-        device.XsetDeviceModelName("DRAVIK MOSK1");
+        std::vector<XDravikDeviceID> identities(listed.size());
+        for (size_t k = 0; k < listed.size(); ++k)
+        {
+            identities[k].XsetDeviceID(listed[k].first);
+            identities[k].XsetDeviceName(listed[k].second);
+            identities[k].XsetDeviceModelName("DRAVIK MOSK1");
+        }
         EXPECT_EQ(XIdentityFileAccess::XreplaceOwnerOnlyFile(listFile(), [&](juce::FileOutputStream& stream) {
-                      return XXMLUtility::XwriteXMLHeader(&stream, ORVANE_XML_TYPE_SYSTEM)
-                             && XXMLUtility::XappendText(&stream, "\n<DEVICES>") && device.XupdateDeviceIDXML(&stream)
-                             && XXMLUtility::XappendText(&stream, "\n</DEVICES>") && XXMLUtility::XwriteXMLFooter(&stream);
+                      bool ok = XXMLUtility::XwriteXMLHeader(&stream, ORVANE_XML_TYPE_SYSTEM)
+                                && XXMLUtility::XappendText(&stream, "\n<DEVICES>");
+                      for (auto& identity : identities)
+                          ok = ok && identity.XupdateDeviceIDXML(&stream);
+                      return ok && XXMLUtility::XappendText(&stream, "\n</DEVICES>") && XXMLUtility::XwriteXMLFooter(&stream);
                   }),
                   XIdentityFileAccess::ReplaceResult::Replaced);
         return readText(listFile());
     }
+    std::string writeListOfOneDevice(std::uint64_t id, const juce::String& name) { return writeListOfDevices({ { id, name } }); }
     juce::String listText() const { return listFile().loadFileAsString(); }
 
     MessageLocked<XPhysicalDeviceManager> registry;
@@ -314,6 +322,56 @@ TEST_F(Registry, ARestartRecreatesTheListedDevicesAsOfflineProxies)
     EXPECT_NE(registry->XgetDevice(0x001DC1000403LL), nullptr);
     EXPECT_EQ(registry->XgetDevice(0x001DC1000402LL), nullptr);
     EXPECT_EQ(registry->XgetDevice(0x001DC1000404LL), nullptr);
+}
+
+/** Hears the additions of the own-family manager. */
+struct AdditionWatcher : public XProxyListener
+{
+    std::function<void()> added;
+    void XproxyAddedHandler(XBaseProxy*) override { added(); }
+    void XproxyRemovedHandler(XBaseProxy*) override {}
+    void XproxyUpdatedHandler(XBaseProxy*) override {}
+};
+
+// The list is read whole before anything else gets in: its devices are added while it is read,
+// the message thread tells of none of them before the last is in, and a proxy that another
+// thread announces meanwhile (under the message-thread lock, as the managers do) waits until
+// the list is read. Read with no lock held, the message thread told of the first
+// device before the second was read, and the other thread's device could come between two
+// devices of the list.
+TEST_F(Registry, AProxyAnnouncedWhileTheListIsReadIsAddedOnceTheWholeListIsIn)
+{
+    const std::vector<std::pair<std::uint64_t, juce::String>> listed {
+        { 0x001DC1000431ULL, "Hall" }, { 0x001DC1000432ULL, "Foyer" }, { 0x001DC1000433ULL, "Stage" }
+    };
+    writeListOfDevices(listed);
+    auto* visitor = keep(proxyOfClass(300007, 0x001DC1000439ULL, "Visitor"));
+
+    std::thread announcer;
+    std::vector<int> heldAtEachAddition;
+    std::vector<size_t> toldAtEachAddition;
+    AdditionWatcher watcher;
+    watcher.added = [&] {
+        int held = 0;
+        for (const auto& device : listed)
+            held += registry->XgetDevice(static_cast<long long>(device.first)) != nullptr ? 1 : 0;
+        heldAtEachAddition.push_back(held);
+        toldAtEachAddition.push_back(devices.events().size());
+        if (! announcer.joinable())
+            announcer = std::thread([&] { announce(visitor); });
+    };
+    auto* manager = XDravikDeviceProxyManager::XgetInstance();
+    manager->XaddDravikProxyAddedListener(&watcher);
+    registry->XstartService(true);
+    manager->XremoveDravikProxyAddedListener(&watcher);
+    ASSERT_TRUE(announcer.joinable());
+    announcer.join();
+
+    // The watcher, added before the registry, is told after it of each listed proxy.
+    EXPECT_THAT(heldAtEachAddition, ElementsAre(1, 2, 3));
+    EXPECT_THAT(toldAtEachAddition, ElementsAre(0u, 0u, 0u));
+    ASSERT_TRUE(devices.has("added Visitor"));
+    EXPECT_THAT(devices.events(), ElementsAre("added Hall", "added Foyer", "added Stage", "added Visitor"));
 }
 
 TEST_F(Registry, WithoutPersistenceOnlyTheExplicitUpdateWritesTheList)

@@ -371,15 +371,15 @@ void XDanteDeviceProxy::XdeviceNumberOfDanteIOUpdate(int inputs, int outputs)
     auto* id = xdante();
     if (id == nullptr)
         return;
-    // The counts size the device's network audio points, and its readers walk the 128 mirrored
-    // channels by them (the project's Dante connection list takes a name for every channel
-    // counted): a device (or a garbled report) claiming more gets no more than that.
+    // Readers walk the 128 mirrored channels by these counts (the project's Dante connection
+    // list takes a name for every channel counted): a device (or a garbled report) claiming
+    // more gets no more than that. A count below 0 reads nothing anywhere and is kept as given.
     const auto bounded = [](int count, const char* what) {
-        if (count >= 0 && count <= C_maxChannels)
+        if (count <= C_maxChannels)
             return count;
         logError("XDanteDeviceProxy->XdeviceNumberOfDanteIOUpdate: invalid number of " + juce::String(what) + " : "
                  + juce::String(count));
-        return std::clamp(count, 0, C_maxChannels);
+        return C_maxChannels;
     };
     bool changed = storeChanged([id] { return id->XgetDanteNumOfInput(); },
                                 [id](int v) { id->XsetDanteNumOfInput(v); }, bounded(inputs, "inputs"));

@@ -577,12 +577,16 @@ bool XDravikZVRIODeviceProxy::xloadDeviceNetlistPresetSchematic(XDSPOrvaneNetlis
 
     struct LoadingEnd
     {
+        LoadingEnd(XDravikZVRIODeviceProxy& owner, std::uint64_t begun) : proxy(owner), load(begun) {}
+        LoadingEnd(const LoadingEnd&) = delete;
+        LoadingEnd& operator=(const LoadingEnd&) = delete;
+        ~LoadingEnd() { proxy.xendLoading(load); }
         XDravikZVRIODeviceProxy& proxy;
         std::uint64_t load;
-        ~LoadingEnd() { proxy.xendLoading(load); }
     };
+    // Made in place: a temporary moved in would end the load as soon as it was begun.
     std::optional<LoadingEnd> loadingEnd;
-    loadingEnd.emplace(LoadingEnd { *this, xbeginLoading(load ? 3 : 1) });
+    loadingEnd.emplace(*this, xbeginLoading(load ? 3 : 1));
 
     if (load
         && ! xsendNetlist(id, netlistBytes, netlistSize, schematic->XgetProjectID(), netlistHash, netlistSize, schematicHash,

@@ -3,7 +3,8 @@
 // on their targets, the amplifier's channel configuration with its apply in one request, a
 // power-stage command of exactly eight bytes as an upload; the values in use are read in one
 // multiple read; a firmware package sends the images whose versions differ, in one upgrade
-// request whose mode names them.
+// request whose mode names them; a load or read whose transfer fails part way leaves no
+// progress shown.
 #include "ProxyTestSupport.h"
 #include "DravikProxyNetSupport.h"
 #include "FirmwarePackageSupport.h"
@@ -18,6 +19,9 @@
 #include "proxies/XProxyClock.h"
 
 #include <gmock/gmock.h>
+
+#include <algorithm>
+#include <thread>
 
 using namespace dravik::test;
 using testing::ElementsAre;
@@ -565,3 +569,154 @@ TEST_F(ZVRIODesign, ADeploymentWhoseConfigurationReadFailsLeavesTheSchematicsPro
     EXPECT_EQ(box.count("/Dev/NetlistInit"), 0u);
     EXPECT_EQ(box.value("/Dev/ProjectID"), "OLD-PROJECT");
 }
+
+// ---- Loads and reads that fail after their transfer began ------------------------------------------
+
+namespace
+{
+/** Hands the box the progress reports of its own transfers, as the engine's manager hands them
+    to the proxy it holds for the device (here it holds the proxy of the discovered model): the
+    reports made on the case's thread, which runs the box's commands. Each one handed over is
+    marked among the messages the box sends, so that what the box told after its last report
+    can be picked out. */
+class BoxProgress : public RecordingDeviceListener
+{
+public:
+    static constexpr const char* C_report = "report";
+
+    explicit BoxProgress(XDravikZVRIODeviceProxy& box) : proxy(box), caseThread(std::this_thread::get_id())
+    {
+        {
+            // A broadcaster's listeners are the message thread's: its deliveries read them there.
+            const juce::MessageManagerLock onMessageThread;
+            proxy.addActionListener(&actions);
+        }
+        XDravikService::XgetInstance()->XaddDeviceServiceListener(this);
+    }
+    ~BoxProgress() override
+    {
+        XDravikService::XgetInstance()->XremoveDeviceServiceListener(this);
+        const juce::MessageManagerLock onMessageThread;
+        proxy.removeActionListener(&actions);
+    }
+    BoxProgress(const BoxProgress&) = delete;
+    BoxProgress& operator=(const BoxProgress&) = delete;
+
+    void XDeviceLocalProgressUpdate(uint64_t id, bool started, bool finished, const juce::String& text, double fraction) override
+    {
+        if (id != C_deviceID || std::this_thread::get_id() != caseThread)
+            return;
+        proxy.XupdateDeviceIDLocalProgress(started, finished, text, fraction);
+        proxy.sendActionMessage(C_report);
+    }
+
+    /** Everything the box sent so far, once all of it has been delivered. */
+    std::vector<std::string> told()
+    {
+        proxy.XsendActionMessage(XProxyAction_PhysicalDeviceAdded);
+        return actions.untilMarker("P");
+    }
+
+private:
+    XDravikZVRIODeviceProxy& proxy;
+    const std::thread::id caseThread;
+    ActionRecorder actions;
+};
+
+struct FailingCase
+{
+    const char* name;
+    const char* refused; // the target whose every request the box refuses
+    /** Runs the work on the box; its result. */
+    bool (*run)(XDravikZVRIODeviceProxy& proxy);
+    /** The status bits the work tells after its transfer failed, each with its own "f" (a
+        deployment tells its load-error bit whatever its outcome). */
+    int bitsToldAfter;
+};
+
+void PrintTo(const FailingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ZVRIOFailing : public ZVRIODesign, public testing::WithParamInterface<FailingCase>
+{
+protected:
+    void SetUp() override
+    {
+        ZVRIODesign::SetUp();
+        control.answer = [this](const auto& call, XDravikMessage* reply) {
+            box.answer(call, reply);
+            if (refusing && call.operation == "target" && call.target == GetParam().refused)
+                reply->XsetMessageResultCode(1);
+        };
+    }
+
+    std::atomic<bool> refusing { false };
+};
+
+bool deployForced(XDravikZVRIODeviceProxy& proxy)
+{
+    const auto deviceID = proxy.XgetDeviceIDObj()->XgetDeviceID();
+    XDSPDravikNetlist::Ptr netlist = new XDSPDravikNetlist();
+    netlist->XinitializeNetlistHeader(deviceID, 1);
+    XDSPOrvaneSchematic::Ptr schematic = new XDSPOrvaneSchematic();
+    schematic->XsetDeviceID(deviceID, "NEW-PROJECT", 4);
+    XDSPDravikPreset::Ptr presets = new XDSPDravikPreset();
+    XDSPDravik3rdPartyControlConfig::Ptr config = new XDSPDravik3rdPartyControlConfig();
+    config->XinitializeBuffer();
+    return proxy.XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_ForceLoadNetlistPresetSchematic,
+                                       juce::var(netlist.get()), juce::var(schematic.get()), juce::var(presets.get()),
+                                       juce::var(config.get()), false, juce::String("Lobby Box"), juce::String());
+}
+
+/** The box is empty: coming online, it is sent the default netlist (three tries). */
+bool comeOnlineEmpty(XDravikZVRIODeviceProxy& proxy)
+{
+    XProxyClock::XsetSleepSource([](int) {});
+    const bool online = proxy.XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_DeviceOnline);
+    XProxyClock::XsetSleepSource({});
+    return online;
+}
+
+bool readCurrentValues(XDravikZVRIODeviceProxy& proxy)
+{
+    XDravikService::XgetInstance()->XconstructNewProxyObjectMode(true);
+    const bool read = proxy.XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_ReadAllDSPValues);
+    XDravikService::XgetInstance()->XconstructNewProxyObjectMode(false);
+    return read;
+}
+} // namespace
+
+// A transfer that fails after its first report never sends its last one: the end of the load
+// or read clears the progress it left shown, and tells that once more.
+TEST_P(ZVRIOFailing, AWorkWhoseTransferFailsPartWayLeavesNoProgressShownAndTellsItsEnd)
+{
+    auto* proxy = discoveredBox();
+    ASSERT_NE(proxy, nullptr);
+    // The work of the discovered model's proxy may go on meanwhile: its reports are not the box's.
+    BoxProgress progress(*proxy);
+    refusing = true;
+
+    bool done = true;
+    capturedLog([&] { done = GetParam().run(*proxy); });
+    refusing = false;
+
+    EXPECT_FALSE(done);
+    const XDeviceID* record = proxy->XgetDeviceIDObj();
+    EXPECT_FALSE(proxy->XisDeviceLoadingInProgress());
+    EXPECT_FALSE(record->XisDeviceActionInProgress()) << "the failed work still shows progress, at "
+                                                      << record->XgetDeviceCurrentProgress() << " \""
+                                                      << record->XgetDeviceCurrentProgressName() << "\"";
+    const auto told = progress.told();
+    const auto lastReport = std::find(told.rbegin(), told.rend(), BoxProgress::C_report);
+    ASSERT_NE(lastReport, told.rend()) << "no transfer began";
+    EXPECT_EQ(std::count(told.rbegin(), lastReport, std::string("f")), 1 + GetParam().bitsToldAfter)
+        << "the cleared progress was not told once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Works, ZVRIOFailing,
+                         testing::Values(FailingCase { "Deployment", "/Dev/Netlist", deployForced, 1 },
+                                         FailingCase { "DefaultReload", "/Dev/Netlist", comeOnlineEmpty, 0 },
+                                         FailingCase { "CurrentValueRead", "/Dev/CurrentValue", readCurrentValues, 0 }),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -318,14 +318,30 @@ TEST_F(DanteProxy, NetworkAudioPointsAreTheDevicesChannelCounts)
 
 TEST_F(DanteProxy, ChannelCountsBeyondTheMirroredChannelsAreCutToThem)
 {
-    // Whoever builds the device's audio points from these counts must not be told of more
-    // channels than the proxy keeps (a garbled report would otherwise size them).
-    const auto lines = capturedLog([&] { proxy->XdeviceNumberOfDanteIOUpdate(100000, -3); });
-    EXPECT_EQ(proxy->XgetDanteNumOfInput(), 128);
-    EXPECT_EQ(proxy->XgetDanteNumOfOutput(), 0);
-    EXPECT_EQ(proxy->XgetNumIOPoints(OrvaneIOType(2), OrvaneIOBehavior_Input), 128);
-    EXPECT_THAT(lines, ElementsAre(errorLine("XDanteDeviceProxy->XdeviceNumberOfDanteIOUpdate: invalid number of inputs : 100000"),
-                                   errorLine("XDanteDeviceProxy->XdeviceNumberOfDanteIOUpdate: invalid number of outputs : -3")));
+    // Whoever walks the mirrored channels by these counts must not be told of more channels
+    // than the proxy keeps (a garbled report would otherwise send it past them). A count
+    // below 0 walks nothing and is kept as the device gave it, without a line.
+    struct Case
+    {
+        int inputs, outputs;
+        int storedInputs, storedOutputs;
+        std::vector<LoggedLine> lines;
+    };
+    const LoggedLine tooManyInputs = errorLine("XDanteDeviceProxy->XdeviceNumberOfDanteIOUpdate: invalid number of inputs : 100000");
+    const LoggedLine tooManyOutputs = errorLine("XDanteDeviceProxy->XdeviceNumberOfDanteIOUpdate: invalid number of outputs : 129");
+    const Case cases[] = {
+        { 100000, -3, 128, -3, { tooManyInputs } },
+        { 128, 129, 128, 128, { tooManyOutputs } },
+        { -1, 128, -1, 128, {} },
+    };
+    for (const auto& c : cases)
+    {
+        const auto lines = capturedLog([&] { proxy->XdeviceNumberOfDanteIOUpdate(c.inputs, c.outputs); });
+        EXPECT_EQ(proxy->XgetDanteNumOfInput(), c.storedInputs) << c.inputs;
+        EXPECT_EQ(proxy->XgetDanteNumOfOutput(), c.storedOutputs) << c.outputs;
+        EXPECT_EQ(proxy->XgetNumIOPoints(OrvaneIOType(2), OrvaneIOBehavior_Input), c.storedInputs) << c.inputs;
+        EXPECT_EQ(lines, c.lines) << c.inputs << " " << c.outputs;
+    }
 }
 
 TEST_F(DanteProxy, InterfaceGettersRefuseAnIndexOutsideTheTwoInterfaces)

@@ -1,7 +1,8 @@
 // The Pellanor device proxy without a network: what it answers from its model definition and
 // its record, the firmware status it derives, the password checks, and the commands whose
-// values decide that nothing is sent. (Its network actions are tried against a simulated
-// device in the network tests.)
+// values decide that nothing is sent, and how the loop test counts a probe answered before its
+// send returned. (Its network actions are tried against a simulated device in the network
+// tests.)
 #include "ProxyTestSupport.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
@@ -14,7 +15,9 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <memory>
+#include <thread>
 
 using namespace dravik::test;
 using testing::Contains;
@@ -267,6 +270,56 @@ TEST_F(PellanorDeviceProxyTest, FullVersionTextNamesTheThreeBoards)
     record->XsetDeviceAnalogInfo(analog);
     record->XsetDeviceFrontPanelInfo(panel);
     EXPECT_EQ(proxy->XgetDeviceFullVersionString(), "Digital(3.2.0) Analog(1:4) Panel(2:17)");
+}
+
+namespace
+{
+/** A proxy whose loop probes are answered before their send returns: the answer is handled
+    on a thread of its own, as the service's receiving thread handles it, while the sending
+    thread still waits in the send (on loopback a reply can beat the sender back). */
+class XAnsweredInsideSendProxy : public XPellanorDeviceProxy
+{
+public:
+    using XPellanorDeviceProxy::XPellanorDeviceProxy;
+
+protected:
+    bool xperformUDPTestOnInterface(juce::String&) override
+    {
+        return xsendUDPProbe([this] {
+            std::thread reply([this] { XhandleUDPTestResultMessage(); });
+            reply.join();
+            return true;
+        });
+    }
+};
+} // namespace
+
+TEST_F(PellanorDeviceProxyTest, ALoopProbeAnsweredBeforeItsSendReturnsCountsAsAnswered)
+{
+    auto* identity = new XPellanorDeviceID();
+    identity->XcopyFromIDObject(record, false);
+    XAnsweredInsideSendProxy answered(identity);
+    answered.XobjectInitialize();
+    const auto counts = [&] {
+        int sent = -1;
+        int received = -1;
+        answered.XgetUDPLoopTestReplies(sent, received);
+        int lost = -1;
+        answered.XgetUDPLoopTestStatistic(sent, lost);
+        return std::array<int, 3> { sent, received, lost };
+    };
+
+    ASSERT_TRUE(answered.XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_UDPTestOnInterface,
+                                               juce::var("127.0.0.1")));
+    EXPECT_EQ(counts(), (std::array<int, 3> { 1, 1, 0 })) << "the reply that came before the send returned was ignored";
+    // Each tick finds no probe out and sends the next, answered the same way: none is ever
+    // waited for, none is counted lost.
+    for (int ticks = 1; ticks <= 6; ++ticks)
+    {
+        answered.XtimerCallback();
+        EXPECT_EQ(counts(), (std::array<int, 3> { 1 + ticks, 1 + ticks, 0 })) << "after tick " << ticks;
+    }
+    EXPECT_EQ(answered.XgetDeviceUDPTestStatus(), OrvaneNetworkTest_Running);
 }
 
 namespace

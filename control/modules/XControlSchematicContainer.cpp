@@ -13,9 +13,6 @@
 #include "setting/XSystemSetting.h"
 #include "parameter/XDSPGenericParameterID.h"
 
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 const juce::String XControlSchematicContainer::C_allowedXMLNode[1] = { "COMPONENT" };
@@ -34,20 +31,6 @@ constexpr unsigned int C_pasteMask = 256;
 constexpr int C_streamBufferSize = 32768;
 constexpr auto C_invalidProjectFileText = static_cast<XLiteralID>(2);
 constexpr auto C_internalErrorText = static_cast<XLiteralID>(71);
-
-/** Flushes a file's data to the disk: a rename must never publish a file still in the cache
-    only. A folder is synced so that the rename itself survives a power cut. */
-bool syncToDisk(const juce::File& file)
-{
-    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
-
-    if (fd < 0)
-        return false;
-
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
 
 } // namespace
 
@@ -306,10 +289,12 @@ bool XControlSchematicContainer::XsaveControlSchematicXML(const juce::File& targ
             return fail("Error copying temp file");
     }
 
-    if (! syncToDisk(temporary) || ! xreplaceWhole(temporary, target))
+    if (! xreplaceWhole(temporary, target))
         return fail("Error copying temp file");
 
-    syncToDisk(target.getParentDirectory());
+    // The flush put the file's bytes on the disk; the folder is synced so that the rename
+    // itself survives a power cut.
+    XUtility::XsyncToDisk(target.getParentDirectory());
 
     XpropagateChildModifiedState(false);
     hash = XUtility::XgenerateFileHashCode(target);
@@ -318,22 +303,7 @@ bool XControlSchematicContainer::XsaveControlSchematicXML(const juce::File& targ
 
 bool XControlSchematicContainer::xreplaceWhole(const juce::File& temporary, const juce::File& target)
 {
-    // Renamed over the target in one step; from another file system it is first copied beside
-    // the target, whole and on the disk, and renamed from there. The target is never deleted
-    // before the new file is whole.
-    if (std::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
-        return true;
-
-    const juce::File beside = target.getSiblingFile(C_temporaryFileName);
-    const bool moved = beside != temporary && temporary.copyFileTo(beside) && syncToDisk(beside)
-                       && std::rename(beside.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
-
-    if (! moved)
-        beside.deleteFile();
-    else
-        temporary.deleteFile();
-
-    return moved;
+    return XXMLUtility::XreplaceFile(temporary, target);
 }
 
 // ---- compile ------------------------------------------------------------------------------------

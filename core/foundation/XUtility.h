@@ -301,8 +301,13 @@ public:
     static bool XsaveImage(const char* bytes, int count, juce::String folder, juce::String fileName);
     /** Flushes the stream and answers whether every byte written to it is in its file: the
         stream buffers, so a full disk shows only when the buffer goes out, and a write the disk
-        cut short shows only in the size of the file (the stream's status stays good then). */
+        cut short shows only in the size of the file (the stream's status stays good then).
+        The stream's flush also syncs the file to the disk, and a failed sync fails it. */
     static bool XflushStreamWhole(juce::FileOutputStream& stream);
+    /** Syncs a file's bytes, or a folder's entries, to the disk; whether the disk took them. A
+        file renamed into place must be on the disk first, or a power cut may leave the name
+        on an empty file; a folder synced after a rename keeps the rename. */
+    static bool XsyncToDisk(const juce::File& file);
     static juce::String XgetFileName(juce::File file);
     static juce::String XgetPath(juce::File file);
     /** Coefficients as big-endian 32-bit floats; message explains a failure to the user. */

@@ -15,6 +15,9 @@
 #include <new>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace
 {
 constexpr size_t C_fileBufferSize = 32768;
@@ -130,6 +133,18 @@ bool XUtility::XflushStreamWhole(juce::FileOutputStream& stream)
 {
     stream.flush();
     return stream.getStatus().wasOk() && stream.getFile().getSize() == stream.getPosition();
+}
+
+bool XUtility::XsyncToDisk(const juce::File& file)
+{
+    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+    if (fd < 0)
+        return false;
+
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 juce::String XUtility::XgetFileName(juce::File file)

@@ -534,12 +534,14 @@ bool XXMLUtility::XreplaceFile(const juce::File& source, const juce::File& targe
     if (errno != EXDEV)
         return false;
 
-    // Another file system: a copy beside the target, renamed over it once it is whole, so that
-    // a disk too full for the copy costs nothing of the target.
+    // Another file system: a copy beside the target, renamed over it once it is whole and on
+    // the disk, so that neither a disk too full for the copy nor a power cut after the rename
+    // costs anything of the target. (The copy does not check its own last write; its size
+    // shows it.)
     const juce::File beside = target.getSiblingFile(source.getFileName());
     if (beside == source)
         return false;
-    if (source.copyFileTo(beside) && beside.getSize() == source.getSize()
+    if (source.copyFileTo(beside) && beside.getSize() == source.getSize() && XUtility::XsyncToDisk(beside)
         && std::rename(beside.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
     {
         source.deleteFile();

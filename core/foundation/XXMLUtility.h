@@ -199,8 +199,9 @@ public:
 
     /** Puts source in the place of target in one step (a rename): a reader finds the old
         target or the new file whole, never none. Across file systems the source is copied
-        beside the target first and that copy renamed. False when it failed, with the target
-        as it was and no copy left beside it; the source is gone only on success. */
+        beside the target first and that copy, whole and synced to the disk, renamed. False
+        when it failed, with the target as it was and no copy left beside it; the source is
+        gone only on success. */
     static bool XreplaceFile(const juce::File& source, const juce::File& target);
 
 private:

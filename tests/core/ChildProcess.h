@@ -1,6 +1,6 @@
 #pragma once
-// Runs an action that might never return in a child process of its own, so that a test can
-// fail on it instead of blocking.
+// Runs an action in a child process of its own: one that might never return, so that a test
+// can fail on it instead of blocking, or one that changes the process for good.
 #include "TestSupport.h"
 
 #include <signal.h>
@@ -10,8 +10,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <iostream>
 #include <ostream>
+#include <string>
 
 namespace dravik::test
 {
@@ -29,15 +32,29 @@ inline std::ostream& operator<<(std::ostream& os, ChildOutcome outcome)
     return os << names[static_cast<int>(outcome)];
 }
 
-/** The action's answer, computed in a forked child; DidNotReturn when it takes longer than
-    the limit or dies. */
-inline ChildOutcome answerInChild(const std::function<bool()>& action, std::chrono::milliseconds limit = C_WaitLimit)
+/** Why a child forked now could block on what another thread of this process holds (a lock
+    of the allocator, the log, a sanitizer's runtime); empty when this process runs no other
+    thread, so that the child may do anything. */
+inline std::string whyNoChildNow()
 {
+    const int threads = juce::File("/proc/self/task").getNumberOfChildFiles(juce::File::findDirectories);
+    if (threads == 1)
+        return {};
+    return std::to_string(threads) + " threads run: a child forked now could block (run the case by itself, as ctest does)";
+}
+
+/** The exit code of the action, run in a forked child that ends with it; -1 when the child
+    takes longer than the limit (it is killed then) or dies. Output buffered so far goes out
+    before the fork, so that the child does not write it again. */
+inline int exitCodeInChild(const std::function<int()>& action, std::chrono::milliseconds limit = C_WaitLimit)
+{
+    std::cout.flush();
+    std::fflush(stdout);
     const pid_t child = fork();
     if (child < 0)
-        return ChildOutcome::DidNotReturn;
+        return -1;
     if (child == 0)
-        _exit(action() ? 0 : 1);
+        _exit(action());
 
     int status = 0;
     const bool ended = eventually([&] { return waitpid(child, &status, WNOHANG) == child; }, limit);
@@ -45,11 +62,19 @@ inline ChildOutcome answerInChild(const std::function<bool()>& action, std::chro
     {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
-        return ChildOutcome::DidNotReturn;
+        return -1;
     }
-    if (!WIFEXITED(status))
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/** The action's answer, computed in a forked child; DidNotReturn when it takes longer than
+    the limit or dies. */
+inline ChildOutcome answerInChild(const std::function<bool()>& action, std::chrono::milliseconds limit = C_WaitLimit)
+{
+    const int code = exitCodeInChild([&] { return action() ? 0 : 1; }, limit);
+    if (code < 0)
         return ChildOutcome::DidNotReturn;
-    return WEXITSTATUS(status) == 0 ? ChildOutcome::True : ChildOutcome::False;
+    return code == 0 ? ChildOutcome::True : ChildOutcome::False;
 }
 /** For a child process: no file it writes may grow beyond limit bytes, as on a disk with only
     that much room. A write past the limit fails, or writes only the bytes below it, instead of

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "ChildProcess.h"
+#include "DiskSyncs.h"
 
 #include <gtest/gtest.h>
 
@@ -541,6 +542,40 @@ TEST(XmlBackup, AReplaceThatCannotHappenLeavesTheTarget)
     EXPECT_FALSE(XXMLUtility::XreplaceFile(source, occupied));
     EXPECT_EQ(readText(source), "new");
     EXPECT_TRUE(occupied.getChildFile("inside").existsAsFile());
+}
+
+TEST(XmlBackup, ACopyOntoAnotherFileSystemThatCannotReachTheDiskLeavesTheTarget)
+{
+    // Across file systems the source is copied beside the target; a copy that the disk does
+    // not take is never renamed over it, or a power cut could leave the target empty. The
+    // target and the source stay, and nothing is left beside the target.
+    struct stat memory {}, disk {};
+    TempFolder folder;
+    if (::stat("/dev/shm", &memory) != 0 || ::stat(folder.path().toRawUTF8(), &disk) != 0 || memory.st_dev == disk.st_dev)
+        GTEST_SKIP() << "no second file system: /dev/shm is missing or on the temporary folder's";
+    if (const std::string why = dravik::test::whyNoChildNow(); ! why.empty())
+        GTEST_SKIP() << why;
+    const juce::File source = folder.child("temp_Project.xml");
+    ASSERT_TRUE(writeText(source, "new"));
+    const juce::File target = juce::File("/dev/shm").getNonexistentChildFile("Project", ".xml");
+    ASSERT_TRUE(writeText(target, "current"));
+
+    // Only a child that ran the case to its end reports; a runtime that ends it gives 0.
+    constexpr int replaced = 1, noFilter = 2, reported = 128;
+    const int found = dravik::test::exitCodeInChild([&] {
+        if (! dravik::test::failEverySync())
+            return noFilter;
+        return reported | (XXMLUtility::XreplaceFile(source, target) ? replaced : 0);
+    });
+    const std::string text = readText(target);
+    const bool besideLeft = target.getSiblingFile(source.getFileName()).exists();
+    target.deleteFile();
+    if (found == noFilter)
+        GTEST_SKIP() << "this system lets no process filter its own system calls";
+    EXPECT_EQ(found, reported) << "the replace did not fail, or the child did not report";
+    EXPECT_EQ(text, "current");
+    EXPECT_FALSE(besideLeft);
+    EXPECT_EQ(readText(source), "new");
 }
 
 TEST(XmlBackup, VersionCopyReplacesAnOlderCopy)

@@ -2,8 +2,10 @@
 // numeric and byte-stream points, an old-layout block, a user-defined block, "EDIT_ATTR")
 // loads whole, in processing order, with every input bound to its link; a file this program
 // wrote saves back byte for byte; refused files leave the schematic as it was; the save
-// replaces the target in one step or not at all.
+// replaces the target in one step or not at all, and only with a file that is on the disk.
 #include "ControlSchematicTestSupport.h"
+#include "../../core/ChildProcess.h"
+#include "../../core/DiskSyncs.h"
 #include "../../core/ImageTestSupport.h"
 
 #include "compilable/XSchematicContainer.h"
@@ -907,6 +909,134 @@ TEST_F(ControlSchematicTest, ASaveWhoseLastFlushFailsLeavesTheTargetAsItWas)
     juce::String hash;
     ASSERT_TRUE(save(target, hash));
     EXPECT_THAT(readText(target), testing::HasSubstr("DEF_ID=\"800304\""));
+}
+
+// What a saving child found, one bit each beside C_reported, which only a child that ran the
+// whole case sets: a child that a runtime ends on its own exits with 0 or a code of its own.
+constexpr int C_saveAsked = 1;      // the save answered otherwise than the case asks
+constexpr int C_hashGiven = 2;      // a failed save gave a hash
+constexpr int C_otherLines = 4;     // a failed save logged other than its copy error
+constexpr int C_changesLost = 8;    // a failed save cleared the changes still to save
+constexpr int C_notOnDisk = 16;     // the new file was not synced before it took the target's name
+constexpr int C_renameNotKept = 32; // the folder was not synced after the rename
+constexpr int C_noFilter = 64;      // this system lets no process filter its own system calls
+constexpr int C_reported = 128;
+
+TEST_F(ControlSchematicTest, ASaveWhoseFileCannotReachTheDiskLeavesTheTargetAsItWas)
+{
+    // The file is written whole, but the disk does not take it: a target renamed to it could
+    // be empty after a power cut. The save fails with its copy error and the old schematic
+    // stays.
+    if (const std::string why = whyNoChildNow(); ! why.empty())
+        GTEST_SKIP() << why;
+    const juce::File target = folder.child("out.xml");
+    ASSERT_TRUE(target.replaceWithText("the saved schematic"));
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
+    schematic->XsetModifiedState(true);
+
+    const int found = exitCodeInChild([&] {
+        if (! failEverySync())
+            return C_noFilter;
+        juce::String hash = "stale";
+        bool saved = true;
+        const auto lines = capturedLog([&] { saved = save(target, hash); });
+        const std::vector<LoggedLine> copyError { errorLine("XControlSchematicContainer::XsaveControlSchematicXML: Error copying temp file") };
+        return C_reported | (saved ? C_saveAsked : 0) | (hash.isEmpty() ? 0 : C_hashGiven) | (lines == copyError ? 0 : C_otherLines)
+               | (schematic->XisModified() ? 0 : C_changesLost);
+    });
+    if (found == C_noFilter)
+        GTEST_SKIP() << "this system lets no process filter its own system calls";
+    ASSERT_TRUE(found >= 0 && (found & C_reported) != 0) << "the saving child did not run the case to its end: " << found;
+    EXPECT_EQ(found & C_saveAsked, 0) << "the save reported success";
+    EXPECT_EQ(found & C_hashGiven, 0);
+    EXPECT_EQ(found & C_otherLines, 0);
+    EXPECT_EQ(found & C_changesLost, 0);
+    EXPECT_EQ(readText(target), "the saved schematic");
+}
+
+TEST_F(ControlSchematicTest, ASavedFileIsOnTheDiskBeforeItsRenameAndTheRenameAfterIt)
+{
+    // Every sync of the save is recorded: the new file is synced while the old one still has
+    // the target's name, and the target's folder once the new one has it, whether the
+    // temporary file itself is renamed or, on another file system, its copy beside the target.
+    if (const std::string why = whyNoChildNow(); ! why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
+    for (const bool elsewhere : { false, true })
+    {
+        SCOPED_TRACE(elsewhere ? "on another file system" : "beside the settings folder");
+        const juce::File other = anotherFileSystem();
+        if (elsewhere && other == juce::File())
+        {
+            std::cout << "no second file system: /dev/shm is missing or on the settings folder's\n";
+            continue;
+        }
+        const juce::File target = elsewhere ? other.getNonexistentChildFile("ControlSchematic", ".xml") : folder.child("out.xml");
+        ASSERT_TRUE(target.replaceWithText("the saved schematic"));
+
+        const int found = exitCodeInChild([&] {
+            if (! recordEverySync(target))
+                return C_noFilter;
+            juce::String hash;
+            const bool saved = save(target, hash);
+            const SyncsOfTheWatchedFile seen = syncsOfTheWatchedFile();
+            return C_reported | (saved ? 0 : C_saveAsked) | (seen.beforeItsRename ? 0 : C_notOnDisk)
+                   | (seen.folderAfterItsRename ? 0 : C_renameNotKept);
+        });
+        const std::string text = readText(target);
+        if (elsewhere)
+            target.deleteFile();
+        if (found == C_noFilter)
+            GTEST_SKIP() << "this system lets no process filter its own system calls";
+        ASSERT_TRUE(found >= 0 && (found & C_reported) != 0) << "the saving child did not run the case to its end: " << found;
+        EXPECT_EQ(found & C_saveAsked, 0) << "the save failed";
+        EXPECT_EQ(found & C_notOnDisk, 0) << "the new file was not synced before it took the target's name";
+        EXPECT_EQ(found & C_renameNotKept, 0) << "the folder was not synced after the rename";
+        EXPECT_EQ(text, goldenText());
+    }
+}
+
+TEST_F(ControlSchematicTest, ACopyToAnotherFileSystemCutShortLeavesTheOldTarget)
+{
+    // The temporary file is written whole; its copy beside the target, on another file system,
+    // has no room for its bytes, which the copy writes only when it closes its output and does
+    // not check. The short copy never takes the target's name: the save fails and the old
+    // schematic stays.
+#if defined(__SANITIZE_ADDRESS__)
+    // The runtime of the address build writes through descriptors of its own (a pipe tests
+    // whether memory can be read), and the one whose writes fail here may be one of them.
+    GTEST_SKIP() << "the address build's runtime writes through descriptors of its own";
+#endif
+    if (const std::string why = whyNoChildNow(); ! why.empty())
+        GTEST_SKIP() << why;
+    const juce::File other = anotherFileSystem();
+    if (other == juce::File())
+        GTEST_SKIP() << "no second file system: /dev/shm is missing or on the settings folder's";
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
+    const juce::File target = other.getNonexistentChildFile("ControlSchematic", ".xml");
+    ASSERT_TRUE(target.replaceWithText("the old schematic"));
+
+    const int found = exitCodeInChild([&] {
+        // The temporary file is written through the lowest free descriptor, closed, then read
+        // through it again while the copy is written through the next one.
+        const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ::close(lowestFree);
+        if (lowestFree < 0 || ! failWritesTo(lowestFree + 1))
+            return C_noFilter;
+        juce::String hash = "stale";
+        const bool saved = save(target, hash);
+        return C_reported | (saved ? C_saveAsked : 0) | (hash.isEmpty() ? 0 : C_hashGiven);
+    });
+    const std::string text = readText(target);
+    const bool besideLeft = target.getSiblingFile(XControlSchematicContainer::C_temporaryFileName).exists();
+    target.deleteFile();
+    if (found == C_noFilter)
+        GTEST_SKIP() << "this system lets no process filter its own system calls";
+    ASSERT_TRUE(found >= 0 && (found & C_reported) != 0) << "the saving child did not run the case to its end: " << found;
+    EXPECT_EQ(found & C_saveAsked, 0) << "the save reported success";
+    EXPECT_EQ(found & C_hashGiven, 0);
+    EXPECT_EQ(text, "the old schematic");
+    EXPECT_FALSE(besideLeft);
 }
 
 TEST_F(ControlSchematicTest, AFileBeyond64MiBIsRefusedUnread)

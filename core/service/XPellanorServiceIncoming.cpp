@@ -13,8 +13,8 @@
 // 32-bit length of an extended frame counts), a received file name is reduced to its last
 // path component so that nothing is written outside the settings folder, and a bulk load
 // belongs to the connection that began it: another connection can neither write into it nor
-// end it, and a connection that closes or is dropped idle takes its unfinished loads and their
-// partial files with it.
+// end it, and a connection that closes or is dropped idle frees the loads it left unfinished
+// (what they received stays in the receive file until the next begin of the kind).
 #include "service/XPellanorService.h"
 
 #include "foundation/XLogger.h"

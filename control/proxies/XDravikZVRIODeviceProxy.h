@@ -101,7 +101,8 @@ public:
 
     /** Loads the model's default netlist into the device, with the default schematic's hash
         and size in its configuration (the schematic itself stays here), and runs it. Without
-        an embedded default nothing is sent. */
+        an embedded default the device is sent the bare header with size 0, so that it still
+        reports itself empty. */
     bool xreloadDefaultNetlistSchematic();
 
 protected:

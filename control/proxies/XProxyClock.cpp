@@ -36,9 +36,14 @@ std::int64_t monotonicMs()
 {
     timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + static_cast<std::int64_t>(now.tv_nsec) / 1000000;
+    return XProxyClock::XmillisecondsOf(now);
 }
 } // namespace
+
+std::int64_t XProxyClock::XmillisecondsOf(const timespec& reading)
+{
+    return static_cast<std::int64_t>(reading.tv_sec) * 1000 + static_cast<std::int64_t>(reading.tv_nsec) / 1000000;
+}
 
 std::int64_t XProxyClock::XnowMs()
 {

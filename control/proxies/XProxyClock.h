@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <time.h>
 
 namespace XProxyClock
 {
@@ -16,6 +17,9 @@ using SleepSource = std::function<void(int milliseconds)>;
 
 /** Milliseconds of the monotonic clock (or of the installed source). */
 std::int64_t XnowMs();
+
+/** A clock reading as milliseconds, seconds x 1000 plus nanoseconds / 1000000, in 64 bits. */
+std::int64_t XmillisecondsOf(const timespec& reading);
 
 /** Pauses the calling thread (or calls the installed sleep). */
 void XsleepMs(int milliseconds);

@@ -324,6 +324,44 @@ TEST_F(PellanorDeviceProxyTest, ALoopProbeAnsweredBeforeItsSendReturnsCountsAsAn
 
 namespace
 {
+/** A proxy whose loop probes never leave: the send fails. */
+class XProbeSendFailsProxy : public XPellanorDeviceProxy
+{
+public:
+    using XPellanorDeviceProxy::XPellanorDeviceProxy;
+
+protected:
+    bool xperformUDPTestOnInterface(juce::String&) override
+    {
+        return xsendUDPProbe([] { return false; });
+    }
+};
+} // namespace
+
+TEST_F(PellanorDeviceProxyTest, ALoopProbeWhoseSendFailsIsNotCountedAndFailsTheTest)
+{
+    // Counted before it leaves, the probe must be taken back when it never left: else the loop
+    // test shows a probe sent that no reply can answer and counts it lost.
+    auto* identity = new XPellanorDeviceID();
+    identity->XcopyFromIDObject(record, false);
+    XProbeSendFailsProxy failing(identity);
+    failing.XobjectInitialize();
+
+    EXPECT_FALSE(failing.XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_UDPTestOnInterface,
+                                               juce::var("127.0.0.1")));
+    int sent = -1;
+    int received = -1;
+    failing.XgetUDPLoopTestReplies(sent, received);
+    int lost = -1;
+    failing.XgetUDPLoopTestStatistic(sent, lost);
+    EXPECT_EQ(sent, 0);
+    EXPECT_EQ(received, 0);
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(failing.XgetDeviceUDPTestStatus(), OrvaneNetworkTest_Failed);
+}
+
+namespace
+{
 /** Opens what a serial transfer works with. */
 class XSerialProxy : public XPellanorDeviceProxy
 {

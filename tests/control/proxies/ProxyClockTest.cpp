@@ -36,6 +36,38 @@ TEST(ProxyClock, AnInstalledSourceIsAnsweredWithAllItsBits)
     EXPECT_LT(XProxyClock::XnowMs() - kernelMonotonicMs(), 1000);
 }
 
+TEST(ProxyClock, ElapsedTimesAcrossTheWrapOfA32BitCountStayAsTheyAre)
+{
+    // A probe sent just before the moment a 32-bit millisecond count would turn negative (24.8
+    // days of uptime) or wrap (49.7 days), answered just after it: the elapsed time must stay
+    // the few milliseconds it was, or the answer lands in a wrong bucket.
+    struct Case
+    {
+        const char* name;
+        std::int64_t sentMs;
+        std::int64_t elapsedMs;
+    };
+    const Case cases[] = {
+        { "before the sign bit", (std::int64_t { 1 } << 31) - 2, 7 },
+        { "before the wrap", (std::int64_t { 1 } << 32) - 3, 12 },
+        { "an ordinary uptime", 3'600'000, 5 },
+    };
+    const auto readingAt = [](std::int64_t ms) {
+        timespec reading {};
+        reading.tv_sec = static_cast<time_t>(ms / 1000);
+        reading.tv_nsec = static_cast<long>((ms % 1000) * 1000000 + 999999);
+        return reading;
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::int64_t sent = XProxyClock::XmillisecondsOf(readingAt(c.sentMs));
+        const std::int64_t answered = XProxyClock::XmillisecondsOf(readingAt(c.sentMs + c.elapsedMs));
+        EXPECT_EQ(sent, c.sentMs);
+        EXPECT_EQ(answered - sent, c.elapsedMs);
+    }
+}
+
 TEST(ProxyClock, AnInstalledSleepIsCalledInsteadOfPausing)
 {
     int asked = 0;

@@ -7,12 +7,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -101,9 +102,23 @@ namespace
 {
 std::atomic<std::uint64_t> computed_hashes{0};
 
-/** The device paths whose download is between its first chunk and its last. */
+/** The downloads of one file that are between their first chunk and their last. */
+struct RunningDownloads
+{
+    unsigned count = 0;
+    /** When the file's last chunk was served (or refused). */
+    FileTransferSysMsg::Clock::time_point last_chunk;
+};
+
+/** By device path; a path is here only while its count is above zero. */
 std::mutex downloads_lock;
-std::set<std::string> downloads_running;
+std::map<std::string, RunningDownloads> downloads_running;
+std::function<FileTransferSysMsg::Clock::time_point()> download_clock;
+
+FileTransferSysMsg::Clock::time_point download_now()
+{
+    return download_clock ? download_clock() : FileTransferSysMsg::Clock::now();
+}
 
 bool signature_of(const std::string& local_path, FileSignature& signature)
 {
@@ -286,7 +301,32 @@ bool FileTransferSysMsg::is_being_downloaded(const std::string& path)
     if (!resolve_path(path, device_path, local_path))
         return false;
     std::lock_guard<std::mutex> guard(downloads_lock);
-    return downloads_running.count(device_path) != 0;
+    const auto it = downloads_running.find(device_path);
+    if (it == downloads_running.end())
+        return false;
+    // A peer that stops asking for chunks never sends the last one: its download ends here.
+    if (download_now() - it->second.last_chunk >= C_DownloadStallLimit)
+    {
+        downloads_running.erase(it);
+        return false;
+    }
+    return true;
+}
+
+void FileTransferSysMsg::end_downloads(const std::string& path)
+{
+    std::string device_path;
+    std::string local_path;
+    if (!resolve_path(path, device_path, local_path))
+        return;
+    std::lock_guard<std::mutex> guard(downloads_lock);
+    downloads_running.erase(device_path);
+}
+
+void FileTransferSysMsg::set_download_clock(std::function<Clock::time_point()> now)
+{
+    std::lock_guard<std::mutex> guard(downloads_lock);
+    download_clock = std::move(now);
 }
 
 std::uint64_t FileTransferSysMsg::hash_computations()
@@ -353,27 +393,30 @@ void FileTransferSysMsg::upload(FileMsg& msg, const std::string& device_path, co
     sync_data_folder();
 }
 
-void FileTransferSysMsg::download(FileMsg& msg, const std::string& device_path, const std::string& local_path)
+namespace
+{
+/** Reads the chunk the message asks for into its value; false with result 9 when it cannot. */
+bool serve_chunk(FileMsg& msg, const std::string& local_path)
 {
     // A chunk that ends before it starts, or is longer than a request may carry, asks for
     // memory the request format never needs.
-    if (msg.end < msg.start || msg.end - msg.start > C_MaxChunkBytes)
+    if (msg.end < msg.start || msg.end - msg.start > FileTransferSysMsg::C_MaxChunkBytes)
     {
-        msg.result = C_ResultIoFailed;
-        return;
+        msg.result = FileTransferSysMsg::C_ResultIoFailed;
+        return false;
     }
     const int fd = ::open(local_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
     {
-        msg.result = C_ResultIoFailed;
-        return;
+        msg.result = FileTransferSysMsg::C_ResultIoFailed;
+        return false;
     }
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) != msg.total)
     {
         ::close(fd);
-        msg.result = C_ResultIoFailed;
-        return;
+        msg.result = FileTransferSysMsg::C_ResultIoFailed;
+        return false;
     }
     // Zero-filled first: what lies past the end of the file is sent as zero bytes.
     std::vector<unsigned char> chunk(msg.end - msg.start, 0);
@@ -381,18 +424,38 @@ void FileTransferSysMsg::download(FileMsg& msg, const std::string& device_path, 
     ::close(fd);
     if (!read)
     {
-        msg.result = C_ResultIoFailed;
-        return;
+        msg.result = FileTransferSysMsg::C_ResultIoFailed;
+        return false;
     }
     msg.value = DataModelVector(std::move(chunk));
+    return true;
+}
+} // namespace
 
-    // A chunk that reaches the end is the download's last; one from the beginning that does
-    // not is its first.
+void FileTransferSysMsg::download(FileMsg& msg, const std::string& device_path, const std::string& local_path)
+{
+    const bool served = serve_chunk(msg, local_path);
+
+    // A chunk from the beginning that does not reach the end begins a download, a later one
+    // that reaches the end is its last; a later chunk refused ends it too, for the peer cannot
+    // go on from there.
+    const bool first = msg.start == 0;
+    const bool last = msg.end >= msg.total;
+    const bool refused = !served;
     std::lock_guard<std::mutex> guard(downloads_lock);
-    if (msg.end >= msg.total)
-        downloads_running.erase(device_path);
-    else if (msg.start == 0)
-        downloads_running.insert(device_path);
+    const auto it = downloads_running.find(device_path);
+    if (first && !last && !refused)
+    {
+        RunningDownloads& running = downloads_running[device_path];
+        ++running.count;
+        running.last_chunk = download_now();
+    }
+    else if (it != downloads_running.end() && !first)
+    {
+        it->second.last_chunk = download_now();
+        if ((last || refused) && --it->second.count == 0)
+            downloads_running.erase(it);
+    }
 }
 
 void FileTransferSysMsg::file_info(FileMsg& msg, const std::string& device_path, const std::string& local_path)

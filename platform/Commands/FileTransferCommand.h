@@ -19,11 +19,16 @@
 // makes the next request compute the hash afresh. Every upload chunk also drops the entry.
 //
 // A download runs as a series of chunk requests. From a served chunk that starts at the file's
-// beginning without reaching its end until a served chunk that reaches the end, the file counts
-// as being downloaded, so that a part of the daemon that would rewrite it can leave it alone.
+// beginning without reaching its end until a later chunk that reaches the end or is refused,
+// the file counts as being downloaded, so that a part of the daemon that would rewrite it can
+// leave it alone. Downloads of one file are counted, so that peers may overlap. A download whose
+// peer sends no chunk of the file for C_DownloadStallLimit has ended, and so has every download
+// of a file that the daemon rewrote anyway (end_downloads).
 #include "Dispatch/SysCommand.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct FileMsg;
@@ -43,6 +48,9 @@ public:
     /** True while a download of the file that the path names (any spelling that resolves to
         it) is between its first chunk and its last. Safe from any thread. */
     static bool is_being_downloaded(const std::string& path);
+    /** Ends every download of the file that the path names: for a part of the daemon that has
+        rewritten the file, whose old content no download can go on with. Safe from any thread. */
+    static void end_downloads(const std::string& path);
     /** Hashes computed from file content since the process started. */
     static std::uint64_t hash_computations();
 
@@ -56,6 +64,13 @@ public:
         modification times (a second on some), so a rewrite within the same tick could not be
         told apart from the cached state. */
     static constexpr int C_HashSettleSeconds = 2;
+    /** The clock that downloads are timed with. */
+    using Clock = std::chrono::steady_clock;
+    /** A download whose file has had no chunk served for this long has been given up. */
+    static constexpr std::chrono::seconds C_DownloadStallLimit{30};
+    /** Replaces the clock downloads are timed with; an empty function restores Clock::now.
+        For tests. */
+    static void set_download_clock(std::function<Clock::time_point()> now);
     /** Flushed after every upload chunk. */
     static constexpr const char* C_DataFolder = "./data/";
 

@@ -19,4 +19,6 @@ void LogPrepareSysMsg::process(std::unique_ptr<Msg>& msg)
         return;
     }
     logic->prepare_log();
+    // The package just replaced is not the one any running download began on.
+    FileTransferSysMsg::end_downloads(boot_log::C_PackagePath);
 }

@@ -6,7 +6,8 @@
 
 /** Rebuilds the log package for every command, a read too, except a read while the package is
     being downloaded (FileTransferSysMsg::is_being_downloaded), which leaves the package as it
-    is; the message is answered as it came. */
+    is; the message is answered as it came. A package packed anew ends the downloads of the
+    old one (FileTransferSysMsg::end_downloads). */
 class LogPrepareSysMsg : public ISysMsg
 {
 public:

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+
 namespace
 {
 constexpr std::uint32_t C_SysCmdLogPrepare = 20;
@@ -89,6 +92,21 @@ TEST_F(BootLogBoardTest, BoardWithoutDanteSerialOrPanelVersionSaysSo)
 class LogPackageTest : public InstalledLogicFixture
 {
 protected:
+    /** The time downloads are measured with; tests move it on by hand. */
+    FileTransferSysMsg::Clock::time_point now = FileTransferSysMsg::Clock::now();
+
+    void SetUp() override
+    {
+        InstalledLogicFixture::SetUp();
+        FileTransferSysMsg::set_download_clock([this] { return now; });
+    }
+
+    void TearDown() override
+    {
+        FileTransferSysMsg::set_download_clock({});
+        InstalledLogicFixture::TearDown();
+    }
+
     std::string prepare(OrvaneDravikCommandID cmd)
     {
         std::unique_ptr<Msg> msg(new Msg(MsgCallback(), SET_DATA_NONE, cmd, "/CPU/Log/Prepare", DataModelValue()));
@@ -110,6 +128,25 @@ protected:
         result = msg->result;
         const std::vector<unsigned char> bytes = DataModelContainer::variant_to_vector(msg->value);
         return std::string(bytes.begin(), bytes.end());
+    }
+
+    /** The daemon log as the package holds it. */
+    std::string packedDaemonLog()
+    {
+        std::string content;
+        dravik::io::runShellCapture("tar xzOf ./tmp/orvane_log.tar.gz orvane.log", content);
+        return content;
+    }
+
+    /** Packs the logs with a write and answers the package's size. */
+    uint32_t packForDownload()
+    {
+        EXPECT_TRUE(writeDevice("/root/tmp/orvane.log", "daemon lines\n"));
+        EXPECT_TRUE(writeDevice("/root/tmp/orvane_runtime.log", "runtime lines\n"));
+        prepare(DravikCommand_Set);
+        const std::string package = readDevice("/root/tmp/orvane_log.tar.gz");
+        EXPECT_GT(package.size(), 2u);
+        return static_cast<uint32_t>(package.size());
     }
 
     /** The names and contents tar finds in the package. */
@@ -186,5 +223,142 @@ TEST_F(LogPackageTest, AReadDuringADownloadLeavesThePackageBeingDownloaded)
     std::string content;
     dravik::io::runShellCapture("tar xzOf ./tmp/orvane_log.tar.gz orvane.log", content);
     EXPECT_EQ(content, "daemon lines\n" + std::string(5000, 'x') + "\n");
+}
+/** A named thing done to the package's downloads, in a table of cases; it gets the package's size. */
+struct DownloadStep
+{
+    const char* name;
+    std::function<void(uint32_t size)> run;
+};
+
+// Whatever way a download stops, a read afterwards packs the logs as they are then.
+TEST_F(LogPackageTest, AReadPacksAgainOnceTheDownloadHasEnded)
+{
+    const DownloadStep cases[] = {
+        {"its last chunk is served",
+         [this](uint32_t size) {
+             int32_t result = -1;
+             downloadChunk(size / 2, size, size, result);
+             EXPECT_EQ(0, result);
+         }},
+        {"its next chunk is refused",
+         [this](uint32_t size) {
+             int32_t result = -1;
+             downloadChunk(size / 2, size, size + 1, result);
+             EXPECT_EQ(FileTransferSysMsg::C_ResultIoFailed, result);
+         }},
+        {"a write packs the package anew",
+         [this](uint32_t) { prepare(DravikCommand_Set); }},
+        {"a write packs the package anew and the next chunk is refused",
+         [this](uint32_t size) {
+             prepare(DravikCommand_Set);
+             int32_t result = -1;
+             downloadChunk(size / 2, size, size, result);
+             EXPECT_EQ(FileTransferSysMsg::C_ResultIoFailed, result);
+         }},
+        {"the peer sends no chunk for the stall limit",
+         [this](uint32_t) { now += FileTransferSysMsg::C_DownloadStallLimit; }},
+    };
+    for (const DownloadStep& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const uint32_t size = packForDownload();
+        int32_t result = -1;
+        downloadChunk(0, size / 2, size, result);
+        ASSERT_EQ(0, result);
+        ASSERT_TRUE(writeDevice("/root/tmp/orvane.log", "daemon lines\nlines written meanwhile\n"));
+        c.run(size);
+
+        ASSERT_TRUE(writeDevice("/root/tmp/orvane.log", "lines after the download\n"));
+        EXPECT_NE(prepare(DravikCommand_Get).find("[DEBUG] Cannot removing previous log package tmp file\n"),
+                  std::string::npos);
+        EXPECT_EQ(packedDaemonLog(), "lines after the download\n");
+    }
+}
+
+// The stall limit counts from the last chunk served, not from the first: a slow peer that keeps
+// asking keeps its package.
+TEST_F(LogPackageTest, ADownloadStallsOnlyWhenNoChunkCameForTheLimit)
+{
+    const uint32_t size = packForDownload();
+    const uint32_t third = size / 3;
+    int32_t result = -1;
+    std::string downloaded = downloadChunk(0, third, size, result);
+    ASSERT_EQ(0, result);
+    ASSERT_TRUE(writeDevice("/root/tmp/orvane.log", "lines written meanwhile\n"));
+
+    now += FileTransferSysMsg::C_DownloadStallLimit - std::chrono::seconds(1);
+    EXPECT_EQ("", prepare(DravikCommand_Get));
+    downloaded += downloadChunk(third, 2 * third, size, result);
+    ASSERT_EQ(0, result);
+    now += FileTransferSysMsg::C_DownloadStallLimit - std::chrono::seconds(1);
+    EXPECT_EQ("", prepare(DravikCommand_Get));
+    downloaded += downloadChunk(2 * third, size, size, result);
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(packedDaemonLog(), "daemon lines\n");
+    EXPECT_EQ(downloaded, readDevice("/root/tmp/orvane_log.tar.gz"));
+
+    // A second download, given up after its first chunk.
+    downloadChunk(0, third, size, result);
+    ASSERT_EQ(0, result);
+    now += FileTransferSysMsg::C_DownloadStallLimit;
+    prepare(DravikCommand_Get);
+    EXPECT_EQ(packedDaemonLog(), "lines written meanwhile\n");
+}
+
+// Two peers fetch the package at once. Whatever the second one does, the first one's download
+// still runs: a read leaves the package alone, and the first peer gets the package it began on.
+TEST_F(LogPackageTest, OverlappingDownloadsAreCountedEachOnItsOwn)
+{
+    const DownloadStep cases[] = {
+        {"the second takes the package in one chunk",
+         [this](uint32_t size) {
+             int32_t result = -1;
+             downloadChunk(0, size, size, result);
+             EXPECT_EQ(0, result);
+         }},
+        {"the second takes it in two chunks",
+         [this](uint32_t size) {
+             int32_t result = -1;
+             downloadChunk(0, size / 3, size, result);
+             EXPECT_EQ(0, result);
+             downloadChunk(size / 3, size, size, result);
+             EXPECT_EQ(0, result);
+         }},
+        {"the second's first chunk is refused",
+         [this](uint32_t size) {
+             int32_t result = -1;
+             downloadChunk(0, size / 3, size + 1, result);
+             EXPECT_EQ(FileTransferSysMsg::C_ResultIoFailed, result);
+         }},
+        {"the second's next chunk is refused",
+         [this](uint32_t size) {
+             int32_t result = -1;
+             downloadChunk(0, size / 3, size, result);
+             EXPECT_EQ(0, result);
+             downloadChunk(size / 3, size, size + 1, result);
+             EXPECT_EQ(FileTransferSysMsg::C_ResultIoFailed, result);
+         }},
+    };
+    for (const DownloadStep& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const uint32_t size = packForDownload();
+        const std::string package = readDevice("/root/tmp/orvane_log.tar.gz");
+        const uint32_t half = size / 2;
+        int32_t result = -1;
+        std::string first = downloadChunk(0, half, size, result);
+        ASSERT_EQ(0, result);
+        c.run(size);
+
+        ASSERT_TRUE(writeDevice("/root/tmp/orvane.log", "lines written meanwhile\n"));
+        EXPECT_EQ("", prepare(DravikCommand_Get));
+        first += downloadChunk(half, size, size, result);
+        EXPECT_EQ(0, result);
+        EXPECT_EQ(package, first);
+
+        prepare(DravikCommand_Get);
+        EXPECT_EQ(packedDaemonLog(), "lines written meanwhile\n");
+    }
 }
 } // namespace

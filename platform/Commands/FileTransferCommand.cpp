@@ -5,6 +5,7 @@
 #include "foundation/XDevicePath.h"
 #include "foundation/XUtility.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -102,17 +103,18 @@ namespace
 {
 std::atomic<std::uint64_t> computed_hashes{0};
 
-/** The downloads of one file that are between their first chunk and their last. */
-struct RunningDownloads
+/** A download between its first chunk and its last: the file size it asks for, where its next
+    chunk begins, and when its last chunk was served. */
+struct RunningDownload
 {
-    unsigned count = 0;
-    /** When the file's last chunk was served (or refused). */
+    uint32_t total = 0;
+    uint32_t next = 0;
     FileTransferSysMsg::Clock::time_point last_chunk;
 };
 
-/** By device path; a path is here only while its count is above zero. */
+/** By device path; a path is here only while a download of it runs. */
 std::mutex downloads_lock;
-std::map<std::string, RunningDownloads> downloads_running;
+std::map<std::string, std::vector<RunningDownload>> downloads_running;
 std::function<FileTransferSysMsg::Clock::time_point()> download_clock;
 
 FileTransferSysMsg::Clock::time_point download_now()
@@ -305,12 +307,17 @@ bool FileTransferSysMsg::is_being_downloaded(const std::string& path)
     if (it == downloads_running.end())
         return false;
     // A peer that stops asking for chunks never sends the last one: its download ends here.
-    if (download_now() - it->second.last_chunk >= C_DownloadStallLimit)
-    {
-        downloads_running.erase(it);
-        return false;
-    }
-    return true;
+    const auto now = download_now();
+    auto& running = it->second;
+    running.erase(std::remove_if(running.begin(), running.end(),
+                                 [now](const RunningDownload& download) {
+                                     return now - download.last_chunk >= C_DownloadStallLimit;
+                                 }),
+                  running.end());
+    if (!running.empty())
+        return true;
+    downloads_running.erase(it);
+    return false;
 }
 
 void FileTransferSysMsg::end_downloads(const std::string& path)
@@ -436,26 +443,37 @@ void FileTransferSysMsg::download(FileMsg& msg, const std::string& device_path, 
 {
     const bool served = serve_chunk(msg, local_path);
 
-    // A chunk from the beginning that does not reach the end begins a download, a later one
-    // that reaches the end is its last; a later chunk refused ends it too, for the peer cannot
-    // go on from there.
-    const bool first = msg.start == 0;
-    const bool last = msg.end >= msg.total;
-    const bool refused = !served;
+    // A served chunk from the beginning that does not reach the end begins a download. A later
+    // chunk belongs to the download it continues (the same size asked for, beginning where that
+    // download stopped): it moves that download on, and ends it when it reaches the end or is
+    // refused, for the peer cannot go on from there. A chunk that continues no download ends
+    // none: it may be another peer's, or one of a download that ended already.
+    const auto now = download_now();
     std::lock_guard<std::mutex> guard(downloads_lock);
+    if (msg.start == 0)
+    {
+        if (served && msg.end < msg.total)
+            downloads_running[device_path].push_back({msg.total, msg.end, now});
+        return;
+    }
     const auto it = downloads_running.find(device_path);
-    if (first && !last && !refused)
+    if (it == downloads_running.end())
+        return;
+    auto& running = it->second;
+    const auto continued = std::find_if(running.begin(), running.end(), [&msg](const RunningDownload& download) {
+        return download.total == msg.total && download.next == msg.start;
+    });
+    if (continued == running.end())
+        return;
+    if (!served || msg.end >= msg.total)
+        running.erase(continued);
+    else
     {
-        RunningDownloads& running = downloads_running[device_path];
-        ++running.count;
-        running.last_chunk = download_now();
+        continued->next = msg.end;
+        continued->last_chunk = now;
     }
-    else if (it != downloads_running.end() && !first)
-    {
-        it->second.last_chunk = download_now();
-        if ((last || refused) && --it->second.count == 0)
-            downloads_running.erase(it);
-    }
+    if (running.empty())
+        downloads_running.erase(it);
 }
 
 void FileTransferSysMsg::file_info(FileMsg& msg, const std::string& device_path, const std::string& local_path)

@@ -19,11 +19,13 @@
 // makes the next request compute the hash afresh. Every upload chunk also drops the entry.
 //
 // A download runs as a series of chunk requests. From a served chunk that starts at the file's
-// beginning without reaching its end until a later chunk that reaches the end or is refused,
-// the file counts as being downloaded, so that a part of the daemon that would rewrite it can
-// leave it alone. Downloads of one file are counted, so that peers may overlap. A download whose
-// peer sends no chunk of the file for C_DownloadStallLimit has ended, and so has every download
-// of a file that the daemon rewrote anyway (end_downloads).
+// beginning without reaching its end until the chunk that continues it reaches the end or is
+// refused, the file counts as being downloaded, so that a part of the daemon that would rewrite
+// it can leave it alone. Each download is followed on its own (the size it asks for and where
+// its next chunk begins), so that peers may overlap and a chunk of no running download ends
+// none. A download whose peer sends no chunk for C_DownloadStallLimit has ended, and so has
+// every download of a file that the daemon rewrote anyway (end_downloads). A peer that starts
+// over is a new download; the one it left ends at the stall limit, since chunks carry no peer.
 #include "Dispatch/SysCommand.h"
 
 #include <chrono>

@@ -243,8 +243,9 @@ TEST_F(LogPackageTest, AReadPacksAgainOnceTheDownloadHasEnded)
          }},
         {"its next chunk is refused",
          [this](uint32_t size) {
+             // A chunk that ends before it begins is refused whatever the file holds.
              int32_t result = -1;
-             downloadChunk(size / 2, size, size + 1, result);
+             downloadChunk(size / 2, size / 2 - 1, size, result);
              EXPECT_EQ(FileTransferSysMsg::C_ResultIoFailed, result);
          }},
         {"a write packs the package anew",
@@ -336,7 +337,7 @@ TEST_F(LogPackageTest, OverlappingDownloadsAreCountedEachOnItsOwn)
              int32_t result = -1;
              downloadChunk(0, size / 3, size, result);
              EXPECT_EQ(0, result);
-             downloadChunk(size / 3, size, size + 1, result);
+             downloadChunk(size / 3, size / 3 - 1, size, result);
              EXPECT_EQ(FileTransferSysMsg::C_ResultIoFailed, result);
          }},
     };
@@ -360,5 +361,71 @@ TEST_F(LogPackageTest, OverlappingDownloadsAreCountedEachOnItsOwn)
         prepare(DravikCommand_Get);
         EXPECT_EQ(packedDaemonLog(), "lines written meanwhile\n");
     }
+}
+
+TEST_F(LogPackageTest, AChunkThatContinuesNoRunningDownloadEndsNone)
+{
+    // Chunks carry no peer: a chunk belongs to the download it continues, and one that
+    // continues none (another peer's part of the file, or the next chunk of a download that
+    // ended already) must leave the running download alone.
+    const DownloadStep cases[] = {
+        {"another peer asks for the package's tail only",
+         [this](uint32_t size) {
+             int32_t result = -1;
+             downloadChunk(size - 10, size, size, result);
+             EXPECT_EQ(0, result);
+         }},
+        {"a download of the same package that ended asks for more",
+         [this](uint32_t size) {
+             int32_t result = -1;
+             downloadChunk(size / 2, size / 2 - 1, size, result);
+             EXPECT_EQ(FileTransferSysMsg::C_ResultIoFailed, result);
+             downloadChunk(size / 2, size, size, result);
+             EXPECT_EQ(0, result);
+         }},
+    };
+    for (const DownloadStep& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const uint32_t size = packForDownload();
+        const std::string package = readDevice("/root/tmp/orvane_log.tar.gz");
+        int32_t result = -1;
+        // The download followed: a third first, then the rest.
+        std::string followed = downloadChunk(0, size / 3, size, result);
+        ASSERT_EQ(0, result);
+        // The one that the step's chunks belong to, or not.
+        downloadChunk(0, size / 2, size, result);
+        ASSERT_EQ(0, result);
+        c.run(size);
+
+        ASSERT_TRUE(writeDevice("/root/tmp/orvane.log", "lines written meanwhile\n"));
+        EXPECT_EQ("", prepare(DravikCommand_Get));
+        followed += downloadChunk(size / 3, size, size, result);
+        EXPECT_EQ(0, result);
+        EXPECT_EQ(package, followed);
+    }
+}
+
+TEST_F(LogPackageTest, TheNextChunkOfADownloadARepackEndedLeavesTheNewDownloadRunning)
+{
+    const uint32_t oldSize = packForDownload();
+    int32_t result = -1;
+    downloadChunk(0, oldSize / 2, oldSize, result);
+    ASSERT_EQ(0, result);
+    ASSERT_TRUE(writeDevice("/root/tmp/orvane.log", "daemon lines\n" + std::string(3000, 'y') + "\n"));
+    prepare(DravikCommand_Set);
+    const std::string package = readDevice("/root/tmp/orvane_log.tar.gz");
+    const uint32_t size = static_cast<uint32_t>(package.size());
+    ASSERT_NE(oldSize, size);
+    std::string downloaded = downloadChunk(0, size / 2, size, result);
+    ASSERT_EQ(0, result);
+
+    downloadChunk(oldSize / 2, oldSize, oldSize, result);
+    EXPECT_EQ(FileTransferSysMsg::C_ResultIoFailed, result) << "the old package is gone";
+    ASSERT_TRUE(writeDevice("/root/tmp/orvane.log", "lines written meanwhile\n"));
+    EXPECT_EQ("", prepare(DravikCommand_Get));
+    downloaded += downloadChunk(size / 2, size, size, result);
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(package, downloaded);
 }
 } // namespace

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
@@ -120,6 +121,22 @@ std::function<FileTransferSysMsg::Clock::time_point()> download_clock;
 FileTransferSysMsg::Clock::time_point download_now()
 {
     return download_clock ? download_clock() : FileTransferSysMsg::Clock::now();
+}
+
+/** Drops the downloads whose peer has sent no chunk for the stall limit: it never sends the
+    last one. Called under downloads_lock. */
+void drop_stalled_downloads(FileTransferSysMsg::Clock::time_point now)
+{
+    for (auto it = downloads_running.begin(); it != downloads_running.end();)
+    {
+        auto& running = it->second;
+        running.erase(std::remove_if(running.begin(), running.end(),
+                                     [now](const RunningDownload& download) {
+                                         return now - download.last_chunk >= FileTransferSysMsg::C_DownloadStallLimit;
+                                     }),
+                      running.end());
+        it = running.empty() ? downloads_running.erase(it) : std::next(it);
+    }
 }
 
 bool signature_of(const std::string& local_path, FileSignature& signature)
@@ -303,21 +320,17 @@ bool FileTransferSysMsg::is_being_downloaded(const std::string& path)
     if (!resolve_path(path, device_path, local_path))
         return false;
     std::lock_guard<std::mutex> guard(downloads_lock);
-    const auto it = downloads_running.find(device_path);
-    if (it == downloads_running.end())
-        return false;
-    // A peer that stops asking for chunks never sends the last one: its download ends here.
-    const auto now = download_now();
-    auto& running = it->second;
-    running.erase(std::remove_if(running.begin(), running.end(),
-                                 [now](const RunningDownload& download) {
-                                     return now - download.last_chunk >= C_DownloadStallLimit;
-                                 }),
-                  running.end());
-    if (!running.empty())
-        return true;
-    downloads_running.erase(it);
-    return false;
+    drop_stalled_downloads(download_now());
+    return downloads_running.count(device_path) != 0;
+}
+
+std::size_t FileTransferSysMsg::downloads_followed()
+{
+    std::lock_guard<std::mutex> guard(downloads_lock);
+    std::size_t count = 0;
+    for (const auto& entry : downloads_running)
+        count += entry.second.size();
+    return count;
 }
 
 void FileTransferSysMsg::end_downloads(const std::string& path)
@@ -450,10 +463,19 @@ void FileTransferSysMsg::download(FileMsg& msg, const std::string& device_path, 
     // none: it may be another peer's, or one of a download that ended already.
     const auto now = download_now();
     std::lock_guard<std::mutex> guard(downloads_lock);
+    drop_stalled_downloads(now);
     if (msg.start == 0)
     {
         if (served && msg.end < msg.total)
-            downloads_running[device_path].push_back({msg.total, msg.end, now});
+        {
+            auto& running = downloads_running[device_path];
+            if (running.size() >= C_MaxDownloadsFollowed)
+                running.erase(std::min_element(running.begin(), running.end(),
+                                               [](const RunningDownload& a, const RunningDownload& b) {
+                                                   return a.last_chunk < b.last_chunk;
+                                               }));
+            running.push_back({msg.total, msg.end, now});
+        }
         return;
     }
     const auto it = downloads_running.find(device_path);

@@ -23,12 +23,14 @@
 // refused, the file counts as being downloaded, so that a part of the daemon that would rewrite
 // it can leave it alone. Each download is followed on its own (the size it asks for and where
 // its next chunk begins), so that peers may overlap and a chunk of no running download ends
-// none. A download whose peer sends no chunk for C_DownloadStallLimit has ended, and so has
+// none. A download whose peer sends no chunk for C_DownloadStallLimit has ended (stalled ones are
+// dropped at every chunk, of any file), and so has
 // every download of a file that the daemon rewrote anyway (end_downloads). A peer that starts
 // over is a new download; the one it left ends at the stall limit, since chunks carry no peer.
 #include "Dispatch/SysCommand.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -53,6 +55,8 @@ public:
     /** Ends every download of the file that the path names: for a part of the daemon that has
         rewritten the file, whose old content no download can go on with. Safe from any thread. */
     static void end_downloads(const std::string& path);
+    /** Downloads of any file followed now, as they were left by the last chunk. For tests. */
+    static std::size_t downloads_followed();
     /** Hashes computed from file content since the process started. */
     static std::uint64_t hash_computations();
 
@@ -70,6 +74,9 @@ public:
     using Clock = std::chrono::steady_clock;
     /** A download whose file has had no chunk served for this long has been given up. */
     static constexpr std::chrono::seconds C_DownloadStallLimit{30};
+    /** The most downloads of one file followed at once; a newer one takes the place of the one
+        whose last chunk is oldest, so that first chunks never finished cannot pile up. */
+    static constexpr std::size_t C_MaxDownloadsFollowed = 16;
     /** Replaces the clock downloads are timed with; an empty function restores Clock::now.
         For tests. */
     static void set_download_clock(std::function<Clock::time_point()> now);

@@ -378,6 +378,8 @@ TEST_F(LogPackageTest, AChunkThatContinuesNoRunningDownloadEndsNone)
         {"a download of the same package that ended asks for more",
          [this](uint32_t size) {
              int32_t result = -1;
+             downloadChunk(0, size / 2, size, result);
+             ASSERT_EQ(0, result);
              downloadChunk(size / 2, size / 2 - 1, size, result);
              EXPECT_EQ(FileTransferSysMsg::C_ResultIoFailed, result);
              downloadChunk(size / 2, size, size, result);
@@ -393,9 +395,6 @@ TEST_F(LogPackageTest, AChunkThatContinuesNoRunningDownloadEndsNone)
         // The download followed: a third first, then the rest.
         std::string followed = downloadChunk(0, size / 3, size, result);
         ASSERT_EQ(0, result);
-        // The one that the step's chunks belong to, or not.
-        downloadChunk(0, size / 2, size, result);
-        ASSERT_EQ(0, result);
         c.run(size);
 
         ASSERT_TRUE(writeDevice("/root/tmp/orvane.log", "lines written meanwhile\n"));
@@ -408,24 +407,46 @@ TEST_F(LogPackageTest, AChunkThatContinuesNoRunningDownloadEndsNone)
 
 TEST_F(LogPackageTest, TheNextChunkOfADownloadARepackEndedLeavesTheNewDownloadRunning)
 {
+    // Both downloads ask for the same chunks, as a peer with a fixed chunk size does: the old
+    // one's next chunk begins where the new one's does, and only the size it asks for tells
+    // them apart.
     const uint32_t oldSize = packForDownload();
-    int32_t result = -1;
-    downloadChunk(0, oldSize / 2, oldSize, result);
-    ASSERT_EQ(0, result);
     ASSERT_TRUE(writeDevice("/root/tmp/orvane.log", "daemon lines\n" + std::string(3000, 'y') + "\n"));
+    int32_t result = -1;
+    const uint32_t chunk = oldSize / 2;
+    downloadChunk(0, chunk, oldSize, result);
+    ASSERT_EQ(0, result);
     prepare(DravikCommand_Set);
     const std::string package = readDevice("/root/tmp/orvane_log.tar.gz");
     const uint32_t size = static_cast<uint32_t>(package.size());
-    ASSERT_NE(oldSize, size);
-    std::string downloaded = downloadChunk(0, size / 2, size, result);
+    ASSERT_GT(size, oldSize);
+    std::string downloaded = downloadChunk(0, chunk, size, result);
     ASSERT_EQ(0, result);
 
-    downloadChunk(oldSize / 2, oldSize, oldSize, result);
+    downloadChunk(chunk, oldSize, oldSize, result);
     EXPECT_EQ(FileTransferSysMsg::C_ResultIoFailed, result) << "the old package is gone";
     ASSERT_TRUE(writeDevice("/root/tmp/orvane.log", "lines written meanwhile\n"));
     EXPECT_EQ("", prepare(DravikCommand_Get));
-    downloaded += downloadChunk(size / 2, size, size, result);
+    downloaded += downloadChunk(chunk, size, size, result);
     EXPECT_EQ(0, result);
     EXPECT_EQ(package, downloaded);
+}
+
+TEST_F(LogPackageTest, DownloadsNeverFinishedDoNotPileUp)
+{
+    const uint32_t size = packForDownload();
+    int32_t result = -1;
+    for (std::size_t i = 0; i < 3 * FileTransferSysMsg::C_MaxDownloadsFollowed; ++i)
+    {
+        downloadChunk(0, 1, size, result);
+        ASSERT_EQ(0, result);
+    }
+    EXPECT_EQ(FileTransferSysMsg::downloads_followed(), FileTransferSysMsg::C_MaxDownloadsFollowed);
+
+    // Past the stall limit any chunk drops them, one that begins no download too.
+    now += FileTransferSysMsg::C_DownloadStallLimit;
+    downloadChunk(0, size, size, result);
+    ASSERT_EQ(0, result);
+    EXPECT_EQ(FileTransferSysMsg::downloads_followed(), 0u);
 }
 } // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The time the proxies live by: CLOCK_MONOTONIC as a signed 64-bit count of milliseconds
-// (seconds x 1000 plus nanoseconds / 1000000), and the pauses they take. A 32-bit count would
-// wrap after 49 days of uptime and make every elapsed time after it nonsense.
+// (seconds x 1000 plus nanoseconds / 1000000), and the pauses they take. A 32-bit count taken as
+// signed turns negative after 24.8 days of uptime (and again every 49.7 days), and an elapsed
+// time across that moment would be nonsense.
 //
 // Both can be replaced for the whole process, so that the pauses of retries and shutdowns and
 // the times of probes can be stepped by a test instead of waited for.

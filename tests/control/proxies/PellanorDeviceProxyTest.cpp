@@ -358,6 +358,11 @@ TEST_F(PellanorDeviceProxyTest, ALoopProbeWhoseSendFailsIsNotCountedAndFailsTheT
     EXPECT_EQ(received, 0);
     EXPECT_EQ(lost, 0);
     EXPECT_EQ(failing.XgetDeviceUDPTestStatus(), OrvaneNetworkTest_Failed);
+
+    // No probe is awaited: a late reply of an earlier probe is not taken for this one.
+    failing.XhandleUDPTestResultMessage();
+    failing.XgetUDPLoopTestReplies(sent, received);
+    EXPECT_EQ(received, 0);
 }
 
 namespace

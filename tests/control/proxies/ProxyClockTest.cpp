@@ -38,9 +38,10 @@ TEST(ProxyClock, AnInstalledSourceIsAnsweredWithAllItsBits)
 
 TEST(ProxyClock, ElapsedTimesAcrossTheWrapOfA32BitCountStayAsTheyAre)
 {
-    // A probe sent just before the moment a 32-bit millisecond count would turn negative (24.8
-    // days of uptime) or wrap (49.7 days), answered just after it: the elapsed time must stay
-    // the few milliseconds it was, or the answer lands in a wrong bucket.
+    // A probe sent just before the moment a signed 32-bit millisecond count would turn negative
+    // (24.8 days of uptime), answered just after it: the elapsed time must stay the few
+    // milliseconds it was, or the answer lands in a wrong bucket. Readings past 32 bits keep
+    // their value.
     struct Case
     {
         const char* name;

@@ -449,4 +449,66 @@ TEST_F(LogPackageTest, DownloadsNeverFinishedDoNotPileUp)
     ASSERT_EQ(0, result);
     EXPECT_EQ(FileTransferSysMsg::downloads_followed(), 0u);
 }
+namespace
+{
+/** One chunk of any file of the device, as the device protocol's download takes it. */
+int32_t chunkOf(const std::string& path, uint32_t start, uint32_t end, uint32_t total)
+{
+    std::unique_ptr<FileMsg> file(new FileMsg(MsgCallback(), DravikCommand_DownloadFile, "/CPU/File/Download", path));
+    file->start = start;
+    file->end = end;
+    file->total = total;
+    std::unique_ptr<Msg> msg(std::move(file));
+    FileTransferSysMsg().process(msg);
+    return msg->result;
+}
+
+void deleteFile(const std::string& path)
+{
+    std::unique_ptr<Msg> msg(new FileMsg(MsgCallback(), DravikCommand_DeleteFile, "/CPU/File/Delete", path));
+    FileTransferSysMsg().process(msg);
+}
+} // namespace
+
+TEST_F(LogPackageTest, StalledDownloadsOfFilesNoLongerThereAreDroppedByAChunkOfAnotherFile)
+{
+    // Files downloaded a little and then deleted get no chunk of their own again.
+    for (int i = 0; i < 40; ++i)
+    {
+        const std::string name = "part" + std::to_string(i) + ".bin";
+        ASSERT_TRUE(writeDevice("/root/tmp/" + name, std::string(64, 'p')));
+        ASSERT_EQ(0, chunkOf("./tmp/" + name, 0, 1, 64));
+        deleteFile("./tmp/" + name);
+    }
+    EXPECT_EQ(FileTransferSysMsg::downloads_followed(), 40u);
+    const uint32_t size = packForDownload();
+    now += FileTransferSysMsg::C_DownloadStallLimit;
+    int32_t result = -1;
+    downloadChunk(0, size, size, result);
+    ASSERT_EQ(0, result);
+    EXPECT_EQ(FileTransferSysMsg::downloads_followed(), 0u);
+}
+
+TEST_F(LogPackageTest, ADownloadBegunWhenAsManyAsCanBeFollowedRunIsFollowedInPlaceOfTheOldest)
+{
+    const uint32_t size = packForDownload();
+    const std::string package = readDevice("/root/tmp/orvane_log.tar.gz");
+    int32_t result = -1;
+    for (std::size_t i = 0; i < FileTransferSysMsg::C_MaxDownloadsFollowed; ++i)
+    {
+        downloadChunk(0, 1, size, result);
+        ASSERT_EQ(0, result);
+    }
+    now += std::chrono::seconds(1);
+    std::string downloaded = downloadChunk(0, size / 2, size, result);
+    ASSERT_EQ(0, result);
+    EXPECT_EQ(FileTransferSysMsg::downloads_followed(), FileTransferSysMsg::C_MaxDownloadsFollowed);
+    // The ones never carried on stall first; the one that took a place still runs.
+    now += FileTransferSysMsg::C_DownloadStallLimit - std::chrono::seconds(1);
+    ASSERT_TRUE(writeDevice("/root/tmp/orvane.log", "lines written meanwhile\n"));
+    EXPECT_EQ("", prepare(DravikCommand_Get));
+    downloaded += downloadChunk(size / 2, size, size, result);
+    EXPECT_EQ(0, result);
+    EXPECT_EQ(package, downloaded);
+}
 } // namespace

@@ -89,6 +89,13 @@ TEST_F(BootLogBoardTest, BoardWithoutDanteSerialOrPanelVersionSaysSo)
 
 // ---- Log package ---------------------------------------------------------------------------
 
+/** A named thing done to the package's downloads, in a table of cases; it gets the package's size. */
+struct DownloadStep
+{
+    const char* name;
+    std::function<void(uint32_t size)> run;
+};
+
 class LogPackageTest : public InstalledLogicFixture
 {
 protected:
@@ -147,6 +154,34 @@ protected:
         const std::string package = readDevice("/root/tmp/orvane_log.tar.gz");
         EXPECT_GT(package.size(), 2u);
         return static_cast<uint32_t>(package.size());
+    }
+
+    /** Runs each step beside a download of the package whose first chunk ends at firstEnd(size):
+        a read while it runs packs nothing, the download then gets the package it began on, and a
+        read after it packs the logs as they are then. */
+    void expectEachStepLeavesTheDownloadRunning(const DownloadStep* begin, const DownloadStep* end,
+                                                    uint32_t (*firstEnd)(uint32_t size))
+    {
+        for (const DownloadStep* c = begin; c != end; ++c)
+        {
+            SCOPED_TRACE(c->name);
+            const uint32_t size = packForDownload();
+            const std::string package = readDevice("/root/tmp/orvane_log.tar.gz");
+            const uint32_t split = firstEnd(size);
+            int32_t result = -1;
+            std::string followed = downloadChunk(0, split, size, result);
+            ASSERT_EQ(0, result);
+            c->run(size);
+
+            ASSERT_TRUE(writeDevice("/root/tmp/orvane.log", "lines written meanwhile\n"));
+            EXPECT_EQ("", prepare(DravikCommand_Get));
+            followed += downloadChunk(split, size, size, result);
+            EXPECT_EQ(0, result);
+            EXPECT_EQ(package, followed);
+
+            prepare(DravikCommand_Get);
+            EXPECT_EQ(packedDaemonLog(), "lines written meanwhile\n");
+        }
     }
 
     /** The names and contents tar finds in the package. */
@@ -224,13 +259,6 @@ TEST_F(LogPackageTest, AReadDuringADownloadLeavesThePackageBeingDownloaded)
     dravik::io::runShellCapture("tar xzOf ./tmp/orvane_log.tar.gz orvane.log", content);
     EXPECT_EQ(content, "daemon lines\n" + std::string(5000, 'x') + "\n");
 }
-/** A named thing done to the package's downloads, in a table of cases; it gets the package's size. */
-struct DownloadStep
-{
-    const char* name;
-    std::function<void(uint32_t size)> run;
-};
-
 // Whatever way a download stops, a read afterwards packs the logs as they are then.
 TEST_F(LogPackageTest, AReadPacksAgainOnceTheDownloadHasEnded)
 {
@@ -341,26 +369,8 @@ TEST_F(LogPackageTest, OverlappingDownloadsAreCountedEachOnItsOwn)
              EXPECT_EQ(FileTransferSysMsg::C_ResultIoFailed, result);
          }},
     };
-    for (const DownloadStep& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        const uint32_t size = packForDownload();
-        const std::string package = readDevice("/root/tmp/orvane_log.tar.gz");
-        const uint32_t half = size / 2;
-        int32_t result = -1;
-        std::string first = downloadChunk(0, half, size, result);
-        ASSERT_EQ(0, result);
-        c.run(size);
-
-        ASSERT_TRUE(writeDevice("/root/tmp/orvane.log", "lines written meanwhile\n"));
-        EXPECT_EQ("", prepare(DravikCommand_Get));
-        first += downloadChunk(half, size, size, result);
-        EXPECT_EQ(0, result);
-        EXPECT_EQ(package, first);
-
-        prepare(DravikCommand_Get);
-        EXPECT_EQ(packedDaemonLog(), "lines written meanwhile\n");
-    }
+    expectEachStepLeavesTheDownloadRunning(std::begin(cases), std::end(cases),
+                                           [](uint32_t size) { return size / 2; });
 }
 
 TEST_F(LogPackageTest, AChunkThatContinuesNoRunningDownloadEndsNone)
@@ -386,23 +396,10 @@ TEST_F(LogPackageTest, AChunkThatContinuesNoRunningDownloadEndsNone)
              EXPECT_EQ(0, result);
          }},
     };
-    for (const DownloadStep& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        const uint32_t size = packForDownload();
-        const std::string package = readDevice("/root/tmp/orvane_log.tar.gz");
-        int32_t result = -1;
-        // The download followed: a third first, then the rest.
-        std::string followed = downloadChunk(0, size / 3, size, result);
-        ASSERT_EQ(0, result);
-        c.run(size);
-
-        ASSERT_TRUE(writeDevice("/root/tmp/orvane.log", "lines written meanwhile\n"));
-        EXPECT_EQ("", prepare(DravikCommand_Get));
-        followed += downloadChunk(size / 3, size, size, result);
-        EXPECT_EQ(0, result);
-        EXPECT_EQ(package, followed);
-    }
+    // The download followed begins with a third, so that the step's own downloads never stand
+    // where it does.
+    expectEachStepLeavesTheDownloadRunning(std::begin(cases), std::end(cases),
+                                           [](uint32_t size) { return size / 3; });
 }
 
 TEST_F(LogPackageTest, TheNextChunkOfADownloadARepackEndedLeavesTheNewDownloadRunning)

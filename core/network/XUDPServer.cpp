@@ -343,7 +343,14 @@ bool XUDPServer::xassignProcessor(XNetworkProtocol protocol, const uint8_t* data
         if (processor->XprocessBuffer(protocol, data, length))
             return true;
 
-    // Every processor is busy: the pool grows by one.
+    if (m_pool.size() >= m_maxPoolSize)
+    {
+        logError("XUDPServer::xassignProcessor: Processor pool full. Current pool size:" + juce::String(m_pool.size())
+                 + ". Message dropped!");
+        return false;
+    }
+
+    // Every processor is busy and the pool has room: it grows by one.
     auto* processor = new XUDPProcessor(this, m_gate);
     (void) processor->XprocessBuffer(protocol, data, length);
     if (!processor->startThread())
@@ -450,6 +457,11 @@ int XUDPServer::XgetLocalServerPort() const
     if (m_socket == nullptr)
         return 0;
     return juce::jmax(0, m_socket->getBoundPort());
+}
+
+void XUDPServer::XsetMaximumProcessorPoolSize(int maximum)
+{
+    m_maxPoolSize = juce::jmax(1, maximum);
 }
 
 int XUDPServer::XgetProcessorPoolSize() const

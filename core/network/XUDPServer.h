@@ -7,9 +7,10 @@
 // described protocols (XUDPGenericServer, which reads through its framing readers) runs the
 // same loop, xrunReceiveLoop: it waits for a datagram, reads it (cut to the kind's buffer) and
 // hands it to the kind's xhandleDatagram, which cuts messages and gives each to
-// xassignProcessor; a free processor (or a new one when every processor is busy) delivers it
-// on its own thread, so the receive thread never waits for a listener. Idle processors retire
-// on the network tick.
+// xassignProcessor; a free processor (or a new one, up to the pool's bound) delivers it on its
+// own thread, so the receive thread never waits for a listener. Messages that find the pool
+// full and busy are dropped with a log line: a flood must not turn into one thread per
+// message. Idle processors retire on the network tick.
 //
 // Owner's order: construct and check ok; add listeners; startThread(). To stop: XstopServer,
 // stop the server's thread, delete the server. Deleting waits for deliveries under way.
@@ -118,9 +119,16 @@ public:
     /** Sends one datagram of at most 2048 bytes from the server's socket. */
     bool XsendMessage(const juce::String& host, int port, const void* data, uint32_t length);
 
+    /** Upper bound of the processor pool (at least 1). */
+    void XsetMaximumProcessorPoolSize(int maximum);
+    int XgetMaximumProcessorPoolSize() const { return m_maxPoolSize; }
     int XgetProcessorPoolSize() const;
 
     static constexpr uint32_t C_maxDatagramSize = 2048;
+    /** Well above the bursts the services see (a discovery answered by a few dozen devices),
+        and far below what a peer that needs no login could otherwise make the program start:
+        every frame of a datagram is a message of its own. */
+    static constexpr int C_defaultMaxProcessorPoolSize = 64;
     static constexpr int C_processorIdleTimeoutMs = 10000;
     static constexpr int C_sendTimeoutMs = 3000;
 
@@ -164,9 +172,8 @@ protected:
     bool xsendMessage(const juce::String& host, int port, const void* data, uint32_t length, const char* className,
                       const char* failureTail);
 
-    /** Gives the message to a free processor, or to a new one when every processor is busy
-        (the pool has no upper bound). The bytes are copied. False, logged, when no thread
-        could start. */
+    /** Gives the message to a free processor, or to a new one while the pool has room. The
+        bytes are copied. False, logged, when the pool is full or no thread could start. */
     bool xassignProcessor(XNetworkProtocol protocol, const uint8_t* data, uint32_t length);
     /** Retires the processor and hands it to the thread clean-up. */
     void xremoveProcessor(XUDPProcessor* processor);
@@ -191,6 +198,7 @@ private:
     juce::CriticalSection m_poolLock;
     juce::Array<XUDPProcessor*> m_pool;
     XConcurrentListenerList<XServerListener> m_serverListeners;
+    std::atomic<int> m_maxPoolSize { C_defaultMaxProcessorPoolSize };
     std::shared_ptr<XUDPDeliveryGate> m_gate;
     /** JUCE's datagram socket caches the last destination's address: sends from several
         threads must not share that cache at once. */

@@ -1,12 +1,22 @@
 // The script TCP client outside its running time: before its start and after its stop it finds
-// and opens no connection, and says so in its own words.
+// and opens no connection, and says so in its own words. The scripts' UDP server keeps its
+// processor pool within the bound of every UDP server.
 #include "../../core/CapturedLog.h"
 
 #include "foundation/XLogger.h"
 #include "lua/XLuaScriptSockets.h"
+#include "network/XNetworkThreadCleanupManager.h"
 #include "network/XNetworkTimerManager.h"
 
 #include <gmock/gmock.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace dravik::test;
 using testing::ElementsAre;
@@ -53,5 +63,140 @@ TEST_F(LuaScriptClientTest, AClientThatDoesNotRunGivesNoConnectionAndWarns)
     EXPECT_THAT(sendAndCheck(client, sent, connected), ElementsAre(C_notRunning, C_sendFailed, C_notRunning));
     EXPECT_FALSE(sent);
     EXPECT_FALSE(connected);
+}
+
+// ---- The scripts' UDP server --------------------------------------------------------------------
+
+/** Holds every datagram delivered to it until released. */
+class HoldingLuaListener : public XLuaNetworkListener
+{
+public:
+    void XtcpLuaConnectionCreatedHandler(int, int, XTCPProcessor*, int) override {}
+    void XtcpLuaConnectionRemovedHandler(int, int, XTCPProcessor*, int) override {}
+    void XtcpLuaMessageHandler(int, int, const juce::MemoryBlock&, unsigned int) override {}
+    void XtcpLuaClientMessageHandler(int, const void*, int) override {}
+    void XudpLuaMessageHandler(int, const juce::MemoryBlock& data, unsigned int length) override
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        ++entered;
+        changed.notify_all();
+        changed.wait(guard, [this] { return released; });
+        delivered.emplace_back(static_cast<const char*>(data.getData()), length);
+        changed.notify_all();
+    }
+
+    void release()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        released = true;
+        changed.notify_all();
+    }
+
+    bool waitFor(const std::function<bool()>& condition)
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        return eventually(changed, guard, condition);
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    int entered = 0;
+    std::vector<std::string> delivered;
+};
+
+/** The scripts' UDP server, telling when its receive thread has handled a datagram. */
+class CountingLuaServer : public XUDPLuaServer
+{
+public:
+    using XUDPLuaServer::XUDPLuaServer;
+    ~CountingLuaServer() override { xendReceiveLoop(); }
+
+    bool waitHandled(int count)
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        return eventually(changed, guard, [&] { return handled >= count; });
+    }
+
+protected:
+    void xhandleDatagram(const uint8_t* data, int length, const juce::String& sender, int senderPort) override
+    {
+        XUDPLuaServer::xhandleDatagram(data, length, sender, senderPort);
+        std::lock_guard<std::mutex> guard(mutex);
+        ++handled;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    int handled = 0;
+};
+
+class LuaScriptUdpServerTest : public LogCaptureTest
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(XNetworkTimerManager::XuseExternalTimeOut()); }
+    void TearDown() override
+    {
+        XNetworkTimerManager::XclearInstance();
+        XNetworkThreadCleanupManager::XclearInstance();
+    }
+};
+
+TEST_F(LuaScriptUdpServerTest, ThePoolStopsAtItsBoundAndDropsTheRestWithALogLine)
+{
+    constexpr int C_bound = XUDPServer::C_defaultMaxProcessorPoolSize;
+    constexpr int C_messages = C_bound + 2;
+    HoldingLuaListener listener;
+    bool ok = false;
+    CountingLuaServer server(0, ok);
+    ASSERT_TRUE(ok);
+    server.XaddLuaServerListener(&listener);
+    server.startThread();
+    struct Ending
+    {
+        HoldingLuaListener& listener;
+        CountingLuaServer& server;
+        ~Ending()
+        {
+            listener.release();
+            server.XstopServer();
+            server.signalThreadShouldExit();
+            server.waitForThreadToExit(5000);
+            server.XremoveLuaServerListener(&listener);
+        }
+    } ending { listener, server };
+
+    const int peer = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(server.XgetLocalServerPort()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto lines = capturedLog([&] {
+        for (int i = 0; i < C_messages; ++i)
+        {
+            const std::string datagram = "raw " + std::to_string(i);
+            ASSERT_EQ(::sendto(peer, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&address),
+                               sizeof(address)),
+                      static_cast<ssize_t>(datagram.size()));
+            // A few at a time, so that the socket's receive buffer never drops one.
+            if (i % 8 == 7)
+                ASSERT_TRUE(server.waitHandled(i + 1));
+        }
+        ASSERT_TRUE(server.waitHandled(C_messages));
+    });
+    ::close(peer);
+
+    EXPECT_EQ(server.XgetProcessorPoolSize(), C_bound);
+    EXPECT_EQ(lines, std::vector<LoggedLine>(2, LoggedLine { "ERROR  ", "XUDPServer::xassignProcessor: Processor pool full. "
+                                                                         "Current pool size:64. Message dropped!" }));
+    ASSERT_TRUE(listener.waitFor([&] { return listener.entered == C_bound; }));
+    listener.release();
+    ASSERT_TRUE(listener.waitFor([&] { return listener.delivered.size() == size_t(C_bound); }));
+    std::vector<std::string> first;
+    for (int i = 0; i < C_bound; ++i)
+        first.push_back("raw " + std::to_string(i));
+    EXPECT_THAT(listener.delivered, testing::UnorderedElementsAreArray(first));
 }
 } // namespace

@@ -355,6 +355,65 @@ private:
     bool released = false;
 };
 
+/** Counts the datagrams a UDP server's receive thread has handled (cut into messages and given
+    to the pool, or dropped), so that a test knows what the pool made of every datagram sent. */
+class DatagramCount
+{
+public:
+    virtual ~DatagramCount() = default;
+
+    bool waitHandled(int count, std::chrono::milliseconds limit = C_WaitLimit)
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        return eventually(changed, guard, [&] { return handled >= count; }, limit);
+    }
+
+    int handledSoFar()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return handled;
+    }
+
+protected:
+    void countOne()
+    {
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            ++handled;
+        }
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    int handled = 0;
+};
+
+/** A UDP server of the kind Server whose every handled datagram is counted after the kind has
+    handled it. */
+template <typename Server>
+class ObservedUdpServer : public Server, public DatagramCount
+{
+public:
+    using Server::Server;
+    // The receive loop calls the handler below: it ends before this part goes.
+    ~ObservedUdpServer() override { this->xendReceiveLoop(); }
+
+protected:
+    void xhandleDatagram(const uint8_t* data, int length, const juce::String& sender, int senderPort) override
+    {
+        Server::xhandleDatagram(data, length, sender, senderPort);
+        countOne();
+    }
+};
+
+/** The threads of this process now. */
+inline int threadCount()
+{
+    return juce::File("/proc/self/task").getNumberOfChildFiles(juce::File::findDirectories);
+}
+
 /** Runs work on a thread of its own and tells whether it returned within the (scaled) limit.
     When it did not, the thread is left running, detached: what it uses must be left alive. */
 inline bool returnsWithin(std::function<void()> work, std::chrono::milliseconds limit)

@@ -21,7 +21,7 @@ struct RunningUdpServer
     explicit RunningUdpServer(int port = 0)
     {
         bool ok = false;
-        server = std::make_unique<XUDPDravikServer>(port, ok);
+        server = std::make_unique<ObservedUdpServer<XUDPDravikServer>>(port, ok);
         bound = ok;
         server->XaddServerListener(&owner);
         server->startThread();
@@ -38,7 +38,7 @@ struct RunningUdpServer
     int port() const { return server->XgetLocalServerPort(); }
 
     RecordingServerListener owner;
-    std::unique_ptr<XUDPDravikServer> server;
+    std::unique_ptr<ObservedUdpServer<XUDPDravikServer>> server;
     bool bound = false;
 };
 
@@ -150,30 +150,50 @@ TEST_F(UdpServer, AFreeProcessorIsReusedBeforeThePoolGrows)
     EXPECT_EQ(running.server->XgetProcessorPoolSize(), 1);
 }
 
-TEST_F(UdpServer, ThePoolGrowsWithoutBoundAndNoDatagramIsDropped)
+TEST_F(UdpServer, MessagesBeyondThePoolBoundAreDroppedWithALogLine)
 {
-    // More held messages than any bound a pool might set: each finds every processor busy
-    // and gets one of its own.
-    constexpr int C_messages = 70;
     RunningUdpServer running;
+    running.server->XsetMaximumProcessorPoolSize(3);
     running.owner.hold();
 
-    std::vector<LoggedLine> lines;
-    lines = capturedLog([&] {
-        UdpPeer peer;
-        for (int i = 0; i < C_messages; ++i)
-        {
-            ASSERT_TRUE(peer.sendTo(running.port(), frame("Get /Dev/Item" + std::to_string(i) + ":")));
-            // One at a time, so that the socket's receive buffer never drops one.
-            ASSERT_TRUE(running.owner.waitFor([&] { return running.owner.calls == i + 1; }));
-        }
+    std::vector<std::string> items;
+    for (int i = 0; i < 7; ++i)
+        items.push_back(frame("Get /Dev/Item" + std::to_string(i) + ":"));
+    UdpPeer peer;
+    // Five frames in one datagram, then two datagrams of one: three processors take the first
+    // three frames and hold them, the four after them find the pool full.
+    const auto lines = capturedLog([&] {
+        ASSERT_TRUE(peer.sendTo(running.port(), items[0] + items[1] + items[2] + items[3] + items[4]));
+        ASSERT_TRUE(peer.sendTo(running.port(), items[5]));
+        ASSERT_TRUE(peer.sendTo(running.port(), items[6]));
+        ASSERT_TRUE(running.server->waitHandled(3));
     });
-    EXPECT_EQ(running.server->XgetProcessorPoolSize(), C_messages);
-    EXPECT_TRUE(lines.empty()) << lines.front();
+    EXPECT_EQ(running.server->XgetProcessorPoolSize(), 3);
+    EXPECT_EQ(lines, std::vector<LoggedLine>(
+                         4, errorLine("XUDPServer::xassignProcessor: Processor pool full. Current pool size:3. Message dropped!")));
+    ASSERT_TRUE(running.owner.waitFor([&] { return running.owner.calls == 3; }));
 
+    // The dropped ones are gone for good: after the three, only what comes later arrives.
     running.owner.release();
-    ASSERT_TRUE(running.owner.waitFor([&] { return running.owner.udpMessages.size() == size_t(C_messages); }));
-    EXPECT_EQ(running.owner.calls, C_messages);
+    ASSERT_TRUE(running.owner.waitFor([&] { return running.owner.udpMessages.size() == 3; }));
+    EXPECT_THAT(running.owner.udp(), UnorderedElementsAreArray({ items[0], items[1], items[2] }));
+    ASSERT_TRUE(peer.sendTo(running.port(), C_marker));
+    ASSERT_TRUE(running.owner.waitFor([&] { return running.owner.udpMessages.size() == 4; }));
+    EXPECT_EQ(running.owner.udp().back(), C_marker);
+    EXPECT_EQ(running.server->XgetProcessorPoolSize(), 3);
+
+    // Idle processors retire on the tick as ever, and the pool has room again.
+    ASSERT_TRUE(eventually([&] {
+        tick();
+        return running.server->XgetProcessorPoolSize() == 0;
+    }));
+    const auto later = capturedLog([&] {
+        ASSERT_TRUE(peer.sendTo(running.port(), items[6]));
+        ASSERT_TRUE(running.owner.waitFor([&] { return running.owner.udpMessages.size() == 5; }));
+    });
+    EXPECT_TRUE(later.empty()) << later.front();
+    EXPECT_EQ(running.owner.udp().back(), items[6]);
+    EXPECT_EQ(running.server->XgetProcessorPoolSize(), 1);
 }
 
 TEST_F(UdpServer, StopHandsThePoolToTheCleanUpAndEndsTheLoop)

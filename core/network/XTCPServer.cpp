@@ -150,9 +150,13 @@ void XTCPServer::run()
             }
 
             const juce::ScopedLock accepting(m_acceptLock);
-            if (m_stop)
+            // A connection that comes once the server is stopping, or its thread asked to end,
+            // gets no processor: it is the wake-up connection of XstopServer or of an owner
+            // that ends the loop before the stop, and a processor for it would reach the
+            // listeners as a connection they must refuse.
+            if (m_stop || threadShouldExit())
             {
-                delete socket; // the wake-up connection of XstopServer
+                delete socket;
                 break;
             }
 

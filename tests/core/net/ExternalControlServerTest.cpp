@@ -4,6 +4,7 @@
 // dangling, and the broadcasts on UDP 10008.
 #include "DravikServiceTestSupport.h"
 
+#include "foundation/XThreadName.h"
 #include "network/XTCPDravikProcessor.h"
 #include "service/XExternalControlServer.h"
 
@@ -252,6 +253,53 @@ TEST_F(ExternalControlServerTest, AfterASuspensionNoConnectionIsLeftToSendTo)
     EXPECT_TRUE(service.XtcpSendMessage(1, "back\r", 5));
     EXPECT_EQ("back\r", again.receive(5));
 }
+
+namespace
+{
+struct CloseCase
+{
+    const char* name;
+    void (*close)(XDravik3rdPartyControlService& service);
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const CloseCase C_closeCases[] = {
+    { "Stop", [](XDravik3rdPartyControlService& service) { EXPECT_TRUE(service.XstopService()); } },
+    { "Suspend", [](XDravik3rdPartyControlService& service) { EXPECT_TRUE(service.XsuspendService()); } },
+    { "Reset", [](XDravik3rdPartyControlService& service) { EXPECT_TRUE(service.XresetAllConnections()); } },
+};
+
+class ExternalControlClose : public ExternalControlServerTest, public testing::WithParamInterface<CloseCase>
+{
+};
+} // namespace
+
+// The server's accept loop is woken by a connection of the service's own as it closes (and a
+// reset follows every netlist start): that connection is nobody's, is refused by nobody, and
+// leaves no line but the TCP server's own about its loop.
+TEST_P(ExternalControlClose, LogsNoErrorOfTheServiceAndTellsTheListenerOfNoConnection)
+{
+    start();
+    TcpPeer peer(XDravik3rdPartyControlService::C_tcpPort);
+    ASSERT_TRUE(listener.waitFor("detected 1"));
+    const std::string accepting =
+        XThreadName::XkernelName("TCP Server Thread :" + std::to_string(XDravik3rdPartyControlService::C_tcpPort));
+    ASSERT_TRUE(eventually([&] { return threadWaitsInAccept(accepting); }));
+
+    const auto log = capturedLog([&] { GetParam().close(service); });
+    EXPECT_EQ(std::vector<LoggedLine> {}, serviceLines(log));
+    for (const auto& line : log)
+        EXPECT_EQ(0u, line.message.rfind("XTCPServer->", 0)) << line;
+    EXPECT_TRUE(peer.closedByServer());
+    EXPECT_EQ((std::vector<std::string> { "detected 1" }), listener.events());
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, ExternalControlClose, testing::ValuesIn(C_closeCases),
+                         [](const testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ExternalControlServerTest, AResetDoesNotWaitForALineThatPushesMeanwhile)
 {

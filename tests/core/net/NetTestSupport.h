@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -412,6 +413,21 @@ protected:
 inline int threadCount()
 {
     return juce::File("/proc/self/task").getNumberOfChildFiles(juce::File::findDirectories);
+}
+
+/** Whether a thread of this kernel name (its first 15 bytes) sits in accept now: a server's
+    accept loop that waits for the next connection. */
+inline bool threadWaitsInAccept(const std::string& kernelName)
+{
+    for (const juce::File& task : juce::File("/proc/self/task").findChildFiles(juce::File::findDirectories, false))
+    {
+        if (task.getChildFile("comm").loadFileAsString().trim().toStdString() != kernelName)
+            continue;
+        const int call = task.getChildFile("syscall").loadFileAsString().upToFirstOccurrenceOf(" ", false, false).getIntValue();
+        if (call == SYS_accept || call == SYS_accept4)
+            return true;
+    }
+    return false;
 }
 
 /** Runs work on a thread of its own and tells whether it returned within the (scaled) limit.

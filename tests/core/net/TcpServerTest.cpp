@@ -1,5 +1,6 @@
 #include "NetTestSupport.h"
 
+#include "foundation/XThreadName.h"
 #include "network/XTCPDravikProcessor.h"
 #include "network/XTCPServer.h"
 #include "protocol/XDravikMessage.h"
@@ -327,6 +328,24 @@ TEST_F(TcpServer, AStopAskedBeforeTheServerThreadRunsStillEndsIt)
     server.XstopServer();
     server.startThread();
     EXPECT_TRUE(server.waitForThreadToExit(3000));
+}
+
+// An owner may end the accept loop before it stops the server, waking it with a connection of
+// its own: that connection is no peer's, and no listener hears of it.
+TEST_F(TcpServer, AConnectionAfterTheThreadIsAskedToEndGetsNoProcessor)
+{
+    RunningServer running(NetworkProtocol_ExternalControl);
+    ASSERT_TRUE(running.listening);
+    const std::string name = XThreadName::XkernelName(running.server->getThreadName().toStdString());
+    ASSERT_TRUE(eventually([&] { return threadWaitsInAccept(name); }));
+
+    running.server->signalThreadShouldExit();
+    TcpPeer wake(running.port());
+    ASSERT_TRUE(wake.isConnected());
+    EXPECT_TRUE(running.server->waitForThreadToExit(5000));
+    EXPECT_TRUE(wake.closedByServer());
+    EXPECT_EQ(running.server->XgetNumberOfConnections(), 0);
+    EXPECT_TRUE(running.owner.waitFor([&] { return running.owner.created.empty(); }));
 }
 
 TEST_F(TcpServer, PushedFramesNeverInterleaveWithAReply)

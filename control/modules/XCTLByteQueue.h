@@ -3,7 +3,8 @@
 // dropped, counted and logged once per congestion (the next drop is logged again once the queue
 // has emptied), so that a producer faster than the passes cannot grow the engine without end.
 // The network blocks queue what they receive in it, the byte-stream queue and delay blocks what
-// waits for its pass (the delay with bounds of its own). It takes no lock: its owner guards it.
+// waits for its pass (the delay with a longer count of its own). It takes no lock: its owner
+// guards it.
 #include <juce_core/juce_core.h>
 
 #include <deque>

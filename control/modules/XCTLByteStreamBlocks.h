@@ -8,7 +8,6 @@
 #include "modules/XCTLByteQueue.h"
 #include "modules/XCTLNumericFlowBlocks.h"
 
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -145,8 +144,13 @@ public:
     juce::int64 XgetDroppedCount() const;
     /** The entries a channel holds at most: a channel takes one stream per pass and lets one
         go per pass once due, so the longest delay of the library, 600000 ms, at passes 100 ms
-        apart needs this many. Only a delay beyond the library's range drops a stream. */
+        apart needs this many. Only a delay beyond the library's range drops a stream by their
+        count. */
     static constexpr int C_maxPendingPerChannel = 600000 / 100 + 2;
+    /** The bytes a channel holds at most, as every byte queue of the engine: the streams may
+        come from a network block, up to that queue's bound each, and so many of them would
+        otherwise hold gigabytes for one channel. */
+    static constexpr size_t C_maxPendingBytesPerChannel = XCTLByteQueue::C_maxBytes;
 
 protected:
     void xprocess(XCTLPassBuffers& pass) override;
@@ -158,7 +162,7 @@ private:
         juce::String* outTarget;
         juce::MemoryBlock input;
         XCTLByteQueue pending { "XCTLBDELAY_CComponent::XprocessControlModule", C_maxPendingPerChannel,
-                                std::numeric_limits<size_t>::max() };
+                                C_maxPendingBytesPerChannel };
     };
     std::vector<std::unique_ptr<Channel>> m_channels;
     int m_delay = 0;

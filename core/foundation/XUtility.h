@@ -293,6 +293,10 @@ public:
     static bool XunzipMemoryToMemory(const void* bytes, unsigned int count, juce::MemoryBlock& output);
     static bool XunzipIndividualFileMemoryToMemory(const void* bytes, unsigned int count,
                                                    const juce::String& entryName, juce::MemoryBlock& output);
+    /** Largest entry that the in-memory unzip accepts; an entry whose size is more is refused
+        before anything of it is read. The archives come from devices and uploaded packages, and
+        a packed entry can unpack to a thousand times its size. */
+    static constexpr juce::int64 C_maxUnzipToMemorySize = 256LL * 1024 * 1024;
 
     // ---- Whole files and device data files (XUtilityFiles.cpp) -----------------------
     static void XfixFilePath(juce::String& path);

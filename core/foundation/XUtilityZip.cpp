@@ -83,10 +83,11 @@ bool xunzipEntryToMemory(const void* bytes, unsigned int count, const juce::Stri
 
         // The length comes from the archive's own directory, which may claim more than the
         // entry holds: the block grows with the bytes that really arrive, never to a forged
-        // size at once.
+        // size at once. The reading stops at that length, so that no entry takes more than the
+        // limit, however far its bytes would unpack.
         const juce::int64 total = entry->getTotalLength();
 
-        if (total <= 0)
+        if (total <= 0 || total > XUtility::C_maxUnzipToMemorySize)
             return false;
 
         constexpr juce::int64 C_chunk = 64 * 1024;

@@ -671,21 +671,35 @@ private:
     juce::int64 position = 0;
 };
 
-// An entry is read whatever its real size: one of more than 256 MiB (zeros, which pack small)
-// comes out whole.
-TEST(ZipArchive, ALargeEntryUnzipsToMemoryWhole)
+// An entry's real bytes, not only its declared size, can be many times the archive (zeros pack
+// a thousand to one): an entry of the in-memory limit comes out whole, one a byte beyond it is
+// refused before its block grows, by either unzip.
+TEST(ZipArchive, AnEntryBeyondTheInMemoryLimitIsRefused)
 {
-    constexpr juce::int64 C_length = (juce::int64(256) << 20) + 3;
+    constexpr juce::int64 C_limit = XUtility::C_maxUnzipToMemorySize;
     juce::ZipFile::Builder builder;
-    builder.addEntry(new ZeroStream(C_length), 9, "large.bin", juce::Time(2020, 0, 1, 0, 0));
+    builder.addEntry(new ZeroStream(C_limit + 1), 9, "beyond.bin", juce::Time(2020, 0, 1, 0, 0));
+    builder.addEntry(new ZeroStream(C_limit), 9, "at.bin", juce::Time(2020, 0, 1, 0, 0));
     juce::MemoryOutputStream packed;
     ASSERT_TRUE(builder.writeToStream(packed, nullptr));
+    ASSERT_LT(packed.getDataSize(), size_t(4) << 20);
+    const auto* archive = packed.getData();
+    const auto size = static_cast<unsigned int>(packed.getDataSize());
+
+    {
+        juce::MemoryBlock first;
+        EXPECT_FALSE(XUtility::XunzipMemoryToMemory(archive, size, first));
+        EXPECT_LT(first.getSize(), size_t(1) << 20);
+        juce::MemoryBlock named;
+        EXPECT_FALSE(XUtility::XunzipIndividualFileMemoryToMemory(archive, size, "beyond.bin", named));
+        EXPECT_LT(named.getSize(), size_t(1) << 20);
+    }
 
     juce::MemoryBlock out;
-    ASSERT_TRUE(XUtility::XunzipMemoryToMemory(packed.getData(), static_cast<unsigned int>(packed.getDataSize()), out));
-    ASSERT_EQ(static_cast<juce::int64>(out.getSize()), C_length);
+    ASSERT_TRUE(XUtility::XunzipIndividualFileMemoryToMemory(archive, size, "at.bin", out));
+    ASSERT_EQ(static_cast<juce::int64>(out.getSize()), C_limit);
     const auto* bytes = static_cast<const unsigned char*>(out.getData());
-    for (juce::int64 at : { juce::int64(0), juce::int64(1) << 20, C_length / 2, C_length - 1 })
+    for (juce::int64 at : { juce::int64(0), juce::int64(1) << 20, C_limit / 2, C_limit - 1 })
         EXPECT_EQ(bytes[at], 0) << at;
 }
 

@@ -11,6 +11,8 @@
 
 #include <gmock/gmock.h>
 
+#include <numeric>
+
 using namespace dravik::test;
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -318,6 +320,48 @@ TEST_F(ByteStreamBlocksTest, DelayHoldsEveryStreamItsDelayCanNeedAndBoundsTheRes
     });
     EXPECT_EQ(delay->XgetDroppedCount(), beyond - XCTLBDELAY_CComponent::C_maxPendingPerChannel);
     EXPECT_EQ(lines.size(), 1u);
+}
+
+// Streams as large as a network block hands on (up to its queue's bound each), one per pass: a
+// channel holds no more bytes than every byte queue of the engine, and drops the rest, counted,
+// while the ones it holds still leave in turn after the delay.
+TEST_F(ByteStreamBlocksTest, DelayBoundsTheBytesAChannelHolds)
+{
+    ASSERT_TRUE(kit.load(simpleBlock(800404, 4, "1", 19, 1, 19, 1, currentValues({ { 0, 255, 2, 0, "600000" } })), 3));
+    auto* delay = kit.block<XCTLBDELAY_CComponent>(4);
+    constexpr size_t C_size = 64 * 1024;
+    const int held = static_cast<int>(XCTLBDELAY_CComponent::C_maxPendingBytesPerChannel / C_size);
+    const auto large = [](int tag) {
+        juce::MemoryBlock block(C_size, true);
+        static_cast<unsigned char*>(block.getData())[0] = static_cast<unsigned char>(tag);
+        return juce::var(block);
+    };
+    const int written = held + 3;
+    for (int i = 0; i < written; ++i)
+    {
+        kit.write(2, large(i));
+        kit.pass();
+        BlockTestKit::now() += 100;
+    }
+    EXPECT_EQ(delay->XgetDroppedCount(), written - held);
+
+    BlockTestKit::now() += 600000;
+    std::vector<int> released;
+    for (int i = 0; i < written; ++i)
+    {
+        kit.pass();
+        if (kit.wasChanged(3))
+        {
+            const auto* bytes = kit.value(3).getBinaryData();
+            ASSERT_NE(bytes, nullptr);
+            ASSERT_EQ(bytes->getSize(), C_size);
+            released.push_back(static_cast<const unsigned char*>(bytes->getData())[0]);
+        }
+        BlockTestKit::now() += 100;
+    }
+    std::vector<int> first(static_cast<size_t>(held));
+    std::iota(first.begin(), first.end(), 0);
+    EXPECT_EQ(released, first);
 }
 
 TEST_F(ByteStreamBlocksTest, HolderCopiesOnTheEnablingWriteOrWhileEnabledInLevelMode)

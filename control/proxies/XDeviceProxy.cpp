@@ -411,6 +411,17 @@ std::uint64_t XDeviceProxy::xbeginReadStep(bool endsRunningLoad)
     return ++m_progressPlan;
 }
 
+std::uint64_t XDeviceProxy::xbeginReadStepOf(std::uint64_t load)
+{
+    const std::lock_guard<std::mutex> guard(m_progressLock);
+    if (m_loadingInProgress)
+        return load != 0 && load == m_progressPlan ? load : 0;
+    m_progressStepTotal = 1;
+    m_progressStepDone = 0;
+    m_progressPlanOpen = true;
+    return ++m_progressPlan;
+}
+
 bool XDeviceProxy::xendLoad(std::uint64_t load, bool clearShown)
 {
     bool cleared = false;
@@ -432,12 +443,6 @@ bool XDeviceProxy::xendLoad(std::uint64_t load, bool clearShown)
     if (cleared)
         XsendActionMessage(XProxyAction_LocalStatus);
     return true;
-}
-
-std::uint64_t XDeviceProxy::xrunningLoad() const
-{
-    const std::lock_guard<std::mutex> guard(m_progressLock);
-    return m_loadingInProgress ? m_progressPlan : 0;
 }
 
 void XDeviceProxy::xaddLoadStepsDone(int steps)

@@ -172,12 +172,14 @@ protected:
         load. The number of the plan the read's end ends: its own, the running load's with
         endsRunningLoad, else 0 (none). */
     std::uint64_t xbeginReadStep(bool endsRunningLoad);
+    /** The start of a current-value read that is a step of the load numbered (the last read of
+        a deployment): while that load runs, the read's end ends it; while another load runs,
+        the read ends none; while none runs, it is a plan of one step of its own, as above. */
+    std::uint64_t xbeginReadStepOf(std::uint64_t load);
     /** Ends the plan numbered while it is the current one and not ended yet: the loading flag
         cleared, no steps planned, and with clearShown the published progress cleared when it
         was shown, which action 5 announces. False, and nothing changed, otherwise. */
     bool xendLoad(std::uint64_t load, bool clearShown);
-    /** The number of the load that runs (the loading flag set), or 0. */
-    std::uint64_t xrunningLoad() const;
     /** Steps a load counts itself, added to those done. */
     void xaddLoadStepsDone(int steps);
     /** The steps of the current plan. */

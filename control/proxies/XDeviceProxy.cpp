@@ -133,6 +133,51 @@ void XDeviceProxy::xreloadOnlineCountdown()
     const int full = xfullOnlineCountdown();
     const std::lock_guard<std::mutex> guard(m_countdownLock);
     m_onlineCountdown = full;
+    ++m_countdownRestarts;
+}
+
+namespace
+{
+/** The tick's offline step under way on this thread: the proxy whose countdown ran out and the
+    number of restarts its countdown had then. Set only for the length of the step. */
+struct ExpiredCountdown
+{
+    const XDeviceProxy* proxy = nullptr;
+    std::uint64_t restarts = 0;
+};
+thread_local ExpiredCountdown t_expiredCountdown;
+
+struct ExpiredCountdownScope
+{
+    ExpiredCountdownScope(const XDeviceProxy* proxy, std::uint64_t restarts)
+        : saved(t_expiredCountdown)
+    {
+        t_expiredCountdown = { proxy, restarts };
+    }
+    ~ExpiredCountdownScope() { t_expiredCountdown = saved; }
+    ExpiredCountdownScope(const ExpiredCountdownScope&) = delete;
+    ExpiredCountdownScope& operator=(const ExpiredCountdownScope&) = delete;
+    const ExpiredCountdown saved;
+};
+} // namespace
+
+// The tick decides on a countdown it found run out, and changes the flag a while later, through
+// the family's own steps. A heartbeat accepted in between restarts the countdown and finds the
+// flag still on, so it changes nothing itself: were the tick's change to go through, a device
+// heard a moment ago would be reported offline, and come online again (with its came-online
+// work) at its next heartbeat. So the tick's own change to offline is made under the
+// countdown's lock, and only while no restart came since the tick found the countdown run out;
+// every other change of the flag is made as asked.
+bool XDeviceProxy::xchangeOnlineFlag(bool online)
+{
+    if (online || t_expiredCountdown.proxy != this)
+        return XBaseProxy::XsetProxyOnlineStatus(online);
+    const std::uint64_t restarts = t_expiredCountdown.restarts;
+    t_expiredCountdown.proxy = nullptr; // the step's one change; any other of its calls is as asked
+    const std::lock_guard<std::mutex> guard(m_countdownLock);
+    if (m_countdownRestarts != restarts)
+        return false;
+    return XBaseProxy::XsetProxyOnlineStatus(false);
 }
 
 // A heartbeat and an offline step (the tick's, or a manager's) may change the flag on two
@@ -182,7 +227,7 @@ void XDeviceProxy::xsyncTimerRegistration()
 
 bool XDeviceProxy::XsetProxyOnlineStatus(bool online)
 {
-    if (!XBaseProxy::XsetProxyOnlineStatus(online))
+    if (!xchangeOnlineFlag(online))
         return false;
     xsyncTimerRegistration();
     return true;
@@ -241,8 +286,17 @@ void XDeviceProxy::XsetDeviceSpecialOnlineDetectionDelay(int ticks)
 
 void XDeviceProxy::XtimerCallback()
 {
-    if (m_onlineCountdown.fetch_sub(1) <= 0)
-        XsetDeviceOnlineStatus(false);
+    // The decrement and the note of the restarts are one step against a heartbeat's restart:
+    // the offline step then knows whether a heartbeat came after the countdown ran out.
+    std::uint64_t restarts = 0;
+    {
+        const std::lock_guard<std::mutex> guard(m_countdownLock);
+        if (m_onlineCountdown.fetch_sub(1) > 0)
+            return;
+        restarts = m_countdownRestarts;
+    }
+    const ExpiredCountdownScope step(this, restarts);
+    XsetDeviceOnlineStatus(false);
 }
 
 // ---- Ready state --------------------------------------------------------------------------------
@@ -357,6 +411,17 @@ std::uint64_t XDeviceProxy::xbeginReadStep(bool endsRunningLoad)
     return ++m_progressPlan;
 }
 
+std::uint64_t XDeviceProxy::xbeginReadStepOf(std::uint64_t load)
+{
+    const std::lock_guard<std::mutex> guard(m_progressLock);
+    if (m_loadingInProgress)
+        return load != 0 && load == m_progressPlan ? load : 0;
+    m_progressStepTotal = 1;
+    m_progressStepDone = 0;
+    m_progressPlanOpen = true;
+    return ++m_progressPlan;
+}
+
 bool XDeviceProxy::xendLoad(std::uint64_t load, bool clearShown)
 {
     bool cleared = false;
@@ -378,12 +443,6 @@ bool XDeviceProxy::xendLoad(std::uint64_t load, bool clearShown)
     if (cleared)
         XsendActionMessage(XProxyAction_LocalStatus);
     return true;
-}
-
-std::uint64_t XDeviceProxy::xrunningLoad() const
-{
-    const std::lock_guard<std::mutex> guard(m_progressLock);
-    return m_loadingInProgress ? m_progressPlan : 0;
 }
 
 void XDeviceProxy::xaddLoadStepsDone(int steps)

@@ -98,7 +98,8 @@ public:
     virtual void XsetDeviceAsWanBased(bool) {}
     /** Stores the extra ticks and reloads the countdown with them at once. */
     void XsetDeviceSpecialOnlineDetectionDelay(int ticks);
-    /** One tick: counts down, and sets the device offline on the tick that finds 0. */
+    /** One tick: counts down, and sets the device offline on the tick that finds 0, unless a
+        heartbeat restarts the countdown before the flag goes off (see the .cpp). */
     void XtimerCallback() override;
     int XgetOnlineCountdown() const { return m_onlineCountdown.load(); }
 
@@ -171,12 +172,14 @@ protected:
         load. The number of the plan the read's end ends: its own, the running load's with
         endsRunningLoad, else 0 (none). */
     std::uint64_t xbeginReadStep(bool endsRunningLoad);
+    /** The start of a current-value read that is a step of the load numbered (the last read of
+        a deployment): while that load runs, the read's end ends it; while another load runs,
+        the read ends none; while none runs, it is a plan of one step of its own, as above. */
+    std::uint64_t xbeginReadStepOf(std::uint64_t load);
     /** Ends the plan numbered while it is the current one and not ended yet: the loading flag
         cleared, no steps planned, and with clearShown the published progress cleared when it
         was shown, which action 5 announces. False, and nothing changed, otherwise. */
     bool xendLoad(std::uint64_t load, bool clearShown);
-    /** The number of the load that runs (the loading flag set), or 0. */
-    std::uint64_t xrunningLoad() const;
     /** Steps a load counts itself, added to those done. */
     void xaddLoadStepsDone(int steps);
     /** The steps of the current plan. */
@@ -186,17 +189,22 @@ private:
     bool xhas(bool (XDeviceID::*test)() const) const { return m_identity != nullptr && (m_identity.get()->*test)(); }
     /** The offline tolerance plus the special delay. */
     int xfullOnlineCountdown() const;
-    /** Loads the countdown with the offline tolerance plus the special delay. */
+    /** Loads the countdown with the offline tolerance plus the special delay, one restart more. */
     void xreloadOnlineCountdown();
+    /** Stores the online flag: the tick's change to offline only while no heartbeat restarted
+        the countdown since the tick found it run out (see the .cpp). */
+    bool xchangeOnlineFlag(bool online);
     /** After a change of the flag: restarts the countdown (online) or stops it (offline), as
         long as the flag still says so (see the .cpp). */
     void xsettleOnlineCountdown(bool online);
 
     std::unique_ptr<XDeviceID> m_identity;
     std::atomic<int> m_onlineCountdown { -1 };
-    /** Guards the restarts and stops of the countdown against each other (the tick's decrement
-        goes without it). */
+    /** Guards the restarts, the stops and the tick's decrement of the countdown against each
+        other, and the tick's change of the flag to offline against a restart. */
     std::mutex m_countdownLock;
+    /** Restarts of the countdown so far (under m_countdownLock). */
+    std::uint64_t m_countdownRestarts = 0;
     std::atomic<int> m_specialOnlineDetectionDelay { 0 };
     std::atomic<OrvaneDeviceReadyStatus> m_readyStatus { OrvaneDeviceReadyStatus_NotReady };
     std::atomic<bool> m_timerRegistered { false };

@@ -406,7 +406,10 @@ bool XPellanorDSPDeviceProxy::xreadCurrentValues(XDeviceID* id, const ValueRead&
             // A step of its own while no load runs, else a step of the running load; the end
             // names the plan, so that a load begun meanwhile is not ended with it.
             std::uint64_t load = 0;
-            onProxy([&](XPellanorDSPDeviceProxy& proxy) { load = proxy.xbeginReadStep(read.endsARunningLoad); });
+            onProxy([&](XPellanorDSPDeviceProxy& proxy) {
+                load = read.deploymentLoad ? proxy.xbeginReadStepOf(*read.deploymentLoad)
+                                           : proxy.xbeginReadStep(read.endsARunningLoad);
+            });
             const bool done = service->XreadCurrentDSPValueFromDevice(id, buffer.data(), C_currentValueBufferSize);
             bool applied = false;
             if (done)
@@ -515,9 +518,21 @@ bool XPellanorDSPDeviceProxy::xloadDeviceNetlistPresetSchematic(XDSPOrvaneNetlis
         return false;
     }
     auto* service = XPellanorService::XgetInstance();
-    const auto fail = [this, &line](const juce::String& text) {
+    // The load this deployment ends: its own, or the one a failed deployment left standing.
+    std::uint64_t load = 0;
+    // A failure ends the deployment's load by its number, under the plan's lock, as every end
+    // does; a transfer that failed part way never reported its end, so its share goes too.
+    const auto fail = [this, &line, &load](const juce::String& text) {
         logError(line + text);
-        m_loadingInProgress = false;
+        xendLoad(load, true);
+        return false;
+    };
+    // A failure once the transfers are verified leaves the loading flag set: the device holds
+    // the design, and the next deployment that sends nothing ends the load.
+    const auto failLeavingLoad = [this, &line, &load](const juce::String& text) {
+        logError(line + text);
+        if (load != 0)
+            m_deploymentLeftStanding = load;
         return false;
     };
 
@@ -567,10 +582,10 @@ bool XPellanorDSPDeviceProxy::xloadDeviceNetlistPresetSchematic(XDSPOrvaneNetlis
     const unsigned char* configBuffer = config->XgetNumOfConfig() > 0 ? config->XgetConfigBuffer(configSize) : nullptr;
     const bool sendConfig = configBuffer != nullptr && configSize != 0;
 
-    // A deployment that sends nothing begins no load: it ends one that an earlier deployment
-    // left standing (its failures after the transfers leave the flag set), never one begun
-    // meanwhile.
-    std::uint64_t load = xrunningLoad();
+    // A deployment that sends nothing begins no load: it ends the one that a failed
+    // deployment left standing, while it still runs, and no other. Loads run beside each other
+    // on the workers: the one running now may be a firmware upload still transferring.
+    load = m_deploymentLeftStanding.load();
     if (loadNetlist || !changed.empty() || sendConfig)
     {
         load = xbeginLoad((loadNetlist ? 5 : 1) + 2 * static_cast<int>(changed.size()) + (sendConfig ? 2 : 0));
@@ -624,11 +639,8 @@ bool XPellanorDSPDeviceProxy::xloadDeviceNetlistPresetSchematic(XDSPOrvaneNetlis
         const juce::ScopedLock images(m_imageLock);
         if (!m_netlist.XwriteToCacheFile() || !m_schematic.XwriteToCacheFile() || !m_presets.XwriteToCacheFile()
             || !m_config.XwriteToCacheFile())
-        {
             // The loading flag stays set: the device holds the new design, the mirror does not.
-            logError(line + "error saving netlist, schematic, preset or 3rd party config to cache file!");
-            return false;
-        }
+            return failLeavingLoad("error saving netlist, schematic, preset or 3rd party config to cache file!");
         identity->XsetDeviceNetlistHash(netlistHash);
         identity->XsetDeviceNetlistSize(XDSPPellanorNetlist::C_sectionSize);
         identity->XsetDeviceSchematicHash(schematicHash);
@@ -644,25 +656,17 @@ bool XPellanorDSPDeviceProxy::xloadDeviceNetlistPresetSchematic(XDSPOrvaneNetlis
         if (mask[n] == 0xFF)
             identity->XsetDevicePresetHash(static_cast<unsigned short>(n), juce::String());
     if (!service->XsendDeviceNameChangeRequest(identity, name))
-    {
-        logError(line + "error setting device name!");
-        return false;
-    }
+        return failLeavingLoad("error setting device name!");
     if (!service->XsendDeviceSetConsoleAppRequest(identity, CONSOLE_APP_DRAVIK_CONSOLE))
-    {
-        logError(line + "error initializing device!");
-        return false;
-    }
+        return failLeavingLoad("error initializing device!");
     if (loadNetlist && !service->XsendDeviceNetlistRunRequest(identity))
-    {
-        logError(line + "error issuing netlist run command to device!");
-        return false;
-    }
-    if (!XupdateAllDSPValueFromNetwork())
-    {
-        logError(line + "error reading back current value from device!");
-        return false;
-    }
+        return failLeavingLoad("error issuing netlist run command to device!");
+    // The full read is the deployment's last step: it ends the deployment's load, and no load
+    // of another worker.
+    ValueRead read = xstartValueRead();
+    read.deploymentLoad = load;
+    if (!xreadCurrentValues(XgetDeviceIDObj(), read, XProxyLifetime::XreachHeld<XPellanorDeviceProxy>(*this)))
+        return failLeavingLoad("error reading back current value from device!");
     // Only the full read clears the flag on its way; under the other behaviours a finished
     // deployment would leave the device looking busy for good.
     xendLoad(load, false);

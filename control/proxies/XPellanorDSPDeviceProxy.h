@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class XDSPProxy;
 
@@ -106,10 +107,12 @@ private:
     {
         std::shared_ptr<XValueReadGate> gate;
         OrvaneDSPDeviceProxyBehaviour behaviour = OrvaneDSPDeviceProxyBehaviour_FullRead;
-        /** Whether a full read that starts inside a load ends it (a command's read, the last
-            step of a deployment); a read made without holding the proxy ends only a step it
-            began itself. */
+        /** Whether a full read that starts inside a load ends it (a command's read); a read
+            made without holding the proxy ends only a step it began itself. */
         bool endsARunningLoad = true;
+        /** Set for a deployment's last read: the load the deployment ends (0: none). The read
+            ends that load and no other, whatever endsARunningLoad says. */
+        std::optional<std::uint64_t> deploymentLoad;
     };
     ValueRead xstartValueRead();
     /** The read itself, under the gate, with the identity; the progress and what the device
@@ -128,4 +131,8 @@ private:
     // the definition cache and the accessors.
     mutable juce::CriticalSection m_imageLock;
     juce::Array<XDSPProxy*> m_referencedProxies;
+    // The load a deployment that failed after its transfers left standing (its loading flag
+    // still set), which the next deployment that sends nothing ends; 0: none yet. Loads on
+    // other workers (a firmware upload) are not a deployment's to end.
+    std::atomic<std::uint64_t> m_deploymentLeftStanding { 0 };
 };

@@ -19,14 +19,16 @@ bool XImageRecordReader::XreadNextParameter(const char* caller, unsigned char* r
         if (target == nullptr || targetLength == 0)
             return false;
 
-        // Target and value are text; bytes that are no UTF-8 make the record malformed.
+        // Target and value are text; a record whose bytes are no UTF-8 names nothing this
+        // walk can use. Its bounds were found all the same, so the walk passes over it like a
+        // target that does not decode, and the records after it still read.
         juce::String targetText;
         juce::String valueText;
         if (! XUtility::XconvertUTF8ToString(target, targetLength, targetText)
             || ! XUtility::XconvertUTF8ToString(valueBytes, valueLength, valueText))
         {
             XLogger::Xlog(XLOG_ERROR, juce::String(caller) + ": record is not valid UTF-8");
-            return false;
+            continue;
         }
 
         // Decoded into a copy: a target that names no parameter must neither stop the walk

@@ -75,8 +75,10 @@ bool findBulkLoad(XPellanorCPUCommand command, XPellanorBulkLoadType& type, XPel
     return false;
 }
 
-/** The bytes of a received frame for the frame classes, which never write a borrowed buffer
-    while binding or reading it. */
+/** The bytes of a received frame for the frame classes. Binding writes 0 into the frame's
+    result code and the kind's payload type into its byte: the dispatch reads both from the raw
+    bytes before any binding (and binds only the kind that payload type names), and the service
+    is the only reader of the frames of its servers, so nothing reads them after. */
 uint8_t* frameBuffer(const uint8_t* frame)
 {
     return const_cast<uint8_t*>(frame);

@@ -312,10 +312,10 @@ TEST_F(DravikNetlistImageTest, ARecordThatNamesNoParameterIsPassedOverAndReporte
                           "XDSPDravikNetlist->XobtainParamIDAndValueFromBuffer: Cannot decode target : /DSP/A/1/2/3/4" }));
 }
 
-TEST_F(DravikNetlistImageTest, ARecordThatIsNotUtf8EndsTheWalk)
+TEST_F(DravikNetlistImageTest, ARecordThatIsNotUtf8IsPassedOverAndTheWalkGoesOn)
 {
     // A received image: its bytes are whatever came. The middle record is damaged in place,
-    // one table row per damage; the record before it reads, the damaged one and the rest not.
+    // one table row per damage; it is passed over with its line, the records around it read.
     struct Case
     {
         const char* name;
@@ -351,7 +351,8 @@ TEST_F(DravikNetlistImageTest, ARecordThatIsNotUtf8EndsTheWalk)
 
         std::vector<ReadRecord> records;
         const auto errors = errorsOf([&] { records = walk(netlist); });
-        EXPECT_EQ(records, (std::vector<ReadRecord> { { "/DSP/FIRST/1/2/3/4/5", 1, C_device } }));
+        EXPECT_EQ(records, (std::vector<ReadRecord> { { "/DSP/FIRST/1/2/3/4/5", 1, C_device },
+                                                      { "/DSP/LAST/1/2/3/4/5", 3, C_device } }));
         EXPECT_EQ(errors, std::vector<std::string> {
                               "XDSPDravikNetlist->XobtainParamIDAndValueFromBuffer: record is not valid UTF-8" });
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -195,6 +196,50 @@ TEST_F(PresetImageTest, RecordsReadBackAndARecordThatNamesNoParameterIsPassedOve
     errorsOf([&] { EXPECT_FALSE(bad.XobtainParamIDAndDateFromBuffer(0, index, param, value)); });
     EXPECT_EQ(value, -1);
     EXPECT_EQ(param.XgetProtocolTargetString(), "/DSP/OLD/8/1/2/3/4");
+}
+
+TEST_F(PresetImageTest, ARecordThatIsNotUtf8IsPassedOverAndTheRecordsAfterItRead)
+{
+    // A segment received from a device holds whatever came: the middle record is damaged in
+    // place, in its target or in its value. It is passed over with its line; the records on
+    // both sides of it read, and the identity only ever holds a record that read whole.
+    struct Case
+    {
+        const char* name;
+        std::string from;
+        std::string to;
+    };
+    const Case cases[] = {
+        { "stray continuation byte in the target", "MID", "M\x80" "D" },
+        { "overlong form in the target", "MID", "\xC0\x80M" },
+        { "value cut inside a sequence", ":17", ":1\xC3" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        XDSPDravikPreset presets;
+        presets.XsetDeviceID(C_device);
+        addPreset(presets, 4, "P",
+                  { { "/DSP/FIRST/1/2/3/4/5", 1 }, { "/DSP/MID/1/2/3/4/5", 17 }, { "/DSP/LAST/1/2/3/4/5", 3 } });
+
+        unsigned int length = 0;
+        unsigned char* bytes = presets.XgetFilledPresetBuffer(4, length);
+        ASSERT_NE(bytes, nullptr);
+        std::string segment(reinterpret_cast<const char*>(bytes), length);
+        const size_t at = segment.find("/DSP/MID/1/2/3/4/5:17");
+        ASSERT_NE(at, std::string::npos);
+        const size_t patch = segment.find(c.from, at);
+        ASSERT_EQ(c.from.size(), c.to.size());
+        std::memcpy(bytes + patch, c.to.data(), c.to.size());
+
+        std::vector<int> values;
+        std::vector<std::string> targets;
+        const auto errors = errorsOf([&] { targets = walkTargets(presets, 4, &values); });
+        EXPECT_EQ(targets, (std::vector<std::string> { "/DSP/FIRST/1/2/3/4/5", "/DSP/LAST/1/2/3/4/5" }));
+        EXPECT_EQ(values, (std::vector<int> { 1, 3 }));
+        EXPECT_EQ(errors, std::vector<std::string> {
+                              "XDSPDravikPreset->XobtainParamIDAndDateFromBuffer: record is not valid UTF-8" });
+    }
 }
 
 TEST_F(PresetImageTest, ReadingOutsideTheRecordsOrAnAbsentPreset)

@@ -73,8 +73,8 @@ protected:
 
     /** Deploys a netlist and a schematic that the device tells it holds already, with no
         presets and no third-party names: nothing is transferred, the device is named and set
-        up. The deployment's result. */
-    bool deployWhatTheDeviceHolds(XPellanorDSPDeviceProxy& device)
+        up (unless it refuses the preset mask). The deployment's result. */
+    bool deployWhatTheDeviceHolds(XPellanorDSPDeviceProxy& device, bool maskRefused = false)
     {
         auto* netlist = new XDSPPellanorNetlist();
         netlist->XinitializeNetlistHeader(deviceID(), 1);
@@ -89,6 +89,8 @@ protected:
                 return replyOf<XPellanorCPUNetlistInfoMessage>(*sim, frame, [&](auto& m) { m.XloadNetlistInfo(4096, netlistHash); });
             if (frame.command == PellanorCPU_SchematicInfoRequest)
                 return replyOf<XPellanorCPUSchematicInfoMessage>(*sim, frame, [&](auto& m) { m.XloadSchematicInfo(4, schematicHash); });
+            if (frame.command == PellanorCPU_LoadPresetEnableMask && maskRefused)
+                return sim->headerReply(frame, 5);
             return std::nullopt;
         });
         sim->clearRecords();
@@ -439,13 +441,29 @@ TEST_F(PellanorParameterProxy, ADeploymentWithArgumentsOfAnotherKindSendsNothing
     EXPECT_EQ(sim->requestCount(), 0u);
 }
 
-/** A DSP proxy of the simulated device with a load of its own that the case begins. */
+/** A DSP proxy of the simulated device on which the case begins and ends a load of another
+    worker's, as a firmware upload does around its transfers. */
 class XLoadingPellanorDSPProxy : public XPellanorDSPDeviceProxy
 {
 public:
     using XPellanorDSPDeviceProxy::XPellanorDSPDeviceProxy;
-    void beginLoad(int steps) { xbeginLoad(steps); }
+    std::uint64_t beginLoad(int steps) { return xbeginLoad(steps); }
+    bool endLoad(std::uint64_t load) { return xendLoad(load, true); }
 };
+
+/** A design the device does not hold yet, sent whole (forced): the netlist, the schematic and
+    nothing else. */
+bool forceDeployment(XPellanorDSPDeviceProxy& device, uint64_t id)
+{
+    auto* netlist = new XDSPPellanorNetlist();
+    netlist->XinitializeNetlistHeader(id, 1);
+    auto* schematic = new XDSPOrvaneSchematic();
+    std::memcpy(schematic->XcreateSchematicBuffer(4), "<S/>", 4);
+    juce::var netlistArgument(netlist), schematicArgument(schematic);
+    juce::var presets(new XDSPPellanorPreset()), config(new XDSPPellanor3rdPartyControlConfig());
+    return device.XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_ForceLoadNetlistPresetSchematic,
+                                        netlistArgument, schematicArgument, presets, config, juce::var("Foyer"));
+}
 
 TEST_F(PellanorParameterProxy, ADeploymentOfWhatTheDeviceHoldsTransfersNothingAndStillNamesAndRunsIt)
 {
@@ -461,20 +479,96 @@ TEST_F(PellanorParameterProxy, ADeploymentOfWhatTheDeviceHoldsTransfersNothingAn
     EXPECT_FALSE(device->XisDeviceLoadingInProgress());
 }
 
-TEST_F(PellanorParameterProxy, ADeploymentThatSendsNothingEndsTheLoadAnEarlierOneLeftStanding)
+TEST_F(PellanorParameterProxy, ADeploymentThatSendsNothingEndsTheLoadAFailedDeploymentLeftStanding)
 {
     // The values read back are only those in use (none here): the read ends no load.
-    const auto behaviour = XPellanorDSPDeviceProxy::C_proxyBehaviour.exchange(OrvaneDSPDeviceProxyBehaviour_PartialRead);
-    auto* record = new XPellanorDeviceID();
-    sim->describe(*record);
-    XLoadingPellanorDSPProxy device(record);
-    device.XobjectInitialize();
-    // What a deployment that failed after its transfers leaves: the loading flag set.
-    device.beginLoad(3);
+    ASSERT_EQ(XPellanorDSPDeviceProxy::C_proxyBehaviour.load(), OrvaneDSPDeviceProxyBehaviour_PartialRead);
+    auto peer = std::make_shared<PellanorDSPPeer>(*sim);
+    sim->setResponder([peer](const PellanorFrame& request) { return peer->respond(request); });
+    auto* device = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
 
-    EXPECT_TRUE(deployWhatTheDeviceHolds(device));
+    // The design goes over and is verified; the device then refuses its name: the load stays.
+    sim->setResponder([this, peer](const PellanorFrame& request) -> std::optional<std::vector<uint8_t>> {
+        if (request.command == PellanorCPU_SetDeviceName)
+            return sim->headerReply(request, 5);
+        return peer->respond(request);
+    });
+    const auto lines = capturedLog([&] { EXPECT_FALSE(forceDeployment(*device, deviceID())); });
+    EXPECT_THAT(lines, testing::Contains(errorLine("XPellanorDSPDeviceProxy->xloadDeviceNetlistPresetSchematic: error setting device name!")));
+    EXPECT_TRUE(sent(*sim, PellanorCPU_NetlistLoadBegin));
+    EXPECT_TRUE(device->XisDeviceLoadingInProgress()) << "the failure after the transfers ended the load";
+
+    // The same design again: the device holds it, nothing is sent, and the load ends.
+    EXPECT_TRUE(deployWhatTheDeviceHolds(*device));
+    EXPECT_FALSE(device->XisDeviceLoadingInProgress()) << "the finished deployment leaves the device looking busy";
+}
+
+// Loads of one proxy run on workers of their own, beside each other: a deployment that sends
+// nothing, while a firmware upload of the same proxy still transfers, ends the upload's load in
+// none of its ways out (its end, its last read, its failure): the proxy still tells it loads,
+// and the upload's own end is the one that ends it.
+TEST_F(PellanorParameterProxy, ADeploymentThatSendsNothingLeavesALoadOfAnotherWorkerRunning)
+{
+    struct Case
+    {
+        const char* name;
+        OrvaneDSPDeviceProxyBehaviour behaviour;
+        bool maskRefused;
+    };
+    const Case cases[] = {
+        { "the deployment's end", OrvaneDSPDeviceProxyBehaviour_PartialRead, false },
+        { "the deployment's last read", OrvaneDSPDeviceProxyBehaviour_FullRead, false },
+        { "the deployment's failure", OrvaneDSPDeviceProxyBehaviour_PartialRead, true },
+    };
+    const auto behaviour = XPellanorDSPDeviceProxy::C_proxyBehaviour.load();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        XPellanorDSPDeviceProxy::C_proxyBehaviour = c.behaviour;
+        auto* record = new XPellanorDeviceID();
+        sim->describe(*record);
+        XLoadingPellanorDSPProxy device(record);
+        device.XobjectInitialize();
+        const std::uint64_t upload = device.beginLoad(2);
+
+        // Whether the deployment itself succeeds is not the point (under the full read the
+        // proxy's netlist, of no modules, takes no values): the load is.
+        capturedLog([&] { deployWhatTheDeviceHolds(device, c.maskRefused); });
+        EXPECT_TRUE(sent(*sim, PellanorCPU_LoadPresetEnableMask));
+        EXPECT_TRUE(device.XisDeviceLoadingInProgress()) << "the deployment ended the upload's load";
+        EXPECT_TRUE(device.endLoad(upload)) << "the upload's own end was refused";
+        EXPECT_FALSE(device.XisDeviceLoadingInProgress());
+    }
     XPellanorDSPDeviceProxy::C_proxyBehaviour = behaviour;
-    EXPECT_FALSE(device.XisDeviceLoadingInProgress()) << "the finished deployment leaves the device looking busy";
+}
+
+// A deployment whose transfer fails part way ends its load by its number: the loading flag goes,
+// and so does the share of the transfer it showed, which no last report of the transfer clears.
+TEST_F(PellanorParameterProxy, ADeploymentWhoseTransferFailsPartWayEndsItsLoadAndTheProgressItShowed)
+{
+    auto peer = std::make_shared<PellanorDSPPeer>(*sim);
+    sim->setResponder([peer](const PellanorFrame& request) { return peer->respond(request); });
+    auto* device = dynamic_cast<XPellanorDSPDeviceProxy*>(onlineProxy());
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count())));
+
+    // The netlist goes over whole (its share shown); the schematic's transfer is refused.
+    std::atomic<bool> shownBeforeTheFailure { false };
+    sim->setResponder([this, peer, device, &shownBeforeTheFailure](const PellanorFrame& request) -> std::optional<std::vector<uint8_t>> {
+        if (request.command != PellanorCPU_SchematicLoadBegin)
+            return peer->respond(request);
+        shownBeforeTheFailure = device->XgetDeviceIDObj()->XisDeviceActionInProgress();
+        return sim->headerReply(request, 5);
+    });
+    const auto lines = capturedLog([&] { EXPECT_FALSE(forceDeployment(*device, deviceID())); });
+    sim->setResponder({});
+    EXPECT_THAT(lines, testing::Contains(errorLine(
+                           "XPellanorDSPDeviceProxy->xloadDeviceNetlistPresetSchematic: error updating device Netlist/Schematic!")));
+    EXPECT_TRUE(shownBeforeTheFailure.load()) << "the netlist's transfer showed no progress";
+    EXPECT_FALSE(device->XisDeviceLoadingInProgress());
+    EXPECT_FALSE(device->XgetDeviceIDObj()->XisDeviceActionInProgress()) << "the failed transfer's share is still shown";
 }
 
 TEST_F(PellanorParameterProxy, ARecalledPresetIsReadBackIntoTheParametersInUseAtOnce)

@@ -12,8 +12,10 @@
 #include "identity/XPellanorDeviceID.h"
 #include "proxies/XCantorelleDeviceProxy.h"
 #include "proxies/XDanteDeviceProxy.h"
+#include "proxies/XDravikDSPDeviceProxy.h"
 #include "proxies/XDravikDeviceProxy.h"
 #include "proxies/XIP232DeviceProxy.h"
+#include "proxies/XPellanorDSPDeviceProxy.h"
 #include "proxies/XPellanorDeviceProxy.h"
 #include "proxies/XProxyLifetime.h"
 #include "setting/XSystemSetting.h"
@@ -109,7 +111,14 @@ template <class F>
 class TickOfflineStepHeartbeat : public DeviceProxyTickRule<F>
 {
 };
-TYPED_TEST_SUITE(TickOfflineStepHeartbeat, CountingFamilies);
+// The counting families, and the DSP proxies whose ticks add a periodic read to the count.
+using CountingTicks = testing::Types<Family<XDeviceProxy, XDravikDeviceID>, Family<XPellanorDeviceProxy, XPellanorDeviceID>,
+                                     Family<XDravikDeviceProxy, XDravikDeviceID>,
+                                     Family<XCantorelleDeviceProxy, XCantorelleDeviceID>, Family<XIP232DeviceProxy, XIP232DeviceID>,
+                                     Family<XDravikDSPDeviceProxy, XDravikDeviceID>,
+                                     Family<XPellanorDSPDeviceProxy, XPellanorDeviceID>,
+                                     Family<XCantorelleDSPDeviceProxy, XCantorelleDeviceID>>;
+TYPED_TEST_SUITE(TickOfflineStepHeartbeat, CountingTicks);
 
 /** Where a heartbeat meets the tick's offline step (the flag already off, the countdown not
     yet stopped). */
@@ -129,6 +138,7 @@ struct OpenGatesAtEnd
     {
         hold.gate.release();
         hold.onlineGate.release();
+        hold.beforeOfflineGate.release();
     }
 };
 
@@ -256,6 +266,66 @@ TYPED_TEST(TickOfflineStepHeartbeat, AHeartbeatInsideTheTicksOfflineStepLeavesTh
         this->tick();
         EXPECT_TRUE(proxy->XgetProxyOnlineStatus()) << "the next tick took the proxy offline again";
         EXPECT_EQ(proxy->XgetOnlineCountdown(), 2);
+        EXPECT_TRUE(proxy->XwaitForRunningCommands(this->limitMs()));
+        XProxyLifetime::XdeleteRemovedProxy(proxy);
+        EXPECT_TRUE(this->offTick());
+    }
+}
+
+// A heartbeat comes after the tick found the countdown run out but before the tick's change of
+// the flag: the heartbeat restarts the countdown and finds the flag still on, so it changes
+// nothing itself. Whether its own change of the flag comes before the tick goes on or after the
+// tick's step has ended, the flag never goes off: the device heard a moment ago stays online,
+// counting down from the heartbeat's restart, and its came-online work does not run again.
+TYPED_TEST(TickOfflineStepHeartbeat, AHeartbeatJustBeforeTheTicksChangeOfTheFlagKeepsTheProxyOnline)
+{
+    for (const HeartbeatInStep where : { HeartbeatInStep::Whole, HeartbeatInStep::RestartOnly })
+    {
+        SCOPED_TRACE(where == HeartbeatInStep::Whole ? "the whole heartbeat before the tick's change"
+                                                     : "the heartbeat's flag after the tick's step");
+        OfflineStepHold hold;
+        auto* proxy = this->onlineHeldProxy(hold);
+        ASSERT_NE(proxy, nullptr);
+
+        hold.beforeOfflineArmed = true;
+        JobThread ticking([this] { this->tick(); });
+        JobThread heartbeat([proxy] { proxy->XsetDeviceOnlineStatus(true); });
+        const OpenGatesAtEnd open { hold };
+        ticking.startThread();
+        ASSERT_TRUE(hold.beforeOfflineGate.someoneWaits()) << "the tick did not reach its offline step";
+        ASSERT_TRUE(proxy->XgetProxyOnlineStatus());
+
+        XSystemSetting::XgetInstance()->m_offlineTolerance = 3; // what the heartbeat restarts the countdown with
+        hold.onlineArmed = where == HeartbeatInStep::RestartOnly;
+        heartbeat.startThread();
+        if (where == HeartbeatInStep::Whole)
+            ASSERT_TRUE(eventually([&] { return heartbeat.finished(); }));
+        else
+            ASSERT_TRUE(hold.onlineGate.someoneWaits()) << "the heartbeat did not restart the countdown";
+        hold.beforeOfflineGate.release();
+        ASSERT_TRUE(eventually([&] { return ticking.finished(); }));
+        hold.onlineGate.release();
+        ASSERT_TRUE(eventually([&] { return heartbeat.finished(); }));
+        ASSERT_TRUE(proxy->XwaitForRunningCommands(this->limitMs()));
+
+        EXPECT_EQ(hold.offlineChanges.load(), 0) << "the tick took offline a device heard after its countdown ran out";
+        EXPECT_TRUE(proxy->XgetProxyOnlineStatus());
+        EXPECT_EQ(proxy->XgetOnlineCountdown(), 3) << "the tick's step stopped the countdown the heartbeat restarted";
+        EXPECT_TRUE(this->onTick());
+        EXPECT_FALSE(proxy->XsetDeviceOnlineStatus(true)) << "the next heartbeat brought the proxy online again";
+        this->tick();
+        EXPECT_TRUE(proxy->XgetProxyOnlineStatus()) << "the next tick took the proxy offline";
+        EXPECT_EQ(proxy->XgetOnlineCountdown(), 2);
+
+        // The tick that finds the countdown run out with no heartbeat after it still takes the
+        // proxy offline.
+        XSystemSetting::XgetInstance()->m_offlineTolerance = 0;
+        proxy->XsetDeviceOnlineStatus(true);
+        this->tick();
+        EXPECT_FALSE(proxy->XgetProxyOnlineStatus());
+        EXPECT_EQ(hold.offlineChanges.load(), 1);
+        EXPECT_EQ(proxy->XgetOnlineCountdown(), -1);
+        EXPECT_TRUE(this->offTick());
         EXPECT_TRUE(proxy->XwaitForRunningCommands(this->limitMs()));
         XProxyLifetime::XdeleteRemovedProxy(proxy);
         EXPECT_TRUE(this->offTick());

@@ -180,11 +180,18 @@ struct OfflineStepHold
         gate before the flag goes on. */
     std::atomic<bool> onlineArmed { false };
     Gate onlineGate;
+    /** The next change to offline waits at this gate before the flag is changed at all (the
+        tick's offline step decided, its flag still on). */
+    std::atomic<bool> beforeOfflineArmed { false };
+    Gate beforeOfflineGate;
+    /** Changes of the flag to offline made so far. */
+    std::atomic<int> offlineChanges { 0 };
 };
 
 /** A proxy of the family whose change of the online flag to offline waits at the hold's gate,
     inside the offline step of whoever makes it (the tick, when its countdown ran out); armed
-    for it, a change to online waits at the hold's online gate. */
+    for it, a change to online waits at the hold's online gate, and a change to offline at the
+    hold's gate before the flag changes. */
 template <class Family>
 class XTickHeldProxy : public Family
 {
@@ -201,7 +208,11 @@ public:
     {
         if (online && m_hold.onlineArmed.exchange(false))
             m_hold.onlineGate.wait();
+        if (!online && m_hold.beforeOfflineArmed.exchange(false))
+            m_hold.beforeOfflineGate.wait();
         const bool changed = Family::XsetProxyOnlineStatus(online);
+        if (changed && !online)
+            ++m_hold.offlineChanges;
         if (!changed || online || !m_hold.armed.exchange(false))
             return changed;
         OfflineStepHold& hold = m_hold; // the proxy may be half destroyed once the gate opens

@@ -5,6 +5,7 @@
 // read past the end. Every operation reports through its result only.
 #include "foundation/XUtility.h"
 
+#include <limits>
 #include <memory>
 
 namespace
@@ -59,9 +60,10 @@ bool xwriteSingleFileArchive(const juce::String& archivePath, const juce::File& 
     }
 }
 
-/** Reads an entry of an archive held in memory into the start of output. */
+/** Reads an entry of an archive held in memory into the start of output; an entry longer than
+    maxSize is not read. */
 bool xunzipEntryToMemory(const void* bytes, unsigned int count, const juce::String* entryName,
-                         juce::MemoryBlock& output)
+                         juce::MemoryBlock& output, juce::int64 maxSize)
 {
     if (bytes == nullptr || count == 0)
         return false;
@@ -86,7 +88,7 @@ bool xunzipEntryToMemory(const void* bytes, unsigned int count, const juce::Stri
         // size at once.
         const juce::int64 total = entry->getTotalLength();
 
-        if (total <= 0)
+        if (total <= 0 || total > maxSize)
             return false;
 
         constexpr juce::int64 C_chunk = 64 * 1024;
@@ -287,11 +289,16 @@ bool XUtility::XisZipData(const void* bytes, unsigned int count)
 
 bool XUtility::XunzipMemoryToMemory(const void* bytes, unsigned int count, juce::MemoryBlock& output)
 {
-    return xunzipEntryToMemory(bytes, count, nullptr, output);
+    return xunzipEntryToMemory(bytes, count, nullptr, output, std::numeric_limits<juce::int64>::max());
+}
+
+bool XUtility::XunzipMemoryToMemory(const void* bytes, unsigned int count, juce::MemoryBlock& output, juce::int64 maxSize)
+{
+    return xunzipEntryToMemory(bytes, count, nullptr, output, maxSize);
 }
 
 bool XUtility::XunzipIndividualFileMemoryToMemory(const void* bytes, unsigned int count, const juce::String& entryName,
                                                   juce::MemoryBlock& output)
 {
-    return xunzipEntryToMemory(bytes, count, &entryName, output);
+    return xunzipEntryToMemory(bytes, count, &entryName, output, std::numeric_limits<juce::int64>::max());
 }

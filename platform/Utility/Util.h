@@ -29,6 +29,26 @@ public:
         the file cannot be opened. */
     static bool load_file_to_vector(const std::string& path, std::vector<uint8_t>& bytes);
 
+    /** What load_document_to_vector did. */
+    enum class DocumentRead
+    {
+        loaded,
+        cannot_open,
+        too_large
+    };
+    /** load_file_to_vector for a file a peer can put on the device (the data and temporary
+        folders are the file command's): a file larger than the size of any document
+        (XUtility::C_maxDocumentSize), or than max_size where the reader's layout gives a
+        smaller bound, is not read into memory: too_large, the vector as it was, and the console
+        line "<reader>: <path> is <size> bytes, more than the <bound> read into memory". */
+    static DocumentRead load_document_to_vector(const std::string& path, std::vector<uint8_t>& bytes, const char* reader);
+    static DocumentRead load_document_to_vector(const std::string& path, std::vector<uint8_t>& bytes, const char* reader,
+                                                std::uint64_t max_size);
+    /** For a reader that streams such a file (line by line, or through a parser of its own):
+        true, with the same console line, when the file is larger than the size of any
+        document; false when it is not, or cannot be examined. */
+    static bool document_too_large(const std::string& path, const char* reader);
+
     // ---- Hexadecimal text -----------------------------------------------------------------
 
     /** 16 x high + low; '0'-'9', 'A'-'F', 'a'-'f' are digits, anything else counts as 0. */

@@ -837,7 +837,7 @@ TEST_F(ControlBlockLibraryTest, AFileCopyPassesTheHeaderRulesOfLibraryFiles)
     bool largeLoaded = true;
     lines = capturedLog([&] { largeLoaded = fromLargeFile.XloadLibraryConfigFile(largePath); });
     EXPECT_FALSE(largeLoaded);
-    EXPECT_THAT(lines, ElementsAre(errorLine("XObjectDefinitionLibrary->XloadLibraryConfigFile: " + XgetDevicePath(largePath).toStdString()
+    EXPECT_THAT(lines, testing::ElementsAre(errorLine("XObjectDefinitionLibrary->XloadLibraryConfigFile: " + XgetDevicePath(largePath).toStdString()
                                              + " is " + std::to_string(large.size()) + " bytes, more than the 67108864 read into memory")));
     EXPECT_EQ(fromLargeFile.XgetNumberOfDefinition(), 0);
 }

@@ -2,9 +2,12 @@
 // write, are read through one bound, the size of any document (a reader's layout may give a
 // smaller one): a file one byte above it is refused unread with the reader's console line and
 // taken by nothing, one of exactly that size is read.
+#include "DataModel/DataModel.h"
 #include "DataModel/DataModelArchive.h"
+#include "DataModel/DataModelContainer.h"
 #include "DataModel/PresetFile.h"
 #include "Links/CtlInterfaceCommon.h"
+#include "Services/Scheduler.h"
 #include "Utility/Util.h"
 #include "foundation/XUtility.h"
 #include "support/DataModelTestRoot.h"
@@ -111,4 +114,126 @@ TEST(PeerDocumentSize, AReadersOwnBoundIsKept)
     EXPECT_EQ(Util::load_document_to_vector("./data/dravik_thirdparty", bytes, "Reader::own", 11), Util::DocumentRead::loaded);
     EXPECT_EQ(bytes.size(), 13u);
     EXPECT_EQ(Util::load_document_to_vector("./data/none", bytes, "Reader::own"), Util::DocumentRead::cannot_open);
+}
+
+namespace
+{
+/** A reader of one file that leaves what it holds as it was when it refuses the file: where the
+    file lies, a small one it takes, what it holds before, and what it holds after it was run
+    on the file now on disk. */
+struct KeepingReader
+{
+    const char* name;
+    const char* path;
+    std::string content;
+    /** Run once before the file is written (may be empty). */
+    std::function<void()> prepare;
+    /** Runs the reader and tells what it now holds. */
+    std::function<std::string()> run;
+    /** What it holds after a file above the bound (that is, what it held before). */
+    std::string refused;
+    /** What it holds after the small file. */
+    std::string read;
+};
+
+std::string presetsOf(DravikScheduler& scheduler)
+{
+    std::string presets;
+    for (const auto& task : scheduler.get_task_list())
+        presets += (presets.empty() ? "" : " ") + task.preset;
+    return presets;
+}
+
+std::string scheduleOf(const char* preset)
+{
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE><SCHEDULE_LIST><SCHEDULE TYPE=\"Daily\" PRESET=\"")
+           + preset + "\" START_DATE=\"2024-01-01\" END_DATE=\"2024-12-31\" TIME=\"08:30\"/></SCHEDULE_LIST></ORVANE>\n";
+}
+} // namespace
+
+// Readers that stream their file, or that act on it (apply it, remove it), leave a file one byte
+// above the size of any document as it is: their console line, nothing of it taken, nothing of
+// what they held before changed, and the file still there. A file of an ordinary size is read.
+// The large file is sparse: a small valid start, then a hole (blanks would do no better).
+TEST(PeerDocumentSize, AStreamingReaderLeavesAFileAbove64MiBAndWhatItHeldAsTheyWere)
+{
+    DataModelTestRoot root;
+    DataModel dataFileKey("/Test/Peer", DataModelVector(), DataModelVector(), DataModelValue(std::string("./data/peer.bin")),
+                          DATA_FILE, false, CREATION_MODEL_TABLE, HANDLER_SYS);
+    DravikScheduler scheduler;
+    DataModelContainer container;
+    ASSERT_TRUE(container.create("/Test/Name", std::string(), std::string(), std::string("Default"), DATA_STRING, true,
+                                 CREATION_MODEL_TABLE, HANDLER_SYS));
+
+    const KeepingReader readers[] = {
+        { "DataModel::get_data", "data/peer.bin", "file bytes", nullptr,
+          [&] {
+              const DataModelValue value = dataFileKey.get_data();
+              return value.which() == VALUE_VECTOR ? std::to_string(boost::get<DataModelVector>(value).data.size()) + " bytes"
+                                                   : std::string("blank");
+          },
+          "blank", "10 bytes" },
+        // The list of the schedule read before stays; so does the one it had when the query
+        // under it (each attribute is a query of its own) refuses the file.
+        { "DravikScheduler::load_task_list", "data/scheduler.conf", scheduleOf("7"),
+          [&] {
+              ASSERT_TRUE(writeText(root.file("data/scheduler.conf"), scheduleOf("3")));
+              scheduler.load_task_list();
+              ASSERT_EQ(presetsOf(scheduler), "3");
+          },
+          [&] {
+              scheduler.load_task_list();
+              return presetsOf(scheduler);
+          },
+          "3", "7" },
+        { "DravikScheduler::XPathQuery", "data/scheduler.conf", scheduleOf("7"), nullptr,
+          [&] { return std::to_string(scheduler.get_scheduler_child_node_count("/ORVANE/SCHEDULE_LIST")); }, "-1", "1" },
+        // The upgrade backup is applied at the start-up load, then removed.
+        { "DataModelContainer::apply_backup", "tmp/dravik_backup.dat", "/Test/Name\nFrom the backup\n", nullptr,
+          [&] {
+              container.load_data_file();
+              return container.get_data_to_str("/Test/Name");
+          },
+          "Default", "From the backup" },
+        // A pid file that names no engine is removed after it was read.
+        { "ctl_channel::stop_engine", "tmp/DravikControlDevice.pid", "2147483000\n", nullptr,
+          [&] {
+              ctl_channel::stop_engine(0, 0);
+              return std::string(root.file("tmp/DravikControlDevice.pid").exists() ? "kept" : "removed");
+          },
+          "kept", "removed" },
+    };
+
+    for (const auto& reader : readers)
+    {
+        SCOPED_TRACE(reader.name);
+        if (reader.prepare)
+        {
+            testing::internal::CaptureStdout();
+            reader.prepare();
+            testing::internal::GetCapturedStdout();
+            ASSERT_FALSE(testing::Test::HasFatalFailure());
+        }
+        const juce::File file = root.file(reader.path);
+        ASSERT_TRUE(writeText(file, reader.content));
+        ASSERT_TRUE(resize(file, C_bound + 1));
+
+        testing::internal::CaptureStdout();
+        const std::string held = reader.run();
+        const std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(held, reader.refused);
+        EXPECT_NE(console.find(std::string("[DEBUG] ") + reader.name + ": ./" + reader.path
+                               + " is 67108865 bytes, more than the 67108864 read into memory\n"),
+                  std::string::npos)
+            << console;
+        EXPECT_EQ(file.getSize(), C_bound + 1) << "the file is left as it is";
+
+        ASSERT_TRUE(writeText(file, reader.content));
+        testing::internal::CaptureStdout();
+        const std::string taken = reader.run();
+        const std::string quiet = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(taken, reader.read);
+        EXPECT_EQ(quiet.find("read into memory"), std::string::npos) << quiet;
+        file.deleteFile();
+    }
 }

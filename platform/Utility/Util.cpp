@@ -1,9 +1,13 @@
 #include "Utility/Util.h"
 #include "Utility/Log.h"
 
+#include "board/XDeviceIo.h"
 #include "foundation/XUtility.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <climits>
@@ -114,6 +118,55 @@ bool Util::document_too_large(const std::string& path, const char* reader)
     if (size <= 0 || static_cast<std::uint64_t>(size) <= bound)
         return false;
     refuse(reader, path, size, bound);
+    return true;
+}
+
+int Util::read_pid_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    if (!in.is_open())
+        return -1;
+    char text[C_MaxPidFileSize + 1];
+    in.read(text, sizeof text);
+    const auto length = static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0));
+    if (length > C_MaxPidFileSize)
+        return -1;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    size_t i = 0;
+    while (i < length && blank(text[i]))
+        ++i;
+    long long value = 0;
+    size_t digits = 0;
+    for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
+    {
+        value = value * 10 + (text[i] - '0');
+        if (value > INT_MAX)
+            return -1;
+    }
+    while (i < length && blank(text[i]))
+        ++i;
+    if (digits == 0 || i != length)
+        return -1;
+    // 0 and 1 would reach a process group and init.
+    if (value <= 1 || value == static_cast<long long>(::getpid()))
+        return -1;
+    return static_cast<int>(value);
+}
+
+bool Util::signal_pid_file_process(const std::string& pid_file, const std::string& program, int signal,
+                                   const std::string& shell_line)
+{
+    const int pid = read_pid_file(pid_file);
+    if (pid < 0)
+    {
+        DebugMsg::print_console(pid_file, " names no process: ", program, " not signalled.");
+        return false;
+    }
+    if (dravik::io::signalProcess(pid, program, signal, shell_line) != 0)
+    {
+        DebugMsg::print_console("Process ", pid, " is not a running ", program, ": not signalled.");
+        return false;
+    }
     return true;
 }
 

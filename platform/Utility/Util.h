@@ -49,6 +49,24 @@ public:
         document; false when it is not, or cannot be examined. */
     static bool document_too_large(const std::string& path, const char* reader);
 
+    // ---- Pid files ------------------------------------------------------------------------
+
+    /** The most a pid file holds: a process number and a line end, with room to spare. */
+    static constexpr size_t C_MaxPidFileSize = 32;
+    /** The process number a pid file holds, read by the program (a pid file lies in the
+        temporary folder, which any peer can write with the file commands, so its text never
+        reaches a shell): decimal digits, with blanks and line ends around them only, above 1
+        and not this process. -1 for anything else: no file, another text, or more than
+        C_MaxPidFileSize bytes. */
+    static int read_pid_file(const std::string& path);
+    /** Sends the signal to the process the pid file names, only while it runs the program
+        named (dravik::io::signalProcess; shell_line is the command line it stands for). True
+        when the signal went; otherwise false with the console line "<pid file> names no
+        process: <program> not signalled." or "Process <n> is not a running <program>: not
+        signalled.". */
+    static bool signal_pid_file_process(const std::string& pid_file, const std::string& program, int signal,
+                                        const std::string& shell_line);
+
     // ---- Hexadecimal text -----------------------------------------------------------------
 
     /** 16 x high + low; '0'-'9', 'A'-'F', 'a'-'f' are digits, anything else counts as 0. */

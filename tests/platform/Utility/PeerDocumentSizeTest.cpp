@@ -1,7 +1,8 @@
 // The daemon's files in the data and temporary folders, which the file commands let any peer
 // write, are read through one bound, the size of any document (a reader's layout may give a
 // smaller one): a file one byte above it is refused unread with the reader's console line and
-// taken by nothing, one of exactly that size is read.
+// taken by nothing, one of exactly that size (or, for a reader that acts on its file, one of an
+// ordinary size) is read.
 #include "DataModel/DataModel.h"
 #include "DataModel/DataModelArchive.h"
 #include "DataModel/DataModelContainer.h"

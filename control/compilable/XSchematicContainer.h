@@ -37,6 +37,7 @@
 
 #include "model/XDocumentContainer.h"
 
+#include "foundation/XUtility.h"
 #include "identity/OrvaneDeviceEnums.h"
 #include "image/XDSPOrvane3rdPartyControlConfig.h"
 #include "image/XDSPOrvaneNetlist.h"
@@ -59,8 +60,9 @@ public:
     static const juce::String C_elementName;       // "SCHEMATIC"
     static const juce::String C_temporaryFileName; // "temp_Schematic.xml"
     static const juce::String C_allowedXMLNode[1]; // "COMPONENT"
-    /** The largest schematic file or buffer read. */
-    static constexpr juce::int64 C_maxFileSize = 64 * 1024 * 1024;
+    /** The largest schematic file or buffer read: the size of any document a peer
+        can put on the device. */
+    static constexpr juce::int64 C_maxFileSize = XUtility::C_maxDocumentSize;
 
     XSchematicContainer();
     /** Deletes the system modules: hardware, system, second-core system, CPU. */

@@ -453,8 +453,11 @@ bool XDefinitionLibraryManager::XreloadDeviceAndDriverFromConfigFile()
         XLogger::Xlog(XLOG_ERROR, "XDefinitionLibraryManager::XloadLuaOfficalDriverListFromFile: File not found");
         return true;
     }
+    // The list is downloaded from the maker's catalogue server: it is read only up to the size
+    // of a document, as the download itself is.
     juce::String error;
-    const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, error);
+    const std::unique_ptr<juce::XmlElement> root
+        = XXMLUtility::XparsePeerDocument(file, "XDefinitionLibraryManager::XloadLuaOfficalDriverListFromFile", error);
     if (root == nullptr)
         return false;
     for (const auto* list : root->getChildWithTagNameIterator("LUA_DRIVER_LIST"))

@@ -309,7 +309,15 @@ void XLuaDeviceDriverDefinition::XupdateDriverDefinitionStatus()
 {
     juce::File file(XgetDevicePath(XgetLuaDriverCachedFileFullName(m_definitionID)));
     juce::String luaVersion;
-    xsetStatus(file.existsAsFile() && XXMLUtility::XretrieverOrvaneXMLLuaDriverType(file, luaVersion) == ORVANE_XML_TYPE_LUA_DRIVER,
+    // The header is read from the whole document, and the cache is written from outside: the
+    // file is parsed only up to the size of a document.
+    std::unique_ptr<juce::XmlElement> root;
+    if (file.existsAsFile())
+    {
+        juce::String error;
+        root = XXMLUtility::XparsePeerDocument(file, "XLuaDeviceDriverDefinition::XupdateDriverDefinitionStatus", error);
+    }
+    xsetStatus(root != nullptr && XXMLUtility::XretrieverOrvaneXMLLuaDriverType(root.get(), luaVersion) == ORVANE_XML_TYPE_LUA_DRIVER,
                luaVersion);
 }
 

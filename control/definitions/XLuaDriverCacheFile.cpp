@@ -11,7 +11,9 @@ XLuaDriverCacheFile::XLuaDriverCacheFile(const juce::String& devicePath) : m_pat
     if (! m_exists)
         return;
     juce::String error;
-    m_root = XXMLUtility::XparseXMLFile(file, error);
+    // The cache is the data folder's, written by driver packages, controller deployments and
+    // the file commands: a file is read only up to the size of a document.
+    m_root = XXMLUtility::XparsePeerDocument(file, "XLuaDriverCacheFile::XLuaDriverCacheFile", error);
     // The installers take the type the way library files are checked, which refuses a header
     // of another design console; the driver's status only looks at the type and Lua version.
     juce::String consoleApp;

@@ -96,8 +96,11 @@ bool XObjectDefinitionLibrary::XloadLibraryConfigFile(const juce::String& fileNa
     }
 
     // Parsed once: the header's type is read from the same document the definitions come from.
+    // The engine's file is the custom protocol file of the data folder, which a controller
+    // deployment or the file commands write: it is read only up to the size of a document.
     juce::String error;
-    const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, error);
+    const std::unique_ptr<juce::XmlElement> root
+        = XXMLUtility::XparsePeerDocument(file, "XObjectDefinitionLibrary->XloadLibraryConfigFile", error);
     juce::String consoleApp;
     juce::String appVersion;
     OrvaneOemID oem {};

@@ -293,7 +293,9 @@ bool XDanteDevice::xcreateLuaDriverPanels(int driverID)
     juce::String error;
     if (! file.existsAsFile())
         return false;
-    const auto root = XXMLUtility::XparseXMLFile(file, error);
+    // The driver cache is written by driver packages and from the network: a file is read only
+    // up to the size of a document.
+    const auto root = XXMLUtility::XparsePeerDocument(file, "XDanteDevice::xcreateLuaDriverPanels", error);
     juce::String luaVersion;
     if (root == nullptr || ! root->hasTagName("ORVANE")
         || XXMLUtility::XretrieverOrvaneXMLLuaDriverType(root.get(), luaVersion) != ORVANE_XML_TYPE_LUA_DRIVER)

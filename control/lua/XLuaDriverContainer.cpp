@@ -247,9 +247,10 @@ bool XLuaDriverContainer::XloadDriverXML(const juce::String& path)
         return false;
     }
     // The checked parse, as every other document load: JUCE's parser alone never returns on
-    // some damaged files and over-reads on others. A file of any size is read.
+    // some damaged files and over-reads on others. A driver document comes in a driver package
+    // or lies in the data folder's cache: it is read only up to the size of a document.
     juce::String error;
-    const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, error);
+    const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparsePeerDocument(file, "XLuaDriverContainer::XloadDriverXML", error);
     if (root == nullptr)
     {
         logError("XLuaDriverContainer::XloadDriverXML: Cannot Parse XML from file:" + file.getFileName() + " *** Error : " + error);

@@ -218,7 +218,9 @@ bool XCTLULUA___CComponent::XloadParameterXML()
     if (! file.existsAsFile())
         return false;
     juce::String error;
-    const auto document = XXMLUtility::XparseXMLFile(file, error);
+    // What the file holds is what the scripts of a deployed schematic chose to keep, without a
+    // bound on their number: it is read only up to the size of a document.
+    const auto document = XXMLUtility::XparsePeerDocument(file, "XCTLULUA___CComponent::XloadParameterXML", error);
     if (document == nullptr)
         return false;
     for (const auto* entry : document->getChildWithTagNameIterator(C_paramElement))

@@ -30,6 +30,8 @@
 
 #include "model/XDocumentContainer.h"
 
+#include "foundation/XUtility.h"
+
 class XDeviceGenericParameterID;
 class XCTLIOModuleComponent;
 
@@ -48,8 +50,9 @@ public:
     static constexpr unsigned short C_deviceProjectID = 0xFFFE;
     /** The highest IO buffer number a compile can hand out (buffer numbers are 16 bits). */
     static constexpr int C_highestIOBuffer = 0xFFFF;
-    /** The largest schematic file read. */
-    static constexpr juce::int64 C_maxFileSize = 64 * 1024 * 1024;
+    /** The largest schematic file read: the size of any document a peer
+        can put on the device. */
+    static constexpr juce::int64 C_maxFileSize = XUtility::C_maxDocumentSize;
 
     XControlSchematicContainer();
     ~XControlSchematicContainer() override = default;

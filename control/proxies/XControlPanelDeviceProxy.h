@@ -7,6 +7,8 @@
 // it uses.
 #include "proxies/XDravikDeviceProxy.h"
 
+#include "foundation/XUtility.h"
+
 #include <cstdint>
 
 class XPellanorPanelConfig;
@@ -14,9 +16,10 @@ class XPellanorPanelConfig;
 class XTevrinDeviceProxy : public XDravikDeviceProxy
 {
 public:
-    /** The largest local Lua driver file sent to a device: what the 32-bit size of a transfer
-        names (a longer one would go cut short). */
-    static constexpr std::int64_t C_maxLuaDriverFileSize = 0xFFFFFFFF;
+    /** The largest local Lua driver file sent to a device, which is read whole into memory:
+        the driver cache is written by driver packages and the device's file transfers, so the
+        file is a document a peer put there, and no larger one is read. */
+    static constexpr std::int64_t C_maxLuaDriverFileSize = XUtility::C_maxDocumentSize;
 
     explicit XTevrinDeviceProxy(XDeviceID* identity);
     ~XTevrinDeviceProxy() override;

@@ -73,6 +73,15 @@ const XIOBoardDefinition* ioBoard(int boardID)
     return dynamic_cast<const XIOBoardDefinition*>(
         XDefinitionLibraryManager::XgetInstance()->XgetDefinition(static_cast<unsigned int>(boardID)));
 }
+
+/** The length that the first entry of a zip archive held in memory claims, or -1. */
+juce::int64 firstEntrySize(const juce::MemoryBlock& archive)
+{
+    juce::MemoryInputStream in(archive, false);
+    juce::ZipFile zip(in);
+    const auto* entry = zip.getEntry(0);
+    return entry != nullptr ? entry->uncompressedSize : -1;
+}
 } // namespace
 
 XDravikDeviceProxy::XDravikDeviceProxy(XDeviceID* identity) : XPellanorDeviceProxy(identity) {}
@@ -749,6 +758,23 @@ bool XDravikDeviceProxy::xreadDeviceFileToLocalFile(const juce::String& deviceFi
     if (!service()->XreadDeviceFile(id, deviceFile, data.getData(), size))
         return false;
 
+    // The archive comes from the device, which any peer may have written: what it unpacks to
+    // is read into memory only up to the size of a document, before the local file is touched.
+    juce::MemoryBlock unzipped;
+    const bool zipped = unzip && XUtility::XisZipData(data.getData(), size);
+    const bool unpacked = zipped && XUtility::XunzipMemoryToMemory(data.getData(), size, unzipped, XUtility::C_maxDocumentSize);
+    if (zipped && !unpacked)
+    {
+        const juce::int64 entrySize = firstEntrySize(data);
+        if (entrySize > XUtility::C_maxDocumentSize)
+        {
+            XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxy->xreadDeviceFileToLocalFile: device file " + deviceFile + " unpacks to "
+                                          + juce::String(entrySize) + " bytes, more than the "
+                                          + juce::String(XUtility::C_maxDocumentSize) + " read into memory");
+            return false;
+        }
+    }
+
     juce::File file(localFile);
     if (file.exists())
         file.deleteFile();
@@ -761,8 +787,7 @@ bool XDravikDeviceProxy::xreadDeviceFileToLocalFile(const juce::String& deviceFi
     std::unique_ptr<juce::FileOutputStream> out(file.createOutputStream(32768));
     if (out == nullptr || !out->openedOk())
         return false;
-    juce::MemoryBlock unzipped;
-    if (unzip && XUtility::XisZipData(data.getData(), size) && XUtility::XunzipMemoryToMemory(data.getData(), size, unzipped))
+    if (unpacked)
         out->write(unzipped.getData(), unzipped.getSize());
     else
         out->write(data.getData(), data.getSize());

@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
+#include <string>
 #include <mutex>
 #include <cstdio>
 #include <sys/eventfd.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,6 +216,74 @@ int runArgv(const std::vector<std::string>& argv)
         if (errno != EINTR)
             return -1;
     return exitStatusOf(status);
+}
+
+namespace
+{
+/** The program name the kernel keeps for a process, without its line feed; empty when it runs
+    no longer. The process table is the running kernel's own, on the board as anywhere. */
+std::string programNameOf(pid_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/comm";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char name[64];
+    const ssize_t n = ::read(fd, name, sizeof name);
+    ::close(fd);
+    if (n <= 0)
+        return {};
+    std::string text(name, static_cast<size_t>(n));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\0'))
+        text.pop_back();
+    return text;
+}
+} // namespace
+
+int ShellRunner::signalProcess(pid_t, const std::string&, int, const std::string&)
+{
+    errno = ESRCH;
+    return -1;
+}
+
+int signalProcess(pid_t pid, const std::string& programName, int signal, const std::string& recordedAs)
+{
+    if (pid <= 1)
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    if (auto* shell = installedShell())
+        return shell->signalProcess(pid, programName, signal, recordedAs);
+
+#ifdef SYS_pidfd_open
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0 && errno != ENOSYS)
+        return -1;
+#else
+    const int pidfd = -1;
+#endif
+    // The kernel keeps at most 15 characters of a program's name.
+    const std::string expected = programName.substr(0, 15);
+    if (expected.empty() || programNameOf(pid) != expected)
+    {
+        if (pidfd >= 0)
+            ::close(pidfd);
+        errno = ESRCH;
+        return -1;
+    }
+    int result;
+#ifdef SYS_pidfd_send_signal
+    if (pidfd >= 0)
+        result = static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
+    else
+#endif
+        result = ::kill(pid, signal);
+    const int error = errno;
+    if (pidfd >= 0)
+        ::close(pidfd);
+    errno = error;
+    return result;
 }
 
 std::string shellQuote(const std::string& argument)

@@ -52,6 +52,9 @@ public:
     virtual int runArgv(const std::vector<std::string>& argv) = 0;
     /** A command line whose standard output the caller wants; answers its exit status. */
     virtual int runCapture(const std::string& commandLine, std::string& output) = 0;
+    /** signalProcess (below) for the processes of this board: 0, or -1 with errno set. A
+        runner that keeps no processes reaches none: -1 with ESRCH, and nothing recorded. */
+    virtual int signalProcess(pid_t pid, const std::string& programName, int signal, const std::string& recordedAs);
 };
 
 /** Routes every later open() of the device path to the factory (replacing an earlier one). */
@@ -77,6 +80,15 @@ int runShellCapture(const std::string& commandLine, std::string& output);
 /** Runs a program with its arguments and no shell, so that no outside text is ever parsed
     as shell syntax; answers the exit status, -1 when it could not be run. */
 int runArgv(const std::vector<std::string>& argv);
+/** Sends the signal (kill(2) on the board) to the process of that number only while it runs
+    the named program, its name as the kernel keeps it (/proc/<pid>/comm, at most 15
+    characters): 0, or -1 with errno set, ESRCH when no such process runs that program, EINVAL
+    for a number of 1 or below (init, or a group of processes). On the board the process is
+    held (a pidfd) from the look at its name to the signal, so that a number handed out again
+    in between never gets the signal. Nothing goes through a shell; recordedAs is the shell
+    command line the signal stands for, which the simulated board records with the lines it
+    runs when the signal is sent. */
+int signalProcess(pid_t pid, const std::string& programName, int signal, const std::string& recordedAs);
 /** Quotes one argument for a shell command line (single quotes, embedded quotes escaped). */
 std::string shellQuote(const std::string& argument);
 } // namespace dravik::io

@@ -130,6 +130,11 @@ public:
     static bool XloadMemoryBlockWithHexString(const juce::String& text, juce::MemoryBlock& block);
     /** The largest picture file a user may choose for an element or a panel: 2 MiB. */
     static constexpr size_t C_maxPictureSize = 2097152;
+    /** The largest document read from a file or a buffer that a peer can put on the device
+        (through the file commands, an upload, a driver package or a controller deployment) or
+        send: 64 MiB. Far beyond any document this system writes, short of letting such a file
+        take the memory of the program that reads it. */
+    static constexpr juce::int64 C_maxDocumentSize = 64 * 1024 * 1024;
     /** Reads juce::MemoryBlock's base-64 text form (the byte count in decimal, a full stop, six
         bits per character, as toBase64Encoding writes it) from a document into block, as
         juce::MemoryBlock::fromBase64Encoding reads it: the count is the integer value of what
@@ -291,6 +296,10 @@ public:
     static bool XisZipData(const void* bytes, unsigned int count);
     /** The first entry's bytes into the start of output (grown, never shrunk). */
     static bool XunzipMemoryToMemory(const void* bytes, unsigned int count, juce::MemoryBlock& output);
+    /** The same for an archive a peer sent: an entry whose length is above maxSize is refused
+        (false) before a byte of it is unpacked, so that a few compressed bytes never take
+        gigabytes. */
+    static bool XunzipMemoryToMemory(const void* bytes, unsigned int count, juce::MemoryBlock& output, juce::int64 maxSize);
     static bool XunzipIndividualFileMemoryToMemory(const void* bytes, unsigned int count,
                                                    const juce::String& entryName, juce::MemoryBlock& output);
     /** Largest entry that the in-memory unzip accepts; an entry whose size is more is refused

@@ -5,6 +5,7 @@
 // read past the end. Every operation reports through its result only.
 #include "foundation/XUtility.h"
 
+#include <limits>
 #include <memory>
 
 namespace
@@ -59,9 +60,10 @@ bool xwriteSingleFileArchive(const juce::String& archivePath, const juce::File& 
     }
 }
 
-/** Reads an entry of an archive held in memory into the start of output. */
+/** Reads an entry of an archive held in memory into the start of output; an entry longer than
+    maxSize is not read. */
 bool xunzipEntryToMemory(const void* bytes, unsigned int count, const juce::String* entryName,
-                         juce::MemoryBlock& output)
+                         juce::MemoryBlock& output, juce::int64 maxSize)
 {
     if (bytes == nullptr || count == 0)
         return false;
@@ -87,7 +89,7 @@ bool xunzipEntryToMemory(const void* bytes, unsigned int count, const juce::Stri
         // limit, however far its bytes would unpack.
         const juce::int64 total = entry->getTotalLength();
 
-        if (total <= 0 || total > XUtility::C_maxUnzipToMemorySize)
+        if (total <= 0 || total > juce::jmin(maxSize, XUtility::C_maxUnzipToMemorySize))
             return false;
 
         constexpr juce::int64 C_chunk = 64 * 1024;
@@ -288,11 +290,16 @@ bool XUtility::XisZipData(const void* bytes, unsigned int count)
 
 bool XUtility::XunzipMemoryToMemory(const void* bytes, unsigned int count, juce::MemoryBlock& output)
 {
-    return xunzipEntryToMemory(bytes, count, nullptr, output);
+    return xunzipEntryToMemory(bytes, count, nullptr, output, XUtility::C_maxUnzipToMemorySize);
+}
+
+bool XUtility::XunzipMemoryToMemory(const void* bytes, unsigned int count, juce::MemoryBlock& output, juce::int64 maxSize)
+{
+    return xunzipEntryToMemory(bytes, count, nullptr, output, maxSize);
 }
 
 bool XUtility::XunzipIndividualFileMemoryToMemory(const void* bytes, unsigned int count, const juce::String& entryName,
                                                   juce::MemoryBlock& output)
 {
-    return xunzipEntryToMemory(bytes, count, &entryName, output);
+    return xunzipEntryToMemory(bytes, count, &entryName, output, XUtility::C_maxUnzipToMemorySize);
 }

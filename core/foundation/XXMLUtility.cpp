@@ -1,5 +1,6 @@
 #include "foundation/XXMLUtility.h"
 #include "foundation/XXMLTreeReader.h"
+#include "foundation/XLogger.h"
 #include "foundation/XStartupOrder.h"
 #include "foundation/XUtility.h"
 #include "program/XProgramProfile.h"
@@ -423,6 +424,20 @@ std::unique_ptr<juce::XmlElement> XXMLUtility::XparseXMLFile(const juce::File& f
 std::unique_ptr<juce::XmlElement> XXMLUtility::XparseXMLFile(const juce::File& file, juce::String& error)
 {
     return XparseXMLFile(file, std::numeric_limits<juce::int64>::max(), error);
+}
+
+std::unique_ptr<juce::XmlElement> XXMLUtility::XparsePeerDocument(const juce::File& file, const juce::String& reader, juce::String& error)
+{
+    const juce::int64 size = file.existsAsFile() ? file.getSize() : 0;
+    if (size > XUtility::C_maxDocumentSize)
+    {
+        error = "file too large (" + juce::String(size) + " bytes)";
+        XLogger::Xlog(XLOG_ERROR, reader + ": " + file.getFullPathName() + " is " + juce::String(size) + " bytes, more than the "
+                                      + juce::String(XUtility::C_maxDocumentSize) + " read into memory");
+        return nullptr;
+    }
+    // The same bound again: the file may have grown since its size was taken.
+    return XparseXMLFile(file, XUtility::C_maxDocumentSize, error);
 }
 
 const juce::XmlElement* XXMLUtility::xheaderOf(const juce::XmlElement* root)

@@ -178,6 +178,12 @@ public:
     static std::unique_ptr<juce::XmlElement> XparseXMLFile(const juce::File& file, juce::int64 maxSize, juce::String& error);
     /** The same without a limit on the size. */
     static std::unique_ptr<juce::XmlElement> XparseXMLFile(const juce::File& file, juce::String& error);
+    /** XparseXMLFile for a document that a peer can put on the device or send (through the
+        file commands, an upload, a driver package or a controller deployment): a file larger
+        than XUtility::C_maxDocumentSize is refused before a byte of it is read, with the line
+        "<reader>: <path> is <size> bytes, more than the 67108864 read into memory" logged at
+        level 1. Any other refusal is XparseXMLFile's, with no line. */
+    static std::unique_ptr<juce::XmlElement> XparsePeerDocument(const juce::File& file, const juce::String& reader, juce::String& error);
 
     /** Reads a document's header: answers its XML_TYPE, 0 when the file, the ORVANE root or the
         header is missing (out-parameters then untouched), 99 when the header names a console

@@ -643,6 +643,28 @@ int HostShellRunner::xrunArgv(const std::vector<std::string>& argv)
     return executor.runArgv(argv);
 }
 
+int HostShellRunner::signalProcess(pid_t pid, const std::string& programName, int signal, const std::string& recordedAs)
+{
+    std::lock_guard<std::recursive_mutex> guard(lock);
+    ShellContext context;
+    const auto process = pid > 1 && makeContext(context) ? SimProcesses::find(static_cast<int>(pid)) : std::nullopt;
+    // The kernel keeps at most 15 characters of a program's name.
+    const std::string expected = programName.substr(0, 15);
+    if (!process || expected.empty() || process->name.substr(0, 15) != expected
+        || (process->real && !SimProcesses::stillRuns(*process)))
+    {
+        errno = ESRCH;
+        return -1;
+    }
+    record(context, recordedAs);
+    if (!deliverSignal(*process, signal))
+    {
+        errno = ESRCH;
+        return -1;
+    }
+    return 0;
+}
+
 void HostShellRunner::setRebootAction(std::function<void()> action)
 {
     std::lock_guard<std::recursive_mutex> guard(lock);

@@ -2,7 +2,8 @@
 // The shell of the simulated board. Every command line a program hands to the shell is
 // recorded in $DRAVIK_ROOT/sim/shell.log and answered as the device would answer it, without
 // touching the host:
-// - ifconfig, route, ip, udhcpc, ntpd, date, flashcp, kill, SysReset and echo are simulated:
+// - ifconfig, route, ip, udhcpc, ntpd, date, flashcp, kill, SysReset and echo are simulated
+//   (so is a signal a program sends itself, through dravik::io::signalProcess):
 //   they print and write what the device's would, and their effect lands in the simulated
 //   board's state under $DRAVIK_ROOT/sim/ (flashcp writes $DRAVIK_ROOT/dev/mtdN);
 // - tar, unzip, cat, rm, mv, cp, mkdir and the device's own programs (the start of the control
@@ -27,6 +28,10 @@ public:
     int run(const std::string& commandLine) override;
     int runArgv(const std::vector<std::string>& argv) override;
     int runCapture(const std::string& commandLine, std::string& output) override;
+    /** Reaches only the board's own processes (the simulated daemons and the device's programs
+        the shell started), never one of the host: the signal goes as the board's kill command
+        sends it, and recordedAs is recorded as a line the shell ran. */
+    int signalProcess(pid_t pid, const std::string& programName, int signal, const std::string& recordedAs) override;
 
     /** What SysReset does once the reboot is recorded and the board's processes are gone. By
         default the process ends at once, as everything does when the board reboots; a test

@@ -39,4 +39,10 @@ using SimulatedCommand = int (*)(SimulatedCall&);
 
 /** The command the simulated board answers itself, or null. */
 SimulatedCommand findSimulatedCommand(const std::string& name);
+
+struct SimProcess;
+/** A signal to a process of the simulated board, as its kill command sends one: the device's
+    programs get it for real while they still run, the simulated daemons act on it. False when
+    it did not arrive (the process had ended; its entry is then gone). */
+bool deliverSignal(const SimProcess& process, int signal);
 } // namespace dravik::host

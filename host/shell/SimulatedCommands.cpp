@@ -766,22 +766,11 @@ int killCommand(SimulatedCall& call)
             status = 1;
             continue;
         }
-        if (process->real)
+        if (!deliverSignal(*process, signal))
         {
-            if (!SimProcesses::stillRuns(*process) || ::kill(process->pid, signal) != 0)
-            {
-                SimProcesses::remove(process->pid);
-                call.err += "kill: can't kill pid " + args[i] + ": No such process\n";
-                status = 1;
-            }
-            continue;
+            call.err += "kill: can't kill pid " + args[i] + ": No such process\n";
+            status = 1;
         }
-        if (signal == 0)
-            continue;
-        if (process->name == "udhcpc")
-            signalDhcpClient(*process, signal);
-        else if (signal != SIGUSR1 && signal != SIGUSR2 && signal != SIGCONT && signal != SIGCHLD)
-            SimProcesses::remove(process->pid);
     }
     return status;
 }
@@ -1016,6 +1005,24 @@ int sysResetCommand(SimulatedCall& call)
     return 0;
 }
 } // namespace
+
+bool deliverSignal(const SimProcess& process, int signal)
+{
+    if (process.real)
+    {
+        if (SimProcesses::stillRuns(process) && ::kill(process.pid, signal) == 0)
+            return true;
+        SimProcesses::remove(process.pid);
+        return false;
+    }
+    if (signal == 0)
+        return true;
+    if (process.name == "udhcpc")
+        signalDhcpClient(process, signal);
+    else if (signal != SIGUSR1 && signal != SIGUSR2 && signal != SIGCONT && signal != SIGCHLD)
+        SimProcesses::remove(process.pid);
+    return true;
+}
 
 SimulatedCommand findSimulatedCommand(const std::string& name)
 {

@@ -10,6 +10,7 @@
 #include "Links/CtlInterfaceCommon.h"
 #include "Models/ModelSelect.h"
 #include "Utility/Log.h"
+#include "Utility/Util.h"
 
 #include "board/XDeviceIo.h"
 #include "foundation/XDevicePath.h"
@@ -566,6 +567,10 @@ bool DravikPlatformLogic::check_last_upgrade()
         DebugMsg::print_console("Network Upgrade File not found.");
         return true;
     }
+    // The log lies in the temporary folder, which the file commands write: its lines are read
+    // whole, so one larger than any document is not read, as if there were none.
+    if (Util::document_too_large(C_LogPath, "DravikPlatformLogic::check_last_upgrade"))
+        return true;
 
     bool result = true;
     std::string line;

@@ -289,8 +289,9 @@ DataModelValue DataModel::get_data()
 {
     if (data_type == DATA_FILE)
     {
+        // The file is a peer's upload: one larger than any document is not read into memory.
         DataModelVector content;
-        if (!Util::load_file_to_vector(file_path(), content.data))
+        if (Util::load_document_to_vector(file_path(), content.data, "DataModel::get_data") != Util::DocumentRead::loaded)
             return DataModelBlank();
         return content;
     }

@@ -1,6 +1,7 @@
 #include "DataModel/DataModelArchive.h"
 
 #include "Utility/Log.h"
+#include "Utility/Util.h"
 
 #include <boost/archive/archive_exception.hpp>
 #include <boost/archive/binary_iarchive_impl.hpp>
@@ -336,6 +337,10 @@ bool DataFileStorage::read_from_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::in | std::ios::binary);
     if (!in.is_open())
+        return false;
+    // The file lies in the data folder, which the file commands write: what its entries make
+    // in memory grows with its size, so one larger than any document is read as a damaged one.
+    if (Util::document_too_large(path, "DataFileStorage::read_from_file"))
         return false;
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();

@@ -1,6 +1,7 @@
 #include "DataModel/DataModelContainer.h"
 
 #include "Utility/Log.h"
+#include "Utility/Util.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -537,6 +538,10 @@ void DataModelContainer::apply_backup()
 {
     std::ifstream in(C_BackupFilePath);
     if (!in.is_open())
+        return;
+    // The backup lies in the temporary folder, which the file commands write: one larger than
+    // any document is not read, and stays as it is.
+    if (Util::document_too_large(C_BackupFilePath, "DataModelContainer::apply_backup"))
         return;
     std::string keyLine;
     std::string valueLine;

@@ -12,7 +12,9 @@ std::string path(int number)
 ReadResult read(int number, std::vector<std::uint8_t>& bytes)
 {
     bytes.clear();
-    if (!Util::load_file_to_vector(path(number), bytes))
+    // A preset file is a peer's upload: one larger than any document is not read, so it counts
+    // as a file that cannot be read.
+    if (Util::load_document_to_vector(path(number), bytes, "preset_file::read") != Util::DocumentRead::loaded)
     {
         bytes.clear();
         return ReadResult::missing;

@@ -32,7 +32,7 @@ std::string path(int number);
 enum class ReadResult
 {
     ok,
-    /** No file, or it cannot be read. */
+    /** No file, or it cannot be read (or is larger than any document, and is not read). */
     missing,
     /** Shorter than its header. */
     malformed

@@ -1,6 +1,7 @@
 #include "Links/CtlInterfaceCommon.h"
 
 #include "Utility/Log.h"
+#include "Utility/Util.h"
 #include "board/XCtlInterfaceLayout.h"
 
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace ctl_channel
 {
@@ -283,11 +285,12 @@ bool is_engine_process(pid_t pid)
 
 void stop_engine(int termWaitMs, int killWaitMs)
 {
-    std::ifstream pidFile(C_EnginePidFile, std::ios::binary);
-    if (!pidFile)
+    // The pid file lies in the temporary folder, which the file commands write: one larger
+    // than any document is not read, and nothing is stopped or removed.
+    std::vector<uint8_t> bytes;
+    if (Util::load_document_to_vector(C_EnginePidFile, bytes, "ctl_channel::stop_engine") != Util::DocumentRead::loaded)
         return;
-    const std::string text((std::istreambuf_iterator<char>(pidFile)), std::istreambuf_iterator<char>());
-    pidFile.close();
+    const std::string text(bytes.begin(), bytes.end());
 
     DebugMsg::print_console("Stopping DravikControlDevice");
     const pid_t pid = parse_engine_pid(text.data(), text.size());
@@ -302,10 +305,10 @@ void stop_engine(int termWaitMs, int killWaitMs)
 
 EngineState engine_state()
 {
-    std::ifstream pidFile(C_EnginePidFile, std::ios::binary);
-    if (!pidFile)
+    std::vector<uint8_t> bytes;
+    if (Util::load_document_to_vector(C_EnginePidFile, bytes, "ctl_channel::engine_state") != Util::DocumentRead::loaded)
         return EngineState::Unknown;
-    const std::string text((std::istreambuf_iterator<char>(pidFile)), std::istreambuf_iterator<char>());
+    const std::string text(bytes.begin(), bytes.end());
     const pid_t pid = parse_engine_pid(text.data(), text.size());
     return pid > 0 && is_engine_process(pid) ? EngineState::Running : EngineState::NotRunning;
 }

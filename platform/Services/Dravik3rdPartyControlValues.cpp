@@ -32,6 +32,8 @@ constexpr size_t C_MaximumOffset = 44;
 constexpr size_t C_KeyOffset = 48;
 constexpr size_t C_KeySize = 64;
 constexpr size_t C_HeaderSize = 2;
+// The record count is a 16-bit number.
+constexpr size_t C_MaxRecords = 65535;
 constexpr uint8_t C_UnusedRecord = 0xFF;
 
 const std::map<std::string, int> C_EmptyTable;
@@ -128,7 +130,13 @@ int Dravik3rdPartyControl::init_config()
     auto loaded = std::make_shared<Config>();
     std::vector<uint8_t> bytes;
     int result = 0;
-    if (!Util::load_file_to_vector(C_ConfigPath, bytes) || bytes.size() < C_HeaderSize)
+    // The file is a peer's upload; its layout holds at most 65535 records, so a longer file is
+    // not read into memory.
+    const Util::DocumentRead read = Util::load_document_to_vector(C_ConfigPath, bytes, "Dravik3rdPartyControl::init_config",
+                                                                  C_HeaderSize + C_MaxRecords * C_RecordSize);
+    if (read == Util::DocumentRead::too_large)
+        return result;
+    if (read != Util::DocumentRead::loaded || bytes.size() < C_HeaderSize)
         DebugMsg::print_console("Cannot open 3rd party config file.");
     else
     {

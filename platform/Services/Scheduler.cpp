@@ -6,6 +6,7 @@
 #include "Services/ClockService.h"
 #include "Utility/LibXmlTools.h"
 #include "Utility/Log.h"
+#include "Utility/Util.h"
 #include "board/XDeviceIo.h"
 #include "protocol/XDravikMessage.h"
 #include "service/XDravikService.h"
@@ -20,6 +21,7 @@
 #include <exception>
 #include <fstream>
 #include <tuple>
+#include <vector>
 
 namespace
 {
@@ -35,8 +37,16 @@ class XPathQuery
 public:
     explicit XPathQuery(const std::string& xpath)
     {
-        document = xmlReadFile(DravikScheduler::C_ScheduleFile, nullptr,
-                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        // The file is a peer's upload: it is read only up to the size of a document, and
+        // parsed from memory, so that no compressed file is unpacked on the way.
+        std::vector<uint8_t> bytes;
+        if (Util::load_document_to_vector(DravikScheduler::C_ScheduleFile, bytes, "DravikScheduler::XPathQuery")
+                != Util::DocumentRead::loaded
+            || bytes.empty())
+            return;
+        document = xmlReadMemory(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()),
+                                 DravikScheduler::C_ScheduleFile, nullptr,
+                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
         if (document == nullptr)
             return;
         context = xmlXPathNewContext(document);
@@ -113,6 +123,10 @@ void DravikScheduler::load_task_list()
         if (!file.is_open())
             return;
     }
+    // A file larger than any document is not read, and leaves the list as it was, as a missing
+    // file does.
+    if (Util::document_too_large(C_ScheduleFile, "DravikScheduler::load_task_list"))
+        return;
     std::lock_guard<std::mutex> lock(list_mutex);
     task_list.clear();
     const int count = get_scheduler_child_node_count(C_ScheduleList);

@@ -276,8 +276,9 @@ bool DravikPlatformLogic::netlist_init(bool power_on)
     if (nDspBootMode == C_DspBootOff)
         return false;
 
+    // The file is a peer's upload: it is read only up to the size of a document.
     std::vector<uint8_t> file;
-    if (!Util::load_file_to_vector(C_Path, file))
+    if (Util::load_document_to_vector(C_Path, file, "DravikPlatformLogic::netlist_init") != Util::DocumentRead::loaded)
         return false;
     // Everything below reads the fixed part of the layout: a shorter file is no netlist.
     if (file.size() < C_RecordOffset)

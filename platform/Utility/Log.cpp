@@ -1,7 +1,11 @@
 #include "Utility/Log.h"
 
+#include "foundation/XUtility.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 logging::Logger<logging::FileLogPolicy> log_inst("./tmp/orvane.log");
 
@@ -49,40 +53,56 @@ int FileLogPolicy::read_log_number(const std::string& path)
     if (size <= 0)
         return 0;
 
-    // Walk back from just before the final line feed to the start of the last line.
+    // The last line starts after the last line feed before the file's final byte (a line feed
+    // in the first byte does not count); without one, at the start. The log lies in the
+    // temporary folder, which the file commands write: the search goes back in blocks, and no
+    // further than the size of any document, beyond which the last line gives 0.
+    std::streamoff start = 0;
     if (size > 2)
     {
-        in.seekg(-2, std::ios::end);
-        for (;;)
+        constexpr std::streamoff C_Block = 65536;
+        const auto bound = static_cast<std::streamoff>(XUtility::C_maxDocumentSize);
+        std::vector<char> block(static_cast<size_t>(C_Block));
+        std::streamoff end = size - 1; // bytes before this index are searched
+        bool found = false;
+        while (!found && end > 1 && size - 1 - end < bound)
         {
-            char byte = 0;
-            if (!in.get(byte))
+            const std::streamoff from = std::max<std::streamoff>(1, end - C_Block);
+            in.seekg(from);
+            in.read(block.data(), end - from);
+            if (in.gcount() != end - from)
             {
                 in.clear();
-                in.seekg(0);
+                end = 1;
                 break;
             }
-            if (in.tellg() <= 1)
-            {
-                in.seekg(0);
-                break;
-            }
-            if (byte == '\n')
-                break;
-            in.seekg(-2, std::ios::cur);
+            for (std::streamoff i = end - from; i-- > 0;)
+                if (block[static_cast<size_t>(i)] == '\n')
+                {
+                    start = from + i + 1;
+                    found = true;
+                    break;
+                }
+            end = from;
+        }
+        if (!found && end > 1)
+        {
+            DebugMsg::print_console("FileLogPolicy::read_log_number: the last line of ", path, " is longer than the ",
+                                    static_cast<long long>(bound), " bytes read: numbering starts at 0");
+            return 0;
         }
     }
-    else
-    {
-        in.seekg(0);
-    }
 
-    std::string last_line;
-    std::getline(in, last_line);
-    const std::string head = last_line.substr(0, 8);
+    // At most the first eight characters of the line count.
+    in.clear();
+    in.seekg(start);
+    char head[8] = {};
+    in.read(head, sizeof head);
+    std::string first(head, static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    first = first.substr(0, first.find('\n'));
     try
     {
-        return std::stoi(head);
+        return std::stoi(first);
     }
     catch (const std::exception&)
     {

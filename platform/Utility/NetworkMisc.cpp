@@ -1,5 +1,6 @@
 #include "Utility/NetworkMisc.h"
 
+#include "Utility/Util.h"
 #include "board/XDeviceIo.h"
 #include "board/XNetInterface.h"
 #include "foundation/XDevicePath.h"
@@ -14,11 +15,13 @@
 #include <fstream>
 #include <new>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 
 namespace
 {
 const char* const C_DhcpPidFile = "./tmp/udhcpc.pid";
+const char* const C_DhcpProgram = "udhcpc";
 const char* const C_DhcpOutFile = "./tmp/udhcpc.out";
 const char* const C_GatewayFile = "./tmp/gw.tmp";
 const char* const C_ResolvFile = "/etc/resolv.conf";
@@ -120,9 +123,12 @@ void stop_dhcp_client()
 {
     if (!can_open(C_DhcpPidFile))
         return;
+    // The pid file lies in the temporary folder, which any peer can write with the file
+    // commands: its text is read here and never by a shell, and the signals go only to the
+    // DHCP client it names.
     const std::string pid_file = C_DhcpPidFile;
-    dravik::io::runShell("kill -SIGUSR2 `cat " + pid_file + "`");
-    dravik::io::runShell("kill -SIGTERM `cat " + pid_file + "`");
+    Util::signal_pid_file_process(pid_file, C_DhcpProgram, SIGUSR2, "kill -SIGUSR2 `cat " + pid_file + "`");
+    Util::signal_pid_file_process(pid_file, C_DhcpProgram, SIGTERM, "kill -SIGTERM `cat " + pid_file + "`");
     dravik::io::runShell("rm " + pid_file);
     dravik::io::runShell(std::string("rm ") + C_DhcpOutFile);
 }
@@ -238,7 +244,8 @@ bool NetworkMisc::renew_dhcp_lease()
 {
     if (!can_open(C_DhcpPidFile))
         return false;
-    dravik::io::runShell(std::string("kill -SIGUSR1 `cat ") + C_DhcpPidFile + "`");
+    // Read by the program, as when the client is stopped.
+    Util::signal_pid_file_process(C_DhcpPidFile, C_DhcpProgram, SIGUSR1, std::string("kill -SIGUSR1 `cat ") + C_DhcpPidFile + "`");
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "Utility/TimeRtc.h"
 
 #include "Utility/Log.h"
+#include "Utility/Util.h"
 #include "board/XDeviceIo.h"
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <linux/rtc.h>
+#include <signal.h>
 #include <stdexcept>
 
 namespace
@@ -16,6 +18,7 @@ namespace
 const char* const C_RtcDevice = "/dev/rtc0";
 const char* const C_SecondsFile = "./tmp/rtc_sec.tmp";
 const char* const C_NtpPidFile = "./tmp/ntp.pid";
+const char* const C_NtpProgram = "ntpd";
 } // namespace
 
 TimeRtc::TimeRtc()
@@ -77,11 +80,12 @@ void TimeRtc::set_time(int seconds)
 
 void TimeRtc::stop_ntp()
 {
-    std::ifstream pid_file(C_NtpPidFile);
-    if (!pid_file.is_open())
+    if (!Util::check_file_exist(C_NtpPidFile))
         return;
-    dravik::io::runShell(std::string("kill -9 `cat ") + C_NtpPidFile + "`");
-    pid_file.close();
+    // The pid file lies in the temporary folder, which any peer can write with the file
+    // commands: its text is read here and never by a shell, and the signal goes only to the
+    // NTP daemon it names. A file that names no such daemon is removed all the same.
+    Util::signal_pid_file_process(C_NtpPidFile, C_NtpProgram, SIGKILL, std::string("kill -9 `cat ") + C_NtpPidFile + "`");
     dravik::io::runShell(std::string("rm ") + C_NtpPidFile);
 }
 

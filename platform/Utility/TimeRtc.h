@@ -33,7 +33,9 @@ public:
 
     /** Stops a running NTP daemon, then starts a new one. */
     void start_ntp();
-    /** Stops the NTP daemon named by its pid file, when there is one. */
+    /** Stops the NTP daemon named by its pid file, when there is one, and removes the file.
+        The file's text is read by the program and must be a process number that runs "ntpd";
+        anything else stops nothing (and says so on the console). */
     void stop_ntp();
 
     /** TZ of the process (and a console line with it), or empty when TZ is not set. */

@@ -1,6 +1,13 @@
 #include "Utility/Util.h"
+#include "Utility/Log.h"
+
+#include "board/XDeviceIo.h"
+#include "foundation/XUtility.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <climits>
@@ -43,6 +50,123 @@ bool Util::load_file_to_vector(const std::string& path, std::vector<uint8_t>& by
     if (!in.is_open())
         return false;
     bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+namespace
+{
+/** The size of the file the path names, or -1 when it cannot be examined. */
+long long size_of(const std::string& path)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return -1;
+    return static_cast<long long>(info.st_size);
+}
+
+void refuse(const char* reader, const std::string& path, long long size, std::uint64_t bound)
+{
+    DebugMsg::print_console(reader, ": ", path, " is ", size, " bytes, more than the ", static_cast<unsigned long long>(bound),
+                            " read into memory");
+}
+} // namespace
+
+Util::DocumentRead Util::load_document_to_vector(const std::string& path, std::vector<uint8_t>& bytes, const char* reader)
+{
+    return load_document_to_vector(path, bytes, reader, static_cast<std::uint64_t>(XUtility::C_maxDocumentSize));
+}
+
+Util::DocumentRead Util::load_document_to_vector(const std::string& path, std::vector<uint8_t>& bytes, const char* reader,
+                                                 std::uint64_t max_size)
+{
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    if (!in.is_open())
+        return DocumentRead::cannot_open;
+    const long long size = size_of(path);
+    if (size > 0 && static_cast<std::uint64_t>(size) > max_size)
+    {
+        refuse(reader, path, size, max_size);
+        return DocumentRead::too_large;
+    }
+    // Read in blocks and never past the bound: the file may grow while it is read (a peer
+    // appending chunks), and its size above was only what it was then.
+    const size_t before = bytes.size();
+    std::vector<char> block(65536);
+    std::uint64_t taken = 0;
+    while (in)
+    {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const std::streamsize got = in.gcount();
+        if (got <= 0)
+            break;
+        taken += static_cast<std::uint64_t>(got);
+        if (taken > max_size)
+        {
+            bytes.resize(before);
+            refuse(reader, path, size_of(path), max_size);
+            return DocumentRead::too_large;
+        }
+        bytes.insert(bytes.end(), block.data(), block.data() + got);
+    }
+    return DocumentRead::loaded;
+}
+
+bool Util::document_too_large(const std::string& path, const char* reader)
+{
+    const long long size = size_of(path);
+    const auto bound = static_cast<std::uint64_t>(XUtility::C_maxDocumentSize);
+    if (size <= 0 || static_cast<std::uint64_t>(size) <= bound)
+        return false;
+    refuse(reader, path, size, bound);
+    return true;
+}
+
+int Util::read_pid_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    if (!in.is_open())
+        return -1;
+    char text[C_MaxPidFileSize + 1];
+    in.read(text, sizeof text);
+    const auto length = static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0));
+    if (length > C_MaxPidFileSize)
+        return -1;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    size_t i = 0;
+    while (i < length && blank(text[i]))
+        ++i;
+    long long value = 0;
+    size_t digits = 0;
+    for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
+    {
+        value = value * 10 + (text[i] - '0');
+        if (value > INT_MAX)
+            return -1;
+    }
+    while (i < length && blank(text[i]))
+        ++i;
+    if (digits == 0 || i != length)
+        return -1;
+    // 0 and 1 would reach a process group and init.
+    if (value <= 1 || value == static_cast<long long>(::getpid()))
+        return -1;
+    return static_cast<int>(value);
+}
+
+bool Util::signal_pid_file_process(const std::string& pid_file, const std::string& program, int signal,
+                                   const std::string& shell_line)
+{
+    const int pid = read_pid_file(pid_file);
+    if (pid < 0)
+    {
+        DebugMsg::print_console(pid_file, " names no process: ", program, " not signalled.");
+        return false;
+    }
+    if (dravik::io::signalProcess(pid, program, signal, shell_line) != 0)
+    {
+        DebugMsg::print_console("Process ", pid, " is not a running ", program, ": not signalled.");
+        return false;
+    }
     return true;
 }
 

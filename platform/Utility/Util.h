@@ -29,6 +29,44 @@ public:
         the file cannot be opened. */
     static bool load_file_to_vector(const std::string& path, std::vector<uint8_t>& bytes);
 
+    /** What load_document_to_vector did. */
+    enum class DocumentRead
+    {
+        loaded,
+        cannot_open,
+        too_large
+    };
+    /** load_file_to_vector for a file a peer can put on the device (the data and temporary
+        folders are the file command's): a file larger than the size of any document
+        (XUtility::C_maxDocumentSize), or than max_size where the reader's layout gives a
+        smaller bound, is not read into memory: too_large, the vector as it was, and the console
+        line "<reader>: <path> is <size> bytes, more than the <bound> read into memory". */
+    static DocumentRead load_document_to_vector(const std::string& path, std::vector<uint8_t>& bytes, const char* reader);
+    static DocumentRead load_document_to_vector(const std::string& path, std::vector<uint8_t>& bytes, const char* reader,
+                                                std::uint64_t max_size);
+    /** For a reader that streams such a file (line by line, or through a parser of its own):
+        true, with the same console line, when the file is larger than the size of any
+        document; false when it is not, or cannot be examined. */
+    static bool document_too_large(const std::string& path, const char* reader);
+
+    // ---- Pid files ------------------------------------------------------------------------
+
+    /** The most a pid file holds: a process number and a line end, with room to spare. */
+    static constexpr size_t C_MaxPidFileSize = 32;
+    /** The process number a pid file holds, read by the program (a pid file lies in the
+        temporary folder, which any peer can write with the file commands, so its text never
+        reaches a shell): decimal digits, with blanks and line ends around them only, above 1
+        and not this process. -1 for anything else: no file, another text, or more than
+        C_MaxPidFileSize bytes. */
+    static int read_pid_file(const std::string& path);
+    /** Sends the signal to the process the pid file names, only while it runs the program
+        named (dravik::io::signalProcess; shell_line is the command line it stands for). True
+        when the signal went; otherwise false with the console line "<pid file> names no
+        process: <program> not signalled." or "Process <n> is not a running <program>: not
+        signalled.". */
+    static bool signal_pid_file_process(const std::string& pid_file, const std::string& program, int signal,
+                                        const std::string& shell_line);
+
     // ---- Hexadecimal text -----------------------------------------------------------------
 
     /** 16 x high + low; '0'-'9', 'A'-'F', 'a'-'f' are digits, anything else counts as 0. */

@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace io = dravik::io;
 
@@ -106,6 +112,84 @@ TEST(DeviceIo, ShellLinesGoToTheInstalledRunner)
     EXPECT_EQ(zone, "UTC\n");
     io::setShellRunner(nullptr);
     EXPECT_EQ(shell.lines, (std::vector<std::string> { "ifconfig eth0 up", "argv:udhcpc", "capture:date +%Z" }));
+}
+
+namespace
+{
+/** A child process whose program name the kernel keeps as the given one; it waits to be ended. */
+pid_t childNamed(const char* name)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        ::prctl(PR_SET_NAME, name, 0, 0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+        for (;;)
+            ::pause();
+    }
+    return pid;
+}
+
+std::string programNameOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
+bool stillRuns(pid_t pid)
+{
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) == 0;
+}
+
+/** Waits for the child to end; true when a signal ended it. */
+bool endedBy(pid_t pid, int signal)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFSIGNALED(status) && WTERMSIG(status) == signal;
+}
+} // namespace
+
+// On the board a signal reaches a process only while it runs the program named; no number of 1
+// or below is ever signalled; with a runner installed the runner answers for its board, and a
+// runner that keeps no processes reaches none.
+TEST(DeviceIo, ASignalReachesOnlyAProcessRunningTheNamedProgram)
+{
+    const pid_t daemon = childNamed("ntpd");
+    const pid_t other = childNamed("other");
+    ASSERT_GT(daemon, 0);
+    ASSERT_GT(other, 0);
+    ASSERT_TRUE(dravik::test::eventually([&] { return programNameOf(daemon) == "ntpd" && programNameOf(other) == "other"; }));
+
+    errno = 0;
+    EXPECT_EQ(io::signalProcess(other, "ntpd", SIGKILL, "kill -9 `cat ./tmp/ntp.pid`"), -1);
+    EXPECT_EQ(errno, ESRCH);
+    for (const pid_t none : { 0, 1, -1 })
+    {
+        errno = 0;
+        EXPECT_EQ(io::signalProcess(none, "ntpd", 0, "kill -0"), -1) << none;
+        EXPECT_EQ(errno, EINVAL) << none;
+    }
+    RecordingShell shell;
+    io::setShellRunner(&shell);
+    errno = 0;
+    EXPECT_EQ(io::signalProcess(daemon, "ntpd", SIGKILL, "kill -9 `cat ./tmp/ntp.pid`"), -1);
+    EXPECT_EQ(errno, ESRCH);
+    io::setShellRunner(nullptr);
+    EXPECT_TRUE(shell.lines.empty());
+    EXPECT_TRUE(stillRuns(other));
+    EXPECT_TRUE(stillRuns(daemon)) << "the runner reached a process of the host";
+
+    EXPECT_EQ(io::signalProcess(daemon, "ntpd", SIGKILL, "kill -9 `cat ./tmp/ntp.pid`"), 0);
+    EXPECT_TRUE(endedBy(daemon, SIGKILL));
+    EXPECT_TRUE(stillRuns(other));
+    ::kill(other, SIGKILL);
+    EXPECT_TRUE(endedBy(other, SIGKILL));
 }
 
 TEST(DeviceIo, TheBoardsShellHandsBackWhatACommandPrinted)

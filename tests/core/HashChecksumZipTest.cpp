@@ -703,6 +703,36 @@ TEST(ZipArchive, AnEntryBeyondTheInMemoryLimitIsRefused)
         EXPECT_EQ(bytes[at], 0) << at;
 }
 
+// An archive a peer sent is unpacked only up to a bound: an entry one byte above it (zeros,
+// which pack to a few kilobytes) is refused before it is unpacked, one at the bound comes out
+// whole. Without a bound the same entry unpacks.
+TEST(ZipArchive, AnEntryAboveTheBoundOfAPeersArchiveIsNotUnpacked)
+{
+    const auto packedZeros = [](juce::int64 length) {
+        juce::ZipFile::Builder builder;
+        builder.addEntry(new ZeroStream(length), 9, "backup.xml", juce::Time(2020, 0, 1, 0, 0));
+        juce::MemoryOutputStream packed;
+        EXPECT_TRUE(builder.writeToStream(packed, nullptr));
+        return packed.getMemoryBlock();
+    };
+    const juce::int64 bound = XUtility::C_maxDocumentSize;
+    ASSERT_EQ(bound, juce::int64(64) * 1024 * 1024);
+
+    const juce::MemoryBlock over = packedZeros(bound + 1);
+    ASSERT_LT(over.getSize(), size_t(1) << 20);
+    juce::MemoryBlock out;
+    EXPECT_FALSE(XUtility::XunzipMemoryToMemory(over.getData(), static_cast<unsigned int>(over.getSize()), out, bound));
+    EXPECT_EQ(out.getSize(), 0u);
+
+    const juce::MemoryBlock at = packedZeros(bound);
+    ASSERT_TRUE(XUtility::XunzipMemoryToMemory(at.getData(), static_cast<unsigned int>(at.getSize()), out, bound));
+    EXPECT_EQ(static_cast<juce::int64>(out.getSize()), bound);
+
+    juce::MemoryBlock unbounded;
+    EXPECT_TRUE(XUtility::XunzipMemoryToMemory(over.getData(), static_cast<unsigned int>(over.getSize()), unbounded));
+    EXPECT_EQ(static_cast<juce::int64>(unbounded.getSize()), bound + 1);
+}
+
 // ---- Files ----------------------------------------------------------------------------------
 
 TEST(DataFile, WholeFileLoadsIntoACallerOwnedBuffer)

@@ -1,7 +1,9 @@
 #include "foundation/XOem.h"
+#include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 #include "TestSupport.h"
 
+#include "CapturedLog.h"
 #include "ChildProcess.h"
 #include "DiskSyncs.h"
 
@@ -240,6 +242,41 @@ TEST(XmlEnvelope, HeaderReadersReadADocumentOfAnySize)
     ASSERT_TRUE(writeText(file, "<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_APP_VERSION=\"" + longVersion + "\"/></ORVANE>"));
     EXPECT_EQ(XXMLUtility::XretrieverOrvaneXMLType(file, app, version, oem), 4);
     EXPECT_EQ(version.length(), static_cast<int>(longVersion.size()));
+}
+
+// A document a peer can put on the device is read up to 64 MiB: a file of exactly that size
+// reads, one byte more is refused unread with the reader's line; the reader without a bound
+// still reads it.
+TEST(XmlEnvelope, APeersDocumentIsReadUpTo64MiB)
+{
+    const std::string element = "<ORVANE><ORVANE_HEADER XML_TYPE=\"4\"/><ITEM N=\"1\"/></ORVANE>";
+    const auto bound = static_cast<size_t>(XUtility::C_maxDocumentSize);
+    ASSERT_EQ(bound, size_t(64) * 1024 * 1024);
+    TempFolder folder;
+    const juce::File file = folder.child("peer.xml");
+    // Blanks after the root element: the document stays well-formed and its tree the same.
+    std::string text = element;
+    text.resize(bound, ' ');
+    ASSERT_TRUE(writeText(file, text));
+    ASSERT_EQ(file.getSize(), static_cast<juce::int64>(bound));
+
+    juce::String error;
+    std::unique_ptr<juce::XmlElement> root;
+    auto lines = dravik::test::capturedLog([&] { root = XXMLUtility::XparsePeerDocument(file, "Reader::method", error); });
+    ASSERT_NE(root, nullptr) << error;
+    EXPECT_TRUE(lines.empty());
+    EXPECT_NE(root->getChildByName("ITEM"), nullptr);
+
+    ASSERT_TRUE(file.appendText(" "));
+    ASSERT_EQ(file.getSize(), static_cast<juce::int64>(bound) + 1);
+    lines = dravik::test::capturedLog([&] { root = XXMLUtility::XparsePeerDocument(file, "Reader::method", error); });
+    EXPECT_EQ(root, nullptr);
+    EXPECT_EQ(error, "file too large (67108865 bytes)");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], dravik::test::errorLine("Reader::method: " + file.getFullPathName().toStdString()
+                                                + " is 67108865 bytes, more than the 67108864 read into memory"));
+
+    EXPECT_NE(XXMLUtility::XparseXMLFile(file, error), nullptr);
 }
 
 TEST(XmlEnvelope, WellFormednessIsCheckedWithoutReadingAnythingElse)

@@ -9,6 +9,7 @@
 
 #include "definitions/XModuleDefinitionLibraries.h"
 #include "foundation/BinaryData.h"
+#include "foundation/XDevicePath.h"
 
 #include <gmock/gmock.h>
 
@@ -825,13 +826,18 @@ TEST_F(ControlBlockLibraryTest, AFileCopyPassesTheHeaderRulesOfLibraryFiles)
     EXPECT_EQ(fromFile.XgetNumberOfDefinition(), library.XgetNumberOfDefinition());
     EXPECT_EQ(fromFile.XgetDefinitionNameList(), library.XgetDefinitionNameList());
 
-    // A library file of any size is read.
+    // A library file larger than any document (the data folder's is a peer's) is refused
+    // unread, with its line, and loads nothing.
     std::string large = text;
     const size_t end = large.rfind("</ORVANE>");
     ASSERT_NE(end, std::string::npos);
     large.insert(end, blankRunsBeyond64MiB("<NOTE/>"));
     XCTLDefinitionLibrary fromLargeFile;
     const juce::String largePath = writeDeviceFile("/root/data/Large.xml", large);
-    EXPECT_TRUE(fromLargeFile.XloadLibraryConfigFile(largePath));
-    EXPECT_EQ(fromLargeFile.XgetDefinitionNameList(), library.XgetDefinitionNameList());
+    bool largeLoaded = true;
+    lines = capturedLog([&] { largeLoaded = fromLargeFile.XloadLibraryConfigFile(largePath); });
+    EXPECT_FALSE(largeLoaded);
+    EXPECT_THAT(lines, testing::ElementsAre(errorLine("XObjectDefinitionLibrary->XloadLibraryConfigFile: " + XgetDevicePath(largePath).toStdString()
+                                             + " is " + std::to_string(large.size()) + " bytes, more than the 67108864 read into memory")));
+    EXPECT_EQ(fromLargeFile.XgetNumberOfDefinition(), 0);
 }

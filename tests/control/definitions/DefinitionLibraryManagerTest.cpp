@@ -471,19 +471,24 @@ TEST_F(OfficialDriverListTest, AListThatBreaksJucesParserIsRefusedBeforeItSeesIt
     EXPECT_NE(manager.XgetLuaDeviceDriverDefinition(4100001), nullptr);
 }
 
-// No size limit: a list larger than 64 MiB is read like a small one.
-TEST_F(OfficialDriverListTest, AListOfAnySizeLoads)
+// The list comes from the maker's server: one larger than any document is refused unread, with
+// its line, and loads nothing.
+TEST_F(OfficialDriverListTest, AListAbove64MiBIsRefusedUnread)
 {
+    ASSERT_TRUE(initQuietly(OrvaneLibraryMode_ControlEngine));
     listFile("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE><LUA_DRIVER_LIST DRIVER_FILE_VERSION=\"5\">"
              + driverRow(4100001, "Hall", " PROCESSOR=\"\" LUA_SCRIPT=\"return 1\"") + blankRunsBeyond64MiB("<NOTE/>")
              + driverRow(4100002, "Stage", " PROCESSOR=\"\" LUA_SCRIPT=\"return 2\"") + "</LUA_DRIVER_LIST></ORVANE>");
     const juce::File list(XgetDevicePath(juce::String("/") + XDefinitionLibraryManager::C_officialDriverListFile));
     ASSERT_GT(list.getSize(), juce::int64(64) * 1024 * 1024);
-    ASSERT_TRUE(reloadList());
-    EXPECT_EQ(settings.XgetLuaDriverListVersion(), "5");
-    ASSERT_NE(manager.XgetLuaDeviceDriverDefinition(4100001), nullptr);
-    ASSERT_NE(manager.XgetLuaDeviceDriverDefinition(4100002), nullptr);
-    EXPECT_EQ(manager.XgetLuaDeviceDriverDefinition(4100002)->XgetLuaScript(), "return 2");
+    std::vector<LoggedLine> lines;
+    EXPECT_FALSE(reloadList(&lines));
+    EXPECT_THAT(lines, testing::ElementsAre(errorLine("XDefinitionLibraryManager::XloadLuaOfficalDriverListFromFile: "
+                                                      + list.getFullPathName().toStdString() + " is " + std::to_string(list.getSize())
+                                                      + " bytes, more than the 67108864 read into memory")));
+    EXPECT_EQ(settings.XgetLuaDriverListVersion(), "before");
+    EXPECT_EQ(manager.XgetLuaDeviceDriverDefinition(4100001), nullptr);
+    EXPECT_EQ(manager.XgetLuaDeviceDriverDefinition(4100002), nullptr);
 }
 
 TEST_F(OfficialDriverListTest, TheNonCachedOfficialDriversAreThoseOfTheListWithoutACacheFile)

@@ -121,22 +121,21 @@ TEST_F(LuaDriverLibraryTest, AFileThatIsNoDriverCacheIsRefusedWithItsLine)
     }
 }
 
-// No size limit: a cache file larger than 64 MiB installs its drivers like a small one, and the
-// driver it is named after counts as cached.
-TEST_F(LuaDriverLibraryTest, ACacheFileOfAnySizeInstallsItsDrivers)
+// The cache is written by driver packages and from the network: a cache file larger than any
+// document is refused unread, with its line, installs nothing, and its driver is not cached.
+TEST_F(LuaDriverLibraryTest, ACacheFileAbove64MiBIsRefusedUnread)
 {
     const juce::String path = cacheFile(4500050, driverRow(4500050, "Large", " LUA_SCRIPT=\"return 1\"") + blankRunsBeyond64MiB("<NOTE/>")
                                                      + driverRow(4500051, "Larger", " LUA_SCRIPT=\"return 2\""));
-    ASSERT_GT(juce::File(XgetDevicePath(path)).getSize(), juce::int64(64) * 1024 * 1024);
-    bool installed = false;
-    EXPECT_THAT(install(path, installed), IsEmpty());
-    EXPECT_TRUE(installed);
-    XLuaDeviceDriverDefinition* large = library.XgetLuaDeviceDriverDefinition(4500050);
-    ASSERT_NE(large, nullptr);
-    EXPECT_TRUE(large->XisDriverCached());
-    XLuaDeviceDriverDefinition* larger = library.XgetLuaDeviceDriverDefinition(4500051);
-    ASSERT_NE(larger, nullptr);
-    EXPECT_EQ(larger->XgetLuaScript(), "return 2");
+    const juce::File file(XgetDevicePath(path));
+    ASSERT_GT(file.getSize(), juce::int64(64) * 1024 * 1024);
+    bool installed = true;
+    EXPECT_THAT(install(path, installed),
+                ElementsAre(errorLine("XLuaDriverCacheFile::XLuaDriverCacheFile: " + file.getFullPathName().toStdString() + " is "
+                                      + std::to_string(file.getSize()) + " bytes, more than the 67108864 read into memory"),
+                            installLine("invalid XML Type detected in file:Lua_4500050.xml")));
+    EXPECT_FALSE(installed);
+    EXPECT_THAT(ids(library.XgetDefinitionIDList()), IsEmpty());
 }
 
 TEST_F(LuaDriverLibraryTest, OnlyLuaDriverIDsAreInstalledAndTheOtherDefinitionsOfTheFileStill)

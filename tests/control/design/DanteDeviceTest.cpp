@@ -320,9 +320,10 @@ TEST_F(DanteDeviceTest, ALuaDriversPanelsComeFromItsCachedDocumentOnly)
     file.deleteFile();
 }
 
-// The template file and the driver's cached document are read whatever their size (here more
-// than 64 MiB).
-TEST_F(DanteDeviceTest, ATemplateAndADriversDocumentOfAnySizeGiveTheirPanels)
+// The template file is read whatever its size (here more than 64 MiB); the driver's cached
+// document, which driver packages and the network write, only up to 64 MiB: a larger one is
+// refused with its line and gives no panel.
+TEST_F(DanteDeviceTest, ATemplateOfAnySizeGivesItsPanelsAndADriversDocumentAbove64MiBNone)
 {
     XSystemSetting::XgetInstance()->XinitializeApplication("DravikDanteTest", "Dante test", false, false);
     const juce::File folder = juce::File(XSystemSettingBase::XgetCurrent().m_settingsFolder).getChildFile("ThirdPartyControlScreen");
@@ -352,6 +353,18 @@ TEST_F(DanteDeviceTest, ATemplateAndADriversDocumentOfAnySizeGiveTheirPanels)
     {
         ASSERT_TRUE(writeText(c.file, grownPast64MiB(c.text))) << c.what;
         ASSERT_GT(c.file.getSize(), static_cast<juce::int64>(C_grownDocumentFloor)) << c.what;
+        if (c.file == cache)
+        {
+            bool created = true;
+            const auto lines = capturedLog([&] { created = c.device->XcreateDefaultChild(); });
+            EXPECT_FALSE(created);
+            EXPECT_THAT(lines, testing::Contains(errorLine("XDanteDevice::xcreateLuaDriverPanels: " + cache.getFullPathName().toStdString()
+                                                           + " is " + std::to_string(cache.getSize())
+                                                           + " bytes, more than the 67108864 read into memory")));
+            EXPECT_EQ(c.device->XgetAllChildrenArray().size(), 0);
+            // Within the bound the same document gives its panels.
+            ASSERT_TRUE(writeText(c.file, c.text));
+        }
         ASSERT_TRUE(c.device->XcreateDefaultChild()) << c.what;
         const auto& children = c.device->XgetAllChildrenArray();
         ASSERT_EQ(children.size(), 2) << c.what;

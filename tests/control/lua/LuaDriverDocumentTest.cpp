@@ -166,16 +166,16 @@ TEST_F(LuaDriverDocument, FilesThatBreakJucesParserAreRefusedBeforeItSeesThem)
 }
 
 // Read as JUCE's parser reads it: past a document type declaration without an ampersand, and
-// of any size (here more than 64 MiB).
+// large (here more than 16 MiB; above 64 MiB a driver document is not read, as a peer's).
 TEST_F(LuaDriverDocument, ALargeFileWithADocumentTypeIsRead)
 {
     std::string text = "<!DOCTYPE ORVANE [<!ELEMENT ORVANE ANY>]><ORVANE>";
     const std::string comment = "<!--" + std::string(1024 * 1024, ' ') + "-->";
-    for (int i = 0; i < 65; ++i)
+    for (int i = 0; i < 17; ++i)
         text += comment;
     text += "<LIBRARY><DRIVER_DEF>" + C_definition + "</DRIVER_DEF><LUA_INTERFACE_DEF/></LIBRARY></ORVANE>";
     const juce::String path = write(text);
-    ASSERT_GT(juce::File(path).getSize(), 64 * 1024 * 1024);
+    ASSERT_GT(juce::File(path).getSize(), 16 * 1024 * 1024);
     XLuaDriverContainer document;
     EXPECT_TRUE(document.XloadDriverXML(path));
     EXPECT_EQ(document.XgetDriverID(), 4500009u);

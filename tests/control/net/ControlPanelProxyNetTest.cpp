@@ -206,9 +206,11 @@ TEST_F(ControlPanelProxyNet, DriverIDTextsAreCutAtWhiteSpaceOnly)
     }
 }
 
-// Every local driver file is sent whole, however large, up to what the size of a transfer
-// names; one beyond that is not sent (it would go cut short) and says so.
-TEST_F(ControlPanelProxyNet, ADriverFileIsSentWholeUnlessATransferCannotNameItsSize)
+// A local driver file is read whole before it is sent, and the driver cache is written from
+// outside (driver packages, the device's file transfers): one of an ordinary size, large as it
+// may be, is sent whole; one larger than any document is not read, not sent, and says so, and
+// the deployment goes on.
+TEST_F(ControlPanelProxyNet, ADriverFileIsSentWholeUnlessItIsLargerThanAnyDocument)
 {
     const std::string large(17 * 1024 * 1024, 'L');
     localDriver(21, large);
@@ -217,7 +219,7 @@ TEST_F(ControlPanelProxyNet, ADriverFileIsSentWholeUnlessATransferCannotNameItsS
         // Sparse: it takes no room on the disk.
         std::FILE* file = std::fopen(huge.getFullPathName().toRawUTF8(), "w");
         ASSERT_NE(file, nullptr);
-        ASSERT_EQ(::ftruncate(::fileno(file), static_cast<off_t>(0x100000000LL)), 0);
+        ASSERT_EQ(::ftruncate(::fileno(file), static_cast<off_t>(64LL * 1024 * 1024 + 1)), 0);
         std::fclose(file);
     }
     auto* target = controller(C_wall);
@@ -230,7 +232,8 @@ TEST_F(ControlPanelProxyNet, ADriverFileIsSentWholeUnlessATransferCannotNameItsS
     EXPECT_FALSE(store.has(C_wall.driverPrefix + "22.xml"));
     EXPECT_THAT(lines, Contains(errorLine("XTevrinDeviceProxy::xloadDevicePanelConfig: Lua device driver file "
                                           + huge.getFullPathName().toStdString()
-                                          + " is larger than 4294967295 bytes, not sent!")));
+                                          + " is larger than 67108864 bytes, not sent!")));
+    EXPECT_EQ(store.file("/./ControlPanelConfig.xml"), "<PANEL/>");
     huge.deleteFile();
 }
 

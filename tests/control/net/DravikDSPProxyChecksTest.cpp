@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -923,5 +924,71 @@ TEST_F(DravikDSPProxyChecks, AFailedCurrentValueReadLeavesNoProgressShown)
     EXPECT_FALSE(record->XisDeviceActionInProgress()) << "the failed read's progress is still shown, at "
                                                       << record->XgetDeviceCurrentProgress() << " \""
                                                       << record->XgetDeviceCurrentProgressName() << "\"";
+}
+/** Gives the given number of zero bytes, which pack to a few kilobytes. */
+class ZeroStream : public juce::InputStream
+{
+public:
+    explicit ZeroStream(juce::int64 length) : total(length) {}
+    juce::int64 getTotalLength() override { return total; }
+    bool isExhausted() override { return position >= total; }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition(juce::int64 newPosition) override
+    {
+        position = juce::jlimit<juce::int64>(0, total, newPosition);
+        return true;
+    }
+    int read(void* destination, int maxBytes) override
+    {
+        const int count = static_cast<int>(juce::jmax<juce::int64>(0, juce::jmin<juce::int64>(maxBytes, total - position)));
+        std::memset(destination, 0, static_cast<size_t>(count));
+        position += count;
+        return count;
+    }
+
+private:
+    juce::int64 total;
+    juce::int64 position = 0;
+};
+
+/** A zip archive of one entry, as the device keeps its project backup. */
+std::string zipOf(juce::InputStream* entry)
+{
+    juce::ZipFile::Builder builder;
+    builder.addEntry(entry, 9, "ProjectFileBackup.xml", juce::Time(2024, 0, 1, 0, 0));
+    juce::MemoryOutputStream packed;
+    if (!builder.writeToStream(packed, nullptr))
+        return {};
+    return std::string(static_cast<const char*>(packed.getData()), packed.getDataSize());
+}
+
+// The project backup comes zipped from the device, which any peer may have written: a backup
+// that unpacks to more than any document is refused before it is unpacked, with its line, and
+// the local copy stays as it was; one of an ordinary size is unpacked into it.
+TEST_F(DravikDSPProxyChecks, AProjectBackupThatUnpacksAbove64MiBIsNotUnpackedAndTheLocalCopyStays)
+{
+    auto* proxy = dspProxy();
+    ASSERT_NE(proxy, nullptr);
+    constexpr juce::int64 C_bound = juce::int64(64) * 1024 * 1024;
+    const std::string large = zipOf(new ZeroStream(C_bound + 1));
+    ASSERT_FALSE(large.empty());
+    ASSERT_LT(large.size(), size_t(1) << 20) << "the archive itself is small";
+    device.put(XDravikDSPDeviceProxy::C_projectBackupFileName, large);
+    const juce::File copy = home.child("backup.xml");
+    ASSERT_TRUE(copy.replaceWithText("earlier copy"));
+
+    bool fetched = true;
+    const auto lines = capturedLog([&] {
+        fetched = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_FetchProjectBackup, copy.getFullPathName());
+    });
+    EXPECT_FALSE(fetched);
+    EXPECT_THAT(lines, Contains(errorLine("XDravikDeviceProxy->xreadDeviceFileToLocalFile: device file /root/data/ProjectFileBackup.xml "
+                                          "unpacks to 67108865 bytes, more than the 67108864 read into memory")));
+    EXPECT_EQ(readText(copy), "earlier copy");
+
+    const std::string project = "<PROJECT NAME=\"Hall\"/>";
+    device.put(XDravikDSPDeviceProxy::C_projectBackupFileName, zipOf(new juce::MemoryInputStream(project.data(), project.size(), true)));
+    EXPECT_TRUE(proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_FetchProjectBackup, copy.getFullPathName()));
+    EXPECT_EQ(readText(copy), project);
 }
 } // namespace

@@ -518,6 +518,30 @@ TEST_F(UpgradeLogTest, SlotFieldIsTakenOnlyFromTheBracketThatHoldsTwoDigits)
     EXPECT_EQ(completed_log_line(*logic, "[IO Card][0"), "[IO Card][0");
 }
 
+// The log lies in the temporary folder, which the file commands write, and its lines are read
+// whole: a log larger than any document is not read (the check succeeds as without a log), says
+// so, and stays; a failure it starts with is not reported.
+TEST_F(UpgradeLogTest, ALogAbove64MiBIsNotReadAndStays)
+{
+    constexpr juce::int64 C_bound = juce::int64(64) * 1024 * 1024;
+    const juce::File log = deviceFile("/root/tmp/dravik_upgrade.log");
+    ASSERT_TRUE(writeDevice("/root/tmp/dravik_upgrade.log", "[CPU] Update Failed\n"));
+    // Sparse: the line, then a hole.
+    ASSERT_EQ(0, ::truncate(log.getFullPathName().toRawUTF8(), static_cast<off_t>(C_bound + 1)));
+    bool result = false;
+    const std::string out = console([&] { result = logic->check_last_upgrade(); });
+    EXPECT_TRUE(result);
+    EXPECT_EQ(out, "[DEBUG] DravikPlatformLogic::check_last_upgrade: ./tmp/dravik_upgrade.log is 67108865 bytes, more than "
+                   "the 67108864 read into memory\n");
+    EXPECT_FALSE(contains(daemonLogTexts(), "Network Upgrade Result: [CPU] Update Failed"));
+    EXPECT_EQ(log.getSize(), C_bound + 1);
+
+    // The same log at its ordinary size is reported and removed.
+    EXPECT_FALSE(check("[CPU] Update Failed\n"));
+    EXPECT_NE(lastConsole.find("[DEBUG] Network Upgrade Result: [CPU] Update Failed\n"), std::string::npos);
+    EXPECT_FALSE(log.exists());
+}
+
 TEST_F(UpgradeLogTest, WithoutALogTheCheckSucceeds)
 {
     bool result = false;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 using namespace textcontrol;
 using dravik::test::eventually;
 
@@ -148,6 +150,37 @@ TEST_F(TextControlObjectsTest, UnusedRecordsAreSkippedAndTheCountNeverReadsPastT
     write_file(Dravik3rdPartyControl::C_ConfigPath, bytes);
     EXPECT_EQ(1, control->init_config());
     EXPECT_EQ(2u, control->control_count());
+}
+
+// The file is a peer's upload and its 16-bit count names at most 65535 records: a file longer
+// than the header and that many records is not read, with its console line, and the objects
+// loaded before stay; one of exactly that length is read.
+TEST_F(TextControlObjectsTest, AFileLongerThanItsLayoutIsRefusedAndTheLoadedObjectsStay)
+{
+    load();
+    ASSERT_EQ(standard_objects().size(), control->control_count());
+    constexpr long long C_layoutBound = 2 + 65535LL * 128;
+    const std::string path = Dravik3rdPartyControl::C_ConfigPath;
+    write_config({{"Other", flags_of(THIRDPARTY_FORM_RAW, false, false), 0, 0, 1, 0, 5, C_RawKey}});
+    // Sparse: the one record, then a hole.
+    ASSERT_EQ(0, ::truncate(path.c_str(), static_cast<off_t>(C_layoutBound + 1)));
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, control->init_config());
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "[DEBUG] Dravik3rdPartyControl::init_config: ./data/dravik_thirdparty is 8388483 bytes, more than the 8388482 "
+                   "read into memory\n");
+    EXPECT_EQ(standard_objects().size(), control->control_count());
+    Dravik3rdPartyControlDetails d;
+    EXPECT_TRUE(control->get_control("Mute", d));
+    EXPECT_FALSE(control->get_control("Other", d));
+
+    ASSERT_EQ(0, ::truncate(path.c_str(), static_cast<off_t>(C_layoutBound)));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(1, control->init_config());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(1u, control->control_count());
+    EXPECT_TRUE(control->get_control("Other", d));
 }
 
 TEST_F(TextControlObjectsTest, FirstRecordOfANameWins)

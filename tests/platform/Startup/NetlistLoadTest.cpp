@@ -248,6 +248,14 @@ TEST_F(NetlistLoadTest, AFileThatIsNoLoadableNetlistLeavesTheRunningOneAlone)
              return netlist.bytes();
          },
          "beyond its 8192 bytes"},
+        // The file is a peer's upload: one byte above the size of any document, it is not read.
+        {"above 64 MiB", [] {
+             Bytes bytes = full_netlist().bytes();
+             bytes.resize(64 * 1024 * 1024 + 1);
+             return bytes;
+         },
+         "[DEBUG] DravikPlatformLogic::netlist_init: ./data/dravik_netlist is 67108865 bytes, more than the 67108864 read into "
+         "memory\n"},
     };
     for (const Case& c : cases)
     {

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <fstream>
 #include <limits>
 #include <regex>
 #include <sstream>
@@ -71,6 +72,53 @@ TEST(Log, NumberingContinuesFromTheLastLineOfTheFile)
         EXPECT_EQ(c.first_number, lines.back().substr(0, lines.back().find(' '))) << c.name;
         // Earlier content stays: the file is appended to, never truncated.
         EXPECT_EQ(c.content, readText(file).substr(0, c.content.size())) << c.name;
+    }
+}
+
+// The log lies in the temporary folder, which the file commands write. Its last line is searched
+// for from the end, no further back than the size of any document: a last line that fits (with
+// its line feed) gives its number, a longer one says so and numbering starts at 0. The lines
+// are sparse: a number, then a hole without line feeds.
+TEST(Log, ALastLineLongerThan64MiBStartsTheNumberingAt0)
+{
+    constexpr long long C_bound = 64LL * 1024 * 1024;
+    const std::string before = "00000040 [x UTC] : a\n";
+    const struct
+    {
+        long long lineLength;
+        const char* first_number;
+        bool refused;
+    } cases[] = {
+        {C_bound - 1, "00000078", false},
+        {C_bound, "00000000", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.lineLength);
+        TempFolder folder;
+        const juce::File file = folder.child("orvane.log");
+        const std::string path = file.getFullPathName().toStdString();
+        ASSERT_TRUE(writeText(file, before + "00000077"));
+        ASSERT_EQ(0, ::truncate(path.c_str(), static_cast<off_t>(before.size() + c.lineLength)));
+        std::ofstream(path, std::ios::binary | std::ios::app) << '\n';
+        const juce::int64 size = file.getSize();
+
+        testing::internal::CaptureStdout();
+        {
+            FileLogger logger(path.c_str());
+            logger.print<logging::debug>("next");
+        }
+        const std::string console = testing::internal::GetCapturedStdout();
+        const std::string refusal = "[DEBUG] FileLogPolicy::read_log_number: the last line of " + path
+                                    + " is longer than the 67108864 bytes read: numbering starts at 0\n";
+        EXPECT_EQ(console, c.refused ? refusal : std::string());
+
+        std::ifstream in(path, std::ios::binary);
+        in.seekg(size);
+        std::string appended;
+        std::getline(in, appended);
+        EXPECT_EQ(c.first_number, appended.substr(0, appended.find(' ')));
+        EXPECT_EQ(file.getSize(), size + static_cast<juce::int64>(appended.size()) + 1) << "the log is only appended to";
     }
 }
 

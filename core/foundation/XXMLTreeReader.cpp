@@ -203,18 +203,6 @@ public:
     XTreeBuilder(const XTreeBuilder&) = delete;
     XTreeBuilder& operator=(const XTreeBuilder&) = delete;
 
-    static void startElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*, int namespaceCount, const xmlChar**,
-                             int attributeCount, int defaultedCount, const xmlChar** attributes)
-    {
-        of(context).start(localName, prefix, namespaceCount, attributeCount, defaultedCount, attributes);
-    }
-
-    static void endElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) { of(context).end(); }
-
-    static void characters(void* context, const xmlChar* text, int length) { of(context).text(text, length); }
-
-    static void cdataBlock(void* context, const xmlChar*, int) { of(context).abandon(); }
-
     /** The finished tree, or null when the builder gave up or the document did not close. */
     std::unique_ptr<juce::XmlElement> take()
     {
@@ -232,15 +220,6 @@ public:
         m_open.clear();
         m_root.reset();
     }
-
-private:
-    struct Open
-    {
-        juce::XmlElement* element;
-        size_t firstChild; // where its children begin in m_children
-    };
-
-    static XTreeBuilder& of(void* context) { return *static_cast<XTreeBuilder*>(static_cast<xmlParserCtxtPtr>(context)->_private); }
 
     void start(const xmlChar* localName, const xmlChar* prefix, int namespaceCount, int attributeCount, int defaultedCount, const xmlChar** attributes)
     {
@@ -306,6 +285,13 @@ private:
                 return abandon();
         }
     }
+
+private:
+    struct Open
+    {
+        juce::XmlElement* element;
+        size_t firstChild; // where its children begin in m_children
+    };
 
     /** The value libxml2 hands over, as text. Without entity substitution (which would also
         read external entities) libxml2 keeps an ampersand of a value, whether written "&amp;"
@@ -435,6 +421,81 @@ private:
     std::vector<juce::XmlElement*> m_children;
 };
 
+/** What the checking pass learns of a document as it goes, handed to libxml2's callbacks: how
+    deep its elements nest, and the tree builder when a tree is wanted. JUCE's parser reads a
+    document and deletes its tree by recursion, one level of the stack per level of elements,
+    so a document nested deeper than the limit is stopped here, before any tree is made. The
+    content of an entity comes as elements of its own parse (another context), once, at the
+    first reference; JUCE's parser puts those elements wherever the entity is referenced, so
+    the deepest entity content counts on top of the deepest element of the document. */
+class XParseState
+{
+public:
+    explicit XParseState(xmlParserCtxtPtr document) : m_document(document) {}
+
+    XParseState(const XParseState&) = delete;
+    XParseState& operator=(const XParseState&) = delete;
+
+    void build(XTreeBuilder* builder) { m_builder = builder; }
+
+    bool tooDeep() const { return m_tooDeep; }
+
+    static void startElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*, int namespaceCount, const xmlChar**,
+                             int attributeCount, int defaultedCount, const xmlChar** attributes)
+    {
+        XParseState& state = of(context);
+        const bool inDocument = context == state.m_document;
+        int& depth = inDocument ? state.m_depth : state.m_entityDepth;
+        int& deepest = inDocument ? state.m_deepest : state.m_deepestEntity;
+        deepest = std::max(deepest, ++depth);
+        if (state.m_deepest + state.m_deepestEntity > XXMLTreeReader::C_maxElementDepth)
+        {
+            state.m_tooDeep = true;
+            xmlStopParser(state.m_document);
+            if (!inDocument)
+                xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+            return;
+        }
+        if (inDocument && state.m_builder != nullptr)
+            state.m_builder->start(localName, prefix, namespaceCount, attributeCount, defaultedCount, attributes);
+    }
+
+    static void endElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+    {
+        XParseState& state = of(context);
+        const bool inDocument = context == state.m_document;
+        --(inDocument ? state.m_depth : state.m_entityDepth);
+        if (inDocument && state.m_builder != nullptr)
+            state.m_builder->end();
+    }
+
+    static void characters(void* context, const xmlChar* text, int length)
+    {
+        XParseState& state = of(context);
+        if (context == state.m_document && state.m_builder != nullptr)
+            state.m_builder->text(text, length);
+    }
+
+    static void cdataBlock(void* context, const xmlChar*, int)
+    {
+        XParseState& state = of(context);
+        if (state.m_builder != nullptr)
+            state.m_builder->abandon();
+    }
+
+private:
+    // The context of the document or of an entity's content: both carry the state.
+    static XParseState& of(void* context) { return *static_cast<XParseState*>(static_cast<xmlParserCtxtPtr>(context)->_private); }
+
+    xmlParserCtxtPtr m_document;
+    XTreeBuilder* m_builder = nullptr;
+    int m_depth = 0;
+    int m_deepest = 0;
+    int m_entityDepth = 0;
+    int m_deepestEntity = 0;
+    bool m_tooDeep = false;
+};
+
 /** Whether JUCE's parser could come to expand an entity of the document's type declaration
     without end. It reads the declaration's text as the run from "<!DOCTYPE" to the '>' that
     balances the '<' and '>' it has met, takes its declarations from that text by its own rough
@@ -489,6 +550,7 @@ bool XXMLTreeReader::XcheckDocument(const void* bytes, size_t length, juce::Stri
     std::call_once(initialised, [] { xmlInitParser(); });
 
     const auto* text = static_cast<const char*>(bytes);
+
     const bool building = tree != nullptr && !hasLongCharacterReference(text, length);
 
     // Fed in pieces: as libxml2's buffer moves on with the pieces, a document of any length up
@@ -501,11 +563,12 @@ bool XXMLTreeReader::XcheckDocument(const void* bytes, size_t length, juce::Stri
     // names is declared); of the content only the element tree is kept, when one is wanted.
     xmlSAXHandler handler;
     xmlSAXVersion(&handler, 2);
-    handler.startElementNs = building ? &XTreeBuilder::startElement : nullptr;
-    handler.endElementNs = building ? &XTreeBuilder::endElement : nullptr;
-    handler.characters = building ? &XTreeBuilder::characters : nullptr;
+    // The elements are followed in every pass, for their depth.
+    handler.startElementNs = &XParseState::startElement;
+    handler.endElementNs = &XParseState::endElement;
+    handler.characters = building ? &XParseState::characters : nullptr;
     handler.ignorableWhitespace = handler.characters;
-    handler.cdataBlock = building ? &XTreeBuilder::cdataBlock : nullptr;
+    handler.cdataBlock = building ? &XParseState::cdataBlock : nullptr;
     handler.comment = nullptr;
     handler.processingInstruction = nullptr;
     handler.reference = nullptr;
@@ -525,11 +588,13 @@ bool XXMLTreeReader::XcheckDocument(const void* bytes, size_t length, juce::Stri
     static constexpr char C_doctype[] = "<!DOCTYPE";
     const bool typeDeclared = memmem(text, length, C_doctype, sizeof C_doctype - 1) != nullptr;
     xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | (typeDeclared ? 0 : XML_PARSE_HUGE));
+    XParseState state(context);
+    context->_private = &state;
     std::unique_ptr<XTreeBuilder> builder;
     if (building)
     {
         builder = std::make_unique<XTreeBuilder>(context, length);
-        context->_private = builder.get();
+        state.build(builder.get());
     }
 
     constexpr size_t C_piece = 64 * 1024;
@@ -539,7 +604,11 @@ bool XXMLTreeReader::XcheckDocument(const void* bytes, size_t length, juce::Stri
     if (status == 0)
         status = xmlParseChunk(context, nullptr, 0, 1);
 
-    if (status != 0 || context->wellFormed == 0)
+    if (state.tooDeep())
+    {
+        error = "has elements nested deeper than " + juce::String(C_maxElementDepth) + " levels";
+    }
+    else if (status != 0 || context->wellFormed == 0)
     {
         // libxml2's message may quote the document's bytes, which need not be UTF-8: JUCE's
         // conversion trusts its bytes and walks past the end of a broken sequence.

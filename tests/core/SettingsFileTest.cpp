@@ -368,6 +368,17 @@ TEST_F(SettingsFile, DamagedOrForeignFilesChangeNothing)
     }
 }
 
+namespace
+{
+std::string repeated(const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+} // namespace
+
 TEST_F(SettingsFile, FilesThatBreakTheXmlParserAreRefusedBeforeItSeesThem)
 {
     // Each load runs in a child process: before the check, the first file made the parser read
@@ -391,6 +402,9 @@ TEST_F(SettingsFile, FilesThatBreakTheXmlParserAreRefusedBeforeItSeesThem)
           "not UTF-8" },
         { "unfinished comment", systemHeader() + "\n<SYSTEM_SETTINGS LANGUAGE=\"3\"/>\n<!-- </ORVANE>", "(line " },
         { "unfinished CDATA", "<ORVANE><SYSTEM_SETTINGS LANGUAGE=\"3\"><![CDATA[x</SYSTEM_SETTINGS></ORVANE>", "(line " },
+        // It reads and deletes elements by recursion: this one ended the process with a full stack.
+        { "300,000 nested elements", systemHeader() + "\n<SYSTEM_SETTINGS LANGUAGE=\"3\"/>" + repeated("<a>", 300000) + repeated("</a>", 300000) + "</ORVANE>",
+          "has elements nested deeper than 1000 levels" },
     };
 
     for (const auto& c : cases)

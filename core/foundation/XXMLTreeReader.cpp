@@ -14,8 +14,12 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <strings.h>
 
 namespace
 {
@@ -496,36 +500,108 @@ private:
     bool m_tooDeep = false;
 };
 
-/** Whether JUCE's parser could come to expand an entity of the document's type declaration
-    without end. It reads the declaration's text as the run from "<!DOCTYPE" to the '>' that
-    balances the '<' and '>' it has met, takes its declarations from that text by its own rough
-    reading (inside comments too, and past the declaration where its brackets do not balance)
-    and reads nothing from elsewhere, as it is given the text alone. Its expansion of an entity
-    whose value holds an ampersand can loop for ever; without an ampersand in that text, no
-    value it finds holds one. Each "<!DOCTYPE" of the bytes is read that way, since the parser
-    starts at one of them. */
-bool typeDeclarationMayLoop(const char* text, size_t length)
+/** Where JUCE's parser looks for a document type declaration: past blanks, comments and
+    processing instructions (the XML declaration is one to it), as its own skipping reads
+    them; the caller has dropped a byte-order mark as it does for that parser. In a
+    well-formed document only XML blanks stand there, so this is where the document's own
+    declaration is, if it has one; JUCE's parser reads no other. */
+const char* whereJuceReadsTheTypeDeclaration(const char* p, const char* end)
+{
+    for (;;)
+    {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
+            ++p;
+        const auto left = static_cast<size_t>(end - p);
+        const char* close = nullptr;
+        if (left >= 4 && std::memcmp(p, "<!--", 4) == 0)
+            close = static_cast<const char*>(memmem(p + 4, left - 4, "-->", 3));
+        else if (left >= 2 && std::memcmp(p, "<?", 2) == 0)
+            close = static_cast<const char*>(memmem(p + 2, left - 2, "?>", 2));
+        else
+            return p;
+        if (close == nullptr)
+            return end;
+        p = close + (p[1] == '!' ? 3 : 2);
+    }
+}
+
+/** The document type declaration as JUCE's parser takes it: the run from "<!DOCTYPE" to the
+    '>' that balances the '<' and '>' it has met. It takes the declarations from that text by
+    its own rough reading (inside comments too, and past the declaration where its brackets
+    do not balance) and reads nothing from elsewhere, as it is given the text alone. */
+struct XJuceTypeDeclaration
+{
+    size_t length = 0;      // 0: none
+    bool ampersand = false; // an entity value could refer to another: its expansion can loop for ever
+    size_t percents = 0;    // at most this many parameter-entity references
+};
+
+XJuceTypeDeclaration juceTypeDeclaration(const char* text, size_t length)
 {
     static constexpr char C_doctype[] = "<!DOCTYPE";
     constexpr size_t C_doctypeLength = sizeof C_doctype - 1;
     const char* const end = text + length;
-    for (const char* p = text; static_cast<size_t>(end - p) >= C_doctypeLength; ++p)
+    const char* p = text;
+    if (length >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+        p += 3;
+    p = whereJuceReadsTheTypeDeclaration(p, end);
+
+    XJuceTypeDeclaration declaration;
+    if (static_cast<size_t>(end - p) < C_doctypeLength || std::memcmp(p, C_doctype, C_doctypeLength) != 0)
+        return declaration;
+    const char* q = p + C_doctypeLength;
+    for (int open = 1; q < end && open > 0; ++q)
     {
-        p = static_cast<const char*>(memmem(p, static_cast<size_t>(end - p), C_doctype, C_doctypeLength));
-        if (p == nullptr)
-            return false;
-        int open = 1;
-        for (const char* q = p + C_doctypeLength; q < end && open > 0; ++q)
-        {
-            if (*q == '<')
-                ++open;
-            else if (*q == '>')
-                --open;
-            else if (*q == '&')
-                return true;
-        }
+        if (*q == '<')
+            ++open;
+        else if (*q == '>')
+            --open;
+        else if (*q == '&')
+            declaration.ampersand = true;
+        else if (*q == '%')
+            ++declaration.percents;
     }
-    return false;
+    declaration.length = static_cast<size_t>(q - p);
+    return declaration;
+}
+
+/** The references of the text JUCE's parser looks up in the type declaration: each ampersand
+    that starts neither a character reference nor one of the five entities it knows (in any
+    case of letters, as it compares them). Ampersands in comments and CDATA count too. */
+size_t entityLookUps(const char* text, size_t length)
+{
+    static constexpr std::string_view C_known[] = { "amp;", "quot;", "apos;", "lt;", "gt;" };
+    const char* const end = text + length;
+    size_t lookUps = 0;
+    for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(end - p)))) != nullptr;)
+    {
+        ++p;
+        if (p < end && *p == '#')
+            continue;
+        const auto left = static_cast<size_t>(end - p);
+        const bool known = std::any_of(std::begin(C_known), std::end(C_known), [p, left](std::string_view name) {
+            return left >= name.size() && strncasecmp(p, name.data(), name.size()) == 0;
+        });
+        lookUps += known ? 0 : 1;
+    }
+    return lookUps;
+}
+
+/** About how many bytes of its type declaration JUCE's parser walks to expand the document's
+    entity references. At the first reference it cuts the declaration into words; each
+    parameter-entity reference among them is looked up by walking all words, removed, and its
+    value's words put in its place one by one, each insertion moving the words after it (at
+    most the declaration's length per reference, so the words become at most length times
+    (references + 1)). Then every reference of the text is looked up by walking all words
+    again. None of it happens without a reference to look up. */
+double entityExpansionWork(const XJuceTypeDeclaration& declaration, size_t lookUps)
+{
+    if (declaration.length == 0 || lookUps == 0)
+        return 0;
+    const double length = static_cast<double>(declaration.length);
+    const double percents = static_cast<double>(declaration.percents);
+    const double words = length * (percents + 1);
+    return (static_cast<double>(lookUps) + percents * (length + 2)) * words;
 }
 } // namespace
 
@@ -550,6 +626,17 @@ bool XXMLTreeReader::XcheckDocument(const void* bytes, size_t length, juce::Stri
     std::call_once(initialised, [] { xmlInitParser(); });
 
     const auto* text = static_cast<const char*>(bytes);
+
+    // For every entity reference JUCE's parser walks the document's type declaration: the
+    // time would grow with both without bound. That is told from the text alone, before
+    // libxml2 spends time on references that would be refused anyway.
+    const XJuceTypeDeclaration declaration = juceTypeDeclaration(text, length);
+    if (!declaration.ampersand && declaration.length != 0
+        && entityExpansionWork(declaration, entityLookUps(text, length)) > C_maxEntityExpansionWork)
+    {
+        error = "has too many entity references for the length of its document type declaration";
+        return false;
+    }
 
     const bool building = tree != nullptr && !hasLongCharacterReference(text, length);
 
@@ -622,7 +709,7 @@ bool XXMLTreeReader::XcheckDocument(const void* bytes, size_t length, juce::Stri
         else
             error = "not well-formed";
     }
-    else if (context->myDoc != nullptr && context->myDoc->intSubset != nullptr && typeDeclarationMayLoop(text, length))
+    else if (declaration.ampersand)
     {
         error = "has an ampersand in its document type declaration";
     }

@@ -301,6 +301,12 @@ TEST(XmlEnvelope, WellFormednessIsCheckedWithoutReadingAnythingElse)
 
 namespace
 {
+/** The document with a type declaration whose internal subset is the given text. */
+std::string declaredDocument(const std::string& subset, const std::string& body)
+{
+    return C_declaration + "<!DOCTYPE ORVANE [" + subset + "]>\n<ORVANE>" + body + "</ORVANE>";
+}
+
 /** The answer of the work run on a thread of its own with a stack of the given size (times
     the scale of an instrumented build, whose frames are larger); false when there is no such
     thread. */
@@ -340,6 +346,77 @@ std::string eachOf(int count, const std::function<std::string(int)>& text)
     return result;
 }
 } // namespace
+
+// JUCE's parser looks each entity reference up by walking the whole type declaration, and the
+// check walked from every "<!DOCTYPE" of the text to the end of its declaration: the time
+// grew with the product of the two (16,000 declarations and references, 453 KB, took 5 s,
+// twice as many 22 s). Each document of about two megabytes here is refused or read well
+// within the wait limit of a child process, which takes a few hundredths of a second for a
+// document of that length and which the product would pass by minutes.
+TEST(XmlEnvelope, EntitiesOfATypeDeclarationAreRefusedOrReadInTimeOfTheDocumentsLength)
+{
+    const std::string tooMany = "has too many entity references for the length of its document type declaration";
+    const struct
+    {
+        const char* name;
+        std::string document;
+        std::optional<std::string> reason; // none: read, and every X has A="v"
+    } cases[] = {
+        { "many declarations, each referenced",
+          declaredDocument(eachOf(64000, [](int i) { return "<!ENTITY e" + std::to_string(i) + " \"v\"> "; }),
+                           eachOf(64000, [](int i) { return "<X A=\"&e" + std::to_string(i) + ";\"/>"; })),
+          tooMany },
+        { "a large internal subset before one entity referenced many times",
+          declaredDocument(eachOf(64000, [](int i) { return "<!ELEMENT x" + std::to_string(i) + " ANY> "; }) + "<!ENTITY e \"v\">",
+                           eachOf(64000, [](int) { return "<X A=\"&e;\"/>"; })),
+          tooMany },
+        { "parameter entities spliced into the declaration",
+          declaredDocument(eachOf(64000, [](int i) { return "<!ENTITY % p" + std::to_string(i) + " \"<!ELEMENT y" + std::to_string(i) + " ANY>\"> %p" + std::to_string(i) + ";"; })
+                               + "<!ENTITY e \"v\">",
+                           "<X A=\"&e;\"/>"),
+          tooMany },
+        // Entities that refer to others, each to ten of the one before.
+        { "nested entities",
+          declaredDocument("<!ENTITY l0 \"v\">" + eachOf(9, [](int i) {
+                               return "<!ENTITY l" + std::to_string(i + 1) + " \"" + eachOf(10, [i](int) { return "&l" + std::to_string(i) + ";"; }) + "\">";
+                           }),
+                           eachOf(100000, [](int) { return "<X A=\"&l9;\"/>"; })),
+          "" },
+        { "a large internal subset and one reference",
+          declaredDocument(eachOf(100000, [](int i) { return "<!ELEMENT x" + std::to_string(i) + " ANY> "; }) + "<!ENTITY e \"v\">",
+                           "<X A=\"&e;\"/>"),
+          std::nullopt },
+        { "a large internal subset and no reference",
+          declaredDocument(eachOf(100000, [](int i) { return "<!ELEMENT x" + std::to_string(i) + " ANY>"; }), "<X A=\"v\"/>"), std::nullopt },
+        { "many references to an entity of a short declaration",
+          declaredDocument("<!ENTITY e \"v\">", eachOf(200000, [](int) { return "<X A=\"&e;\"/>"; })), std::nullopt },
+        // JUCE's parser reads the declaration at the start of the document only.
+        { "type declarations in a comment",
+          C_declaration + "<!DOCTYPE ORVANE>\n<ORVANE><!-- " + eachOf(200000, [](int) { return "<!DOCTYPE "; }) + "--><X A=\"v\"/></ORVANE>",
+          std::nullopt },
+    };
+
+    TempFolder folder;
+    const juce::File file = folder.child("declared.xml");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeText(file, c.document));
+        EXPECT_EQ(answerInChild([&] {
+                      juce::String error;
+                      const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, error);
+                      if (c.reason)
+                          return root == nullptr && error.isNotEmpty() && error.contains(juce::String(*c.reason));
+                      if (root == nullptr || root->getFirstChildElement() == nullptr)
+                          return false;
+                      for (const auto* x : root->getChildWithTagNameIterator("X"))
+                          if (x->getStringAttribute("A") != "v")
+                              return false;
+                      return true;
+                  }),
+                  ChildOutcome::True);
+    }
+}
 
 // JUCE's parser reads elements, and its tree deletes them, by recursion: 300,000 nested
 // elements (2.1 MB) ended the process with a full stack, whichever parser built the tree.

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 const juce::String XSchematicContainer::C_elementName("SCHEMATIC");
@@ -310,13 +311,18 @@ bool XSchematicContainer::XloadContainerXMLFromDataBuffer(unsigned char* data, u
         return false;
     }
 
-    juce::XmlDocument document(juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size)));
-    const std::unique_ptr<juce::XmlElement> root = document.getDocumentElement();
+    // The buffer comes from a device: it gets the checked parse of every document from
+    // outside. Its text ends at the first NUL byte, as the text JUCE's parser reads from it
+    // did; what follows (a device may send the document in a zero-filled buffer) is ignored.
+    const auto* bytes = reinterpret_cast<const char*>(data);
+    const auto* nul = static_cast<const char*>(std::memchr(bytes, 0, size));
+    juce::String error;
+    const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXML(bytes, nul != nullptr ? static_cast<size_t>(nul - bytes) : size, error);
 
     if (root == nullptr)
     {
         logError("XSchematicContainer->XloadContainerXMLFromDataBuffer: Cannot Parse XML from buffer. Buffer size:"
-                 + juce::String(size) + " *** Error : " + document.getLastParseError());
+                 + juce::String(size) + " *** Error : " + error);
         return false;
     }
 

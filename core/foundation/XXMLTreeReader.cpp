@@ -14,8 +14,12 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <strings.h>
 
 namespace
 {
@@ -203,18 +207,6 @@ public:
     XTreeBuilder(const XTreeBuilder&) = delete;
     XTreeBuilder& operator=(const XTreeBuilder&) = delete;
 
-    static void startElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*, int namespaceCount, const xmlChar**,
-                             int attributeCount, int defaultedCount, const xmlChar** attributes)
-    {
-        of(context).start(localName, prefix, namespaceCount, attributeCount, defaultedCount, attributes);
-    }
-
-    static void endElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) { of(context).end(); }
-
-    static void characters(void* context, const xmlChar* text, int length) { of(context).text(text, length); }
-
-    static void cdataBlock(void* context, const xmlChar*, int) { of(context).abandon(); }
-
     /** The finished tree, or null when the builder gave up or the document did not close. */
     std::unique_ptr<juce::XmlElement> take()
     {
@@ -232,15 +224,6 @@ public:
         m_open.clear();
         m_root.reset();
     }
-
-private:
-    struct Open
-    {
-        juce::XmlElement* element;
-        size_t firstChild; // where its children begin in m_children
-    };
-
-    static XTreeBuilder& of(void* context) { return *static_cast<XTreeBuilder*>(static_cast<xmlParserCtxtPtr>(context)->_private); }
 
     void start(const xmlChar* localName, const xmlChar* prefix, int namespaceCount, int attributeCount, int defaultedCount, const xmlChar** attributes)
     {
@@ -306,6 +289,13 @@ private:
                 return abandon();
         }
     }
+
+private:
+    struct Open
+    {
+        juce::XmlElement* element;
+        size_t firstChild; // where its children begin in m_children
+    };
 
     /** The value libxml2 hands over, as text. Without entity substitution (which would also
         read external entities) libxml2 keeps an ampersand of a value, whether written "&amp;"
@@ -435,36 +425,183 @@ private:
     std::vector<juce::XmlElement*> m_children;
 };
 
-/** Whether JUCE's parser could come to expand an entity of the document's type declaration
-    without end. It reads the declaration's text as the run from "<!DOCTYPE" to the '>' that
-    balances the '<' and '>' it has met, takes its declarations from that text by its own rough
-    reading (inside comments too, and past the declaration where its brackets do not balance)
-    and reads nothing from elsewhere, as it is given the text alone. Its expansion of an entity
-    whose value holds an ampersand can loop for ever; without an ampersand in that text, no
-    value it finds holds one. Each "<!DOCTYPE" of the bytes is read that way, since the parser
-    starts at one of them. */
-bool typeDeclarationMayLoop(const char* text, size_t length)
+/** What the checking pass learns of a document as it goes, handed to libxml2's callbacks: how
+    deep its elements nest, and the tree builder when a tree is wanted. JUCE's parser reads a
+    document and deletes its tree by recursion, one level of the stack per level of elements,
+    so a document nested deeper than the limit is stopped here, before any tree is made. The
+    content of an entity comes as elements of its own parse (another context), once, at the
+    first reference; JUCE's parser puts those elements wherever the entity is referenced, so
+    the deepest entity content counts on top of the deepest element of the document. */
+class XParseState
+{
+public:
+    explicit XParseState(xmlParserCtxtPtr document) : m_document(document) {}
+
+    XParseState(const XParseState&) = delete;
+    XParseState& operator=(const XParseState&) = delete;
+
+    void build(XTreeBuilder* builder) { m_builder = builder; }
+
+    bool tooDeep() const { return m_tooDeep; }
+
+    static void startElement(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*, int namespaceCount, const xmlChar**,
+                             int attributeCount, int defaultedCount, const xmlChar** attributes)
+    {
+        XParseState& state = of(context);
+        const bool inDocument = context == state.m_document;
+        int& depth = inDocument ? state.m_depth : state.m_entityDepth;
+        int& deepest = inDocument ? state.m_deepest : state.m_deepestEntity;
+        deepest = std::max(deepest, ++depth);
+        if (state.m_deepest + state.m_deepestEntity > XXMLTreeReader::C_maxElementDepth)
+        {
+            state.m_tooDeep = true;
+            xmlStopParser(state.m_document);
+            if (!inDocument)
+                xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+            return;
+        }
+        if (inDocument && state.m_builder != nullptr)
+            state.m_builder->start(localName, prefix, namespaceCount, attributeCount, defaultedCount, attributes);
+    }
+
+    static void endElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+    {
+        XParseState& state = of(context);
+        const bool inDocument = context == state.m_document;
+        --(inDocument ? state.m_depth : state.m_entityDepth);
+        if (inDocument && state.m_builder != nullptr)
+            state.m_builder->end();
+    }
+
+    static void characters(void* context, const xmlChar* text, int length)
+    {
+        XParseState& state = of(context);
+        if (context == state.m_document && state.m_builder != nullptr)
+            state.m_builder->text(text, length);
+    }
+
+    static void cdataBlock(void* context, const xmlChar*, int)
+    {
+        XParseState& state = of(context);
+        if (state.m_builder != nullptr)
+            state.m_builder->abandon();
+    }
+
+private:
+    // The context of the document or of an entity's content: both carry the state.
+    static XParseState& of(void* context) { return *static_cast<XParseState*>(static_cast<xmlParserCtxtPtr>(context)->_private); }
+
+    xmlParserCtxtPtr m_document;
+    XTreeBuilder* m_builder = nullptr;
+    int m_depth = 0;
+    int m_deepest = 0;
+    int m_entityDepth = 0;
+    int m_deepestEntity = 0;
+    bool m_tooDeep = false;
+};
+
+/** Where JUCE's parser looks for a document type declaration: past blanks, comments and
+    processing instructions (the XML declaration is one to it), as its own skipping reads
+    them; the caller has dropped a byte-order mark as it does for that parser. In a
+    well-formed document only XML blanks stand there, so this is where the document's own
+    declaration is, if it has one; JUCE's parser reads no other. */
+const char* whereJuceReadsTheTypeDeclaration(const char* p, const char* end)
+{
+    for (;;)
+    {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
+            ++p;
+        const auto left = static_cast<size_t>(end - p);
+        const char* close = nullptr;
+        if (left >= 4 && std::memcmp(p, "<!--", 4) == 0)
+            close = static_cast<const char*>(memmem(p + 4, left - 4, "-->", 3));
+        else if (left >= 2 && std::memcmp(p, "<?", 2) == 0)
+            close = static_cast<const char*>(memmem(p + 2, left - 2, "?>", 2));
+        else
+            return p;
+        if (close == nullptr)
+            return end;
+        p = close + (p[1] == '!' ? 3 : 2);
+    }
+}
+
+/** The document type declaration as JUCE's parser takes it: the run from "<!DOCTYPE" to the
+    '>' that balances the '<' and '>' it has met. It takes the declarations from that text by
+    its own rough reading (inside comments too, and past the declaration where its brackets
+    do not balance) and reads nothing from elsewhere, as it is given the text alone. */
+struct XJuceTypeDeclaration
+{
+    size_t length = 0;      // 0: none
+    bool ampersand = false; // an entity value could refer to another: its expansion can loop for ever
+    size_t percents = 0;    // at most this many parameter-entity references
+};
+
+XJuceTypeDeclaration juceTypeDeclaration(const char* text, size_t length)
 {
     static constexpr char C_doctype[] = "<!DOCTYPE";
     constexpr size_t C_doctypeLength = sizeof C_doctype - 1;
     const char* const end = text + length;
-    for (const char* p = text; static_cast<size_t>(end - p) >= C_doctypeLength; ++p)
+    const char* p = text;
+    if (length >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+        p += 3;
+    p = whereJuceReadsTheTypeDeclaration(p, end);
+
+    XJuceTypeDeclaration declaration;
+    if (static_cast<size_t>(end - p) < C_doctypeLength || std::memcmp(p, C_doctype, C_doctypeLength) != 0)
+        return declaration;
+    const char* q = p + C_doctypeLength;
+    for (int open = 1; q < end && open > 0; ++q)
     {
-        p = static_cast<const char*>(memmem(p, static_cast<size_t>(end - p), C_doctype, C_doctypeLength));
-        if (p == nullptr)
-            return false;
-        int open = 1;
-        for (const char* q = p + C_doctypeLength; q < end && open > 0; ++q)
-        {
-            if (*q == '<')
-                ++open;
-            else if (*q == '>')
-                --open;
-            else if (*q == '&')
-                return true;
-        }
+        if (*q == '<')
+            ++open;
+        else if (*q == '>')
+            --open;
+        else if (*q == '&')
+            declaration.ampersand = true;
+        else if (*q == '%')
+            ++declaration.percents;
     }
-    return false;
+    declaration.length = static_cast<size_t>(q - p);
+    return declaration;
+}
+
+/** The references of the text JUCE's parser looks up in the type declaration: each ampersand
+    that starts neither a character reference nor one of the five entities it knows (in any
+    case of letters, as it compares them). Ampersands in comments and CDATA count too. */
+size_t entityLookUps(const char* text, size_t length)
+{
+    static constexpr std::string_view C_known[] = { "amp;", "quot;", "apos;", "lt;", "gt;" };
+    const char* const end = text + length;
+    size_t lookUps = 0;
+    for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(end - p)))) != nullptr;)
+    {
+        ++p;
+        if (p < end && *p == '#')
+            continue;
+        const auto left = static_cast<size_t>(end - p);
+        const bool known = std::any_of(std::begin(C_known), std::end(C_known), [p, left](std::string_view name) {
+            return left >= name.size() && strncasecmp(p, name.data(), name.size()) == 0;
+        });
+        lookUps += known ? 0 : 1;
+    }
+    return lookUps;
+}
+
+/** About how many bytes of its type declaration JUCE's parser walks to expand the document's
+    entity references. At the first reference it cuts the declaration into words; each
+    parameter-entity reference among them is looked up by walking all words, removed, and its
+    value's words put in its place one by one, each insertion moving the words after it (at
+    most the declaration's length per reference, so the words become at most length times
+    (references + 1)). Then every reference of the text is looked up by walking all words
+    again. None of it happens without a reference to look up. */
+double entityExpansionWork(const XJuceTypeDeclaration& declaration, size_t lookUps)
+{
+    if (declaration.length == 0 || lookUps == 0)
+        return 0;
+    const double length = static_cast<double>(declaration.length);
+    const double percents = static_cast<double>(declaration.percents);
+    const double words = length * (percents + 1);
+    return (static_cast<double>(lookUps) + percents * (length + 2)) * words;
 }
 } // namespace
 
@@ -489,6 +626,18 @@ bool XXMLTreeReader::XcheckDocument(const void* bytes, size_t length, juce::Stri
     std::call_once(initialised, [] { xmlInitParser(); });
 
     const auto* text = static_cast<const char*>(bytes);
+
+    // For every entity reference JUCE's parser walks the document's type declaration: the
+    // time would grow with both without bound. That is told from the text alone, before
+    // libxml2 spends time on references that would be refused anyway.
+    const XJuceTypeDeclaration declaration = juceTypeDeclaration(text, length);
+    if (!declaration.ampersand && declaration.length != 0
+        && entityExpansionWork(declaration, entityLookUps(text, length)) > C_maxEntityExpansionWork)
+    {
+        error = "has too many entity references for the length of its document type declaration";
+        return false;
+    }
+
     const bool building = tree != nullptr && !hasLongCharacterReference(text, length);
 
     // Fed in pieces: as libxml2's buffer moves on with the pieces, a document of any length up
@@ -501,11 +650,12 @@ bool XXMLTreeReader::XcheckDocument(const void* bytes, size_t length, juce::Stri
     // names is declared); of the content only the element tree is kept, when one is wanted.
     xmlSAXHandler handler;
     xmlSAXVersion(&handler, 2);
-    handler.startElementNs = building ? &XTreeBuilder::startElement : nullptr;
-    handler.endElementNs = building ? &XTreeBuilder::endElement : nullptr;
-    handler.characters = building ? &XTreeBuilder::characters : nullptr;
+    // The elements are followed in every pass, for their depth.
+    handler.startElementNs = &XParseState::startElement;
+    handler.endElementNs = &XParseState::endElement;
+    handler.characters = building ? &XParseState::characters : nullptr;
     handler.ignorableWhitespace = handler.characters;
-    handler.cdataBlock = building ? &XTreeBuilder::cdataBlock : nullptr;
+    handler.cdataBlock = building ? &XParseState::cdataBlock : nullptr;
     handler.comment = nullptr;
     handler.processingInstruction = nullptr;
     handler.reference = nullptr;
@@ -525,11 +675,13 @@ bool XXMLTreeReader::XcheckDocument(const void* bytes, size_t length, juce::Stri
     static constexpr char C_doctype[] = "<!DOCTYPE";
     const bool typeDeclared = memmem(text, length, C_doctype, sizeof C_doctype - 1) != nullptr;
     xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | (typeDeclared ? 0 : XML_PARSE_HUGE));
+    XParseState state(context);
+    context->_private = &state;
     std::unique_ptr<XTreeBuilder> builder;
     if (building)
     {
         builder = std::make_unique<XTreeBuilder>(context, length);
-        context->_private = builder.get();
+        state.build(builder.get());
     }
 
     constexpr size_t C_piece = 64 * 1024;
@@ -539,7 +691,11 @@ bool XXMLTreeReader::XcheckDocument(const void* bytes, size_t length, juce::Stri
     if (status == 0)
         status = xmlParseChunk(context, nullptr, 0, 1);
 
-    if (status != 0 || context->wellFormed == 0)
+    if (state.tooDeep())
+    {
+        error = "has elements nested deeper than " + juce::String(C_maxElementDepth) + " levels";
+    }
+    else if (status != 0 || context->wellFormed == 0)
     {
         // libxml2's message may quote the document's bytes, which need not be UTF-8: JUCE's
         // conversion trusts its bytes and walks past the end of a broken sequence.
@@ -553,7 +709,7 @@ bool XXMLTreeReader::XcheckDocument(const void* bytes, size_t length, juce::Stri
         else
             error = "not well-formed";
     }
-    else if (context->myDoc != nullptr && context->myDoc->intSubset != nullptr && typeDeclarationMayLoop(text, length))
+    else if (declaration.ampersand)
     {
         error = "has an ampersand in its document type declaration";
     }

@@ -385,11 +385,16 @@ std::unique_ptr<juce::XmlElement> XXMLUtility::XparseXMLFile(const juce::File& f
         error = "cannot read the file";
         return nullptr;
     }
+    return XparseXML(content.getData(), content.getSize(), error);
+}
 
+std::unique_ptr<juce::XmlElement> XXMLUtility::XparseXML(const void* data, size_t size, juce::String& error)
+{
+    error.clear();
     // The tree is read as UTF-8 whatever the declaration says; bytes in another encoding would
     // reach JUCE's character walk unchecked.
-    const auto* bytes = static_cast<const char*>(content.getData());
-    size_t length = content.getSize();
+    const auto* bytes = static_cast<const char*>(data);
+    size_t length = bytes != nullptr ? size : 0;
     if (length >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0)
     {
         bytes += 3;
@@ -402,7 +407,7 @@ std::unique_ptr<juce::XmlElement> XXMLUtility::XparseXMLFile(const juce::File& f
     // damaged documents: it sees only what libxml2 found well-formed, and only where the pass
     // left the tree to it.
     std::unique_ptr<juce::XmlElement> root;
-    if (!XXMLTreeReader::XcheckDocument(content.getData(), content.getSize(), error, utf8 ? &root : nullptr))
+    if (!XXMLTreeReader::XcheckDocument(data, size, error, utf8 ? &root : nullptr))
         return nullptr;
     if (!utf8)
     {

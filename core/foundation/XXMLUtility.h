@@ -164,17 +164,20 @@ public:
     /** The text escaped for an attribute value: & " ' < > become entities. */
     static juce::String XconvertTextForXML(const juce::String& text);
 
-    /** True when the bytes are one well-formed XML document, as libxml2 reads it: no DTD or
-        external entity is loaded and the network is never asked. Otherwise false, with
-        libxml2's reason in error. */
+    /** True when the bytes are one well-formed XML document, as libxml2 reads it, that JUCE's
+        parser reads in bounded time and stack (XXMLTreeReader::XcheckDocument: nesting depth,
+        the entities of a document type declaration): no DTD or external entity is loaded and
+        the network is never asked. Otherwise false, with the reason in error. */
     static bool XisWellFormedXML(const void* bytes, size_t length, juce::String& error);
-    /** The document in a file from disk or the network, parsed: taken only when it is
-        well-formed and its document type declaration gives JUCE's parser no entity to expand
-        without end (XisWellFormedXML), and it is UTF-8 without NUL bytes (a UTF-8 byte-order
-        mark may lead). The tree is the one juce::XmlDocument makes of the text: the checking
-        pass builds it where it is sure to be the same (XXMLTreeReader), JUCE's parser
-        otherwise. Null, with the reason in error, when the file is missing, unreadable or
-        larger than maxSize bytes, or refused by those checks. */
+    /** The document in the bytes, parsed: taken only when XisWellFormedXML takes it and it is
+        UTF-8 without NUL bytes (a UTF-8 byte-order mark may lead). The tree is the one
+        juce::XmlDocument makes of the text: the checking pass builds it where it is sure to be
+        the same (XXMLTreeReader), JUCE's parser otherwise. Null, with the reason in error,
+        when refused by those checks. */
+    static std::unique_ptr<juce::XmlElement> XparseXML(const void* bytes, size_t length, juce::String& error);
+    /** The document in a file from disk or the network, parsed as XparseXML parses it. Null,
+        with the reason in error, when the file is missing, unreadable or larger than maxSize
+        bytes, or refused by XparseXML. */
     static std::unique_ptr<juce::XmlElement> XparseXMLFile(const juce::File& file, juce::int64 maxSize, juce::String& error);
     /** The same without a limit on the size. */
     static std::unique_ptr<juce::XmlElement> XparseXMLFile(const juce::File& file, juce::String& error);

@@ -368,6 +368,27 @@ TEST_F(SettingsFile, DamagedOrForeignFilesChangeNothing)
     }
 }
 
+namespace
+{
+std::string repeated(const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+/** The text times times, with "#" replaced by 0, 1, 2 and so on. */
+std::string numbered(const std::string& text, int times)
+{
+    const size_t at = text.find('#');
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text.substr(0, at) + std::to_string(i) + text.substr(at + 1);
+    return result;
+}
+} // namespace
+
 TEST_F(SettingsFile, FilesThatBreakTheXmlParserAreRefusedBeforeItSeesThem)
 {
     // Each load runs in a child process: before the check, the first file made the parser read
@@ -391,6 +412,13 @@ TEST_F(SettingsFile, FilesThatBreakTheXmlParserAreRefusedBeforeItSeesThem)
           "not UTF-8" },
         { "unfinished comment", systemHeader() + "\n<SYSTEM_SETTINGS LANGUAGE=\"3\"/>\n<!-- </ORVANE>", "(line " },
         { "unfinished CDATA", "<ORVANE><SYSTEM_SETTINGS LANGUAGE=\"3\"><![CDATA[x</SYSTEM_SETTINGS></ORVANE>", "(line " },
+        // It reads and deletes elements by recursion: this one ended the process with a full stack.
+        { "300,000 nested elements", systemHeader() + "\n<SYSTEM_SETTINGS LANGUAGE=\"3\"/>" + repeated("<a>", 300000) + repeated("</a>", 300000) + "</ORVANE>",
+          "has elements nested deeper than 1000 levels" },
+        // It looks each reference up in the whole declaration: minutes for these.
+        { "many entities, each referenced", "<!DOCTYPE ORVANE [" + numbered("<!ENTITY e# \"3\"> ", 64000) + "]>\n<ORVANE>"
+              + numbered("<SYSTEM_SETTINGS LANGUAGE=\"&e#;\"/>", 64000) + "</ORVANE>",
+          "has too many entity references for the length of its document type declaration" },
     };
 
     for (const auto& c : cases)

@@ -1,5 +1,6 @@
 #include "foundation/XOem.h"
 #include "foundation/XUtility.h"
+#include "foundation/XXMLTreeReader.h"
 #include "foundation/XXMLUtility.h"
 #include "TestSupport.h"
 
@@ -10,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
 
+#include <pthread.h>
 #include <sys/stat.h>
 
 using dravik::test::answerInChild;
@@ -330,6 +333,192 @@ TEST(XmlEnvelope, WellFormednessIsCheckedWithoutReadingAnythingElse)
             EXPECT_TRUE(error.isEmpty()) << error;
         else
             EXPECT_NE(error.toStdString().find(c.reason), std::string::npos) << error;
+    }
+}
+
+namespace
+{
+/** The document with a type declaration whose internal subset is the given text. */
+std::string declaredDocument(const std::string& subset, const std::string& body)
+{
+    return C_declaration + "<!DOCTYPE ORVANE [" + subset + "]>\n<ORVANE>" + body + "</ORVANE>";
+}
+
+/** The answer of the work run on a thread of its own with a stack of the given size (times
+    the scale of an instrumented build, whose frames are larger); false when there is no such
+    thread. */
+bool onThreadWithStack(size_t bytes, const std::function<bool()>& work)
+{
+#ifdef DRAVIK_SANITIZER_STACK_SCALE
+    bytes *= DRAVIK_SANITIZER_STACK_SCALE;
+#endif
+    struct Run
+    {
+        const std::function<bool()>& work;
+        bool answer = false;
+    } run { work };
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return false;
+    pthread_t thread;
+    const bool started = pthread_attr_setstacksize(&attributes, bytes) == 0
+        && pthread_create(&thread, &attributes, [](void* argument) -> void* {
+               auto* r = static_cast<Run*>(argument);
+               r->answer = r->work();
+               return nullptr;
+           }, &run) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!started)
+        return false;
+    pthread_join(thread, nullptr);
+    return run.answer;
+}
+
+/** count times the text made by the function of the index. */
+std::string eachOf(int count, const std::function<std::string(int)>& text)
+{
+    std::string result;
+    for (int i = 0; i < count; ++i)
+        result += text(i);
+    return result;
+}
+} // namespace
+
+// JUCE's parser looks each entity reference up by walking the whole type declaration, and the
+// check walked from every "<!DOCTYPE" of the text to the end of its declaration: the time
+// grew with the product of the two (16,000 declarations and references, 453 KB, took 5 s,
+// twice as many 22 s). Each document of about two megabytes here is refused or read well
+// within the wait limit of a child process, which takes a few hundredths of a second for a
+// document of that length and which the product would pass by minutes.
+TEST(XmlEnvelope, EntitiesOfATypeDeclarationAreRefusedOrReadInTimeOfTheDocumentsLength)
+{
+    const std::string tooMany = "has too many entity references for the length of its document type declaration";
+    const struct
+    {
+        const char* name;
+        std::string document;
+        std::optional<std::string> reason; // none: read, and every X has A="v"
+    } cases[] = {
+        { "many declarations, each referenced",
+          declaredDocument(eachOf(64000, [](int i) { return "<!ENTITY e" + std::to_string(i) + " \"v\"> "; }),
+                           eachOf(64000, [](int i) { return "<X A=\"&e" + std::to_string(i) + ";\"/>"; })),
+          tooMany },
+        { "a large internal subset before one entity referenced many times",
+          declaredDocument(eachOf(64000, [](int i) { return "<!ELEMENT x" + std::to_string(i) + " ANY> "; }) + "<!ENTITY e \"v\">",
+                           eachOf(64000, [](int) { return "<X A=\"&e;\"/>"; })),
+          tooMany },
+        { "parameter entities spliced into the declaration",
+          declaredDocument(eachOf(64000, [](int i) { return "<!ENTITY % p" + std::to_string(i) + " \"<!ELEMENT y" + std::to_string(i) + " ANY>\"> %p" + std::to_string(i) + ";"; })
+                               + "<!ENTITY e \"v\">",
+                           "<X A=\"&e;\"/>"),
+          tooMany },
+        // Entities that refer to others, each to ten of the one before.
+        { "nested entities",
+          declaredDocument("<!ENTITY l0 \"v\">" + eachOf(9, [](int i) {
+                               return "<!ENTITY l" + std::to_string(i + 1) + " \"" + eachOf(10, [i](int) { return "&l" + std::to_string(i) + ";"; }) + "\">";
+                           }),
+                           eachOf(100000, [](int) { return "<X A=\"&l9;\"/>"; })),
+          "" },
+        { "a large internal subset and one reference",
+          declaredDocument(eachOf(100000, [](int i) { return "<!ELEMENT x" + std::to_string(i) + " ANY> "; }) + "<!ENTITY e \"v\">",
+                           "<X A=\"&e;\"/>"),
+          std::nullopt },
+        { "a large internal subset and no reference",
+          declaredDocument(eachOf(100000, [](int i) { return "<!ELEMENT x" + std::to_string(i) + " ANY>"; }), "<X A=\"v\"/>"), std::nullopt },
+        { "many references to an entity of a short declaration",
+          declaredDocument("<!ENTITY e \"v\">", eachOf(200000, [](int) { return "<X A=\"&e;\"/>"; })), std::nullopt },
+        // JUCE's parser reads the declaration at the start of the document only.
+        { "type declarations in a comment",
+          C_declaration + "<!DOCTYPE ORVANE>\n<ORVANE><!-- " + eachOf(200000, [](int) { return "<!DOCTYPE "; }) + "--><X A=\"v\"/></ORVANE>",
+          std::nullopt },
+    };
+
+    TempFolder folder;
+    const juce::File file = folder.child("declared.xml");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeText(file, c.document));
+        EXPECT_EQ(answerInChild([&] {
+                      juce::String error;
+                      const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, error);
+                      if (c.reason)
+                          return root == nullptr && error.isNotEmpty() && error.contains(juce::String(*c.reason));
+                      if (root == nullptr || root->getFirstChildElement() == nullptr)
+                          return false;
+                      for (const auto* x : root->getChildWithTagNameIterator("X"))
+                          if (x->getStringAttribute("A") != "v")
+                              return false;
+                      return true;
+                  }),
+                  ChildOutcome::True);
+    }
+}
+
+// JUCE's parser reads elements, and its tree deletes them, by recursion: 300,000 nested
+// elements (2.1 MB) ended the process with a full stack, whichever parser built the tree.
+// The limit stays far above what the documents of this system nest and far below what a
+// thread's stack holds: a document at the limit is read even on a thread with a quarter of
+// the stack that the threads which read documents have.
+TEST(XmlEnvelope, DocumentsNestedDeeperThanTheLimitAreRefusedBeforeATreeIsMade)
+{
+    const int limit = XXMLTreeReader::C_maxElementDepth;
+    ASSERT_GE(limit, 256);
+    auto nested = [](int depth, const std::string& inside) {
+        return C_declaration + eachOf(depth, [](int) { return std::string("<a>"); }) + inside + eachOf(depth, [](int) { return std::string("</a>"); });
+    };
+    // An entity's elements stand wherever it is referenced.
+    const std::string entityOf200 = "<!DOCTYPE a [<!ENTITY e \"" + eachOf(200, [](int) { return std::string("<b>"); })
+        + eachOf(200, [](int) { return std::string("</b>"); }) + "\">]>";
+    auto withEntity = [&](int depth, bool referencedDeep) {
+        return entityOf200 + "<a>" + (referencedDeep ? "" : "&e;") + eachOf(depth - 1, [](int) { return std::string("<c>"); })
+            + (referencedDeep ? "&e;" : "x") + eachOf(depth - 1, [](int) { return std::string("</c>"); }) + "</a>";
+    };
+    const std::string tooDeep = "has elements nested deeper than " + std::to_string(limit) + " levels";
+    const struct
+    {
+        const char* name;
+        std::string document;
+        bool taken;
+        int depth; // of the tree read
+    } cases[] = {
+        // The checking pass builds this tree, JUCE's parser the others.
+        { "at the limit", nested(limit, ""), true, limit },
+        { "at the limit, with text", nested(limit, "x"), true, limit },
+        { "at the limit, with a type declaration", "<!DOCTYPE a>" + nested(limit, "").substr(C_declaration.size()), true, limit },
+        { "at the limit with an entity's elements", withEntity(limit - 200, true), true, limit },
+        { "one past the limit", nested(limit + 1, ""), false, 0 },
+        { "one past the limit, with text", nested(limit + 1, "x"), false, 0 },
+        { "300,000 levels", nested(300000, ""), false, 0 },
+        { "300,000 levels, with text", nested(300000, "x"), false, 0 },
+        { "an entity's elements referenced past the limit", withEntity(limit - 199, true), false, 0 },
+        // Counted on top of the deepest element, wherever the entity is referenced.
+        { "an entity's elements and a deeper part elsewhere", withEntity(limit - 199, false), false, 0 },
+    };
+    auto depthOf = [](const juce::XmlElement* element) {
+        int depth = 0;
+        for (; element != nullptr; element = element->getFirstChildElement())
+            depth += element->isTextElement() ? 0 : 1;
+        return depth;
+    };
+
+    TempFolder folder;
+    const juce::File file = folder.child("nested.xml");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeText(file, c.document));
+        EXPECT_EQ(answerInChild([&] {
+                      // The threads that read documents have the system's default stack
+                      // (8 MiB); this one a quarter of it.
+                      return onThreadWithStack(2 * 1024 * 1024, [&] {
+                          juce::String error;
+                          std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, error);
+                          return c.taken ? root != nullptr && depthOf(root.get()) == c.depth
+                                         : root == nullptr && error == juce::String(tooDeep);
+                      });
+                  }),
+                  ChildOutcome::True);
     }
 }
 

@@ -1,6 +1,7 @@
 // The DSP schematic as a document: its SCHEMATIC element and file, loads from files, buffers and
 // embedded documents (whole or not at all), its system modules, properties and children.
 #include "SchematicTestSupport.h"
+#include "../../core/ChildProcess.h"
 
 #include <gmock/gmock.h>
 
@@ -208,6 +209,46 @@ TEST_F(SchematicDocumentTest, BuffersAreCheckedAndLoadedWhole)
     EXPECT_TRUE(schematic->XloadContainerXMLFromDataBuffer(reinterpret_cast<unsigned char*>(good.data()), size));
     EXPECT_EQ(schematic->XgetNumberOfChild(), 1);
     EXPECT_EQ(schematic->XgetNumberOfDSPCore(), 2u);
+}
+
+// A device's buffer is read with the checks of every document from outside: JUCE's parser
+// alone ended the process on the first (a full stack) and never returned on the second.
+TEST_F(SchematicDocumentTest, ABufferFromADeviceIsReadWithTheChecksOfEveryDocumentFromOutside)
+{
+    std::string nested = "<ORVANE><SCHEMATIC DEF_ID=\"130005\">";
+    for (int i = 0; i < 300000; ++i)
+        nested += "<a>";
+    for (int i = 0; i < 300000; ++i)
+        nested += "</a>";
+    nested += "</SCHEMATIC></ORVANE>";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        const char* error;
+    } cases[] = {
+        { "nested 300,000 deep", nested, "has elements nested deeper than 1000 levels" },
+        { "an entity that refers to another",
+          "<!DOCTYPE O [<!ENTITY e \"x;y;&a;\"><!ENTITY a \"1\">]><ORVANE><SCHEMATIC DEF_ID=\"130005\" NAME=\"&e;\"/></ORVANE>",
+          "has an ampersand in its document type declaration" },
+    };
+    auto schematic = makeSchematic(OrvaneDSPType_Dravik, 1);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string text = c.text;
+        const std::string line = "XSchematicContainer->XloadContainerXMLFromDataBuffer: Cannot Parse XML from buffer. Buffer size:"
+            + std::to_string(text.size()) + " *** Error : " + c.error;
+        EXPECT_EQ(answerInChild([&] {
+                      bool loaded = true;
+                      const auto lines = capturedLog([&] {
+                          loaded = schematic->XloadContainerXMLFromDataBuffer(reinterpret_cast<unsigned char*>(text.data()),
+                                                                              static_cast<unsigned int>(text.size()));
+                      });
+                      return !loaded && lines == std::vector<LoggedLine> { errorLine(line) } && schematic->XgetNumberOfChild() == 0;
+                  }),
+                  ChildOutcome::True);
+    }
 }
 
 TEST_F(SchematicDocumentTest, AnUnknownResourceIsAParseFailure)

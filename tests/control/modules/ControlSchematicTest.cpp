@@ -308,6 +308,50 @@ INSTANTIATE_TEST_SUITE_P(
                       { "XModuleConnectivityComponent::XloadXMLAttribute: Too many points: 300 inputs, 1 outputs, the maximum is 256" } }),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
+// The file a peer puts on the device, read at each restart command. JUCE's parser ended the
+// process on the first (a full stack) and took minutes on the second (it looks each
+// reference up in the whole declaration). Each load runs in a child process.
+TEST_F(ControlSchematicTest, ADeviceFileTooDeepOrWithTooManyEntityReferencesIsRefusedAndTheSchematicStays)
+{
+    std::string nested;
+    for (int i = 0; i < 300000; ++i)
+        nested += "<a>";
+    for (int i = 0; i < 300000; ++i)
+        nested += "</a>";
+    // A good schematic, and beside it elements no loader reads.
+    std::string declarations;
+    std::string references;
+    for (int i = 0; i < 64000; ++i)
+    {
+        declarations += "<!ENTITY n" + std::to_string(i) + " \"Gain\"> ";
+        references += "\n<X A=\"&n" + std::to_string(i) + ";\"/>";
+    }
+    std::string declared = envelope(1, schematicElement(addBlock(1)) + references);
+    declared.insert(declared.find("?>") + 2, "\n<!DOCTYPE ORVANE [" + declarations + "]>");
+    const struct
+    {
+        const char* name;
+        std::string content;
+    } cases[] = { { "nested 300,000 deep", envelope(1, schematicElement(addBlock(1) + nested)) },
+                  { "64,000 entities, each referenced", declared } };
+
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
+    const ScopedEnv root("DRAVIK_ROOT", folder.path());
+    const juce::File file(XgetDevicePath(XControlSchematicContainer::C_devicePath));
+    ASSERT_TRUE(file.getParentDirectory().createDirectory());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(file.replaceWithText(juce::String::fromUTF8(c.content.c_str())));
+        EXPECT_EQ(answerInChild([&] {
+                      const juce::Array<XBaseObject*> before = schematic->XgetAllChildrenArray();
+                      return ! schematic->XloadControlSchematicXML(XControlSchematicContainer::C_devicePath)
+                          && schematic->XgetAllChildrenArray() == before && schematic->XgetComponentName() == "Lobby & Bar";
+                  }),
+                  ChildOutcome::True);
+    }
+}
+
 TEST_F(ControlSchematicTest, AFileGivenByItselfIsRefusedWithOneLineOfMethodAndCauseOnly)
 {
     const struct

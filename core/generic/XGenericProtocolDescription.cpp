@@ -290,11 +290,13 @@ bool XGenericProtocolDescription::XupdateXML(juce::FileOutputStream* stream) con
         text += xattribute("TCP_KEEP", "TRUE");
     }
     text += xattribute("FRAME_TYPE", juce::String(m_frameType));
-    // Only the kinds that receive by them write their bytes; the lengths of the kinds that
-    // receive nothing are kept in memory but never written.
-    if (m_frameType == X_START_STOP_BYTE)
+    // The bytes of every kind that frames by them, so that the description reads back with
+    // them (kind 6 frames by its length field between its start and stop bytes); the lengths
+    // of the kinds that receive nothing are kept in memory but never written.
+    const bool startStop = m_frameType == X_START_STOP_BYTE || m_frameType == X_LENGTH_IN_MESSAGE_WITH_START_STOP;
+    if (startStop)
         text += xattribute("START_BYTES", xbytesText(m_startBytes));
-    if (m_frameType == X_START_STOP_BYTE || m_frameType == X_STOP_BYTE_ONLY)
+    if (startStop || m_frameType == X_STOP_BYTE_ONLY)
         text += xattribute("STOP_BYTES", xbytesText(m_stopBytes));
 
     // The processing list is derived from the messages' directions: every incoming message,

@@ -290,14 +290,18 @@ bool XGenericProtocolDescription::XupdateXML(juce::FileOutputStream* stream) con
         text += xattribute("TCP_KEEP", "TRUE");
     }
     text += xattribute("FRAME_TYPE", juce::String(m_frameType));
-    // The bytes of every kind that frames by them, so that the description reads back with
-    // them (kind 6 frames by its length field between its start and stop bytes); the lengths
-    // of the kinds that receive nothing are kept in memory but never written.
+    // Each kind's own parameters, so that the description reads back framing as it did (kind
+    // 6 frames by its length field between its start and stop bytes).
     const bool startStop = m_frameType == X_START_STOP_BYTE || m_frameType == X_LENGTH_IN_MESSAGE_WITH_START_STOP;
+    const bool lengthInMessage = m_frameType == X_LENGTH_IN_MESSAGE || m_frameType == X_LENGTH_IN_MESSAGE_WITH_START_STOP;
     if (startStop)
         text += xattribute("START_BYTES", xbytesText(m_startBytes));
     if (startStop || m_frameType == X_STOP_BYTE_ONLY)
         text += xattribute("STOP_BYTES", xbytesText(m_stopBytes));
+    if (m_frameType == X_FIXED_LENGTH)
+        text += xattribute("FIXED_LENGTH", juce::String(m_fixedLength));
+    if (lengthInMessage)
+        text += xattribute("LENGTH_SIZE", juce::String(m_lengthSize)) + xattribute("LENGTH_START", juce::String(m_lengthStart));
 
     // The processing list is derived from the messages' directions: every incoming message,
     // in the order of the map.

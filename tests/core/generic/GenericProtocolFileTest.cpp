@@ -418,8 +418,8 @@ TEST_P(FramingRoundTrip, KeepsTheKindAndItsOwnParameters)
 {
     // Every kind is read with every framing attribute present; written out and read again it
     // keeps its kind and the parameters it frames by (the start and stop bytes of kinds 1 and
-    // 6, the stop bytes of kind 2), and only those are written. More than ten start bytes
-    // still come back.
+    // 6, the stop bytes of kind 2, the fixed length of kind 3, the length field of kinds 5 and
+    // 6), and only those are written. More than ten start bytes still come back.
     const auto& c = GetParam();
     auto xml = element("<DEFINITION TRANSPORT=\"0\" FRAME_TYPE=\"" + std::to_string(c.kind)
                        + "\" START_BYTES=\"1 2 3 4 5 6 7 8 9 a b c d e 7e\" STOP_BYTES=\"0a ff\" FIXED_LENGTH=\"7\""
@@ -446,8 +446,9 @@ TEST_P(FramingRoundTrip, KeepsTheKindAndItsOwnParameters)
     EXPECT_EQ(reloaded.XgetLengthStart(), c.lengthStart) << written.text;
     EXPECT_EQ(written.text.find("START_BYTES") != std::string::npos, ! c.start.empty()) << written.text;
     EXPECT_EQ(written.text.find("STOP_BYTES") != std::string::npos, ! c.stop.empty()) << written.text;
-    for (const char* never : { "FIXED_LENGTH", "LENGTH_SIZE", "LENGTH_START" })
-        EXPECT_EQ(written.text.find(never), std::string::npos) << written.text;
+    EXPECT_EQ(written.text.find("FIXED_LENGTH") != std::string::npos, c.fixedLength != 0) << written.text;
+    for (const char* field : { "LENGTH_SIZE", "LENGTH_START" })
+        EXPECT_EQ(written.text.find(field) != std::string::npos, c.lengthSize != 0) << written.text;
 
     // And the description read back frames received bytes as the one it was written from.
     const unsigned char received[] = { 0x41, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a,
@@ -471,10 +472,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FramingRoundTripCase { "none", 0, {}, {}, 0, 0, 0 },
                     FramingRoundTripCase { "startStop", 1, C_fifteenStartBytes, C_twoStopBytes, 0, 0, 0 },
                     FramingRoundTripCase { "stopOnly", 2, {}, C_twoStopBytes, 0, 0, 0 },
-                    FramingRoundTripCase { "fixedLength", 3, {}, {}, 0, 0, 0 },
+                    FramingRoundTripCase { "fixedLength", 3, {}, {}, 7, 0, 0 },
                     FramingRoundTripCase { "ipFrame", 4, {}, {}, 0, 0, 0 },
-                    FramingRoundTripCase { "lengthInMessage", 5, {}, {}, 0, 0, 0 },
-                    FramingRoundTripCase { "lengthInMessageWithStartStop", 6, C_fifteenStartBytes, C_twoStopBytes, 0, 0, 0 },
+                    FramingRoundTripCase { "lengthInMessage", 5, {}, {}, 0, 2, 3 },
+                    FramingRoundTripCase { "lengthInMessageWithStartStop", 6, C_fifteenStartBytes, C_twoStopBytes, 0, 2, 3 },
                     FramingRoundTripCase { "unknownKind", 9, {}, {}, 0, 0, 0 }),
     [](const testing::TestParamInfo<FramingRoundTripCase>& info) { return std::string(info.param.name); });
 

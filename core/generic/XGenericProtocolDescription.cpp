@@ -1,5 +1,6 @@
 #include "generic/XGenericProtocolDescription.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
@@ -144,10 +145,10 @@ void xappendDefault(const XGenericParameterIDDescription& description, Add add)
         case X_INT16: add(static_cast<short>(integer)); break;
         case X_INT32: add(static_cast<int>(static_cast<juce::uint32>(integer))); break;
         case X_INT64: add(static_cast<long long>(integer)); break;
-        case X_DOUBLE: add(text.getDoubleValue()); break;
+        case X_DOUBLE: add(XCheckedNumber::XreadDouble(text)); break;
         case X_BOOL: add(integer == 1); break;
         case X_STRING: add(text); break;
-        case X_FLOAT: add(static_cast<float>(text.getDoubleValue())); break;
+        case X_FLOAT: add(static_cast<float>(XCheckedNumber::XreadDouble(text))); break;
         default: break;
     }
 }

@@ -11,12 +11,9 @@
 //    exactly that range, binary data only when it decoded whole (never the beginning of data
 //    that was cut short), and a reply it writes is a frame with a known command;
 //  - the input taken as one target and its data: whatever segment a writer of each form takes
-//    is read back as that target and data, when target and text data are UTF-8; bytes that
-//    are not are copied by the writer as given and refused by the reader, which makes text
-//    of them.
+//    is read back as that target and data (the writer refuses what its reader refuses).
 #include "FuzzSupport.h"
 
-#include "foundation/XUtility.h"
 #include "network/XTCPProcessor.h"
 #include "protocol/XDravikMessage.h"
 #include "service/XDravikControlCommandListener.h"
@@ -261,14 +258,6 @@ void checkWriterAgreesWithReader(const uint8_t* data, size_t size)
     const char* frame = writer->XgetOutgoingMessageBuffer(length);
     auto reader = messageOfForm(form);
     const Read read = readAll(*reader, reinterpret_cast<const uint8_t*>(frame), length);
-    const bool text = XUtility::XisValidUTF8(target.data(), static_cast<uint32_t>(target.size()))
-                      && (command == DravikCommand_Upload || XUtility::XisValidUTF8(payload.data(), static_cast<uint32_t>(payload.size())));
-    if (!text)
-    {
-        DRAVIK_FUZZ_CHECK(read.accepted && read.segments.empty(),
-                          "a segment that is no UTF-8 text is refused by the reader: " + printable(std::string(frame, length)));
-        return;
-    }
     DRAVIK_FUZZ_CHECK(read.accepted && read.command == command && read.segments.size() == 1
                           && read.segments[0] == (Segment { target, payload }),
                       "a segment the writer took reads back as written: " + printable(std::string(frame, length)));

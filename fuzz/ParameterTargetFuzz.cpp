@@ -5,8 +5,7 @@
 //  - a target that decodes leaves the identity holding its canonical form, which is exactly
 //    what the writer builds from the decoded fields, and which decodes again to the same
 //    fields (reading and writing agree);
-//  - a target that does not decode leaves the identity's target string and DSP type as they
-//    were (the fields read before the failure may have been stored);
+//  - a target that does not decode leaves the identity as it was;
 //  - the identity's proxy key is the hash the Dravik codec gives the canonical target when
 //    it arrives in a frame, so that a received value finds its parameter.
 #include "FuzzSupport.h"
@@ -60,12 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(bytes.get(), data, size);
 
     XDSPOrvaneParameterID id = startingIdentity();
+    const Fields before = fieldsOf(id);
     const juce::String targetBefore = id.XgetProtocolTargetString();
     const bool decoded = id.XdecodeParameterFromControlString(bytes.get(), static_cast<uint32_t>(size));
     if (!decoded)
     {
-        DRAVIK_FUZZ_CHECK(id.XgetProtocolTargetString() == targetBefore && id.XgetDSPDeviceType() == OrvaneDSPType_Dravik,
-                          "a refused target leaves the target string alone");
+        DRAVIK_FUZZ_CHECK(fieldsOf(id) == before && id.XgetProtocolTargetString() == targetBefore,
+                          "a refused target leaves the identity alone");
         return 0;
     }
 

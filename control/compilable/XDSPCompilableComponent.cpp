@@ -3,6 +3,7 @@
 #include "compilable/XCompilableIO.h"
 #include "compilable/XDSP3rdPartyControlList.h"
 #include "definitions/XDSPModuleDefinition.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "identity/XIOBufferID.h"
@@ -116,12 +117,12 @@ bool XDSPCompilableComponent::XloadXMLAttribute(const juce::XmlElement* element)
     if (! XDSPModuleComponent::XloadXMLAttribute(element))
         return false;
     m_core = element->getIntAttribute("CORE", 0);
-    m_mipsShare = element->getDoubleAttribute("MIPS", 0.0);
+    m_mipsShare = XCheckedNumber::XreadDoubleAttribute(*element, "MIPS", 0.0);
     juce::StringArray tokens;
     tokens.addTokens(element->getStringAttribute("Memory"), true);
     tokens.removeEmptyStrings();
     for (int k = 0; k < tokens.size() && k < C_memoryTypeCount; ++k)
-        m_memoryShare[static_cast<size_t>(k)] = tokens[k].getDoubleValue();
+        m_memoryShare[static_cast<size_t>(k)] = XCheckedNumber::XreadDouble(tokens[k]);
     return true;
 }
 

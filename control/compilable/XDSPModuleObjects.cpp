@@ -1,5 +1,6 @@
 #include "compilable/XDSPModuleObjects.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XXMLUtility.h"
 
 const juce::String XDSPComponentEditingAttributes::C_graphMaxTag(" GRAPH_MAX=\"");
@@ -11,8 +12,8 @@ bool XDSPComponentEditingAttributes::XloadXMLAttribute(const juce::XmlElement* e
 {
     if (! XComponentEditingAttributes::XloadXMLAttribute(element))
         return false;
-    m_graphMax = element->getDoubleAttribute("GRAPH_MAX", C_defaultGraphMax);
-    m_graphMin = element->getDoubleAttribute("GARPH_MIN", C_defaultGraphMin);
+    m_graphMax = XCheckedNumber::XreadDoubleAttribute(*element, "GRAPH_MAX", C_defaultGraphMax);
+    m_graphMin = XCheckedNumber::XreadDoubleAttribute(*element, "GARPH_MIN", C_defaultGraphMin);
     m_showMagnitude = element->getIntAttribute("GRAPH_SHOW_MAG", 0);
     m_showPhase = element->getIntAttribute("GRAPH_SHOW_PHASE", 0);
     return true;

@@ -7,6 +7,7 @@
 #include "model/XIO.h"
 #include "model/XObjectFactory.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/BinaryData.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
@@ -506,7 +507,7 @@ bool XSchematicContainer::XloadXMLAttribute(const juce::XmlElement* element)
     m_samplingRate = static_cast<OrvaneDSPSamplingRate>(element->getIntAttribute("SAMPLING_RATE", 0));
     m_audioIOBuffers = element->getIntAttribute("AUDIO_IO_BUFFER", 0);
     m_logicIOBuffers = element->getIntAttribute("LOGIC_IO_BUFFER", 0);
-    m_phantomFigure = element->getDoubleAttribute("Phatom", -1.0);
+    m_phantomFigure = XCheckedNumber::XreadDoubleAttribute(*element, "Phatom", -1.0);
 
     const auto readList = [element](const char* name, const std::function<void(unsigned int, double)>& store) {
         juce::StringArray tokens;
@@ -875,7 +876,7 @@ bool XSchematicContainer::XloadContainerAWJsonFromDataBuffer(const unsigned char
     const juce::String text = XUtility::XunescapeString(juce::String::fromUTF8(reinterpret_cast<const char*>(data), static_cast<int>(size)));
     juce::var list;
 
-    if (juce::JSON::parse(text, list).failed())
+    if (XCheckedNumber::XparseJSON(text, list).failed())
         return false;
 
     if (! list.isArray())

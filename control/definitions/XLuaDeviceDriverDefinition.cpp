@@ -1,6 +1,7 @@
 #include "definitions/XLuaDeviceDriverDefinition.h"
 
 #include "definitions/XLuaDriverCacheFile.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XDevicePath.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
@@ -140,11 +141,11 @@ void appendDefault(XDeviceGenericParameterID& record, const XGenericParameterIDD
         case X_INT16: record.XaddDeviceAttr(static_cast<short>(integer)); break;
         case X_INT32: record.XaddDeviceAttr(static_cast<int>(static_cast<juce::uint32>(integer))); break;
         case X_INT64: record.XaddDeviceAttr(static_cast<long long>(integer)); break;
-        case X_DOUBLE: record.XaddDeviceAttr(text.getDoubleValue()); break;
+        case X_DOUBLE: record.XaddDeviceAttr(XCheckedNumber::XreadDouble(text)); break;
         // The integer value as JUCE's 32-bit reader takes it.
         case X_BOOL: record.XaddDeviceAttr(static_cast<juce::uint32>(integer) == 1u); break;
         case X_STRING: record.XaddDeviceAttr(text); break;
-        case X_FLOAT: record.XaddDeviceAttr(text.getFloatValue()); break;
+        case X_FLOAT: record.XaddDeviceAttr(static_cast<float>(XCheckedNumber::XreadDouble(text))); break;
         default: break;
     }
 }

@@ -1,6 +1,7 @@
 #include "elements/XControlBaseComponent.h"
 #include "elements/XControlPresetButtonComponent.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XUtility.h"
 #include "model/XBaseContainer.h"
@@ -189,7 +190,7 @@ bool XControlBaseComponent::xsetRangeProperty(int key, const juce::var& value)
     if (! XUtility::XisDoubleNumberString(text))
         return false;
 
-    const int raw = XconvertDisplayDoubleToDisplayRawValueWithoutMaxMinCheck(text.getDoubleValue());
+    const int raw = XconvertDisplayDoubleToDisplayRawValueWithoutMaxMinCheck(XCheckedNumber::XreadDouble(text));
 
     if (key == 25)
     {

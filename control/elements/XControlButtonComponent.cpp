@@ -2,6 +2,7 @@
 
 #include "elements/XImageData.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
@@ -330,7 +331,7 @@ bool XControlButtonComponent::xapplyButtonProperty(int key, const juce::var& val
             if (! XUtility::XisDoubleNumberString(text))
                 return false;
 
-            const int target = XconvertDisplayDoubleToDisplayRawValue(text.getDoubleValue());
+            const int target = XconvertDisplayDoubleToDisplayRawValue(XCheckedNumber::XreadDouble(text));
 
             if (target == XgetUIRawTargetValue())
                 return false;

@@ -142,8 +142,8 @@ bool XControlDialComponent::XloadXMLAttribute(const juce::XmlElement* element)
     m_railColour = element->getStringAttribute("RAIL_COLOR");
     m_noTextInput = element->getStringAttribute("NO_TEXT_INPUT") == XXMLUtility::C_strue;
     m_remapOn = element->getStringAttribute("CTL_REMAP") == XXMLUtility::C_strue;
-    m_remap.m_max = element->getDoubleAttribute("CTL_REMAP_MAX", 1.0);
-    m_remap.m_min = element->getDoubleAttribute("CTL_REMAP_MIN", 0.0);
+    m_remap.m_max = XCheckedNumber::XreadDoubleAttribute(*element, "CTL_REMAP_MAX", 1.0);
+    m_remap.m_min = XCheckedNumber::XreadDoubleAttribute(*element, "CTL_REMAP_MIN", 0.0);
     m_remap.m_decimals = element->getIntAttribute("CTL_REMAP_DEC", 0);
     m_remapUnit = element->getStringAttribute("CTL_REMAP_UNIT");
     m_familyTypeName = element->getStringAttribute("DEF_NAME");
@@ -355,7 +355,7 @@ bool XControlDialComponent::XupdatePropertyAttributes(OrvanePropertyID id, juce:
             if (XUtility::XisDoubleNumberString(text))
             {
                 int target = XgetUIRawTargetValue();
-                changed = changeTo(target, XconvertDisplayDoubleToDisplayRawValue(text.getDoubleValue()));
+                changed = changeTo(target, XconvertDisplayDoubleToDisplayRawValue(XCheckedNumber::XreadDouble(text)));
                 XsetUIRawTargetValue(target);
             }
             break;
@@ -372,14 +372,14 @@ bool XControlDialComponent::XupdatePropertyAttributes(OrvanePropertyID id, juce:
         case 169:
         {
             // The range keeps its direction: a maximum not above the minimum is refused.
-            const double x = value.toString().getDoubleValue();
+            const double x = XCheckedNumber::XreadDouble(value.toString());
             if (x != m_remap.m_max && x > m_remap.m_min)
                 changed = changeTo(m_remap.m_max, x);
             break;
         }
         case 170:
         {
-            const double x = value.toString().getDoubleValue();
+            const double x = XCheckedNumber::XreadDouble(value.toString());
             if (x != m_remap.m_min && x < m_remap.m_max)
                 changed = changeTo(m_remap.m_min, x);
             break;

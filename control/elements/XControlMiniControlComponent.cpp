@@ -1,5 +1,6 @@
 #include "elements/XControlMiniControlComponent.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLabelText.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
@@ -194,7 +195,7 @@ bool XControlMiniButtonComponent::XupdatePropertyAttributes(OrvanePropertyID id,
         case 26:
             if (XUtility::XisDoubleNumberString(value.toString()))
             {
-                const int next = XconvertDisplayDoubleToDisplayRawValue(value.toString().getDoubleValue());
+                const int next = XconvertDisplayDoubleToDisplayRawValue(XCheckedNumber::XreadDouble(value.toString()));
                 changed = next != target;
                 XsetUIRawTargetValue(next);
             }

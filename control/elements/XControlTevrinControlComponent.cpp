@@ -1,5 +1,6 @@
 #include "elements/XControlTevrinControlComponent.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
@@ -227,7 +228,7 @@ bool XControlTevrinControlComponent::XupdatePropertyAttributes(OrvanePropertyID 
         case 26:
             if (XUtility::XisDoubleNumberString(value.toString()))
             {
-                const int next = XconvertDisplayDoubleToDisplayRawValue(value.toString().getDoubleValue());
+                const int next = XconvertDisplayDoubleToDisplayRawValue(XCheckedNumber::XreadDouble(value.toString()));
                 changed = next != target;
                 XsetUIRawTargetValue(next);
             }

@@ -1,5 +1,6 @@
 #include "model/XComponentEditingAttributes.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XXMLUtility.h"
 
 const juce::String XComponentEditingAttributes::C_editorXTag(" X=\"");
@@ -18,7 +19,7 @@ bool XComponentEditingAttributes::XloadXMLAttribute(const juce::XmlElement* elem
     m_y = element->getIntAttribute("Y", 0);
     m_width = element->getIntAttribute("WIDTH", 0);
     m_height = element->getIntAttribute("HEIGHT", 0);
-    m_scale = element->getDoubleAttribute("SCALE", 1.0);
+    m_scale = XCheckedNumber::XreadDoubleAttribute(*element, "SCALE", 1.0);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "modules/XCTLNumericFlowBlocks.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XNumberText.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ juce::String outputText(const juce::var& output)
         return static_cast<bool>(output) ? XUtility::C_string1 : XUtility::C_string0;
     if (const auto* bytes = output.getBinaryData())
         return XCTLBlockBase::XhexText(*bytes);
-    return XNumberText::XdoubleText(static_cast<double>(output));
+    return XNumberText::XdoubleText(XCheckedNumber::XdoubleOf(output));
 }
 
 /** The bytes of a value of the given width, least significant first unless swapped. */
@@ -95,7 +96,7 @@ juce::var XCTLConverterBlock::xinputFromText(const juce::String& value) const
     switch (xinputKind())
     {
         case XKind::Logic: return value == XUtility::C_string1;
-        case XKind::Number: return value.getDoubleValue();
+        case XKind::Number: return XCheckedNumber::XreadDouble(value);
         case XKind::Bytes: break;
     }
     return xbytesFromHex(value);
@@ -113,7 +114,7 @@ bool XCTLConverterBlock::xsameInput(const juce::var& a, const juce::var& b) cons
     switch (xinputKind())
     {
         case XKind::Logic: return static_cast<bool>(a) == static_cast<bool>(b);
-        case XKind::Number: return static_cast<double>(a) == static_cast<double>(b);
+        case XKind::Number: return XCheckedNumber::XdoubleOf(a) == XCheckedNumber::XdoubleOf(b);
         case XKind::Bytes: break;
     }
     return XsameBytes(streamOf(a), streamOf(b));
@@ -132,7 +133,7 @@ void XCTLConverterBlock::xprocess(XCTLPassBuffers& pass)
         switch (xinputKind())
         {
             case XKind::Logic: input = static_cast<bool>(raw); break;
-            case XKind::Number: input = static_cast<double>(raw); break;
+            case XKind::Number: input = XCheckedNumber::XdoubleOf(raw); break;
             case XKind::Bytes:
                 if (xbytes(raw) == nullptr)
                     continue;
@@ -165,15 +166,15 @@ XCTLLTON___CComponent::~XCTLLTON___CComponent()
 
 void XCTLLTON___CComponent::xreadSettings()
 {
-    m_on = static_cast<double>(xstartValue(0, 255, 2));
-    m_off = static_cast<double>(xstartValue(0, 255, 3));
+    m_on = XCheckedNumber::XdoubleOf(xstartValue(0, 255, 2));
+    m_off = XCheckedNumber::XdoubleOf(xstartValue(0, 255, 3));
 }
 
 bool XCTLLTON___CComponent::xstoreSetting(unsigned char param, const juce::String& value)
 {
     if (param != 2 && param != 3)
         return false;
-    (param == 2 ? m_on : m_off) = value.getDoubleValue();
+    (param == 2 ? m_on : m_off) = XCheckedNumber::XreadDouble(value);
     return true;
 }
 
@@ -221,7 +222,7 @@ XCTLNTOL___CComponent::~XCTLNTOL___CComponent()
 void XCTLNTOL___CComponent::xreadSettings()
 {
     m_operator = static_cast<int>(xstartValue(0, 255, 2));
-    m_constant = static_cast<double>(xstartValue(0, 255, 3));
+    m_constant = XCheckedNumber::XdoubleOf(xstartValue(0, 255, 3));
 }
 
 bool XCTLNTOL___CComponent::xstoreSetting(unsigned char param, const juce::String& value)
@@ -229,7 +230,7 @@ bool XCTLNTOL___CComponent::xstoreSetting(unsigned char param, const juce::Strin
     if (param == 2)
         m_operator = value.getIntValue();
     else if (param == 3)
-        m_constant = value.getDoubleValue();
+        m_constant = XCheckedNumber::XreadDouble(value);
     else
         return false;
     return true;
@@ -237,7 +238,7 @@ bool XCTLNTOL___CComponent::xstoreSetting(unsigned char param, const juce::Strin
 
 juce::String XCTLNTOL___CComponent::xinputText(const juce::var& input) const
 {
-    return XNumberText::XfixedText(static_cast<double>(input), 3);
+    return XNumberText::XfixedText(XCheckedNumber::XdoubleOf(input), 3);
 }
 
 juce::var XCTLNTOL___CComponent::xconvert(const juce::var& input) const
@@ -336,7 +337,7 @@ bool XCTLNTOBS__CComponent::xstoreSetting(unsigned char param, const juce::Strin
 
 juce::var XCTLNTOBS__CComponent::xconvert(const juce::var& input) const
 {
-    const auto text = juce::String::formatted(XformatOf(m_decimals, m_width, m_left), static_cast<double>(input));
+    const auto text = juce::String::formatted(XformatOf(m_decimals, m_width, m_left), XCheckedNumber::XdoubleOf(input));
     const auto utf8 = text.toRawUTF8();
     return juce::MemoryBlock(utf8, std::strlen(utf8));
 }
@@ -448,8 +449,8 @@ double XCTLBSTON__CComponent::XparseText(const juce::MemoryBlock& input, int typ
         case 0:
         case 1:
         case 2: return text.getIntValue();
-        case 3: return static_cast<double>(text.getFloatValue());
-        case 4: return text.getDoubleValue();
+        case 3: return static_cast<double>(static_cast<float>(XCheckedNumber::XreadDouble(text)));
+        case 4: return XCheckedNumber::XreadDouble(text);
         default: return 0.0;
     }
 }

@@ -10,7 +10,7 @@ juce::var XCTLKeptValue::Xtake(XCTLValueKind kind, const juce::var& value)
     switch (kind)
     {
         case XCTLValueKind::Logic: return static_cast<bool>(value);
-        case XCTLValueKind::Number: return static_cast<double>(value);
+        case XCTLValueKind::Number: return XCheckedNumber::XdoubleOf(value);
         case XCTLValueKind::Bytes: break;
     }
     const auto* bytes = value.getBinaryData();
@@ -20,7 +20,7 @@ juce::var XCTLKeptValue::Xtake(XCTLValueKind kind, const juce::var& value)
 juce::var XCTLKeptValue::XfromStart(XCTLValueKind kind, const juce::var& value, bool strictLogic)
 {
     if (kind == XCTLValueKind::Logic && strictLogic)
-        return XCheckedNumber::XsaturatedInt(static_cast<double>(value)) == 1;
+        return XCheckedNumber::XsaturatedInt(XCheckedNumber::XdoubleOf(value)) == 1;
     const auto taken = Xtake(kind, value);
     return taken.isVoid() ? juce::var(juce::MemoryBlock()) : taken;
 }
@@ -30,7 +30,7 @@ juce::var XCTLKeptValue::XfromText(XCTLValueKind kind, const juce::String& text)
     switch (kind)
     {
         case XCTLValueKind::Logic: return text.getIntValue() == 1;
-        case XCTLValueKind::Number: return text.getDoubleValue();
+        case XCTLValueKind::Number: return XCheckedNumber::XreadDouble(text);
         case XCTLValueKind::Bytes: break;
     }
     juce::MemoryBlock bytes;
@@ -43,7 +43,7 @@ bool XCTLKeptValue::Xsame(XCTLValueKind kind, const juce::var& a, const juce::va
     switch (kind)
     {
         case XCTLValueKind::Logic: return static_cast<bool>(a) == static_cast<bool>(b);
-        case XCTLValueKind::Number: return static_cast<double>(a) == static_cast<double>(b);
+        case XCTLValueKind::Number: return XCheckedNumber::XdoubleOf(a) == XCheckedNumber::XdoubleOf(b);
         case XCTLValueKind::Bytes: break;
     }
     const auto* x = a.getBinaryData();
@@ -56,7 +56,7 @@ juce::String XCTLKeptValue::XtextOf(XCTLValueKind kind, const juce::var& value)
     switch (kind)
     {
         case XCTLValueKind::Logic: return static_cast<bool>(value) ? XUtility::C_string1 : XUtility::C_string0;
-        case XCTLValueKind::Number: return XNumberText::XdoubleText(static_cast<double>(value));
+        case XCTLValueKind::Number: return XNumberText::XdoubleText(XCheckedNumber::XdoubleOf(value));
         case XCTLValueKind::Bytes: break;
     }
     const auto* bytes = value.getBinaryData();

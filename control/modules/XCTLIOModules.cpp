@@ -1,5 +1,6 @@
 #include "modules/XCTLIOModules.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 #include "proxies/XDSPProxy.h"
@@ -131,9 +132,9 @@ bool XCTLIOModuleComponent::XloadXMLAttribute(const juce::XmlElement* element)
     if (! XCTLBlockBase::XloadXMLAttribute(element))
         return false;
 
-    m_uiMax = element->getDoubleAttribute("UI_MAX", 2147483647.0);
-    m_uiMin = element->getDoubleAttribute("UI_MIN", -2147483647.0);
-    m_uiStep = element->getDoubleAttribute("UI_STEP", 2147483647.0);
+    m_uiMax = XCheckedNumber::XreadDoubleAttribute(*element, "UI_MAX", 2147483647.0);
+    m_uiMin = XCheckedNumber::XreadDoubleAttribute(*element, "UI_MIN", -2147483647.0);
+    m_uiStep = XCheckedNumber::XreadDoubleAttribute(*element, "UI_STEP", 2147483647.0);
     m_dspMax = element->getIntAttribute("DSP_MAX", 2147483647);
     m_dspMin = element->getIntAttribute("DSP_MIN", -2147483647);
     return true;
@@ -283,7 +284,7 @@ void XCTLNumericIOModuleComponent::XinitializeProcessControl()
     XCTLIOModuleComponent::XinitializeProcessControl();
     const juce::ScopedLock lock(m_moduleLock);
     const auto start = xstartValue(9, 255, 0);
-    m_value = start.isVoid() ? 0.0 : static_cast<double>(start);
+    m_value = start.isVoid() ? 0.0 : XCheckedNumber::XdoubleOf(start);
 }
 
 bool XCTLNumericIOModuleComponent::XcheckDSPRange(XCTLIORangeSource* control)
@@ -306,7 +307,7 @@ bool XCTLNumericIOModuleComponent::XupdateDSPRange(XCTLIORangeSource* control)
 
 void XCTLNumericIOModuleComponent::xwritePath(XCTLPassBuffers& pass, const juce::var& input)
 {
-    const double x = static_cast<double>(input);
+    const double x = XCheckedNumber::XdoubleOf(input);
     if (x != m_value)
     {
         m_value = x;

@@ -1,5 +1,6 @@
 #include "modules/XCTLLuaScriptBlock.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XSystemSettingBase.h"
 #include "foundation/XUtility.h"
@@ -308,7 +309,7 @@ bool XCTLULUA___CComponent::xgatherInputs(juce::var** values, const bool* change
         switch (pin.kind)
         {
             case PinKind::Logic: pin.last = static_cast<bool>(value); break;
-            case PinKind::Numeric: pin.last = static_cast<double>(value); break;
+            case PinKind::Numeric: pin.last = XCheckedNumber::XdoubleOf(value); break;
             case PinKind::Binary:
                 if (const auto* bytes = value.getBinaryData())
                     pin.last = *bytes;

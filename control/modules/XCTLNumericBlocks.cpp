@@ -1,5 +1,6 @@
 #include "modules/XCTLNumericBlocks.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XUtility.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@ namespace
 {
 double number(const juce::var& value)
 {
-    return static_cast<double>(value);
+    return XCheckedNumber::XdoubleOf(value);
 }
 
 /** A start value the schematic does not hold reads as 0. */
@@ -163,7 +164,7 @@ void XCTLNCONST_CComponent::XupdateModuleParamFromNetwork(unsigned char channel,
     if (param != 0 || channel >= m_constants.size())
         return;
 
-    m_constants[channel] = value.getDoubleValue();
+    m_constants[channel] = XCheckedNumber::XreadDouble(value);
     XCTLBlockBase::XupdateModuleParamFromNetwork(channel, aux, param, value);
 }
 
@@ -232,10 +233,10 @@ void XCTLNRCONV_CComponent::XupdateModuleParamFromNetwork(unsigned char channel,
     {
         if (channel == 255)
             return;
-        (param == 0 ? m_channels[channel].in : m_channels[channel].out) = value.getDoubleValue();
+        (param == 0 ? m_channels[channel].in : m_channels[channel].out) = XCheckedNumber::XreadDouble(value);
     }
     else
-        m_range[param - 2] = value.getDoubleValue();
+        m_range[param - 2] = XCheckedNumber::XreadDouble(value);
 
     XCTLBlockBase::XupdateModuleParamFromNetwork(channel, aux, param, value);
 }
@@ -317,7 +318,7 @@ void XCTLNINC___CComponent::XupdateModuleParamFromNetwork(unsigned char channel,
         return;
 
     double* settings[] = { &m_step, &m_lower, &m_upper, &m_initial };
-    *settings[param - 4] = value.getDoubleValue();
+    *settings[param - 4] = XCheckedNumber::XreadDouble(value);
     XCTLBlockBase::XupdateModuleParamFromNetwork(channel, aux, param, value);
 }
 

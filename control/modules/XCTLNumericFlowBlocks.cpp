@@ -1,5 +1,6 @@
 #include "modules/XCTLNumericFlowBlocks.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 
 #include <cmath>
@@ -9,7 +10,7 @@ namespace
 {
 double number(const juce::var& value)
 {
-    return static_cast<double>(value);
+    return XCheckedNumber::XdoubleOf(value);
 }
 
 double startNumber(const juce::var& value)
@@ -89,11 +90,11 @@ void XCTLNIF____CComponent::XupdateModuleParamFromNetwork(unsigned char channel,
         return;
 
     if (param == 0)
-        m_in = value.getDoubleValue();
+        m_in = XCheckedNumber::XreadDouble(value);
     else if (param == 1)
-        m_matched = value.getDoubleValue();
+        m_matched = XCheckedNumber::XreadDouble(value);
     else if (param >= 3 && channel < m_channels.size())
-        (param == 3 ? m_channels[channel].op = value.getIntValue() : m_channels[channel].constant = value.getDoubleValue());
+        (param == 3 ? m_channels[channel].op = value.getIntValue() : m_channels[channel].constant = XCheckedNumber::XreadDouble(value));
 
     XCTLBlockBase::XupdateModuleParamFromNetwork(channel, aux, param, value);
 }

@@ -1,5 +1,7 @@
 #include "modules/XCTLPanelBlocks.h"
 
+#include "foundation/XCheckedNumber.h"
+
 #include <cmath>
 
 namespace
@@ -174,10 +176,10 @@ void XCTLSliderBlock::XinitializeProcessControl()
         m_inTarget = xaddTarget(255, 0);
         m_outTarget = xaddTarget(255, 1);
         m_positionTarget = xaddTarget(255, 4);
-        m_in = static_cast<double>(xstartValue(9, 255, 0));
-        m_out = static_cast<double>(xstartValue(9, 255, 1));
-        m_a = static_cast<double>(xstartValue(0, 255, 2));
-        m_b = static_cast<double>(xstartValue(0, 255, 3));
+        m_in = XCheckedNumber::XdoubleOf(xstartValue(9, 255, 0));
+        m_out = XCheckedNumber::XdoubleOf(xstartValue(9, 255, 1));
+        m_a = XCheckedNumber::XdoubleOf(xstartValue(0, 255, 2));
+        m_b = XCheckedNumber::XdoubleOf(xstartValue(0, 255, 3));
         m_position = static_cast<int>(xstartValue(9, 255, 4));
         m_uiOnly = static_cast<int>(xstartValue(0, 255, 5)) == 1;
     }
@@ -200,10 +202,10 @@ void XCTLSliderBlock::XupdateModuleParamFromNetwork(unsigned char channel, unsig
         return;
     switch (param)
     {
-        case 0: m_in = value.getDoubleValue(); break;
-        case 1: m_out = value.getDoubleValue(); break;
-        case 2: m_a = value.getDoubleValue(); break;
-        case 3: m_b = value.getDoubleValue(); break;
+        case 0: m_in = XCheckedNumber::XreadDouble(value); break;
+        case 1: m_out = XCheckedNumber::XreadDouble(value); break;
+        case 2: m_a = XCheckedNumber::XreadDouble(value); break;
+        case 3: m_b = XCheckedNumber::XreadDouble(value); break;
         case 4: m_position = value.getIntValue(); break;
         case 5: m_uiOnly = panelState(value); break;
         default: return;
@@ -217,7 +219,7 @@ void XCTLSliderBlock::xprocess(XCTLPassBuffers& pass)
         return;
 
     const bool present = XgetBufferedInputCount() > 0 && xinputValid(pass, 0);
-    const double x = present ? static_cast<double>(xinput(pass, 0)) : 0.0;
+    const double x = present ? XCheckedNumber::XdoubleOf(xinput(pass, 0)) : 0.0;
     if (present)
         xreport(pass, m_inTarget, x);
 

@@ -3,6 +3,118 @@
 #include <cmath>
 #include <limits>
 
+namespace
+{
+using Pointer = juce::String::CharPointerType;
+
+/** Walks a number as juce::CharacterFunctions::readDoubleValue does (blanks, a sign, "nan"
+    and "inf", digits with at most one ".", then "e" or "E", a sign and digits) and answers
+    whether its exponent has ten significant digits or more, where JUCE's int overflows.
+    text is left where JUCE's reading ends; negative and negativeExponent tell the signs. */
+bool xexponentOverflows(Pointer& text, bool& negative, bool& negativeExponent) noexcept
+{
+    negative = false;
+    negativeExponent = false;
+    const Pointer start = text.findEndOfWhitespace();
+    text = start;
+    if (*text == '-' || *text == '+')
+    {
+        negative = *text == '-';
+        ++text;
+    }
+    const auto c = *text;
+    if (c == 'n' || c == 'N' || c == 'i' || c == 'I')
+    {
+        const auto a = text[1];
+        const auto b = text[2];
+        const bool nan = (c == 'n' || c == 'N') && (a == 'a' || a == 'A') && (b == 'n' || b == 'N');
+        const bool inf = (c == 'i' || c == 'I') && (a == 'n' || a == 'N') && (b == 'f' || b == 'F');
+        if (nan || inf)
+            text += 3;
+        else
+            text = start;
+        return false;
+    }
+    bool digits = false;
+    bool point = false;
+    for (;;)
+    {
+        if (text.isDigit())
+        {
+            digits = true;
+            ++text;
+        }
+        else if (! point && *text == '.')
+        {
+            point = true;
+            ++text;
+        }
+        else
+            break;
+    }
+    if (! digits)
+    {
+        text = start;
+        return false;
+    }
+    if (*text != 'e' && *text != 'E')
+        return false;
+    const Pointer beforeExponent = text;
+    ++text;
+    if (*text == '-' || *text == '+')
+    {
+        negativeExponent = *text == '-';
+        ++text;
+    }
+    if (! text.isDigit())
+    {
+        text = beforeExponent;
+        negativeExponent = false;
+        return false;
+    }
+    int significant = 0;
+    for (; text.isDigit(); ++text)
+        if (significant > 0 || *text != '0')
+            ++significant;
+    return significant >= 10;
+}
+
+/** Whether the number JUCE's JSON reader reads at text (text at the character after the
+    optional "-" and the blanks after it, which JUCE takes as the first digit whatever it is)
+    stays within what it reads without overflow; text is left after the number. */
+bool xjsonNumberIsDefined(Pointer& text) noexcept
+{
+    if (text.isEmpty())
+        return true; // JUCE's reading fails there
+    const Pointer start = text;
+    // JUCE's own steps: the first character minus '0', then each digit after it.
+    juce::int64 value = static_cast<juce::int64>(text.getAndAdvance()) - '0';
+    constexpr juce::int64 C_max = std::numeric_limits<juce::int64>::max();
+    constexpr juce::int64 C_min = std::numeric_limits<juce::int64>::min();
+    for (;;)
+    {
+        const auto c = *text;
+        if (c >= '0' && c <= '9')
+        {
+            const juce::int64 digit = c - '0';
+            if (value > (C_max - digit) / 10 || value < C_min / 10)
+                return false;
+            value = value * 10 + digit;
+            ++text;
+            continue;
+        }
+        if (c == 'e' || c == 'E' || c == '.')
+        {
+            text = start;
+            bool negative = false;
+            bool negativeExponent = false;
+            return ! xexponentOverflows(text, negative, negativeExponent);
+        }
+        return true;
+    }
+}
+} // namespace
+
 namespace XCheckedNumber
 {
 int XsaturatedInt(double value) noexcept
@@ -38,5 +150,88 @@ juce::int64 XsaturatedDecimal64(const juce::String& text) noexcept
         return magnitude == C_maxPositive + 1 ? std::numeric_limits<juce::int64>::min()
                                               : -static_cast<juce::int64>(magnitude);
     return static_cast<juce::int64>(magnitude);
+}
+
+double XreadDouble(const juce::String& text) noexcept
+{
+    auto p = text.getCharPointer();
+    bool negative = false;
+    bool negativeExponent = false;
+    if (xexponentOverflows(p, negative, negativeExponent))
+    {
+        if (negativeExponent)
+            return negative ? -0.0 : 0.0;
+        constexpr double C_infinity = std::numeric_limits<double>::infinity();
+        return negative ? -C_infinity : C_infinity;
+    }
+    return text.getDoubleValue();
+}
+
+double XreadDoubleAttribute(const juce::XmlElement& element, juce::StringRef name, double fallback) noexcept
+{
+    if (! element.hasAttribute(name))
+        return fallback;
+    return XreadDouble(element.getStringAttribute(name));
+}
+
+double XdoubleOf(const juce::var& value) noexcept
+{
+    if (value.isString())
+        return XreadDouble(value.toString());
+    return static_cast<double>(value);
+}
+
+juce::Result XparseJSON(const juce::String& text, juce::var& result)
+{
+    // The numbers are found as JUCE's reader finds them: within the object or array it reads
+    // (it reads nothing after it, nor anything when the text begins otherwise), outside the
+    // quoted texts (in double or single quotes, a backslash taking the character after it),
+    // at a digit or after a "-" and the blanks after it. Where JUCE stops earlier at a syntax
+    // error, the text fails either way.
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    if (*p != '{' && *p != '[')
+        return juce::JSON::parse(text, result);
+    juce::juce_wchar quote = 0;
+    int depth = 0;
+    while (! p.isEmpty())
+    {
+        const auto c = *p;
+        if (quote != 0)
+        {
+            ++p;
+            if (c == '\\')
+            {
+                if (p.isEmpty())
+                    break;
+                ++p;
+            }
+            else if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'')
+        {
+            quote = c;
+            ++p;
+            continue;
+        }
+        if (c == '{' || c == '[')
+            ++depth;
+        else if ((c == '}' || c == ']') && --depth == 0)
+            break;
+        if (c == '-' || (c >= '0' && c <= '9'))
+        {
+            if (c == '-')
+                p = (p + 1).findEndOfWhitespace();
+            if (! xjsonNumberIsDefined(p))
+            {
+                result = juce::var();
+                return juce::Result::fail("a number beyond the range JSON numbers are read in");
+            }
+            continue;
+        }
+        ++p;
+    }
+    return juce::JSON::parse(text, result);
 }
 } // namespace XCheckedNumber

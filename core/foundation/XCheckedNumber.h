@@ -15,4 +15,25 @@ int XsaturatedInt(double value) noexcept;
     other character, and no digits read as 0) in 64 signed bits; beyond the range its nearest
     end. */
 juce::int64 XsaturatedDecimal64(const juce::String& text) noexcept;
+
+/** juce::String::getDoubleValue of the text, defined for every text. JUCE gathers the
+    exponent in an int, which overflows from ten digits on; such an exponent gives the end
+    the number goes to, as JUCE gives it for every exponent beyond a double's range: infinity
+    with the number's sign for a positive exponent, zero with its sign for a negative one.
+    Every other text reads exactly as JUCE reads it. */
+double XreadDouble(const juce::String& text) noexcept;
+
+/** juce::XmlElement::getDoubleAttribute with the attribute's text read by XreadDouble: the
+    fallback when the element has no such attribute. */
+double XreadDoubleAttribute(const juce::XmlElement& element, juce::StringRef name, double fallback) noexcept;
+
+/** The var as a double, as static_cast<double> gives it, a text read by XreadDouble. */
+double XdoubleOf(const juce::var& value) noexcept;
+
+/** juce::JSON::parse of a text from outside. JUCE gathers an integer in 64 signed bits and
+    the exponent of a number in an int, without a check: a text holding a number whose
+    reading would overflow either (an integer part beyond 9223372036854775807, an exponent
+    of ten digits or more) is refused, with a failed result and a void var, instead of being
+    read the way the language leaves undefined. Every other text is JUCE's parse. */
+juce::Result XparseJSON(const juce::String& text, juce::var& result);
 } // namespace XCheckedNumber

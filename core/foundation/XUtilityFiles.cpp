@@ -5,6 +5,7 @@
 // answers a malformed file with a failure instead of a crash or a read past the end. The
 // readers report through their result (and the device data files through their message), not
 // through the log.
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
@@ -205,7 +206,7 @@ bool XUtility::XloadFIRCoefficientFromFile(const juce::File& file, juce::MemoryB
         }
 
         if (! dropped)
-            coefficients.push_back(juce::String(reinterpret_cast<const char*>(data + start), i - start).getFloatValue());
+            coefficients.push_back(static_cast<float>(XCheckedNumber::XreadDouble(juce::String(reinterpret_cast<const char*>(data + start), i - start))));
 
         ++i;
     }

@@ -3,6 +3,7 @@
 // Fields and byte buffers come from the network and from files: nothing here reads past the
 // size it is given, whatever the bytes hold.
 #include "foundation/XUtility.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XStartupOrder.h"
 #include "foundation/BinaryData.h"
@@ -245,7 +246,7 @@ void XUtility::XconvertStringToVarDataValue(juce::var& value, OrvaneValueDataTyp
     {
         case OrvaneValueDataTypeInteger: value = text.getIntValue(); break;
         case OrvaneValueDataTypeBool:    value = (text == C_string1); break;
-        case OrvaneValueDataTypeDouble:  value = text.getDoubleValue(); break;
+        case OrvaneValueDataTypeDouble:  value = XCheckedNumber::XreadDouble(text); break;
         case OrvaneValueDataTypeString:  value = text; break;
         case OrvaneValueDataTypeBinary:
         {

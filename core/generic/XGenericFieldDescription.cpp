@@ -1,5 +1,6 @@
 #include "generic/XGenericFieldDescription.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XXMLUtility.h"
 #include "generic/XGenericProxyParamDescription.h"
 #include "generic/XGenericValueText.h"
@@ -354,8 +355,8 @@ void XGenericFieldDescription::XsetupDataValue(const juce::String& text)
             case X_FIELD_UINT64:
             case X_FIELD_INT64: xstore(m_definedValue, static_cast<juce::int64>(text.getLargeIntValue())); break;
             case X_FIELD_DOUBLE:
-            case X_FIELD_ASCII_DOUBLE: xstore(m_definedValue, text.getDoubleValue()); break;
-            case X_FIELD_FLOAT: xstore(m_definedValue, static_cast<float>(text.getDoubleValue())); break;
+            case X_FIELD_ASCII_DOUBLE: xstore(m_definedValue, XCheckedNumber::XreadDouble(text)); break;
+            case X_FIELD_FLOAT: xstore(m_definedValue, static_cast<float>(XCheckedNumber::XreadDouble(text))); break;
             case X_FIELD_BOOL_TRUE_FALSE: xstore(m_definedValue, static_cast<juce::int32>(text.equalsIgnoreCase("TRUE") ? 1 : 0)); break;
             case X_FIELD_BOOL_YES_NO: xstore(m_definedValue, static_cast<juce::int32>(text.equalsIgnoreCase("YES") ? 1 : 0)); break;
             case X_FIELD_BOOL_ON_OFF: xstore(m_definedValue, static_cast<juce::int32>(text.equalsIgnoreCase("ON") ? 1 : 0)); break;

@@ -1,5 +1,6 @@
 #include "generic/XGenericMessage.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "parameter/XDSPGenericParameterID.h"
 #include "parameter/XGenericValueTable.h"
@@ -802,7 +803,7 @@ bool XGenericMessage::XinterpretMessageBuffer(const void* data, unsigned int len
                 case X_FIELD_BOOL_YES_NO: valueLength = static_cast<unsigned int>(xput(decoded, 8, static_cast<juce::int32>(s.equalsIgnoreCase("YES") ? 1 : 0))); break;
                 case X_FIELD_BOOL_ON_OFF: valueLength = static_cast<unsigned int>(xput(decoded, 8, static_cast<juce::int32>(s.equalsIgnoreCase("ON") ? 1 : 0))); break;
                 case X_FIELD_ASCII_HEX_BYTE: valueLength = static_cast<unsigned int>(xput(decoded, 8, static_cast<juce::uint8>(s.getHexValue32() & 0xFF))); break;
-                case X_FIELD_ASCII_DOUBLE: valueLength = static_cast<unsigned int>(xput(decoded, 8, s.getDoubleValue())); break;
+                case X_FIELD_ASCII_DOUBLE: valueLength = static_cast<unsigned int>(xput(decoded, 8, XCheckedNumber::XreadDouble(s))); break;
                 case X_FIELD_ASCII_INT32: valueLength = static_cast<unsigned int>(xput(decoded, 8, static_cast<juce::int32>(s.getIntValue()))); break;
                 default: break;
             }

@@ -1,5 +1,6 @@
 #include "generic/XGenericProtocolDescription.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
@@ -144,10 +145,10 @@ void xappendDefault(const XGenericParameterIDDescription& description, Add add)
         case X_INT16: add(static_cast<short>(integer)); break;
         case X_INT32: add(static_cast<int>(static_cast<juce::uint32>(integer))); break;
         case X_INT64: add(static_cast<long long>(integer)); break;
-        case X_DOUBLE: add(text.getDoubleValue()); break;
+        case X_DOUBLE: add(XCheckedNumber::XreadDouble(text)); break;
         case X_BOOL: add(integer == 1); break;
         case X_STRING: add(text); break;
-        case X_FLOAT: add(static_cast<float>(text.getDoubleValue())); break;
+        case X_FLOAT: add(static_cast<float>(XCheckedNumber::XreadDouble(text))); break;
         default: break;
     }
 }
@@ -290,12 +291,18 @@ bool XGenericProtocolDescription::XupdateXML(juce::FileOutputStream* stream) con
         text += xattribute("TCP_KEEP", "TRUE");
     }
     text += xattribute("FRAME_TYPE", juce::String(m_frameType));
-    // Only the kinds that receive by them write their bytes; the lengths of the kinds that
-    // receive nothing are kept in memory but never written.
-    if (m_frameType == X_START_STOP_BYTE)
+    // Each kind's own parameters, so that the description reads back framing as it did (kind
+    // 6 frames by its length field between its start and stop bytes).
+    const bool startStop = m_frameType == X_START_STOP_BYTE || m_frameType == X_LENGTH_IN_MESSAGE_WITH_START_STOP;
+    const bool lengthInMessage = m_frameType == X_LENGTH_IN_MESSAGE || m_frameType == X_LENGTH_IN_MESSAGE_WITH_START_STOP;
+    if (startStop)
         text += xattribute("START_BYTES", xbytesText(m_startBytes));
-    if (m_frameType == X_START_STOP_BYTE || m_frameType == X_STOP_BYTE_ONLY)
+    if (startStop || m_frameType == X_STOP_BYTE_ONLY)
         text += xattribute("STOP_BYTES", xbytesText(m_stopBytes));
+    if (m_frameType == X_FIXED_LENGTH)
+        text += xattribute("FIXED_LENGTH", juce::String(m_fixedLength));
+    if (lengthInMessage)
+        text += xattribute("LENGTH_SIZE", juce::String(m_lengthSize)) + xattribute("LENGTH_START", juce::String(m_lengthStart));
 
     // The processing list is derived from the messages' directions: every incoming message,
     // in the order of the map.

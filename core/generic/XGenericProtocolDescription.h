@@ -50,12 +50,14 @@ public:
     ~XGenericProtocolDescription();
 
     /** Reads the description from a DEFINITION element into this fresh description; 0 on every
-        path. A START or STOP byte above 0xFF ends the load there (logged at level 1). */
+        path. A START or STOP byte above 0xFF ends the load there, silently. */
     int XloadXML(const juce::XmlElement* element);
     /** Appends the attributes, ">" and all children; false at the first failed write. What is
-        written reads back to the same description: each framing kind's own parameters, start
-        and stop bytes in a form the reader takes (one digit for bytes below 0x10 where two
-        would make the text too long), the processing list as it stands. */
+        written reads back with the same framing: each framing kind's own parameters (start
+        and stop bytes for kinds 1 and 6, stop bytes for kind 2, the fixed length for kind 3,
+        the length field for kinds 5 and 6), the bytes in a form the reader takes (one digit
+        for bytes below 0x10 where two would make the text too long). The processing list is
+        written from the incoming messages (IN_OUT 1), in the order of the messages map. */
     bool XupdateXML(juce::FileOutputStream* stream) const;
     /** Makes the destination an equivalent copy whose links point into its own messages and
         tables; null is ignored. */

@@ -1,5 +1,6 @@
 #include "network/XURLClientConnection.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 
@@ -261,7 +262,7 @@ juce::String XURLClientConnection::xperform(const Request& request, int& status,
     if (!ok || reply.isEmpty())
         return {};
     juce::var parsed;
-    jsonOK = juce::JSON::parse(XUtility::XunescapeString(reply), parsed).wasOk();
+    jsonOK = XCheckedNumber::XparseJSON(XUtility::XunescapeString(reply), parsed).wasOk();
     json = parsed;
     return reply;
 }

@@ -10,6 +10,31 @@ namespace
 {
 constexpr const char* C_elementTag = "DSP_CONTROL";
 constexpr int C_tagLength = 5; // "/DSP/", "/CTL/" and "/D_B/"
+
+/** Reads one number of a target as its field's leading decimal integer, the way atoi reads it
+    (blanks skipped, an optional sign, the digits up to the first other character; no digits
+    read 0), and takes it only when it fits the field: 0 to limit, with no minus sign before
+    a number other than 0. A number cut to the field's width would name another parameter. */
+bool xreadTargetNumber(const juce::String& field, uint32_t limit, uint32_t& value)
+{
+    const char* p = field.toRawUTF8();
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    const bool negative = *p == '-';
+    if (negative || *p == '+')
+        ++p;
+    uint32_t result = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+    {
+        result = result * 10 + static_cast<uint32_t>(*p - '0');
+        if (result > limit)
+            return false;
+    }
+    if (negative && result != 0)
+        return false;
+    value = result;
+    return true;
+}
 } // namespace
 
 // ---- XML -----------------------------------------------------------------------------------
@@ -248,47 +273,51 @@ bool XDSPOrvaneParameterID::XdecodeParameterFromControlString(const juce::String
     if (m_dspType != OrvaneDSPType_Dravik)
         return false;
 
+    XDravikProcessType processType;
     if (target.startsWith(C_dspStringStartTag))
-        m_processType = DravikProcessType_DSP;
+        processType = DravikProcessType_DSP;
     else if (target.startsWith(C_dspBinaryStringStartTag))
-        m_processType = DravikProcessType_Binary;
+        processType = DravikProcessType_Binary;
     else if (target.startsWith(C_ctlStringStartTag))
-        m_processType = DravikProcessType_Control;
+        processType = DravikProcessType_Control;
     else
         return false;
 
-    // Each field is stored as soon as it is read; a target that ends early leaves the fields
-    // read so far in place.
+    // Everything is read into locals first: a target refused half-way leaves the identity
+    // naming the parameter it named before, not a mix of two.
     const int length = target.length();
     int position = C_tagLength;
     int slash = position < length ? target.indexOfChar(position, '/') : -1;
     if (slash < 0)
         return false;
-    m_module.XsetModuleDefinitionName(target.substring(position, slash));
+    const juce::String moduleName = target.substring(position, slash);
 
-    // Module perm ID, module type, channel and aux each end at a "/"; numbers are read as
-    // their field's leading decimal integer and cut to the field's width.
-    for (int field = 0; field < 4; ++field)
+    // Module perm ID, module type, channel and aux each end at a "/", the param is the rest.
+    static constexpr uint32_t limits[5] = { 0xFFFF, 0xFF, 0xFF, 0xFF, 0xFF };
+    uint32_t numbers[5] = {};
+    for (int field = 0; field < 5; ++field)
     {
         position = slash + 1;
-        slash = position < length ? target.indexOfChar(position, '/') : -1;
-        if (slash < 0)
-            return false;
-        const int number = target.substring(position, slash).getIntValue();
-        switch (field)
+        if (field < 4)
         {
-            case 0: m_module.XsetModulePermID(static_cast<unsigned short>(number)); break;
-            case 1: m_parameter.XsetDSPModType(static_cast<unsigned char>(number)); break;
-            case 2: m_parameter.XsetDSPChannelID(static_cast<unsigned char>(number)); break;
-            default: m_parameter.XsetDSPAuxID(static_cast<unsigned char>(number)); break;
+            slash = position < length ? target.indexOfChar(position, '/') : -1;
+            if (slash < 0)
+                return false;
         }
+        else if (position >= length)
+            return false;
+        const juce::String text = field < 4 ? target.substring(position, slash) : target.substring(position);
+        if (! xreadTargetNumber(text, limits[field], numbers[field]))
+            return false;
     }
 
-    position = slash + 1;
-    if (position >= length)
-        return false;
-    m_parameter.XsetDSPParamID(static_cast<unsigned char>(target.substring(position).getIntValue()));
-
+    m_processType = processType;
+    m_module.XsetModuleDefinitionName(moduleName);
+    m_module.XsetModulePermID(static_cast<unsigned short>(numbers[0]));
+    m_parameter.XsetDSPModType(static_cast<unsigned char>(numbers[1]));
+    m_parameter.XsetDSPChannelID(static_cast<unsigned char>(numbers[2]));
+    m_parameter.XsetDSPAuxID(static_cast<unsigned char>(numbers[3]));
+    m_parameter.XsetDSPParamID(static_cast<unsigned char>(numbers[4]));
     m_rebuildTargetString = true;
     XupdateOrvaneControlString();
     return true;

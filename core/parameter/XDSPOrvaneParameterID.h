@@ -125,12 +125,12 @@ public:
         module name (the text up to the next "/", possibly empty), module perm ID, module type,
         channel and aux (each up to the next "/") and the param (the rest). Numbers are the
         leading decimal integer of their field as juce::String::getIntValue reads it (blanks
-        skipped, an optional "-", digits; none reads 0), cut to 16 bits or 8 bits: "300" is 44,
-        "-1" is 255. Every field is stored as it is read; on success the stored target becomes
-        the canonical form of what was read. The proxy key is left for the owner to regenerate.
-        False for any other DSP type (nothing changes), an unknown tag (nothing changes), a
-        missing "/" after the name, perm ID, type, channel or aux, or nothing after the fifth
-        "/"; the fields read before the failure stay stored. */
+        skipped, an optional sign, digits; none reads 0). The stored target becomes the
+        canonical form of what was read; the proxy key is left for the owner to regenerate.
+        False, with the identity unchanged, for any other DSP type, an unknown tag, a missing
+        "/" after the name, perm ID, type, channel or aux, nothing after the fifth "/", or a
+        number that does not fit its field (a perm ID above 65535, a byte above 255, a
+        negative number): cut to the field's width it would name another parameter. */
     bool XdecodeParameterFromControlString(const juce::String& target);
     /** The same for target bytes as a frame carries them (UTF-8, not terminated). A NUL
         inside the bytes, or bytes that are not valid UTF-8, make them no target. */

@@ -1,5 +1,6 @@
 #include "parameter/XDeviceGenericParameterID.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 
@@ -258,13 +259,13 @@ void XGenericAttributeBuffer::xloadXML(const juce::XmlElement* element, const ch
                 break;
             case X_DOUBLE:
             {
-                const double v = text.getDoubleValue();
+                const double v = XCheckedNumber::XreadDouble(text);
                 xadd(type, &v, 8);
                 break;
             }
             case X_FLOAT:
             {
-                const auto v = static_cast<float>(text.getDoubleValue());
+                const auto v = static_cast<float>(XCheckedNumber::XreadDouble(text));
                 xadd(type, &v, 4);
                 break;
             }

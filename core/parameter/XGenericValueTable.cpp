@@ -1,5 +1,6 @@
 #include "parameter/XGenericValueTable.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 
@@ -85,7 +86,7 @@ bool XGenericValueTable::XloadXML(const juce::XmlElement* element)
         if (! m_uiToDSP.contains(ui))
             m_uiToDSP.set(ui, dsp);
 
-        const double display = text.getDoubleValue();
+        const double display = XCheckedNumber::XreadDouble(text);
         if (! m_uiToDisplay.contains(ui))
             m_uiToDisplay.set(ui, display);
 
@@ -176,12 +177,12 @@ bool XGenericValueTable::xsearchNearestUIValueFromDouble(double number, int& uiV
 
 bool XGenericValueTable::XgetDSPValueFromUIString(const juce::String& text, int& dspValue) const
 {
-    return XgetDSPValueFromUIDouble(text.getDoubleValue(), dspValue);
+    return XgetDSPValueFromUIDouble(XCheckedNumber::XreadDouble(text), dspValue);
 }
 
 bool XGenericValueTable::XgetUIValueFromUIString(const juce::String& text, int& uiValue) const
 {
-    return xsearchNearestUIValueFromDouble(text.getDoubleValue(), uiValue);
+    return xsearchNearestUIValueFromDouble(XCheckedNumber::XreadDouble(text), uiValue);
 }
 
 bool XGenericValueTable::XgetDSPValueFromUIDouble(double number, int& dspValue) const

@@ -39,7 +39,16 @@ bool isValidTarget(const char* target, uint32_t length)
     if (target == nullptr || length == 0 || target[0] != '/')
         return false;
     static const char delimiters[] = { ':', ';', '\r' };
-    return !containsAnyOf(target, length, delimiters, sizeof(delimiters));
+    // Every reader makes text of a target and refuses one that is no UTF-8: a frame this side
+    // builds must be one that this side reads.
+    return !containsAnyOf(target, length, delimiters, sizeof(delimiters)) && XUtility::XisValidUTF8(target, length);
+}
+
+// Numeric and string data are read as text too, and refused by the reader when they are no
+// UTF-8; binary data is bytes and takes anything.
+bool isValidText(const void* data, uint32_t length)
+{
+    return data == nullptr || length == 0 || XUtility::XisValidUTF8(data, length);
 }
 } // namespace
 
@@ -379,7 +388,7 @@ bool XDravikNumericMessage::xwriteData(const void* data, uint32_t dataLength)
         dataLength = 0;
     // Numeric data ends at the next ";" or CR.
     static const char delimiters[] = { ';', '\r' };
-    if (containsAnyOf(data, dataLength, delimiters, sizeof(delimiters)))
+    if (containsAnyOf(data, dataLength, delimiters, sizeof(delimiters)) || !isValidText(data, dataLength))
         return false;
     if (!xextendMessageBuffer(uint64_t(xoutgoingLength()) + dataLength + 1))
         return false;
@@ -525,7 +534,7 @@ bool XDravikStringMessage::xwriteData(const void* data, uint32_t dataLength)
     // The text ends at its NUL; a CR would end the frame for every reader that cuts frames
     // out of a stream.
     static const char delimiters[] = { '\0', '\r' };
-    if (containsAnyOf(data, dataLength, delimiters, sizeof(delimiters)))
+    if (containsAnyOf(data, dataLength, delimiters, sizeof(delimiters)) || !isValidText(data, dataLength))
         return false;
     if (!xextendMessageBuffer(uint64_t(xoutgoingLength()) + dataLength + 2))
         return false;

@@ -41,10 +41,10 @@ public:
 
     /** Appends one segment. Returns the segment count (8 bits, wraps after 255), 0 when the
         message has no frame or refuses the command, the target or the data: whatever the
-        reader would cut otherwise (a target that does not begin with "/", a delimiter that
-        would end the target or the data early). Other bytes are copied as given. A refused
-        segment leaves the frame as it was. The frame is complete, ending in CR, after every
-        call. */
+        reader would refuse or read otherwise (a target that does not begin with "/", a
+        delimiter that would end the target or the data early, a target or numeric or string
+        data that is not valid UTF-8; binary data takes any bytes). A refused segment leaves
+        the frame as it was. The frame is complete, ending in CR, after every call. */
     uint8_t XaddSegment(OrvaneDravikCommandID command, const char* target, uint32_t targetLength,
                         const void* data, uint32_t dataLength);
 

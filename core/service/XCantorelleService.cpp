@@ -1,5 +1,6 @@
 #include "service/XCantorelleService.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 
@@ -108,7 +109,7 @@ bool XCantorelleService::xrequest(const XDeviceID* identity, const juce::String&
     // Parsed here rather than read back from the client, whose last reply another thread's
     // request may already have replaced.
     if (json != nullptr && jsonOK)
-        jsonOK = juce::JSON::parse(XUtility::XunescapeString(reply), *json).wasOk();
+        jsonOK = XCheckedNumber::XparseJSON(XUtility::XunescapeString(reply), *json).wasOk();
     return true;
 }
 

@@ -1,10 +1,13 @@
 // Numbers from outside converted into integers of a fixed width: beyond the width they come out
-// as the end of the range they passed, never wrapped and never converted the undefined way.
+// as the end of the range they passed, never wrapped and never converted the undefined way. Texts
+// of doubles and JSON texts are read as JUCE reads them wherever its reading is defined.
 #include "foundation/XCheckedNumber.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -75,4 +78,127 @@ TEST(CheckedNumber, DecimalTextsBeyond64BitsReadAsTheEndTheyPassed)
     };
     for (const auto& c : cases)
         EXPECT_EQ(XCheckedNumber::XsaturatedDecimal64(c.text), c.expected) << c.text;
+}
+
+namespace
+{
+bool sameDouble(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    return a == b && std::signbit(a) == std::signbit(b);
+}
+} // namespace
+
+TEST(CheckedNumber, DoubleTextsReadAsJuceReadsThemWhereItsReadingIsDefined)
+{
+    // Each compared with JUCE's own reading, whose exponent stays within its int here.
+    const std::string texts[] = {
+        "0", "1.5", "  -2e3", "+7.25", "\t12abc", "", "-", "x", "0x10", "1e308", "1e309", "-1e309", "1e-400",
+        "-1e-400", "0e400", "4.9e-324", "1e999999999", "-1e-999999999", "1E+0000000000005", "5e-0000000000001",
+        "1e", "1e+", "1e-x", "e5", ".e5", ".5e1", "5.e1", "1.2.3e2", "nan", "-NaN", "inf", "-Infinity", "infx",
+        "123456789012345678901234567890", "0.000000000000000000000000000001234", "1" + std::string(400, '0') + "e-400",
+    };
+    for (const auto& text : texts)
+    {
+        const juce::String t(text.c_str());
+        EXPECT_TRUE(sameDouble(XCheckedNumber::XreadDouble(t), t.getDoubleValue())) << text;
+    }
+}
+
+TEST(CheckedNumber, DoubleTextsWithAnExponentBeyondAnIntReadAsTheEndTheyGoTo)
+{
+    // JUCE's int exponent overflows from ten digits on (undefined); the number goes to the
+    // end that every exponent beyond a double's range gives.
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* text;
+        double expected;
+    };
+    const Case cases[] = {
+        { "1e9999999999", inf },
+        { "1e2147483648", inf },
+        { "1e4294967306", inf }, // 2^32 + 10: read in 32 bits it would be 1e10
+        { "-1e9999999999", -inf },
+        { "  +2.5E+12345678901234567890", inf },
+        { "0e99999999999", inf }, // as JUCE reads "0e400"
+        { "1e-9999999999", 0.0 },
+        { "1e-4294967306", 0.0 }, // read in 32 bits it would be 1e-10
+        { "-1e-9999999999", -0.0 },
+        { ".5e-0000012345678901", 0.0 },
+        { "7.e99999999999x", inf },
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(sameDouble(XCheckedNumber::XreadDouble(c.text), c.expected)) << c.text;
+
+    // The same through an attribute and a var holding text; other vars as they convert.
+    auto element = juce::parseXML("<E A=\"1e-99999999999\" B=\"2.5\"/>");
+    ASSERT_NE(element, nullptr);
+    EXPECT_TRUE(sameDouble(XCheckedNumber::XreadDoubleAttribute(*element, "A", 7.0), 0.0));
+    EXPECT_EQ(XCheckedNumber::XreadDoubleAttribute(*element, "B", 7.0), 2.5);
+    EXPECT_EQ(XCheckedNumber::XreadDoubleAttribute(*element, "C", 7.0), 7.0);
+    EXPECT_EQ(XCheckedNumber::XdoubleOf(juce::var("-1e99999999999")), -inf);
+    EXPECT_EQ(XCheckedNumber::XdoubleOf(juce::var("0.25")), 0.25);
+    EXPECT_EQ(XCheckedNumber::XdoubleOf(juce::var(3)), 3.0);
+    EXPECT_EQ(XCheckedNumber::XdoubleOf(juce::var(static_cast<juce::int64>(1) << 40)), 1099511627776.0);
+    EXPECT_EQ(XCheckedNumber::XdoubleOf(juce::var(true)), 1.0);
+    EXPECT_EQ(XCheckedNumber::XdoubleOf(juce::var()), 0.0);
+}
+
+TEST(CheckedNumber, JsonTextsParseAsJuceParsesThemWhereItsReadingIsDefined)
+{
+    const char* const texts[] = {
+        "[1, 2, -3]",
+        "{\"a\": 9223372036854775807, \"b\": -9223372036854775807}",
+        "[00000000000000000000000000001]",
+        "[1.99999999999999999999999999]",
+        "[0.5e999999999, 1e-999999999]",
+        "[\"99999999999999999999\", '99999999999999999999']",
+        "[\"a\\\"99999999999999999999\", 'b\\'1e99999999999']",
+        "{\"99999999999999999999\": true, \"k\": [null, false, {\"z\": -0.5}]}",
+        "[- 5]",
+        "[-x99999999999999999]", // JUCE takes the character after "-" as the first digit
+        "[1] 99999999999999999999", // after the value JUCE reads nothing
+        "[1 2]",
+        "[1,",
+        "[-",
+        "[\"open",
+        "",
+        "7",
+    };
+    for (const auto& text : texts)
+    {
+        juce::var ours;
+        juce::var juces;
+        const auto result = XCheckedNumber::XparseJSON(text, ours);
+        const auto expected = juce::JSON::parse(text, juces);
+        EXPECT_EQ(result.wasOk(), expected.wasOk()) << text;
+        EXPECT_EQ(juce::JSON::toString(ours, true), juce::JSON::toString(juces, true)) << text;
+    }
+}
+
+TEST(CheckedNumber, JsonTextsWithANumberBeyondItsReadingAreRefused)
+{
+    // JUCE would gather these in an int64 or an int that overflows (undefined).
+    const char* const texts[] = {
+        "[9223372036854775808]",
+        "[99999999999999999999]",
+        "[-99999999999999999999]",
+        "[- \t99999999999999999999]",
+        "[99999999999999999999.5]",
+        "[1e9999999999]",
+        "[1.5E-12345678901]",
+        "{\"a\": [1, {\"b\": 12345678901234567890123}]}",
+        "{\"a\": \"x\", \"b\": 1e+00000000009999999999}",
+        "[-\"99999999999999999999\"]",  // the quote is taken as the first digit
+        "[-x999999999999999999]",
+    };
+    for (const auto& text : texts)
+    {
+        juce::var result(42);
+        const auto parsed = XCheckedNumber::XparseJSON(text, result);
+        EXPECT_TRUE(parsed.failed()) << text;
+        EXPECT_TRUE(result.isVoid()) << text;
+    }
 }

@@ -525,55 +525,111 @@ TEST(DravikMessageCommands, TargetsThatDoNotBeginWithASlashAreRefused)
     EXPECT_EQ(read.segments, std::vector<Segment> { seg("/", "1") });
 }
 
-TEST(DravikMessageCommands, TheWriterCopiesTargetsAndDataAsGiven)
+TEST_F(DravikMessageLog, WhatTheWriterTakesTheReaderReadsBackAndWhatTheReaderRefusesTheWriterRefuses)
 {
-    // The writer makes no text of what it is given: bytes that are no UTF-8 go into the frame
-    // as they are (it is a reader that makes text of them, and refuses them there).
+    // Targets and numeric or string data are text to every reader, which refuses bytes that
+    // are no UTF-8 and with them the rest of the frame: a frame this side builds must read.
+    // Binary data is bytes and takes anything.
+    enum class Refusal
+    {
+        None,
+        Target,
+        Data
+    };
     struct Case
     {
         const char* name;
         OrvaneDravikCommandID command;
         std::string target;
         std::string data;
-        std::string segment; // as it stands in the frame, after the blank
+        Refusal refusal;
     };
-    const Case copied[] = {
-        { "string target cut after the slash", DravikCommand_SetStr, "/\xF9", "Hall", std::string("/\xF9:Hall\0", 8) },
-        { "numeric target with an overlong NUL", DravikCommand_Set, "/Dev/\xC0\x80", "1", "/Dev/\xC0\x80:1" },
-        { "numeric data cut", DravikCommand_Set, "/Dev/Gain", "1\xE2\x82", "/Dev/Gain:1\xE2\x82" },
-        { "string data above U+10FFFF", DravikCommand_SetStr, "/Dev/Name", "\xF4\x90\x80\x80",
-          std::string("/Dev/Name:\xF4\x90\x80\x80\0", 15) },
+    const std::string name = "/Dev/Ger\xC3\xA4t\xE2\x82\xAC\xF0\x9F\x8E\xB5";
+    const std::string allBytes = [] {
+        std::string bytes;
+        for (int b = 0; b < 256; ++b)
+            bytes += static_cast<char>(b);
+        return bytes;
+    }();
+    const Case cases[] = {
+        // UTF-8 of every length, in targets and data of each form.
+        { "numeric UTF-8", DravikCommand_Set, name, "\xC3\xA4 1", Refusal::None },
+        { "string UTF-8", DravikCommand_SetStr, name, "\xF0\x9F\x8E\xB5 Hall; a:b", Refusal::None },
+        { "binary UTF-8 target", DravikCommand_Upload, name, "\x01\x02", Refusal::None },
+        { "largest code point", DravikCommand_SetStr, "/Dev/\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF", Refusal::None },
+        // Targets that are no UTF-8, in each form.
+        { "string target cut after the slash", DravikCommand_SetStr, "/\xF9", "Hall", Refusal::Target },
+        { "numeric target with an overlong NUL", DravikCommand_Set, "/Dev/\xC0\x80", "1", Refusal::Target },
+        { "numeric target with a lone continuation byte", DravikCommand_Set, "/Dev/\x80Gain", "1", Refusal::Target },
+        { "string target with a surrogate", DravikCommand_SetStr, "/Dev/\xED\xB0\x80", "Hall", Refusal::Target },
+        { "binary target cut", DravikCommand_Upload, "/Dev/Netlist\xC3", "\x01", Refusal::Target },
+        { "binary target above U+10FFFF", DravikCommand_Upload, "/Dev/\xF4\x90\x80\x80", "\x01", Refusal::Target },
+        // Numeric and string data that are no UTF-8.
+        { "numeric data cut", DravikCommand_Set, "/Dev/Gain", "1\xE2\x82", Refusal::Data },
+        { "numeric data with a surrogate", DravikCommand_Set, "/Dev/Gain", "\xED\xA0\x80", Refusal::Data },
+        { "numeric data in Latin-1", DravikCommand_Set, "/Dev/Gain", "1\xB0", Refusal::Data },
+        { "string data cut", DravikCommand_SetStr, "/Dev/Name", "Hall\xC3", Refusal::Data },
+        { "string data above U+10FFFF", DravikCommand_SetStr, "/Dev/Name", "\xF4\x90\x80\x80", Refusal::Data },
+        { "string data overlong", DravikCommand_SetStr, "/Dev/Name", "\xE0\x80\xAF", Refusal::Data },
+        // Binary data is no text: any bytes.
+        { "binary data that is no UTF-8", DravikCommand_Upload, "/Dev/Netlist", "\xF9\xC0\x80", Refusal::None },
+        { "binary data of every byte", DravikCommand_Upload, "/Dev/Netlist", allBytes, Refusal::None },
     };
-    for (const auto& c : copied)
+    for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<XDravikMessage> message;
-        if (c.command == DravikCommand_Set)
-            message = std::make_unique<XDravikNumericMessage>();
-        else
-            message = std::make_unique<XDravikStringMessage>();
-        ASSERT_TRUE(message->XinitializeMessage(c.command));
-        EXPECT_EQ(message->XaddSegment(c.command, c.target.data(), static_cast<uint32_t>(c.target.size()),
-                                       c.data.data(), static_cast<uint32_t>(c.data.size())),
-                  1);
-        const std::string word = XDravikMessage::C_protocolCommand[c.command];
-        EXPECT_EQ(outgoing(*message), "\x1B" + word + " " + c.segment + "\r");
+        const auto make = [&]() -> std::unique_ptr<XDravikMessage> {
+            if (c.command == DravikCommand_Set)
+                return std::make_unique<XDravikNumericMessage>();
+            if (c.command == DravikCommand_SetStr)
+                return std::make_unique<XDravikStringMessage>();
+            return std::make_unique<XDravikBinaryMessage>();
+        };
+        auto writer = make();
+        ASSERT_TRUE(writer->XinitializeMessage(c.command));
+        const std::string before = outgoing(*writer);
+        uint8_t count = 0;
+        const auto lines = capturedLog([&] {
+            count = writer->XaddSegment(c.command, c.target.data(), static_cast<uint32_t>(c.target.size()), c.data.data(),
+                                        static_cast<uint32_t>(c.data.size()));
+        });
+        auto reader = make();
+        const ReadResult read = readAll(*reader, outgoing(*writer));
+        ASSERT_TRUE(read.accepted);
+        EXPECT_EQ(read.command, c.command);
+        switch (c.refusal)
+        {
+            case Refusal::None:
+                EXPECT_EQ(count, 1);
+                EXPECT_TRUE(lines.empty()) << lines.front();
+                EXPECT_EQ(read.segments, std::vector<Segment> { seg(c.target, c.data) });
+                break;
+            case Refusal::Target:
+            case Refusal::Data:
+                EXPECT_EQ(count, 0);
+                EXPECT_EQ(lines, (std::vector<dravik::test::LoggedLine> {
+                                     errorLine(c.refusal == Refusal::Target ? "XDravikMessage::XaddSegment: invalid target"
+                                                                            : "XDravikMessage::XaddSegment: error writing data value") }));
+                EXPECT_EQ(outgoing(*writer), before);
+                EXPECT_TRUE(read.segments.empty());
+                break;
+        }
     }
+}
 
-    // Whatever the writer takes reads back as written: UTF-8 of every length, and binary data
-    // that is no text at all.
-    const std::string name = "/Dev/Ger\xC3\xA4t\xE2\x82\xAC\xF0\x9F\x8E\xB5";
-    XDravikStringMessage text;
-    ASSERT_TRUE(text.XinitializeMessage(DravikCommand_SetStr));
-    ASSERT_EQ(text.XaddSegment(DravikCommand_SetStr, name.data(), static_cast<uint32_t>(name.size()), "\xC3\xA4", 2), 1);
-    XDravikStringMessage textReader;
-    EXPECT_EQ(readAll(textReader, outgoing(text)).segments, std::vector<Segment> { seg(name, "\xC3\xA4") });
-
-    XDravikBinaryMessage binary;
-    ASSERT_TRUE(binary.XinitializeMessage(DravikCommand_Upload));
-    ASSERT_EQ(binary.XaddBinarySegment(DravikCommand_Upload, "/Dev/Netlist", "\xF9\xC0\x80", 3), 1);
-    XDravikBinaryMessage binaryReader;
-    EXPECT_EQ(readAll(binaryReader, outgoing(binary)).segments, std::vector<Segment> { seg("/Dev/Netlist", "\xF9\xC0\x80") });
+TEST(DravikMessageCommands, ARefusedSegmentLeavesTheSegmentsBeforeItReadable)
+{
+    // A segment that is no UTF-8 refused after a first one: the frame still holds the first,
+    // and a following one is added after it.
+    XDravikNumericMessage writer;
+    ASSERT_TRUE(writer.XinitializeMessage(DravikCommand_Set, 4));
+    ASSERT_EQ(writer.XaddNumericSegment(DravikCommand_Set, "/Dev/Mute", 1), 1);
+    EXPECT_EQ(writer.XaddSegment(DravikCommand_Set, "/Dev/\xFF", 6, "1", 1), 0);
+    EXPECT_EQ(writer.XaddSegment(DravikCommand_Set, "/Dev/Gain", 9, "\xFF", 1), 0);
+    ASSERT_EQ(writer.XaddNumericSegment(DravikCommand_Set, "/Dev/Flash", 0), 2);
+    EXPECT_EQ(outgoing(writer), "\x1bSet <4>/Dev/Mute:1;/Dev/Flash:0\r");
+    XDravikNumericMessage reader;
+    EXPECT_EQ(readAll(reader, outgoing(writer)).segments, (std::vector<Segment> { seg("/Dev/Mute", "1"), seg("/Dev/Flash", "0") }));
 }
 
 TEST(DravikMessageCommands, ResultCodeStartsAtOneOnEveryFrame)

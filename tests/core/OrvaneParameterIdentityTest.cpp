@@ -196,8 +196,10 @@ TEST(OrvaneTargetString, ParsesWellFormedTargetsIntoTheirCanonicalForm)
     }
 }
 
-TEST(OrvaneTargetString, NumbersAreTheLeadingIntegerOfTheirFieldCutToItsWidth)
+TEST(OrvaneTargetString, NumbersThatFitAreTheLeadingIntegerOfTheirField)
 {
+    // A number is read as atoi reads it, up to the first other character; the field takes it
+    // when it fits.
     struct Case
     {
         std::string text;
@@ -206,17 +208,23 @@ TEST(OrvaneTargetString, NumbersAreTheLeadingIntegerOfTheirFieldCutToItsWidth)
     };
     const std::string longName(186, 'N'); // the whole target is 201 bytes: no limit on length
     const Case cases[] = {
-        { "/DSP/A/1/2/300/4/5", { DravikProcessType_DSP, "A", 1, 2, 44, 4, 5 }, "/DSP/A/1/2/44/4/5" },
-        { "/DSP/A/1/-1/3/4/5", { DravikProcessType_DSP, "A", 1, 255, 3, 4, 5 }, "/DSP/A/1/255/3/4/5" },
-        { "/DSP/A/1/256/3/4/5", { DravikProcessType_DSP, "A", 1, 0, 3, 4, 5 }, "/DSP/A/1/0/3/4/5" },
-        { "/DSP/A/65537/1/2/3/4", { DravikProcessType_DSP, "A", 1, 1, 2, 3, 4 }, "/DSP/A/1/1/2/3/4" },
+        { "/DSP/A/65535/255/255/255/255", { DravikProcessType_DSP, "A", 65535, 255, 255, 255, 255 },
+          "/DSP/A/65535/255/255/255/255" },
+        { "/DSP/A/0/0/0/0/0", { DravikProcessType_DSP, "A", 0, 0, 0, 0, 0 }, "/DSP/A/0/0/0/0/0" },
+        { "/DSP/A/000000000065535/0255/1/2/3", { DravikProcessType_DSP, "A", 65535, 255, 1, 2, 3 },
+          "/DSP/A/65535/255/1/2/3" },
+        { "/DSP/A/-0/1/2/3/4", { DravikProcessType_DSP, "A", 0, 1, 2, 3, 4 }, "/DSP/A/0/1/2/3/4" },
+        { "/DSP/A/+7/1/2/3/4", { DravikProcessType_DSP, "A", 7, 1, 2, 3, 4 }, "/DSP/A/7/1/2/3/4" },
         { "/DSP/A/1/2/3/4/5/6", { DravikProcessType_DSP, "A", 1, 2, 3, 4, 5 }, "/DSP/A/1/2/3/4/5" },
+        { "/DSP/A/1/2/3/4/5/300", { DravikProcessType_DSP, "A", 1, 2, 3, 4, 5 }, "/DSP/A/1/2/3/4/5" },
         { "/DSP/A//1/2/3/4", { DravikProcessType_DSP, "A", 0, 1, 2, 3, 4 }, "/DSP/A/0/1/2/3/4" },
         { "/DSP/A/x/1/2/3/4", { DravikProcessType_DSP, "A", 0, 1, 2, 3, 4 }, "/DSP/A/0/1/2/3/4" },
         { "/DSP/A/ 7/1/2/3/4", { DravikProcessType_DSP, "A", 7, 1, 2, 3, 4 }, "/DSP/A/7/1/2/3/4" },
+        { "/DSP/A/\t\r\n7/1/2/3/4", { DravikProcessType_DSP, "A", 7, 1, 2, 3, 4 }, "/DSP/A/7/1/2/3/4" },
         { "/DSP/A/1/1/2/3/4 ", { DravikProcessType_DSP, "A", 1, 1, 2, 3, 4 }, "/DSP/A/1/1/2/3/4" },
         { "/DSP/A/1/1/2/3/4;", { DravikProcessType_DSP, "A", 1, 1, 2, 3, 4 }, "/DSP/A/1/1/2/3/4" },
         { "/DSP/A/1/1/2/3/0x4", { DravikProcessType_DSP, "A", 1, 1, 2, 3, 0 }, "/DSP/A/1/1/2/3/0" },
+        { "/DSP/A/1/1/2/3/255x999", { DravikProcessType_DSP, "A", 1, 1, 2, 3, 255 }, "/DSP/A/1/1/2/3/255" },
         { "/CTL/" + longName + "/1/2/3/4/5", { DravikProcessType_Control, longName.c_str(), 1, 2, 3, 4, 5 },
           "/CTL/" + longName + "/1/2/3/4/5" },
     };
@@ -232,40 +240,59 @@ TEST(OrvaneTargetString, NumbersAreTheLeadingIntegerOfTheirFieldCutToItsWidth)
     }
 }
 
-TEST(OrvaneTargetString, ARefusedTargetLeavesTheFieldsReadBeforeTheFailureStored)
+TEST(OrvaneTargetString, RefusedTargetsLeaveTheIdentityAsItWas)
 {
-    // Refusals start from this identity; its target string and key are those it had.
-    const Coordinates held { DravikProcessType_Binary, "KEEP", 11, 12, 13, 14, 15 };
-    const std::string heldTarget = "/D_B/KEEP/11/12/13/14/15";
-    struct Case
-    {
-        std::string text;
-        Coordinates after;
+    // A number that does not fit its field would, cut to the field's width, name another
+    // parameter ("300" the channel 44); a target refused half-way would leave the identity
+    // holding fields of two targets. Either way the identity keeps the parameter it named.
+    const std::vector<std::string> refused = {
+        // Too few fields, or no tag.
+        "",
+        "/DSP",
+        "/DSP/",
+        "/XYZ/A/1/2/3/4/5",
+        "/dsp/A/1/2/3/4/5",
+        "DSP/A/1/2/3/4/5/",
+        "/CTL/A",                 // no "/" after the name
+        "/DSP/A/1",               // no "/" after the module perm ID
+        "/DSP/A/1/2",             // nor after the module type
+        "/DSP/A/1/2/3",           // nor after the channel
+        "/DSP/A/1/2/3/4",         // nor after the aux
+        "/DSP/A/1/2/3/4/",        // nothing after the fifth "/"
+        // Each field beyond its range.
+        "/DSP/A/65536/1/2/3/4",
+        "/DSP/A/65537/1/2/3/4",   // would be perm ID 1
+        "/DSP/A/99999999999999999999/1/2/3/4",
+        "/DSP/A/1/256/3/4/5",     // would be type 0
+        "/DSP/A/1/2/300/4/5",     // would be channel 44
+        "/DSP/A/1/2/3/4294967552/5", // 2^32 + 256: would be aux 0 read in 32 bits
+        "/DSP/A/1/2/3/4/256",
+        "/DSP/A/1/2/3/4/1000000000000",
+        "/D_B/A/1/2/3/4/300x",
+        "/CTL/A/1/2/3/4/ 256",
+        // Negative where every field is unsigned.
+        "/DSP/A/-1/1/2/3/4",
+        "/DSP/A/1/-1/3/4/5",      // would be type 255
+        "/DSP/A/1/2/-44/4/5",
+        "/DSP/A/1/2/3/-2147483648/5",
+        "/CTL/A/1/2/3/4/-5",
+        "/DSP/A/1/2/3/4/ -1",
+        // A refusal late in the target: everything before it fitted.
+        "/CTL/NEW/1/2/3/4/256",
     };
-    const Case cases[] = {
-        { "", held },
-        { "/DSP", held },
-        { "/XYZ/A/1/2/3/4/5", held },
-        { "/dsp/A/1/2/3/4/5", held },
-        { "DSP/A/1/2/3/4/5/", held },
-        { "/DSP/", { DravikProcessType_DSP, "KEEP", 11, 12, 13, 14, 15 } },       // 5 characters
-        { "/CTL/A", { DravikProcessType_Control, "KEEP", 11, 12, 13, 14, 15 } },  // no "/" after the name
-        { "/DSP/A/1", { DravikProcessType_DSP, "A", 11, 12, 13, 14, 15 } },       // nor after the perm ID
-        { "/DSP/A/1/2/3/4", { DravikProcessType_DSP, "A", 1, 2, 3, 14, 15 } },    // nor after the aux
-        { "/DSP/A/1/2/3/4/", { DravikProcessType_DSP, "A", 1, 2, 3, 4, 15 } },    // nothing after the fifth
-    };
-    for (const auto& c : cases)
+    for (const auto& text : refused)
     {
-        XDSPOrvaneParameterID id = dravikID(held);
+        XDSPOrvaneParameterID id = dravikID({ DravikProcessType_Binary, "KEEP", 11, 12, 13, 14, 15 });
         id.XsetParameterDescriptionName("name");
-        const auto key = id.XgenerateProxyKey();
-        ASSERT_EQ(id.XgetProtocolTargetString().toStdString(), heldTarget);
-        EXPECT_FALSE(id.XdecodeParameterFromControlString(juce::String(c.text))) << c.text;
-        EXPECT_EQ(snapshot(id), (Snapshot { OrvaneDSPType_Dravik, c.after.process, c.after.name, c.after.modulePermID,
-                                            c.after.type, c.after.channel, c.after.aux, c.after.param, heldTarget,
-                                            key }))
-            << c.text;
+        const auto before = snapshot(id);
+        ASSERT_EQ(before.target, "/D_B/KEEP/11/12/13/14/15");
+        EXPECT_FALSE(id.XdecodeParameterFromControlString(juce::String::fromUTF8(text.data(), static_cast<int>(text.size()))))
+            << text;
+        EXPECT_EQ(snapshot(id), before) << text;
         EXPECT_EQ(id.XgetParameterDescriptionName(), juce::String("name"));
+        // Nothing stale waits for the next rebuild either.
+        id.XupdateOrvaneControlString();
+        EXPECT_EQ(id.XgetProtocolTargetString().toStdString(), before.target) << text;
     }
 }
 

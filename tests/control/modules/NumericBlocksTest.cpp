@@ -125,6 +125,33 @@ TEST_F(NumericBlocksTest, ConstantsAreWrittenFirstAndAfterEveryStoredWrite)
     EXPECT_EQ(static_cast<double>(kit.value(3)), 7.0);
 }
 
+TEST_F(NumericBlocksTest, AConstantWithAnExponentBeyondAnIntIsTheEndItGoesTo)
+{
+    // The daemon's text, and the schematic's, are read with an exponent too long for an int:
+    // such a number is infinite, or zero for a negative exponent, as every exponent beyond a
+    // double's range gives.
+    ASSERT_TRUE(kit.load(blockElement(800300, 4, 1, "NUM_IN=\"3\"" + bufferAttributes(0, 0, 3, 2),
+                                      pointElements({}, { 18, 18, 18 })
+                                          + currentValues({ { 9, 0, 0, 2, "-1e99999999999" }, { 9, 1, 0, 2, "3" } })),
+                         4));
+    auto reports = kit.pass();
+    EXPECT_THAT(BlockTestKit::reportedUnder(reports, kit.target(4, 0, 0)), ElementsAre("-inf"));
+    EXPECT_THAT(BlockTestKit::reportedUnder(reports, kit.target(4, 1, 0)), ElementsAre("3"));
+
+    struct Case
+    {
+        const char* text;
+        const char* reported;
+    };
+    for (const auto& c : { Case { "1e4294967306", "inf" }, Case { "2.5e-12345678901", "0" }, Case { "7e2", "700" } })
+    {
+        juce::String text(c.text);
+        kit.block(4)->XupdateModuleParamFromNetwork(1, 0, 0, text);
+        reports = kit.pass();
+        EXPECT_THAT(BlockTestKit::reportedUnder(reports, kit.target(4, 1, 0)), ElementsAre(c.reported)) << c.text;
+    }
+}
+
 TEST_F(NumericBlocksTest, RangeConverterClampsAndInterpolates)
 {
     struct Case

@@ -401,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct FramingRoundTripCase
 {
     const char* name;
-    std::string attributes;
+    int kind;
     // What the description holds read back.
     std::vector<int> start;
     std::vector<int> stop;
@@ -414,15 +414,21 @@ class FramingRoundTrip : public testing::TestWithParam<FramingRoundTripCase>
 {
 };
 
-TEST_P(FramingRoundTrip, KeepsTheKindAndTheBytesOfTheKindsThatReceiveByThem)
+TEST_P(FramingRoundTrip, KeepsTheKindAndItsOwnParameters)
 {
-    // Written out and read again, a description keeps its framing kind; the start and stop
-    // bytes are written for kind 1, the stop bytes for kind 2, the lengths of kinds 3, 5 and 6
-    // (which receive nothing) never. More than ten start bytes still come back.
+    // Every kind is read with every framing attribute present; written out and read again it
+    // keeps its kind and the parameters it frames by (the start and stop bytes of kinds 1 and
+    // 6, the stop bytes of kind 2, the fixed length of kind 3, the length field of kinds 5 and
+    // 6), and only those are written. More than ten start bytes still come back.
     const auto& c = GetParam();
-    auto xml = element("<DEFINITION TRANSPORT=\"0\" " + c.attributes + "/>");
+    auto xml = element("<DEFINITION TRANSPORT=\"0\" FRAME_TYPE=\"" + std::to_string(c.kind)
+                       + "\" START_BYTES=\"1 2 3 4 5 6 7 8 9 a b c d e 7e\" STOP_BYTES=\"0a ff\" FIXED_LENGTH=\"7\""
+                         " LENGTH_SIZE=\"2\" LENGTH_START=\"3\"/>");
     XGenericProtocolDescription original;
     original.XloadXML(xml.get());
+    ASSERT_EQ(original.XgetFrameType(), c.kind);
+    ASSERT_EQ(original.XgetStartBytesCount(), 15);
+    ASSERT_EQ(original.XgetStopBytesCount(), 2);
     const auto written = dravik::test::parameter::writeWith([&](juce::FileOutputStream* s) {
         return XXMLUtility::XappendText(s, "<DEFINITION") && original.XupdateXML(s) && XXMLUtility::XappendText(s, "</DEFINITION>");
     });
@@ -432,27 +438,45 @@ TEST_P(FramingRoundTrip, KeepsTheKindAndTheBytesOfTheKindsThatReceiveByThem)
     XGenericProtocolDescription reloaded;
     reloaded.XloadXML(back.get());
 
-    EXPECT_EQ(reloaded.XgetFrameType(), original.XgetFrameType()) << written.text;
+    EXPECT_EQ(reloaded.XgetFrameType(), c.kind) << written.text;
     EXPECT_EQ(bytesOf(reloaded.XgetStartBytes(), static_cast<size_t>(reloaded.XgetStartBytesCount())), c.start) << written.text;
     EXPECT_EQ(bytesOf(reloaded.XgetStopBytes(), static_cast<size_t>(reloaded.XgetStopBytesCount())), c.stop) << written.text;
     EXPECT_EQ(reloaded.XgetFixedLength(), c.fixedLength) << written.text;
     EXPECT_EQ(reloaded.XgetLengthSize(), c.lengthSize) << written.text;
     EXPECT_EQ(reloaded.XgetLengthStart(), c.lengthStart) << written.text;
-    for (const char* never : { "FIXED_LENGTH", "LENGTH_SIZE", "LENGTH_START" })
-        EXPECT_EQ(written.text.find(never), std::string::npos) << written.text;
+    EXPECT_EQ(written.text.find("START_BYTES") != std::string::npos, ! c.start.empty()) << written.text;
+    EXPECT_EQ(written.text.find("STOP_BYTES") != std::string::npos, ! c.stop.empty()) << written.text;
+    EXPECT_EQ(written.text.find("FIXED_LENGTH") != std::string::npos, c.fixedLength != 0) << written.text;
+    for (const char* field : { "LENGTH_SIZE", "LENGTH_START" })
+        EXPECT_EQ(written.text.find(field) != std::string::npos, c.lengthSize != 0) << written.text;
+
+    // And the description read back frames received bytes as the one it was written from.
+    const unsigned char received[] = { 0x41, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a,
+                                       0x0b, 0x0c, 0x0d, 0x0e, 0x7e, 0x05, 0x42, 0x0a, 0xff, 0x43 };
+    const auto expected = XfindNextGenericFrame(&original, received, static_cast<int>(sizeof(received)));
+    const auto cut = XfindNextGenericFrame(&reloaded, received, static_cast<int>(sizeof(received)));
+    EXPECT_EQ(cut.kind, expected.kind);
+    EXPECT_EQ(cut.start, expected.start);
+    EXPECT_EQ(cut.length, expected.length);
+    EXPECT_EQ(cut.consumed, expected.consumed);
 }
+
+namespace
+{
+const std::vector<int> C_fifteenStartBytes = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0x7E };
+const std::vector<int> C_twoStopBytes = { 0x0A, 0xFF };
+} // namespace
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FramingRoundTrip,
-    testing::Values(FramingRoundTripCase { "startStop", "FRAME_TYPE=\"1\" START_BYTES=\"02\" STOP_BYTES=\"0d 0a\"", { 2 }, { 0x0D, 0x0A }, 0, 0, 0 },
-                    FramingRoundTripCase { "fifteenStartBytes", "FRAME_TYPE=\"1\" START_BYTES=\"1 2 3 4 5 6 7 8 9 a b c d e f\" STOP_BYTES=\"0\"",
-                                           { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 }, { 0 }, 0, 0, 0 },
-                    FramingRoundTripCase { "stopOnly", "FRAME_TYPE=\"2\" START_BYTES=\"02\" STOP_BYTES=\"0d\"", {}, { 0x0D }, 0, 0, 0 },
-                    FramingRoundTripCase { "fixedLength", "FRAME_TYPE=\"3\" FIXED_LENGTH=\"7\"", {}, {}, 0, 0, 0 },
-                    FramingRoundTripCase { "lengthInMessage", "FRAME_TYPE=\"5\" LENGTH_SIZE=\"2\" LENGTH_START=\"3\"", {}, {}, 0, 0, 0 },
-                    FramingRoundTripCase { "lengthInMessageWithStartStop",
-                                           "FRAME_TYPE=\"6\" LENGTH_SIZE=\"1\" LENGTH_START=\"1\" START_BYTES=\"7e\" STOP_BYTES=\"0a ff\"", {}, {}, 0,
-                                           0, 0 }),
+    testing::Values(FramingRoundTripCase { "none", 0, {}, {}, 0, 0, 0 },
+                    FramingRoundTripCase { "startStop", 1, C_fifteenStartBytes, C_twoStopBytes, 0, 0, 0 },
+                    FramingRoundTripCase { "stopOnly", 2, {}, C_twoStopBytes, 0, 0, 0 },
+                    FramingRoundTripCase { "fixedLength", 3, {}, {}, 7, 0, 0 },
+                    FramingRoundTripCase { "ipFrame", 4, {}, {}, 0, 0, 0 },
+                    FramingRoundTripCase { "lengthInMessage", 5, {}, {}, 0, 2, 3 },
+                    FramingRoundTripCase { "lengthInMessageWithStartStop", 6, C_fifteenStartBytes, C_twoStopBytes, 0, 2, 3 },
+                    FramingRoundTripCase { "unknownKind", 9, {}, {}, 0, 0, 0 }),
     [](const testing::TestParamInfo<FramingRoundTripCase>& info) { return std::string(info.param.name); });
 
 struct ProcessingListCase

@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -44,6 +45,14 @@ HttpReply route(const HttpRecord& request)
         return response(200, quoted(C_object));
     if (request.target == "/object")
         return response(200, C_object);
+    // A device's numbers beyond what JUCE's reader gathers without overflow, and the largest
+    // it takes.
+    if (request.target == "/huge-integer")
+        return response(200, R"({"a":[99999999999999999999]})");
+    if (request.target == "/huge-exponent")
+        return response(200, R"({"a":[2.5e-12345678901]})");
+    if (request.target == "/largest")
+        return response(200, R"({"a":[9223372036854775807]})");
     if (request.target == "/nolength")
         return response(200, "[1]", false);
     if (request.target == "/sink")
@@ -132,6 +141,30 @@ TEST_F(URLClient, GetParsesTheReplyAsJSON)
     EXPECT_DOUBLE_EQ(static_cast<double>(json[0]), 5.6);
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].method, "GET");
+}
+
+TEST_F(URLClient, AReplyWithANumberBeyondItsReadingIsNoJSON)
+{
+    for (const char* target : { "/huge-integer", "/huge-exponent" })
+    {
+        int status = 0;
+        bool jsonOK = true;
+        const juce::String reply = client.XsendURLGetRequest(server.url(target), status, jsonOK);
+        EXPECT_EQ(status, 200) << target;
+        EXPECT_FALSE(reply.isEmpty()) << target;
+        EXPECT_FALSE(jsonOK) << target;
+        juce::var json(1);
+        ASSERT_TRUE(client.XgetJSONReply(false, json));
+        EXPECT_TRUE(json.isVoid()) << target;
+    }
+
+    int status = 0;
+    bool jsonOK = false;
+    client.XsendURLGetRequest(server.url("/largest"), status, jsonOK);
+    EXPECT_TRUE(jsonOK);
+    juce::var json;
+    ASSERT_TRUE(client.XgetJSONReply(false, json));
+    EXPECT_EQ(static_cast<juce::int64>(json["a"][0]), std::numeric_limits<juce::int64>::max());
 }
 
 TEST_F(URLClient, QuotedObjectWithEscapedQuotesIsUnescapedBeforeParsing)

@@ -389,6 +389,45 @@ TEST_F(EngineProcessTest, ADaemonEndedBySIGTERMStopsItsEngineBeforeItEnds)
     EXPECT_FALSE(root.child("root/tmp/DravikControlDevice.pid").exists()) << "the pid file names an engine that has ended";
 }
 
+TEST_F(EngineProcessTest, TheRunCommandStopsTheEngineWhenItsDaemonIsKilled)
+{
+    // The README's run command on the programs already built, in a device root of its own. Its
+    // daemon ends without a word, as a crash or a kill ends it: the command ends too and must
+    // take the engine with it, which would otherwise go on holding UDP 19153 on this machine.
+    const juce::File build = juce::File(DRAVIK_DSP_BINARY).getParentDirectory().getParentDirectory();
+    ASSERT_EQ(build.getChildFile("control/DravikControlDevice"), juce::File(DRAVIK_ENGINE_BINARY));
+    placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
+    const std::string script = std::string(DRAVIK_TEST_SOURCE_TREE) + "/scripts/run.sh";
+    dravik::test::DeviceProgram command("/bin/bash", root.path(), {script},
+                                        {{"DRAVIK_RUN_PREBUILT", "1"},
+                                         {"DRAVIK_BUILD_DIR", build.getFullPathName().toStdString()},
+                                         {"DRAVIK_MAC", C_Mac},
+                                         {"DRAVIK_NET_IF", "lo"}},
+                                        {{}, {SIGHUP, SIGINT, SIGTERM}});
+    ASSERT_TRUE(command.waitFor("Controller running normally.", std::chrono::seconds(60))) << command.out();
+    const pid_t engine = enginePid();
+    ASSERT_TRUE(running(engine)) << command.out();
+
+    // The daemon is the command's child; it names its process number at start.
+    const std::string out = command.out();
+    const std::string mark = "[DEBUG] PID: ";
+    const size_t at = out.find(mark);
+    ASSERT_NE(at, std::string::npos) << out;
+    const pid_t daemon = static_cast<pid_t>(std::atol(out.c_str() + at + mark.size()));
+    ASSERT_GT(daemon, 1) << out;
+    ASSERT_NE(daemon, engine);
+
+    ASSERT_EQ(::kill(daemon, SIGKILL), 0);
+    const bool stopped = eventually([&] { return !running(engine); }, std::chrono::seconds(30));
+    EXPECT_TRUE(stopped) << "the engine runs on after the run command ended\n" << command.out();
+    // An engine left running holds the command's output open, which the end below reads to.
+    if (!stopped)
+        ::kill(engine, SIGKILL);
+    const auto run = command.wait(std::chrono::seconds(30));
+    ASSERT_TRUE(run.exited) << run.out;
+    EXPECT_EQ(run.status, 128 + SIGKILL) << run.out;
+}
+
 TEST_F(EngineProcessTest, HangupAndInterruptSentToTheJobEndNeitherTheDaemonNorItsEngine)
 {
     Daemon* job = controllerRunning(C_backgroundJob);

@@ -9,6 +9,7 @@
 #include "Dispatch/HwMsgHandler.h"
 #include "Dispatch/SysMsgHandler.h"
 #include "Dispatch/TimerEventManager.h"
+#include "Links/CtlInterfaceCommon.h"
 #include "Models/ModelSelect.h"
 #include "Services/ClockService.h"
 #include "Startup/DaemonLinks.h"
@@ -17,8 +18,10 @@
 #include "HostBoard.h"
 #include "foundation/XDevicePath.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -52,6 +55,87 @@ int failed_start(const std::string& why)
 {
     report_failure(message);
     std::_Exit(EXIT_FAILURE);
+}
+
+/** The signals by which a service manager, a terminal or a user ends the daemon. */
+constexpr int C_EndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+/** Written by the handler, read by the main thread: the number of the signal that came. */
+int end_signal_pipe[2] = {-1, -1};
+
+extern "C" void on_end_signal(int signal_number)
+{
+    // Only what a handler may do: one write that never blocks, errno kept for the thread it
+    // interrupted.
+    const int saved = errno;
+    const unsigned char number = static_cast<unsigned char>(signal_number);
+    [[maybe_unused]] const ssize_t written = ::write(end_signal_pipe[1], &number, 1);
+    errno = saved;
+}
+
+/** Catches the end signals, so that the daemon can stop the control engine it starts before
+    it ends; false (and they end it at once) when that cannot be set up. The pipe is closed on
+    exec, and a program started from here gets the caught signals' default handling back.
+    SIGINT and SIGHUP that the daemon was started with ignored (under nohup, or as a background
+    job of a shell without job control) stay ignored, so that neither ends it, and the control
+    engine inherits them ignored as the daemon was given them. SIGTERM is caught in any case:
+    it is how the daemon is stopped, and how the daemon stops its engine, which must not
+    inherit it ignored. */
+bool catch_end_signals()
+{
+    if (::pipe2(end_signal_pipe, O_CLOEXEC) != 0)
+        return false;
+    // A handler never waits, however many signals come before the main thread reads them.
+    const int flags = ::fcntl(end_signal_pipe[1], F_GETFL);
+    if (flags < 0 || ::fcntl(end_signal_pipe[1], F_SETFL, flags | O_NONBLOCK) != 0)
+    {
+        ::close(end_signal_pipe[0]);
+        ::close(end_signal_pipe[1]);
+        end_signal_pipe[0] = end_signal_pipe[1] = -1;
+        return false;
+    }
+    struct sigaction action{};
+    action.sa_handler = on_end_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal_number : C_EndSignals)
+    {
+        struct sigaction given{};
+        if (signal_number != SIGTERM && ::sigaction(signal_number, nullptr, &given) == 0
+            && given.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(signal_number, &action, nullptr);
+    }
+    return true;
+}
+
+/** Serves until an end signal comes; then stops the control engine, which would otherwise go
+    on driving its devices with no daemon behind it, and ends by that signal as an uncaught one
+    would have ended it. Without caught signals it serves for ever. */
+[[noreturn]] void serve_until_end_signal(bool caught)
+{
+    unsigned char number = 0;
+    while (caught)
+    {
+        const ssize_t got = ::read(end_signal_pipe[0], &number, 1);
+        if (got == 1)
+            break;
+        if (got < 0 && errno == EINTR)
+            continue;
+        caught = false;
+    }
+    if (!caught)
+    {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1000));
+    }
+    DebugMsg::print_console("DravikDsp ending on signal ", static_cast<int>(number), ".");
+    ctl_channel::stop_engine();
+    std::cout.flush();
+    std::fflush(stdout);
+    std::signal(number, SIG_DFL);
+    std::raise(number);
+    std::_Exit(128 + number);
 }
 
 /** What exists before main runs, in this order: on a development machine the simulated board
@@ -136,6 +220,10 @@ int run(const std::string& option)
     }
     if (danteMissing)
         nDspBootMode = C_DspBootOff;
+    // Not in the diagnostic run above, which starts no engine and must stay stoppable. Here,
+    // before the control engine is started (during the power-on sequence below): a signal that
+    // comes meanwhile is held until the start is done, and then stops the engine.
+    const bool endSignalsCaught = catch_end_signals();
 
     TimerEventManager::GetInstance()->start(nullptr);
     Platform::GetInstance()->power_on_init();
@@ -145,9 +233,9 @@ int run(const std::string& option)
     CtlMsgHandler::GetInstance()->start(nullptr);
     Platform::GetInstance()->post_init();
 
-    // Everything runs on the threads started above; the daemon never ends by itself.
-    for (;;)
-        std::this_thread::sleep_for(std::chrono::seconds(1000));
+    // Everything runs on the threads started above; the daemon never ends by itself, only by an
+    // end signal.
+    serve_until_end_signal(endSignalsCaught);
 }
 } // namespace
 

@@ -5,12 +5,16 @@
 # itself, exactly as on the board. Stop it with Ctrl-C.
 #
 # DRAVIK_BOOT_OPTION chooses the boot option (default 0: the DSP cores boot, watchdog off).
+# DRAVIK_RUN_PREBUILT=1 installs and builds nothing: the programs are taken as the build folder
+# ($DRAVIK_BUILD_DIR, default ./build) holds them, as a test of this command does.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-"$top/scripts/setup.sh"
 build="${DRAVIK_BUILD_DIR:-$top/build}"
-# Only the programs: the tests are the other command's business.
-"$top/scripts/build.sh" DravikDsp DravikUpgrade2 DravikControlDevice
+if [ "${DRAVIK_RUN_PREBUILT:-0}" != 1 ]; then
+    "$top/scripts/setup.sh"
+    # Only the programs: the tests are the other command's business.
+    "$top/scripts/build.sh" DravikDsp DravikUpgrade2 DravikControlDevice
+fi
 root="${DRAVIK_ROOT:-$top/device-root}"
 boot="${DRAVIK_BOOT_OPTION:-0}"
 
@@ -49,14 +53,36 @@ TEXT
 cd "$root/root"
 export DRAVIK_ROOT="$root" DRAVIK_BOARD=sim
 # On the board the daemon never ends; here Ctrl-C ends it, and the engine it started in the
-# background (which a background start leaves deaf to Ctrl-C) is stopped with it, so that no
-# engine is left running on this machine.
+# background (which a background start leaves deaf to Ctrl-C) is stopped with it, as it is
+# when the daemon ends any other way (killed, crashed), so that no engine is left running on
+# this machine. The pid file is checked against the engine this device root started: the
+# process name alone cannot tell, the kernel keeps only its first 15 characters.
+# The kernel shows the program's path with every link resolved.
+engine="$(pwd -P)/DravikControlDevice"
+is_engine() {
+    local exe
+    exe="$(readlink "/proc/$1/exe" 2>/dev/null || true)"
+    # A program file replaced while it runs is shown with this mark.
+    exe="${exe% (deleted)}"
+    [ -n "$exe" ] && [ "$exe" = "$engine" ]
+}
 stop_engine() {
-    local pid
+    local pid waited=0
     pid="$(cat tmp/DravikControlDevice.pid 2>/dev/null || true)"
-    if [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null || true)" = DravikControlDevice ]; then
-        kill -TERM "$pid" 2>/dev/null || true
+    case "$pid" in
+        '' | *[!0-9]*) return 0 ;;
+    esac
+    is_engine "$pid" || return 0
+    kill -TERM "$pid" 2>/dev/null || return 0
+    # UDP 19153 and "/ctl_shm" are free once the run command has ended.
+    while is_engine "$pid" && [ "$waited" -lt 50 ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+    if is_engine "$pid"; then
+        kill -KILL "$pid" 2>/dev/null || true
     fi
+    return 0
 }
 trap stop_engine EXIT
 trap 'exit 130' INT TERM HUP

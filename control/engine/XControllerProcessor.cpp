@@ -471,7 +471,10 @@ void XControllerProcessor::run()
         const juce::ScopedLock pending(XCTLModuleComponent::C_updatePendingLock);
         XCTLModuleComponent::C_updatePending = false;
     }
-    m_stop = false;
+    // The stop flag is cleared by the bind alone, never here: a stop that came between the
+    // start of this thread and its first step (the next restart in the same tick as the run,
+    // on a single core the rule rather than the exception) would be undone, and that stop
+    // would wait for ever for a thread that never ends.
     int holdOff = 0;
     int period = 0;
     int poll = 0;

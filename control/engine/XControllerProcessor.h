@@ -54,7 +54,9 @@ public:
     /** Loads the schematic at path and builds its buffers; false (logged, state 0) when the
         file does not load or a block has a buffer number beyond the schematic's. */
     bool XstartProcess(const juce::String& path);
-    /** Binds a loaded schematic's IO modules to their proxies; false unless in state 1. */
+    /** Binds a loaded schematic's IO modules to their proxies; false unless in state 1. The
+        only step that lets a thread started afterwards run its cycles: a thread started after a
+        stop, before the next bind, ends at once. */
     bool XrunProcess();
     /** Stops the thread (waiting for its end, so that the next run starts a thread of its own)
         and cleans everything up; always true. */

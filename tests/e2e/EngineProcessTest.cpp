@@ -369,28 +369,63 @@ TEST_F(EngineProcessTest, TheDaemonStartsTheEngineWhoseCheckPassesAndTheNextStar
     EXPECT_TRUE(eventually([&] { return !running(first); }, std::chrono::seconds(10))) << "the old engine was stopped";
 }
 
-TEST_F(EngineProcessTest, ADaemonEndedBySIGTERMEndsAtOnceAndLeavesItsEngineToTheNextStart)
+TEST_F(EngineProcessTest, ADaemonEndedBySIGTERMStopsItsEngineBeforeItEnds)
 {
-    // The daemon catches no end signal: SIGTERM ends it as it ends any process. Its engine
-    // runs on until the next daemon's start stops it.
+    // As a service manager stops the daemon: the engine must not run on without it.
     placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
     Daemon& daemon = startDaemon();
     ASSERT_TRUE(daemon.waitFor("Controller running normally.", std::chrono::seconds(60))) << daemon.out();
     const pid_t engine = enginePid();
     ASSERT_TRUE(running(engine)) << daemon.out();
-    EXPECT_FALSE(inSignalSet(daemon.id(), "SigCgt", SIGTERM));
 
     ASSERT_EQ(::kill(daemon.id(), SIGTERM), 0);
-    // The engine holds the daemon's output open: the daemon's end is waited for without it.
-    const auto run = daemon.wait(std::chrono::seconds(30), false);
+    // Until the engine has ended the daemon's output stays open (the engine holds it): only
+    // then is the daemon's own end waited for.
+    ASSERT_TRUE(eventually([&] { return !running(engine); }, std::chrono::seconds(30))) << "the engine runs on\n"
+                                                                                           << daemon.out();
+    const auto run = daemon.wait(std::chrono::seconds(30));
     EXPECT_EQ(run.signal, SIGTERM) << run.out;
-    EXPECT_EQ(run.out.find("Stopping DravikControlDevice"), std::string::npos) << run.out;
-    EXPECT_TRUE(running(engine)) << run.out;
-    EXPECT_EQ(enginePid(), engine);
+    EXPECT_NE(run.out.find("Stopping DravikControlDevice"), std::string::npos) << run.out;
+    EXPECT_FALSE(root.child("root/tmp/DravikControlDevice.pid").exists()) << "the pid file names an engine that has ended";
+}
 
-    Daemon& next = startDaemon();
-    ASSERT_TRUE(next.waitFor("Controller running normally.", std::chrono::seconds(60))) << next.out();
-    EXPECT_TRUE(eventually([&] { return !running(engine); }, std::chrono::seconds(10))) << "the old engine was stopped";
+TEST_F(EngineProcessTest, TheRunCommandStopsTheEngineWhenItsDaemonIsKilled)
+{
+    // The README's run command on the programs already built, in a device root of its own. Its
+    // daemon ends without a word, as a crash or a kill ends it: the command ends too and must
+    // take the engine with it, which would otherwise go on holding UDP 19153 on this machine.
+    const juce::File build = juce::File(DRAVIK_DSP_BINARY).getParentDirectory().getParentDirectory();
+    ASSERT_EQ(build.getChildFile("control/DravikControlDevice"), juce::File(DRAVIK_ENGINE_BINARY));
+    placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
+    const std::string script = std::string(DRAVIK_TEST_SOURCE_TREE) + "/scripts/run.sh";
+    dravik::test::DeviceProgram command("/bin/bash", root.path(), {script},
+                                        {{"DRAVIK_RUN_PREBUILT", "1"},
+                                         {"DRAVIK_BUILD_DIR", build.getFullPathName().toStdString()},
+                                         {"DRAVIK_MAC", C_Mac},
+                                         {"DRAVIK_NET_IF", "lo"}},
+                                        {{}, {SIGHUP, SIGINT, SIGTERM}});
+    ASSERT_TRUE(command.waitFor("Controller running normally.", std::chrono::seconds(60))) << command.out();
+    const pid_t engine = enginePid();
+    ASSERT_TRUE(running(engine)) << command.out();
+
+    // The daemon is the command's child; it names its process number at start.
+    const std::string out = command.out();
+    const std::string mark = "[DEBUG] PID: ";
+    const size_t at = out.find(mark);
+    ASSERT_NE(at, std::string::npos) << out;
+    const pid_t daemon = static_cast<pid_t>(std::atol(out.c_str() + at + mark.size()));
+    ASSERT_GT(daemon, 1) << out;
+    ASSERT_NE(daemon, engine);
+
+    ASSERT_EQ(::kill(daemon, SIGKILL), 0);
+    const bool stopped = eventually([&] { return !running(engine); }, std::chrono::seconds(30));
+    EXPECT_TRUE(stopped) << "the engine runs on after the run command ended\n" << command.out();
+    // An engine left running holds the command's output open, which the end below reads to.
+    if (!stopped)
+        ::kill(engine, SIGKILL);
+    const auto run = command.wait(std::chrono::seconds(30));
+    ASSERT_TRUE(run.exited) << run.out;
+    EXPECT_EQ(run.status, 128 + SIGKILL) << run.out;
 }
 
 TEST_F(EngineProcessTest, HangupAndInterruptSentToTheJobEndNeitherTheDaemonNorItsEngine)
@@ -435,14 +470,14 @@ TEST_F(EngineProcessTest, HangupAndInterruptIgnoredAtStartStayIgnoredByTheDaemon
     const pid_t engine = enginePid();
     ASSERT_TRUE(running(engine)) << daemon.out();
 
-    EXPECT_FALSE(inSignalSet(daemon.id(), "SigCgt", SIGTERM));
+    EXPECT_TRUE(inSignalSet(daemon.id(), "SigCgt", SIGTERM));
     for (const int signal : {SIGHUP, SIGINT})
     {
         EXPECT_TRUE(inSignalSet(daemon.id(), "SigIgn", signal)) << "signal " << signal;
         EXPECT_FALSE(inSignalSet(daemon.id(), "SigCgt", signal)) << "signal " << signal;
         EXPECT_TRUE(inSignalSet(engine, "SigIgn", signal)) << "signal " << signal;
     }
-    // SIGTERM, by which a daemon stops an engine, is not ignored.
+    // SIGTERM, by which the daemon stops its engine, is not ignored.
     EXPECT_FALSE(inSignalSet(engine, "SigIgn", SIGTERM));
 
     for (const int signal : {SIGHUP, SIGINT})
@@ -451,16 +486,19 @@ TEST_F(EngineProcessTest, HangupAndInterruptIgnoredAtStartStayIgnoredByTheDaemon
     ASSERT_TRUE(text.open()) << daemon.out();
     EXPECT_EQ(text.ask("HEARTBEAT\r"), "OK\r") << daemon.out();
 
-    // SIGTERM ends it.
+    // The end signal that comes next is the one that ends it, and it still stops the engine.
     ASSERT_EQ(::kill(daemon.id(), SIGTERM), 0);
-    const auto run = daemon.wait(std::chrono::seconds(30), false);
+    ASSERT_TRUE(eventually([&] { return !running(engine); }, std::chrono::seconds(30))) << "the engine runs on\n"
+                                                                                           << daemon.out();
+    const auto run = daemon.wait(std::chrono::seconds(30));
     EXPECT_EQ(run.signal, SIGTERM) << run.out;
+    EXPECT_NE(run.out.find("DravikDsp ending on signal " + std::to_string(SIGTERM) + "."), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Stopping DravikControlDevice"), std::string::npos) << run.out;
 }
 
-TEST_F(EngineProcessTest, HangupAndInterruptNotIgnoredAtStartEndTheDaemonAndLeaveItsEngine)
+TEST_F(EngineProcessTest, HangupAndInterruptNotIgnoredAtStartEndTheDaemonAndItsEngine)
 {
-    // As a terminal starts it (Ctrl-C, a closed terminal, here sent to the daemon alone): each
-    // ends it; its engine runs on until the next daemon's start stops it.
+    // As a terminal starts it (Ctrl-C, a closed terminal): each ends it, and the engine with it.
     placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
     for (const int signal : {SIGHUP, SIGINT})
     {
@@ -469,18 +507,17 @@ TEST_F(EngineProcessTest, HangupAndInterruptNotIgnoredAtStartEndTheDaemonAndLeav
             << "signal " << signal << "\n" << daemon.out();
         const pid_t engine = enginePid();
         ASSERT_TRUE(running(engine)) << daemon.out();
-        EXPECT_FALSE(inSignalSet(daemon.id(), "SigCgt", signal)) << "signal " << signal;
-        // The engine has the default action, as the daemon was given it.
+        EXPECT_TRUE(inSignalSet(daemon.id(), "SigCgt", signal)) << "signal " << signal;
+        // The engine gets the default action back, as the daemon was given it.
         EXPECT_FALSE(inSignalSet(engine, "SigIgn", SIGHUP)) << "signal " << signal;
 
-        // (The start of the second daemon stops the engine the first left.)
-        const size_t started = daemon.out().size();
         ASSERT_EQ(::kill(daemon.id(), signal), 0);
-        const auto run = daemon.wait(std::chrono::seconds(30), false);
+        ASSERT_TRUE(eventually([&] { return !running(engine); }, std::chrono::seconds(30)))
+            << "signal " << signal << ": the engine runs on\n" << daemon.out();
+        const auto run = daemon.wait(std::chrono::seconds(30));
         EXPECT_EQ(run.signal, signal) << run.out;
-        EXPECT_EQ(run.out.find("Stopping DravikControlDevice", started), std::string::npos) << run.out;
-        EXPECT_TRUE(running(engine)) << "signal " << signal;
-        EXPECT_EQ(enginePid(), engine) << "signal " << signal;
+        EXPECT_NE(run.out.find("Stopping DravikControlDevice"), std::string::npos) << run.out;
+        EXPECT_FALSE(root.child("root/tmp/DravikControlDevice.pid").exists()) << "signal " << signal;
     }
 }
 

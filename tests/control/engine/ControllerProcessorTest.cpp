@@ -6,13 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <condition_variable>
 #include <future>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace dravik::test;
@@ -335,4 +341,127 @@ TEST_F(ControllerProcessorTest, AConstantFeedingAStoreBlockReportsTheStoredValue
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"/CTL/NCONST_C/4/9/0/0/0", "1.5"}, {"/CTL/NSTORE_C/12/9/0/0/0", "1.5"}, {"/CTL/NSTORE_C/12/5/0/0/2", "1.5"}};
     EXPECT_EQ(passes[0], expected);
+}
+
+/** Pins every thread of the process to one processor for the life of the object, as
+    "taskset -c 0" does; the threads they start meanwhile inherit it. Threads that could run
+    side by side on a machine of many cores then take turns, preempted at moments that vary
+    from run to run, as on the board's single core. */
+class OneProcessor
+{
+public:
+    OneProcessor()
+    {
+        if (::sched_getaffinity(0, sizeof before, &before) != 0)
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &before))
+            {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        pinned = setAll(one);
+    }
+    ~OneProcessor()
+    {
+        if (pinned)
+            setAll(before);
+    }
+    OneProcessor(const OneProcessor&) = delete;
+    OneProcessor& operator=(const OneProcessor&) = delete;
+    bool ok() const { return pinned; }
+
+private:
+    static bool setAll(const cpu_set_t& set)
+    {
+        bool all = ::sched_setaffinity(0, sizeof set, &set) == 0;
+        DIR* tasks = ::opendir("/proc/self/task");
+        if (tasks == nullptr)
+            return false;
+        while (const dirent* entry = ::readdir(tasks))
+        {
+            const pid_t task = static_cast<pid_t>(std::atoi(entry->d_name));
+            // A thread that ended meanwhile is gone from the list's point of view too.
+            if (task > 0 && ::sched_setaffinity(task, sizeof set, &set) != 0 && errno != ESRCH)
+                all = false;
+        }
+        ::closedir(tasks);
+        return all;
+    }
+
+    cpu_set_t before;
+    bool pinned = false;
+};
+
+/** Tells the controller's thread to exit when a stop has not come back within a bound: a stop
+    that waits for ever would otherwise hang the test instead of failing it. */
+class StopBound
+{
+public:
+    explicit StopBound(XControllerProcessor& processor)
+        : watcher([this, &processor] {
+              std::unique_lock<std::mutex> lock(mutex);
+              if (!changed.wait_for(lock, scaled(std::chrono::milliseconds(10000)), [this] { return done; }))
+              {
+                  exceeded = true;
+                  processor.signalThreadShouldExit();
+              }
+          })
+    {
+    }
+    ~StopBound() { ended(); }
+    StopBound(const StopBound&) = delete;
+    StopBound& operator=(const StopBound&) = delete;
+
+    /** The stop has come back; whether it took longer than the bound. */
+    bool ended()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        changed.notify_all();
+        if (watcher.joinable())
+            watcher.join();
+        return exceeded;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    bool exceeded = false;
+    std::thread watcher;
+};
+
+// As the daemon's restart and run commands make the engine do it after every netlist, with the
+// next restart in the same tick of the channel as the run: the thread is started and stopped
+// before it has run at all, on one processor as on the board, where the thread that starts it
+// goes on first. The stop must end the thread, never be undone by it.
+TEST_F(ControllerProcessorTest, ARunStoppedAtOnceOnOneProcessorEndsItsThread)
+{
+    const juce::String path = writeSchematic({}, 0);
+    const OneProcessor one;
+    ASSERT_TRUE(one.ok());
+    // A stop that finds the thread not yet at its end waits 100 ms: a hundred rounds are enough,
+    // the old fault showed within the first two.
+    for (int round = 0; round < 100; ++round)
+    {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(processor.XstartProcess(path));
+        ASSERT_TRUE(processor.XrunProcess());
+        processor.startThread();
+        bool stopped = false;
+        {
+            StopBound bound(processor);
+            stopped = processor.XstopProcess();
+            ASSERT_FALSE(bound.ended()) << "the stop waited for a thread that had undone it";
+        }
+        ASSERT_TRUE(stopped);
+        ASSERT_FALSE(processor.isThreadRunning());
+        ASSERT_EQ(processor.xgetProcessorState(), OrvaneControllerProcessorState_Ready);
+        ASSERT_EQ(processor.XgetIOBufferCount(), 0);
+    }
 }

@@ -190,10 +190,14 @@ void XTCPServer::run()
 
 bool XTCPServer::xhasRoomForConnection()
 {
+    // Connections that ended and wait for the tick to drop them hold no thread any more: a
+    // client that opens and closes connections quickly is never refused for them.
     int served = 0;
     {
         const juce::ScopedLock lock(m_lock);
-        served = m_processors.size();
+        for (auto* processor : m_processors)
+            if (!processor->XisStopped())
+                ++served;
     }
     const int bound = m_maxConnections;
     if (served < bound)

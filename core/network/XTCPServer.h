@@ -56,8 +56,9 @@ public:
 
     /** Idle time-out in milliseconds; 0 or less closes no connection for idleness. */
     void XoverrideProcessorIdleTimeoutValue(int timeoutMs);
-    /** The most connections served at once (at least 1); one more is closed as soon as it is
-        accepted, with one line each time the bound is reached. */
+    /** The most connections served at once (at least 1; ended ones the tick has not dropped yet
+        do not count); one more is closed as soon as it is accepted, with one line each time the
+        bound is reached. */
     void XsetMaxConnections(int count);
     int XgetMaxConnections() const { return m_maxConnections; }
 

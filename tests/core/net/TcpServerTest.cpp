@@ -703,17 +703,18 @@ TEST_F(TcpServer, ConnectionsBeyondTheBoundAreClosedUnservedWithOneLineUntilOneE
     ASSERT_TRUE(served[2]->send("PONG\r"));
     EXPECT_EQ(served[2]->receive(7), "<PONG\r>");
 
-    // One ends and is dropped by the tick: there is room for the next.
+    // One ends: there is room for the next at once, before the tick has dropped the ended one.
     served[0]->close();
     ASSERT_TRUE(eventually([&] {
         std::lock_guard<std::mutex> guard(running.owner.mutex);
         return running.owner.created[0]->XisStopped();
     }));
-    tick();
-    ASSERT_TRUE(eventually([&] { return running.server->XgetNumberOfConnections() == 2; }));
     TcpPeer next(running.port());
     ASSERT_TRUE(next.send("PING\r"));
     EXPECT_EQ(next.receive(7), "<PING\r>");
+    EXPECT_TRUE(refusedUnserved(running.port())) << "the bound holds again";
+    tick();
+    EXPECT_TRUE(eventually([&] { return running.server->XgetNumberOfConnections() == 3; }));
 }
 
 TEST_F(TcpServer, AKindWithoutAProcessorOfItsOwnIsServedAsKindZero)

@@ -12,6 +12,7 @@
 const juce::String XCTLULUA___CComponent::C_parameterFileName = "LuaParameter.xml";
 juce::StringArray XCTLULUA___CComponent::C_paramNameList;
 juce::StringArray XCTLULUA___CComponent::C_paramValueList;
+size_t XCTLULUA___CComponent::C_paramBytes = 0;
 std::unique_ptr<XLuaState> XCTLULUA___CComponent::C_luaEnvironment;
 
 namespace
@@ -90,14 +91,24 @@ private:
             if (! XLuaState::XreadText(L, 1, name) || ! XLuaState::XreadText(L, 2, value) || name.empty())
                 return xflag(L, false);
             const auto key = fromBytes(name);
+            const auto text = fromBytes(value);
             const int index = Names::C_paramNameList.indexOf(key);
+            const size_t nameBytes = key.getNumBytesAsUTF8();
+            const size_t valueBytes = text.getNumBytesAsUTF8();
+            if (! Names::xparameterFits(index, nameBytes, valueBytes))
+                return xflag(L, false);
             if (index < 0)
             {
                 Names::C_paramNameList.add(key);
-                Names::C_paramValueList.add(fromBytes(value));
+                Names::C_paramValueList.add(text);
+                Names::C_paramBytes += nameBytes + valueBytes;
             }
             else
-                Names::C_paramValueList.set(index, fromBytes(value));
+            {
+                Names::C_paramBytes += valueBytes;
+                Names::C_paramBytes -= Names::C_paramValueList[index].getNumBytesAsUTF8();
+                Names::C_paramValueList.set(index, text);
+            }
             return xflag(L, Names::XsaveParameterXML());
         }
         catch (...)
@@ -136,6 +147,8 @@ private:
             const int index = Names::C_paramNameList.indexOf(fromBytes(name));
             if (index < 0)
                 return xflag(L, false);
+            Names::C_paramBytes -= Names::C_paramNameList[index].getNumBytesAsUTF8()
+                                   + Names::C_paramValueList[index].getNumBytesAsUTF8();
             Names::C_paramNameList.remove(index);
             Names::C_paramValueList.remove(index);
             return xflag(L, Names::XsaveParameterXML());
@@ -211,10 +224,19 @@ bool XCTLULUA___CComponent::XsaveParameterXML()
     return XXMLUtility::XreplaceFile(temporary, target);
 }
 
+bool XCTLULUA___CComponent::xparameterFits(int index, size_t nameBytes, size_t valueBytes)
+{
+    if (index < 0)
+        return C_paramNameList.size() < C_maxParameters && C_paramBytes + nameBytes + valueBytes <= C_maxParameterBytes;
+    const size_t others = C_paramBytes - C_paramValueList[index].getNumBytesAsUTF8();
+    return others + valueBytes <= C_maxParameterBytes;
+}
+
 bool XCTLULUA___CComponent::XloadParameterXML()
 {
     C_paramNameList.clear();
     C_paramValueList.clear();
+    C_paramBytes = 0;
     const auto file = XgetParameterFile();
     if (! file.existsAsFile())
         return false;
@@ -230,8 +252,13 @@ bool XCTLULUA___CComponent::XloadParameterXML()
         const auto value = entry->getStringAttribute(C_valueAttribute);
         if (name.isEmpty() || value.isEmpty() || C_paramNameList.contains(name))
             continue;
+        const size_t nameBytes = name.getNumBytesAsUTF8();
+        const size_t valueBytes = value.getNumBytesAsUTF8();
+        if (! xparameterFits(-1, nameBytes, valueBytes))
+            continue;
         C_paramNameList.add(name);
         C_paramValueList.add(value);
+        C_paramBytes += nameBytes + valueBytes;
     }
     return true;
 }

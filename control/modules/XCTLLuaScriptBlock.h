@@ -23,6 +23,13 @@ class XCTLULUA___CComponent : public XCTLCompilableUserDefinedComponent
 public:
     static constexpr OrvaneObjectID C_objectID = 800800;
     static const juce::String C_parameterFileName; // "LuaParameter.xml"
+    /** What the persistent parameters may hold: names, and bytes of names and values
+        together. They live outside the state's memory budget, the scripts come from uploaded
+        schematics and every save rewrites the whole file, so without them a script could grow
+        the lists, the file and the time of each look-up without end. A save beyond them fails
+        (false) and changes nothing; a file read takes the entries that fit. */
+    static constexpr int C_maxParameters = 1024;
+    static constexpr size_t C_maxParameterBytes = 1024 * 1024;
 
     XCTLULUA___CComponent() = default;
     ~XCTLULUA___CComponent() override;
@@ -76,6 +83,11 @@ private:
     friend struct XCTLLuaPersistentParameters;
     static juce::StringArray C_paramNameList;
     static juce::StringArray C_paramValueList;
+    /** The UTF-8 bytes of every name and value of the lists. */
+    static size_t C_paramBytes;
+    /** Whether the lists can take a name and value of these byte counts in place of the ones of
+        the entry at index (-1: a new entry). */
+    static bool xparameterFits(int index, size_t nameBytes, size_t valueBytes);
     /** The one state of all script blocks, null when closed. */
     static std::unique_ptr<XLuaState> C_luaEnvironment;
 

@@ -228,6 +228,9 @@ void XCantorelleDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XCanto
         proxy = xcurrentProxyLocked(key, outdated);
         if (proxy == nullptr)
         {
+            // An outdated proxy kept in the maps is replaced, not joined.
+            if (outdated == 0 && !xadmitNewDeviceLocked(key, "XCantorelleDeviceProxyManager::XDeviceInfoReceived"))
+                return;
             proxy = xcreateProxy(identity);
             if (proxy == nullptr)
                 return;

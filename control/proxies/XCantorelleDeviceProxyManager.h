@@ -62,6 +62,9 @@ public:
     /** Removes the proxy of an offline device; false (with a warning) when unknown or online. */
     bool XremoveOfflineProxy(std::uint64_t id);
     void XsetDeviceProxyOffline(std::uint64_t id);
+    /** The most devices the manager holds (XProxyManagerSupport::C_maxDevicesPerFamily unless
+        set): a heartbeat of a new ID beyond it makes no proxy. */
+    void XsetMaxDevices(int count) { xsetDeviceBound(count); }
 
     // ---- The service's calls ---------------------------------------------------------------------
     void XDeviceHeartBeatReceived(std::uint64_t id, bool& isNew) override;

@@ -215,7 +215,13 @@ void XDravikDeviceProxyManager::XDeviceHeartBeatReceived(std::uint64_t id, bool&
             }
         }
         ignore = false;
-        m_lastHeartbeat.set(key, now);
+        // One time per ID a heartbeat names, and the IDs are the sender's to choose: past the
+        // bound, the times that can make no duplicate any more go; when none can go, the new
+        // ID's time is not kept (its next heartbeat is then no duplicate).
+        if (!m_lastHeartbeat.contains(key) && m_lastHeartbeat.size() >= C_maxHeartbeatTimes)
+            xforgetStaleHeartbeatsLocked(now);
+        if (m_lastHeartbeat.contains(key) || m_lastHeartbeat.size() < C_maxHeartbeatTimes)
+            m_lastHeartbeat.set(key, now);
     }
 
     // The proxy is looked at under the lock: it must not be deleted in between.
@@ -231,6 +237,31 @@ void XDravikDeviceProxyManager::XDeviceHeartBeatReceived(std::uint64_t id, bool&
     reconnect = now - proxy->XgetLastTCPReConnectTime() > C_reconnectIntervalMs;
     if (reconnect)
         proxy->XsetLastTCPReconnectTime(now);
+}
+
+void XDravikDeviceProxyManager::xforgetStaleHeartbeatsLocked(std::int64_t now)
+{
+    // Once per duplicate interval at most: a flood of new IDs would otherwise walk the whole
+    // map at every heartbeat.
+    if (m_heartbeatPruned && now - m_lastHeartbeatPrune < C_duplicateHeartbeatMs && now >= m_lastHeartbeatPrune)
+        return;
+    m_heartbeatPruned = true;
+    m_lastHeartbeatPrune = now;
+    std::vector<long long> stale;
+    for (auto it = m_lastHeartbeat.begin(); it != m_lastHeartbeat.end(); ++it)
+    {
+        const std::int64_t since = now - it.getValue();
+        if (since >= C_duplicateHeartbeatMs || since < -C_futureHeartbeatToleranceMs)
+            stale.push_back(it.getKey());
+    }
+    for (const long long id : stale)
+        m_lastHeartbeat.remove(id);
+}
+
+int XDravikDeviceProxyManager::XgetHeartbeatTimeCount() const
+{
+    const juce::ScopedLock lock(m_lock);
+    return m_lastHeartbeat.size();
 }
 
 void XDravikDeviceProxyManager::XNewDeviceHeartBeatReceived(std::uint64_t id, const juce::String& model, const juce::String& ip,
@@ -345,6 +376,9 @@ void XDravikDeviceProxyManager::XDeviceInfoReceived(std::uint64_t id, XDeviceID*
         proxy = xcurrentProxyLocked(key, outdated);
         if (proxy == nullptr)
         {
+            // An outdated proxy kept in the maps is replaced, not joined.
+            if (outdated == 0 && !xadmitNewDeviceLocked(key, "XDravikDeviceProxyManager::XDeviceInfoReceived"))
+                return;
             proxy = xcreateProxy(identity, identity->XgetDeviceModelName());
             if (proxy == nullptr)
                 return;

@@ -40,6 +40,9 @@ public:
     static constexpr std::int64_t C_reconnectIntervalMs = 10000;
     /** The extra ticks of a device reached over a WAN before it counts as offline. */
     static constexpr int C_wanOnlineDelayTicks = 10;
+    /** The most heartbeat times kept for the duplicate check: one is kept for every ID a
+        heartbeat names, proxy or not. */
+    static constexpr int C_maxHeartbeatTimes = 2 * XProxyManagerSupport::C_maxDevicesPerFamily;
 
     static XDravikDeviceProxyManager* XgetInstance();
     static void XclearInstance();
@@ -70,6 +73,11 @@ public:
     void XcreateOfflineDeviceProxy(std::uint64_t id, XDeviceID* identity);
     bool XremoveOfflineProxy(std::uint64_t id);
     void XsetDeviceProxyOffline(std::uint64_t id);
+    /** The most devices the manager holds (XProxyManagerSupport::C_maxDevicesPerFamily unless
+        set): a heartbeat or information reply of a new ID beyond it makes no proxy. */
+    void XsetMaxDevices(int count) { xsetDeviceBound(count); }
+    /** The number of heartbeat times kept (for tests). */
+    int XgetHeartbeatTimeCount() const;
 
     // ---- The service's calls ---------------------------------------------------------------------
     void XDeviceHeartBeatReceived(std::uint64_t id, bool& ignore, bool& isNew, bool& reconnect) override;
@@ -115,7 +123,13 @@ private:
         the family. */
     XDravikDeviceProxy* xcreateProxy(XDeviceID* received, const juce::String& modelName);
 
+    /** Under the lock, with the heartbeat times full: forgets the times that can no longer
+        make a duplicate, at most once per duplicate interval. */
+    void xforgetStaleHeartbeatsLocked(std::int64_t now);
+
     juce::HashMap<long long, std::int64_t> m_lastHeartbeat { 101 };
+    std::int64_t m_lastHeartbeatPrune = 0;
+    bool m_heartbeatPruned = false;
 
     static std::atomic<XDravikDeviceProxyManager*> C_Singleton;
     static std::mutex C_singletonLock;

@@ -152,6 +152,12 @@ bool XIP232DeviceProxyManager::XremoveOfflineProxy(unsigned long long deviceID)
     return true;
 }
 
+void XIP232DeviceProxyManager::XsetMaxDevices(int count)
+{
+    const juce::ScopedLock lock(m_lock);
+    m_deviceBound.XsetBound(juce::jmax(1, count));
+}
+
 void XIP232DeviceProxyManager::XsetDeviceProxyOffline(unsigned long long deviceID)
 {
     Use use;
@@ -179,6 +185,8 @@ void XIP232DeviceProxyManager::XIP232DeviceInfoReceived(uint64_t deviceID, XIP23
         existing = proxy != nullptr;
         if (proxy == nullptr)
         {
+            if (!m_deviceBound.XadmitLocked(m_idIndex.size(), "XIP232DeviceProxyManager::XIP232DeviceInfoReceived", id))
+                return;
             auto* record = new XIP232DeviceID();
             record->XcopyFromIDObject(identity, false);
             XBaseObject* object = XBaseObject::XcreateObject(static_cast<OrvaneObjectID>(C_proxyObjectID), nullptr, record);

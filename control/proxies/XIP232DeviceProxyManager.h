@@ -9,6 +9,7 @@
 #include "proxies/XIP232DeviceProxy.h"
 
 #include "proxies/XProxyLifetime.h"
+#include "proxies/XProxyManagerSupport.h"
 
 #include "network/XConcurrentListenerList.h"
 #include "service/XIP232Service.h"
@@ -51,6 +52,9 @@ public:
     /** Removes an offline proxy; false (with a warning) when unknown or online. */
     bool XremoveOfflineProxy(unsigned long long deviceID);
     void XsetDeviceProxyOffline(unsigned long long deviceID);
+    /** The most gateways the manager holds (XProxyManagerSupport::C_maxDevicesPerFamily unless
+        set): a report of a new ID beyond it makes no proxy. */
+    void XsetMaxDevices(int count);
 
 private:
     /** Enters the proxy under the ID (not for a negative one); added tells whether the ID was
@@ -66,6 +70,7 @@ private:
     using IDHash = XProxyIDHash;
 
     juce::CriticalSection m_lock;
+    XProxyManagerSupport::XDeviceBound m_deviceBound;
     juce::HashMap<long long, XIP232DeviceProxy*, IDHash> m_idIndex { 101 };
     XConcurrentListenerList<XProxyListener> m_addedListeners;
     XConcurrentListenerList<XProxyListener> m_removedListeners;

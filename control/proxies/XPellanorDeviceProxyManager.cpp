@@ -323,6 +323,12 @@ bool XPellanorDeviceProxyManager::XremoveOfflineProxy(unsigned long long deviceI
     return true;
 }
 
+void XPellanorDeviceProxyManager::XsetMaxDevices(int count)
+{
+    const juce::ScopedLock lock(m_lock);
+    m_deviceBound.XsetBound(juce::jmax(1, count));
+}
+
 void XPellanorDeviceProxyManager::XsetDeviceProxyOffline(unsigned long long deviceID)
 {
     Use use;
@@ -360,6 +366,10 @@ void XPellanorDeviceProxyManager::XDeviceHeartBeatReceived(uint64_t deviceID, ui
         }
         else
         {
+            // A count per ID a heartbeat names: past the bound they start again from nothing,
+            // so that a device still without proxy is asked for its information again soon.
+            if (!m_missedInfo.contains(id) && m_missedInfo.size() >= m_deviceBound.XgetBound())
+                m_missedInfo.clear();
             missed = m_missedInfo[id] + 1;
             m_missedInfo.set(id, missed);
         }
@@ -464,6 +474,11 @@ void XPellanorDeviceProxyManager::XDeviceInfoReceived(uint64_t deviceID, XDevice
         existing = proxy != nullptr;
         if (existing)
             use.take(proxy);
+        // An outdated proxy kept in the indexes is replaced, not joined.
+        else if (kept == 0
+                 && !m_deviceBound.XadmitLocked(juce::jmax(m_idIndex.size(), m_nameIndex.size()),
+                                                "XPellanorDeviceProxyManager::XDeviceInfoReceived", id))
+            return;
     }
     if (! existing)
     {

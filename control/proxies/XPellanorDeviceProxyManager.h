@@ -15,6 +15,7 @@
 #include "proxies/XPellanorDeviceProxy.h"
 
 #include "proxies/XProxyLifetime.h"
+#include "proxies/XProxyManagerSupport.h"
 
 #include "network/XConcurrentListenerList.h"
 #include "service/XPellanorDeviceServiceListener.h"
@@ -69,6 +70,10 @@ public:
     /** Removes an offline proxy; false (with a warning) when unknown or online. */
     bool XremoveOfflineProxy(unsigned long long deviceID);
     void XsetDeviceProxyOffline(unsigned long long deviceID);
+    /** The most devices the manager holds (XProxyManagerSupport::C_maxDevicesPerFamily unless
+        set): an information report of a new ID beyond it makes no proxy. The heartbeat counts
+        of devices without proxy are kept for as many IDs. */
+    void XsetMaxDevices(int count);
 
     /** Queues command 15 on every DSP proxy. */
     void XsynchAllRemoteDSPDeviceData();
@@ -112,6 +117,7 @@ private:
     using IDHash = XProxyIDHash;
 
     juce::CriticalSection m_lock;
+    XProxyManagerSupport::XDeviceBound m_deviceBound;
     juce::HashMap<long long, XPellanorDeviceProxy*, IDHash> m_idIndex { 101 };
     juce::HashMap<int, XPellanorDeviceProxy*> m_nameIndex { 101 };
     juce::HashMap<long long, int, IDHash> m_missedInfo { 101 };

@@ -18,6 +18,46 @@
 
 namespace XProxyManagerSupport
 {
+/** The most devices one family's manager holds. Every heartbeat or information reply with an
+    ID the manager does not know makes a proxy (and a physical device, and a line of the device
+    list), and IDs are whatever a datagram says: past the bound a new ID gets nothing. No real
+    site comes near it. */
+constexpr int C_maxDevicesPerFamily = 1024;
+
+/** The bound on the devices of one manager, checked under the manager's lock before a proxy is
+    made for an ID it does not hold. A refusal is logged once each time the bound is reached,
+    not once per datagram of a flood. */
+class XDeviceBound
+{
+public:
+    explicit XDeviceBound(int bound = C_maxDevicesPerFamily) : m_bound(bound) {}
+
+    /** Under the manager's lock: whether a new device may join the held ones; false (the first
+        time since the count was last below the bound, with one line naming the manager and
+        the ID) when the manager holds the bound already. */
+    bool XadmitLocked(int held, const char* manager, long long id)
+    {
+        if (held < m_bound)
+        {
+            m_refusing = false;
+            return true;
+        }
+        if (!m_refusing)
+            XLogger::Xlog(XLOG_ERROR, juce::String(manager) + ": " + juce::String(m_bound)
+                                          + " devices are held; device ID " + juce::String(id)
+                                          + " and further new devices get no proxy until one is removed");
+        m_refusing = true;
+        return false;
+    }
+    /** For tests: a smaller bound. Under the manager's lock. */
+    void XsetBound(int bound) { m_bound = bound; }
+    int XgetBound() const { return m_bound; }
+
+private:
+    int m_bound;
+    bool m_refusing = false;
+};
+
 /** Runs fn holding the message-thread lock; false (fn not run) when it cannot be gained: no
     message loop, or the calling thread is being stopped. The caller holds no lock of its own
     (the message thread may be waiting for it). */

@@ -274,7 +274,22 @@ protected:
         return proxy;
     }
 
+    /** Under the lock, before a proxy is made for an ID no map holds: whether the bound on the
+        devices (XProxyManagerSupport::XDeviceBound) leaves room for it; the refusal is logged
+        with the manager's name once each time the bound is reached. */
+    bool xadmitNewDeviceLocked(long long id, const char* manager)
+    {
+        return m_deviceBound.XadmitLocked(juce::jmax(m_proxiesByID.size(), m_proxiesByName.size()), manager, id);
+    }
+    /** The most devices held (at least 1). */
+    void xsetDeviceBound(int bound)
+    {
+        const juce::ScopedLock lock(m_lock);
+        m_deviceBound.XsetBound(juce::jmax(1, bound));
+    }
+
     mutable juce::CriticalSection m_lock;
+    XProxyManagerSupport::XDeviceBound m_deviceBound;
     juce::HashMap<long long, Proxy*> m_proxiesByID { 101 };
     juce::HashMap<NameKey, Proxy*> m_proxiesByName { 101 };
     juce::ListenerList<XProxyListener> m_addedListeners;

@@ -160,6 +160,13 @@ void XTCPServer::run()
                 break;
             }
 
+            // Beyond the bound the connection is closed at once: each one served is a thread.
+            if (!xhasRoomForConnection())
+            {
+                delete socket;
+                continue;
+            }
+
             if (XTCPProcessor* processor = xcreateProcessor(socket))
             {
                 processor->startThread();
@@ -179,6 +186,30 @@ void XTCPServer::run()
     if (auto* timer = XNetworkTimerManager::XgetInstance())
         timer->XremoveTimerListener(this);
     logError("XTCPServer->run: Stopped TCP Server Thread on port " + juce::String(m_port));
+}
+
+bool XTCPServer::xhasRoomForConnection()
+{
+    // Connections that ended and wait for the tick to drop them hold no thread any more: a
+    // client that opens and closes connections quickly is never refused for them.
+    int served = 0;
+    {
+        const juce::ScopedLock lock(m_lock);
+        for (auto* processor : m_processors)
+            if (!processor->XisStopped())
+                ++served;
+    }
+    const int bound = m_maxConnections;
+    if (served < bound)
+    {
+        m_refusing = false;
+        return true;
+    }
+    if (!m_refusing)
+        logError("XTCPServer->run: " + juce::String(bound) + " connections are served on port " + juce::String(m_port)
+                 + "; further connections are closed until one ends");
+    m_refusing = true;
+    return false;
 }
 
 XTCPProcessor* XTCPServer::xcreateProcessor(juce::StreamingSocket* socket)
@@ -263,6 +294,11 @@ void XTCPServer::XremoveServerListener(XServerListener* listener)
 void XTCPServer::XoverrideProcessorIdleTimeoutValue(int timeoutMs)
 {
     m_idleTimeoutMs = timeoutMs;
+}
+
+void XTCPServer::XsetMaxConnections(int count)
+{
+    m_maxConnections = juce::jmax(1, count);
 }
 
 int XTCPServer::XgetNumberOfConnections() const

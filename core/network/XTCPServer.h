@@ -56,6 +56,11 @@ public:
 
     /** Idle time-out in milliseconds; 0 or less closes no connection for idleness. */
     void XoverrideProcessorIdleTimeoutValue(int timeoutMs);
+    /** The most connections served at once (at least 1; ended ones the tick has not dropped yet
+        do not count); one more is closed as soon as it is accepted, with one line each time the
+        bound is reached. */
+    void XsetMaxConnections(int count);
+    int XgetMaxConnections() const { return m_maxConnections; }
 
     /** Writes the bytes to every connection; true when all took them. */
     bool XsendMessageToAllConnections(const void* data, uint32_t length);
@@ -71,6 +76,10 @@ public:
     int XgetNumberOfConnections() const;
 
     static constexpr int C_defaultIdleTimeoutMs = 10000;
+    /** Connections served at once unless the owner says otherwise: each is a thread, and a peer
+        could otherwise open them until the process has none left. No client set of a real site
+        comes near it. */
+    static constexpr int C_defaultMaxConnections = 128;
     /** How long XstopServer waits for each processor's thread. */
     static constexpr int C_processorStopTimeoutMs = 120000;
 
@@ -97,6 +106,13 @@ private:
         processor that is created but not yet started. */
     juce::CriticalSection m_acceptLock;
     std::atomic<int> m_idleTimeoutMs { C_defaultIdleTimeoutMs };
+    std::atomic<int> m_maxConnections { C_defaultMaxConnections };
+    /** Accept thread only: set while connections are refused, so that a flood logs one line. */
+    bool m_refusing = false;
+
+    /** Whether another connection may be served; logs the first refusal of each time the
+        bound is reached. Accept thread. */
+    bool xhasRoomForConnection();
 
     JUCE_DECLARE_NON_COPYABLE(XTCPServer)
 };

@@ -238,6 +238,14 @@ public:
     /** A line waits at most this long for a handler's answer, then fails (tests shorten it). */
     void set_reply_wait_limit(std::chrono::milliseconds limit) { reply_wait_limit_ms = static_cast<int>(limit.count()); }
     static constexpr int C_PresetCount = 200;
+    /** What one connection's groups may hold: groups, bytes of a group's name and members over
+        all its groups. A line makes one group or one member and the lines are the client's,
+        so without them a connection could grow its groups until the daemon has no memory
+        left; no real client comes near them. A "CREATE" or "JOIN" beyond them fails as a
+        failed creation or insertion does. */
+    static constexpr size_t C_MaxGroupsPerConnection = 256;
+    static constexpr size_t C_MaxGroupNameBytes = 256;
+    static constexpr size_t C_MaxGroupMembersPerConnection = 4096;
 
     /** The daemon's one object, with the daemon's board and the service as transport. */
     static Dravik3rdPartyControl* GetInstance();

@@ -355,6 +355,12 @@ int Dravik3rdPartyControl::group_commands_handler(Dravik3rdPartyPacketContent& c
     {
         try
         {
+            const bool known = connectionGroups.count(C_GroupPrefix + name) != 0;
+            if (!known && (connectionGroups.size() >= C_MaxGroupsPerConnection || name.size() > C_MaxGroupNameBytes))
+            {
+                DebugMsg::print_console("Error creating group: ", name);
+                return THIRDPARTY_REPLY_OK;
+            }
             connectionGroups.emplace(C_GroupPrefix + name, std::set<std::string>());
         }
         catch (const std::exception&)
@@ -421,7 +427,10 @@ int Dravik3rdPartyControl::group_commands_handler(Dravik3rdPartyPacketContent& c
                 return THIRDPARTY_ERR_CANNOT_JOIN;
             }
         }
-        if (!members.insert(member).second)
+        size_t held = 0;
+        for (const auto& each : connectionGroups)
+            held += each.second.size();
+        if (held >= C_MaxGroupMembersPerConnection || !members.insert(member).second)
             DebugMsg::print_console("Error joining group: ", name, " for target = ", member);
     }
     catch (const std::exception& e)

@@ -406,6 +406,57 @@ TEST_F(LuaScriptBlockTest, TheParameterFileKeepsTheFirstOfRepeatedNamesAndSkipsE
     EXPECT_EQ(XCTLULUA___CComponent::XgetParameterValues().size(), 0);
 }
 
+TEST_F(LuaScriptBlockTest, PersistentParametersAreBoundedInNumberAndBytesAndASaveBeyondFails)
+{
+    const int bound = XCTLULUA___CComponent::C_maxParameters;
+    const juce::String fill = "local ok = 0 for i = 1, " + juce::String(bound + 50)
+                              + " do if XsavePersistentParameter('p' .. i, 'v') then ok = ok + 1 end end return {}, tostring(ok)";
+    ASSERT_TRUE(kit.load(scriptBlock({ 18 }, { 18 }, fill), 3));
+    kit.write(2, 1.0);
+    EXPECT_THAT(debugOf(kit.pass()), ElementsAre(std::to_string(bound)));
+    EXPECT_EQ(XCTLULUA___CComponent::XgetParameterNames().size(), bound);
+    EXPECT_FALSE(XCTLULUA___CComponent::XgetParameterNames().contains("p" + juce::String(bound + 1)));
+
+    struct Step
+    {
+        const char* call;
+        const char* result;
+    };
+    const Step steps[] = {
+        { "XsavePersistentParameter('p1', 'w')", "true" }, // a known name still takes a new value
+        { "XsavePersistentParameter('p1', string.rep('x', 1024 * 1024))", "false" }, // beyond the bytes
+        { "XloadPersistentParameter('p1')", "w" },
+        { "XsavePersistentParameter('new', 'v')", "false" },
+        { "XclearPersistentParameter('p2')", "true" },
+        { "XsavePersistentParameter('new', 'v')", "true" }, // a cleared one made room
+    };
+    double input = 1;
+    std::string previous = std::to_string(bound);
+    for (const auto& step : steps)
+    {
+        writeScript(juce::String("return {}, tostring(") + step.call + ")");
+        kit.write(2, ++input);
+        // An unchanged debug text is not reported again.
+        if (previous == step.result)
+            EXPECT_THAT(debugOf(kit.pass()), IsEmpty()) << step.call;
+        else
+            EXPECT_THAT(debugOf(kit.pass()), ElementsAre(step.result)) << step.call;
+        previous = step.result;
+    }
+    EXPECT_TRUE(XCTLULUA___CComponent::XgetParameterNames().contains("new"));
+
+    // A file that holds more than the bound is read as far as it fits.
+    const auto file = XCTLULUA___CComponent::XgetParameterFile();
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<ORVANE>";
+    for (int i = 0; i < bound + 10; ++i)
+        text += "<PARAM  NAME=\"n" + std::to_string(i) + "\" VALUE=\"1\"></PARAM>";
+    text += "</ORVANE>";
+    ASSERT_TRUE(file.replaceWithText(juce::String(text)));
+    ASSERT_TRUE(XCTLULUA___CComponent::XloadParameterXML());
+    EXPECT_EQ(XCTLULUA___CComponent::XgetParameterNames().size(), bound);
+    EXPECT_EQ(XCTLULUA___CComponent::XgetParameterNames()[bound - 1], "n" + juce::String(bound - 1));
+}
+
 TEST_F(LuaScriptBlockTest, AFailedSaveLeavesTheOldFileAndTheScriptIsTold)
 {
     ASSERT_TRUE(kit.load(scriptBlock({ 18 }, { 18 }, "return {}, tostring(XsavePersistentParameter('k', 'old'))"), 3));

@@ -183,6 +183,60 @@ TEST_F(PellanorProxyManager, ModelsWithoutAPellanorProxyMakeNone)
     EXPECT_EQ(proxies.count(), 0u);
 }
 
+TEST_F(PellanorProxyManager, NewDevicesBeyondTheBoundGetNoProxyWithOneLineUntilOneIsRemoved)
+{
+    manager->XsetMaxDevices(3);
+    // Made-up devices' information, each with an ID of its own, as a flood on UDP brings it.
+    const auto madeUp = [&](uint64_t id) {
+        XPellanorDeviceID record;
+        record.XcopyFromIDObject(&device, false);
+        record.XsetDeviceID(id);
+        record.XsetDeviceName("Made up " + juce::String(static_cast<juce::int64>(id)));
+        manager->XDeviceInfoReceived(id, &record, false);
+    };
+    const auto lines = capturedLog([&] {
+        for (uint64_t id = 0x027B00000001ULL; id <= 0x027B00000006ULL; ++id)
+            madeUp(id);
+    });
+    for (uint64_t id = 0x027B00000001ULL; id <= 0x027B00000003ULL; ++id)
+        EXPECT_NE(manager->XgetPellanorDeviceProxy(static_cast<long long>(id)), nullptr) << id;
+    for (uint64_t id = 0x027B00000004ULL; id <= 0x027B00000006ULL; ++id)
+        EXPECT_EQ(manager->XgetPellanorDeviceProxy(static_cast<long long>(id)), nullptr) << id;
+    EXPECT_EQ(linesWith(lines, "XPellanorDeviceProxyManager::XDeviceInfoReceived: 3 devices are held; device ID "
+                                   + std::to_string(0x027B00000004ULL)
+                                   + " and further new devices get no proxy until one is removed"),
+              1u);
+    ASSERT_TRUE(eventually([&] { return proxies.count() == 3; }));
+
+    // A device held is still updated; one removed makes room for the next.
+    XPellanorDeviceID renamed;
+    renamed.XcopyFromIDObject(manager->XgetPellanorDeviceIDObj(0x027B00000002LL), false);
+    renamed.XsetDeviceName("Renamed");
+    manager->XDeviceInfoReceived(0x027B00000002ULL, &renamed, false);
+    EXPECT_EQ(manager->XgetPellanorDeviceProxy(0x027B00000002LL)->XgetDeviceName(), "Renamed");
+    ASSERT_TRUE(manager->XremoveOfflineProxy(0x027B00000001ULL));
+    madeUp(0x027B00000005ULL);
+    EXPECT_NE(manager->XgetPellanorDeviceProxy(0x027B00000005LL), nullptr);
+}
+
+TEST_F(PellanorProxyManager, HeartbeatCountsOfDevicesWithoutProxyAreKeptForAsManyIDsAsTheBound)
+{
+    manager->XsetMaxDevices(3);
+    capturedLog([&] {
+        for (uint64_t id = 1; id <= 3; ++id)
+        {
+            manager->XDeviceHeartBeatReceived(id, 0);
+            manager->XDeviceHeartBeatReceived(id, 0);
+        }
+        EXPECT_EQ(manager->XgetMissedInfoCount(1), 2);
+        // A fourth ID starts the counts again: the map never holds more than the bound.
+        manager->XDeviceHeartBeatReceived(4, 0);
+    });
+    EXPECT_EQ(manager->XgetMissedInfoCount(4), 1);
+    EXPECT_EQ(manager->XgetMissedInfoCount(1), 0);
+    EXPECT_EQ(manager->XgetMissedInfoCount(3), 0);
+}
+
 TEST_F(PellanorProxyManager, ProxyHeldOnlyByItsNameIsRemovedAndAnnouncedWhenAnotherTakesTheName)
 {
     // A saved device whose ID does not go into the ID index is held by its name alone.

@@ -189,6 +189,53 @@ TEST_F(DravikManager, AnUnknownModelBuildsNothingAndKeepsAskingForIt)
     EXPECT_THAT(listener.events(), IsEmpty());
 }
 
+TEST_F(DravikManager, NewDevicesBeyondTheBoundGetNoProxyWithOneLineUntilAnOfflineOneIsRemoved)
+{
+    manager->XsetMaxDevices(3);
+    const auto lines = capturedLog([&] {
+        for (std::uint64_t id = 31; id <= 36; ++id)
+            heartbeatFromDevice(id, C_hostModel);
+    });
+    for (std::uint64_t id = 31; id <= 33; ++id)
+        EXPECT_NE(manager->XgetDravikDeviceProxy(static_cast<long long>(id)), nullptr) << id;
+    for (std::uint64_t id = 34; id <= 36; ++id)
+        EXPECT_EQ(manager->XgetDravikDeviceProxy(static_cast<long long>(id)), nullptr) << id;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         errorLine("XDravikDeviceProxyManager::XDeviceInfoReceived: 3 devices are held; device ID 34 and "
+                                   "further new devices get no proxy until one is removed")),
+              1);
+    EXPECT_THAT(listener.events(), ElementsAre("added ", "added ", "added "));
+
+    // The devices held go on as before: their information updates them.
+    auto renamed = identity(32, "Balcony");
+    manager->XDeviceInfoReceived(32, renamed.get(), true, false);
+    EXPECT_EQ(manager->XgetDravikDeviceProxy(juce::String("Balcony")), manager->XgetDravikDeviceProxy(32LL));
+
+    // An offline one removed makes room for the next new device.
+    manager->XsetDeviceProxyOffline(31);
+    ASSERT_TRUE(manager->XremoveOfflineProxy(31));
+    now += 1000;
+    heartbeatFromDevice(35, C_hostModel);
+    EXPECT_NE(manager->XgetDravikDeviceProxy(35LL), nullptr);
+}
+
+TEST_F(DravikManager, HeartbeatTimesAreKeptForABoundedNumberOfIDsAndDuplicatesStillFound)
+{
+    constexpr int bound = XDravikDeviceProxyManager::C_maxHeartbeatTimes;
+    // As many made-up IDs as there is room for, and more, all within one duplicate interval.
+    for (std::uint64_t id = 1; id <= static_cast<std::uint64_t>(bound) + 50; ++id)
+        ASSERT_FALSE(heartbeat(1000000 + id).ignore);
+    EXPECT_EQ(manager->XgetHeartbeatTimeCount(), bound);
+    // The times kept still find duplicates.
+    EXPECT_TRUE(heartbeat(1000001).ignore);
+
+    // Once those times can make no duplicate any more, a new ID finds room again.
+    now += XDravikDeviceProxyManager::C_duplicateHeartbeatMs;
+    EXPECT_FALSE(heartbeat(5).ignore);
+    EXPECT_EQ(manager->XgetHeartbeatTimeCount(), 1);
+    EXPECT_TRUE(heartbeat(5).ignore);
+}
+
 TEST_F(DravikManager, InformationOfAKnownDeviceUpdatesItAndAWanDeviceGetsTenMoreTicks)
 {
     auto first = identity(21, "Stage");

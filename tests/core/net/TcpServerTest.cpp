@@ -666,6 +666,57 @@ TEST_F(TcpServer, AKindWithoutARegisteredProcessorRefusesEveryConnectionAndLogsW
     EXPECT_TRUE(running.owner.tcpMessages.empty());
 }
 
+TEST_F(TcpServer, ConnectionsBeyondTheBoundAreClosedUnservedWithOneLineUntilOneEnds)
+{
+    RunningServer running(NetworkProtocol_ExternalControl);
+    ASSERT_TRUE(running.listening);
+    EXPECT_EQ(running.server->XgetMaxConnections(), XTCPServer::C_defaultMaxConnections);
+    running.server->XsetMaxConnections(3);
+    running.owner.reply = echoReply;
+    const std::string port = std::to_string(running.port());
+
+    std::vector<std::unique_ptr<TcpPeer>> served;
+    for (int i = 0; i < 3; ++i)
+    {
+        served.push_back(std::make_unique<TcpPeer>(running.port()));
+        ASSERT_TRUE(served.back()->send("PING\r"));
+        ASSERT_EQ(served.back()->receive(7), "<PING\r>");
+    }
+
+    // A flood beyond the bound: every one closed at once, one line for all of them.
+    int refused = 0;
+    const auto lines = capturedLog([&] {
+        for (int i = 0; i < 6; ++i)
+            refused += refusedUnserved(running.port()) ? 1 : 0;
+    });
+    EXPECT_EQ(refused, 6);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         errorLine("XTCPServer->run: 3 connections are served on port " + port
+                                   + "; further connections are closed until one ends")),
+              1);
+    EXPECT_EQ(running.server->XgetNumberOfConnections(), 3);
+    {
+        std::lock_guard<std::mutex> guard(running.owner.mutex);
+        EXPECT_EQ(running.owner.created.size(), 3u);
+    }
+    // The served ones go on as before.
+    ASSERT_TRUE(served[2]->send("PONG\r"));
+    EXPECT_EQ(served[2]->receive(7), "<PONG\r>");
+
+    // One ends: there is room for the next at once, before the tick has dropped the ended one.
+    served[0]->close();
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> guard(running.owner.mutex);
+        return running.owner.created[0]->XisStopped();
+    }));
+    TcpPeer next(running.port());
+    ASSERT_TRUE(next.send("PING\r"));
+    EXPECT_EQ(next.receive(7), "<PING\r>");
+    EXPECT_TRUE(refusedUnserved(running.port())) << "the bound holds again";
+    tick();
+    EXPECT_TRUE(eventually([&] { return running.server->XgetNumberOfConnections() == 3; }));
+}
+
 TEST_F(TcpServer, AKindWithoutAProcessorOfItsOwnIsServedAsKindZero)
 {
     // Kind 0's processor stands in for the Pellanor one, so that the peer can speak text lines.

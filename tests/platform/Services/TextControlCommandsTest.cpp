@@ -238,6 +238,51 @@ TEST_F(TextControlCommandsTest, GroupMembershipRules)
     EXPECT_NE(std::string::npos, out.find("[DEBUG] Mute does not belongs to group $g\n"));
 }
 
+TEST_F(TextControlCommandsTest, AConnectionsGroupsAreBoundedInNumberNameAndMembers)
+{
+    // Seventeen objects of one module parameter: each group may hold them all, so that the
+    // groups could hold more members than the bound.
+    std::vector<ObjectRecord> records;
+    for (int i = 0; i < 17; ++i)
+        records.push_back({"G" + std::to_string(i), flags_of(THIRDPARTY_FORM_SCALED, false, true), 0, 1, 10, -1000, 100,
+                           "/DSP/Gain_0/" + std::to_string(100 + i) + "/5/" + std::to_string(i) + "/0/9"});
+    load(records);
+    open(2);
+
+    testing::internal::CaptureStdout();
+    const size_t groups = Dravik3rdPartyControl::C_MaxGroupsPerConnection;
+    for (size_t g = 0; g < groups; ++g)
+        ASSERT_EQ("OK\r", send(1, "CREATE g" + std::to_string(g))) << g;
+    // Beyond the number of groups, and with a name too long, a creation fails as the text says
+    // a failed one does: "OK", and the group is not there.
+    EXPECT_EQ("OK\r", send(1, "CREATE extra"));
+    EXPECT_EQ("ERROR=111\r", send(1, "JOIN $extra \"G0\""));
+    EXPECT_EQ("OK\r", send(1, "CREATE g0")) << "an existing group is still named";
+    EXPECT_EQ("OK\r", send(1, "REMOVE $g0"));
+    const std::string longest(Dravik3rdPartyControl::C_MaxGroupNameBytes, 'n');
+    EXPECT_EQ("OK\r", send(1, "CREATE " + longest + "x"));
+    EXPECT_EQ("ERROR=111\r", send(1, "JOIN $" + longest + "x \"G0\""));
+    EXPECT_EQ("OK\r", send(1, "CREATE " + longest));
+    EXPECT_EQ("OK\r", send(1, "JOIN $" + longest + " \"G0\""));
+    // Another connection has groups of its own.
+    EXPECT_EQ("OK\r", send(2, "CREATE extra"));
+    EXPECT_EQ("OK\r", send(2, "JOIN $extra \"G0\""));
+
+    // Members over all the connection's groups: the one beyond the bound is not inserted.
+    size_t members = 1;
+    for (size_t g = 1; g < groups && members < Dravik3rdPartyControl::C_MaxGroupMembersPerConnection; ++g)
+        for (int i = 0; i < 17 && members < Dravik3rdPartyControl::C_MaxGroupMembersPerConnection; ++i, ++members)
+            ASSERT_EQ("OK\r", send(1, "JOIN $g" + std::to_string(g) + " \"G" + std::to_string(i) + "\""));
+    ASSERT_EQ(Dravik3rdPartyControl::C_MaxGroupMembersPerConnection, members);
+    EXPECT_EQ("OK\r", send(1, "JOIN $" + longest + " \"G1\""));
+    EXPECT_EQ("ERROR=115\r", send(1, "LEAVE $" + longest + " \"G1\"")) << "it was not inserted";
+    EXPECT_EQ("OK\r", send(1, "LEAVE $" + longest + " \"G0\""));
+    EXPECT_EQ("OK\r", send(1, "JOIN $" + longest + " \"G1\"")) << "a member that left makes room";
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("[DEBUG] Error creating group: extra\n"));
+    EXPECT_NE(std::string::npos, out.find("[DEBUG] Error joining group: $" + longest + " for target = G1\n"));
+}
+
 TEST_F(TextControlCommandsTest, GroupReplyFollowsTheLastMember)
 {
     // "Gain" and "Locked" share module and parameter; "Locked" takes no steps.

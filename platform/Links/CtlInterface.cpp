@@ -17,6 +17,10 @@ constexpr uint32_t C_SlotMask = C_RecordSlots - 1;
 
 CtlInterface::CtlInterface()
 {
+    // A record that waits for room or for the engine's answer waits as long as the engine
+    // runs: one given up while the engine is busy (loading a schematic, say) would be lost.
+    // The wait ends only when the engine has ended.
+    wait_limit_ms = C_NoWaitLimit;
     if (!create_segment(C_RecordSegmentSize, segment))
         return;
     fd = segment.fd;

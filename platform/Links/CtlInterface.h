@@ -28,11 +28,13 @@ public:
         once the segment is mapped, even when the engine could not be started. */
     CtlInterface();
 
-    /** Puts one record into ring A. Without wait a full ring drops it; with wait the engine
-        gets a bounded time to make room and the record is given up when it has ended. */
+    /** Puts one record into ring A. Without wait a full ring drops it; with wait it waits
+        until the engine has made room, and is given up only when the engine has ended. */
     bool write(bool wait, const ctl_comm_cmd_struct& record);
     /** Takes one record from ring B; an empty ring gives a zero record and ok false (without
-        wait, or when the engine does not write within the bounded wait). */
+        wait, or, with wait, when the engine has ended before it wrote one). The indices are
+        taken modulo the ring, so that an index the other side leaves out of range never
+        addresses a slot outside it. */
     ctl_comm_cmd_struct read(bool wait, bool* ok);
     /** write() when active, else false. */
     bool send_to_ctl(bool wait, const ctl_comm_cmd_struct& record);

@@ -321,7 +321,8 @@ WaitResult wait_for_engine(const std::function<bool()>& ready, bool engineStarte
     if (!engineStarted)
         return WaitResult::EngineGone;
     const auto start = clock::now();
-    const auto deadline = start + std::chrono::milliseconds(limitMs);
+    const bool limited = limitMs >= 0;
+    const auto deadline = start + std::chrono::milliseconds(limited ? limitMs : 0);
     auto nextEngineLook = start;
     for (;;)
     {
@@ -332,7 +333,7 @@ WaitResult wait_for_engine(const std::function<bool()>& ready, bool engineStarte
                 return ready() ? WaitResult::Ready : WaitResult::EngineGone;
             nextEngineLook = now + std::chrono::milliseconds(50);
         }
-        if (now >= deadline)
+        if (limited && now >= deadline)
             return ready() ? WaitResult::Ready : WaitResult::TimedOut;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (ready())

@@ -1,8 +1,8 @@
 #pragma once
 // The parts of the daemon's end of the control channel that both channel forms share: the
 // shared-memory segment the daemon owns, the stop of a control engine left running by an
-// earlier daemon, the question whether an engine runs at all, the bounded wait on the
-// engine's side of a ring, and the state both channel ends keep (ChannelEnd).
+// earlier daemon, the question whether an engine runs at all, the wait on the engine's side
+// of a ring, and the state both channel ends keep (ChannelEnd).
 #include <sys/types.h>
 
 #include <cstddef>
@@ -94,17 +94,19 @@ enum class WaitResult
 
 /** Waits until ready() answers true, sleeping between looks so that the waiting thread leaves
     the processor to the engine. Gives up when no engine was started, when the pid file shows
-    that the engine has ended, or after limitMs. */
+    that the engine has ended, or after limitMs (never, for C_NoWaitLimit). */
 WaitResult wait_for_engine(const std::function<bool()>& ready, bool engineStarted, int limitMs);
 
 /** Default limit of a wait for the engine: long enough for it to load a schematic, which
     keeps it from draining ring A for a while. */
 constexpr int C_DefaultWaitLimitMs = 10000;
+/** A wait that lasts as long as the engine runs. */
+constexpr int C_NoWaitLimit = -1;
 
 /** What both forms of the daemon's channel end (CtlInterface, CtlInterface2) keep the same
     way: the mapped segment, whose release ends the channel, the key maps under the channel's
-    mutex, and the bounded wait for the engine. Each form maps its segment, starts the engine
-    and sets active in its constructor. */
+    mutex, and the wait for the engine (bounded by the wait limit, which each form sets). Each
+    form maps its segment, starts the engine and sets active in its constructor. */
 class ChannelEnd
 {
 public:
@@ -126,7 +128,7 @@ public:
     /** Empties both maps. */
     void clear_map();
 
-    /** The limit of a wait for the engine, in milliseconds. */
+    /** The limit of a wait for the engine, in milliseconds (C_NoWaitLimit: none). */
     void set_wait_limit_ms(int limit) { wait_limit_ms = limit; }
 
 protected:

@@ -239,6 +239,90 @@ TEST_F(CtlInterfaceFirstGenTest, AWaitingWriteGivesUpWhenTheEngineHasEnded)
     EXPECT_EQ(peer.index(C_RecordRingAWriteIndex), 9u);
 }
 
+// While the engine runs, a write waits until it has made room and a read until it has written,
+// however long that takes (a schematic load keeps the engine from its rings for a while): a
+// record given up meanwhile would be lost. Both are still waiting well past ten seconds.
+TEST_F(CtlInterfaceFirstGenTest, AWaitingWriteAndReadLastAsLongAsTheEngineRuns)
+{
+    auto channel = open_channel();
+    // A running engine that neither drains ring A nor writes ring B for now.
+    EngineProcessOptions busy;
+    busy.serve = false;
+    ASSERT_GT(board.spawn(busy), 0);
+    peer.index(C_RecordRingAReadIndex) = 10;
+    peer.index(C_RecordRingAWriteIndex) = 9;
+
+    ctl_comm_cmd_struct record;
+    record.word0 = word0_of(C_CmdRestart);
+    record.word1 = word1_of(C_InternalPermId, 0, 0, C_CmdRestart, true);
+    const auto start = Clock::now();
+    auto written = std::async(std::launch::async, [&] { return channel->write(true, record); });
+    bool readOk = false;
+    auto taken = std::async(std::launch::async, [&] { return channel->read(true, &readOk); });
+
+    const auto waited = std::chrono::seconds(12);
+    bool gaveUp = false;
+    while (Clock::now() - start < waited && !gaveUp)
+        gaveUp = written.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready
+                 || taken.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready;
+    EXPECT_FALSE(gaveUp) << "a wait ended while the engine still runs";
+
+    // The engine takes a record and answers one.
+    peer.index(C_RecordRingAReadIndex) = 11;
+    ASSERT_TRUE(peer.send(word0_of(9), word1_of(5, 2, 0, 9, false), "12"));
+    if (written.wait_for(scaled(std::chrono::seconds(5))) != std::future_status::ready
+        || taken.wait_for(scaled(std::chrono::seconds(5))) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "the waits did not end once the engine made room and wrote";
+        std::_Exit(1);
+    }
+    EXPECT_TRUE(written.get());
+    EXPECT_EQ(peer.index(C_RecordRingAWriteIndex), 10u);
+    EXPECT_EQ(peer.ring_a_slot(9).word1, 0xFFE00000u);
+    const ctl_comm_cmd_struct answer = taken.get();
+    EXPECT_TRUE(readOk);
+    EXPECT_STREQ(answer.value, "12");
+    EXPECT_EQ(answer.word1, 0x00A04001u);
+}
+
+// The indices live in a segment the other side writes too: one it leaves outside the ring
+// (a faulty engine, or a foreign process that got at "/ctl_shm") is taken modulo the ring,
+// so that no record is written over the other ring or read from beyond the ring's end.
+TEST_F(CtlInterfaceFirstGenTest, AnIndexOutsideTheRingNeverAddressesBeyondIt)
+{
+    auto channel = open_channel();
+
+    // Ring A's write index 1031 names slot 7; unmasked it would name slot 7 of ring B.
+    peer.index(C_RecordRingAReadIndex) = 0;
+    peer.index(C_RecordRingAWriteIndex) = 1024 + 7;
+    ctl_comm_cmd_struct record;
+    record.word0 = word0_of(C_CmdRun);
+    record.word1 = word1_of(C_InternalPermId, 0, 0, C_CmdRun, true);
+    std::strcpy(record.value, "to the engine");
+    ASSERT_TRUE(channel->write(false, record));
+    EXPECT_STREQ(peer.ring_a_slot(7).value, "to the engine");
+    EXPECT_EQ(peer.ring_a_slot(7).word1, 0xFFE00000u);
+    EXPECT_EQ(peer.index(C_RecordRingAWriteIndex), 8u);
+    const uint8_t* ringBSlot7 = peer.base + C_RecordRingBOffset + 7 * C_RecordSize;
+    EXPECT_TRUE(std::all_of(ringBSlot7, ringBSlot7 + C_RecordSize, [](uint8_t b) { return b == 0; }))
+        << "the record landed in the engine's ring";
+
+    // Ring B's read index 1024 names slot 0; unmasked it would name the index words behind
+    // the ring.
+    peer.index(C_RecordRingBReadIndex) = 0;
+    peer.index(C_RecordRingBWriteIndex) = 0;
+    ASSERT_TRUE(peer.send(word0_of(9), word1_of(5, 2, 0, 9, false), "from the engine"));
+    peer.index(C_RecordRingBReadIndex) = 1024;
+    EXPECT_EQ(channel->ctl_msg_available(), 1);
+    bool ok = false;
+    const ctl_comm_cmd_struct answer = channel->read(false, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_STREQ(answer.value, "from the engine");
+    EXPECT_EQ(answer.word1, 0x00A04001u);
+    EXPECT_EQ(peer.index(C_RecordRingBReadIndex), 1u);
+    EXPECT_EQ(channel->ctl_msg_available(), 0);
+}
+
 TEST_F(CtlInterfaceFirstGenTest, WithoutASegmentNothingIsSentOrRead)
 {
     const std::string shmPath = std::string("/dev/shm") + C_ShmName;

@@ -139,12 +139,10 @@ std::vector<int> fire_preset_triggers(DravikPlatformLogic& logic, DataModelConta
             if ((word & bit) == 0 || (last[static_cast<size_t>(j)] & bit) != 0)
                 continue;
             const int trigger = C_TriggersPerWord * j + k;
+            // A preset trigger is announced with the number it names, whether or not that
+            // number recalled anything here.
             if (logic.do_action_trigger(trigger) == 1)
-            {
-                const int preset = logic.get_action_trigger_preset(trigger);
-                if (preset >= 0)
-                    presets.push_back(preset);
-            }
+                presets.push_back(logic.get_action_trigger_preset(trigger));
         }
         last[static_cast<size_t>(j)] = word;
     }

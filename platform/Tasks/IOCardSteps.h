@@ -71,8 +71,9 @@ using GroupSender = std::function<bool(XDravikMessage&)>;
 GroupSender default_group_sender();
 
 /** Fires the preset triggers whose bit rose since the previous call (bit k of trigger word j
-    is trigger 16 j + k) and records the words; the numbers of the presets that were recalled
-    by a trigger, in trigger order. */
+    is trigger 16 j + k) and records the words; for every preset trigger that fired (type 1),
+    in trigger order, the preset number it names (get_action_trigger_preset: also a number
+    that recalls nothing, and -1 for a trigger without its two number bytes). */
 std::vector<int> fire_preset_triggers(DravikPlatformLogic& logic, DataModelContainer& data,
                                       std::array<std::uint32_t, C_PresetTriggerWords>& last);
 /** One "Set" with a "/Dev/CurrentPreset" segment per preset, in order, to the group; nothing

@@ -163,18 +163,39 @@ TEST_F(LogicIOTaskTest, NothingHappensUnlessANetlistRunsWithSubscriptions)
     EXPECT_EQ(numericSegments(groupFrames[0]), std::vector<std::string>{"/Dev/CurrentPreset=3"});
 }
 
-TEST_F(LogicIOTaskTest, PresetAboveTheLastIsAnnouncedWithoutARecall)
+// A preset trigger is announced with the number the board logic gives for it, also when that
+// number recalls nothing: one above the last preset, or -1 for a trigger whose data lacks the
+// two bytes of a number.
+TEST_F(LogicIOTaskTest, APresetTriggerThatRecallsNothingIsAnnouncedWithTheNumberItGives)
 {
+    const struct
+    {
+        const char* name;
+        std::vector<std::uint8_t> data;
+        const char* announced;
+    } cases[] = {
+        {"above the last preset", {0x01, 0x2C}, "/Dev/CurrentPreset=300"},
+        {"one data byte", {0x05}, "/Dev/CurrentPreset=-1"},
+        {"no data", {}, "/Dev/CurrentPreset=-1"},
+    };
     start({1});
     netlistRuns();
-    std::vector<ActionTrigger> triggers(64);
-    triggers[63] = ActionTrigger{1, {0x01, 0x2C}};
-    logic->set_action_triggers(triggers);
-    setUlong("/CPU/Logic/PresetTrigger/4", 0x8000u);
-    task->pass();
-    EXPECT_TRUE(logic->recalls.empty());
-    ASSERT_EQ(groupFrames.size(), 1u);
-    EXPECT_EQ(numericSegments(groupFrames[0]), std::vector<std::string>{"/Dev/CurrentPreset=300"});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        groupFrames.clear();
+        std::vector<ActionTrigger> triggers(64);
+        triggers[63] = ActionTrigger{1, c.data};
+        logic->set_action_triggers(triggers);
+        setUlong("/CPU/Logic/PresetTrigger/4", 0x8000u);
+        task->pass();
+        EXPECT_TRUE(logic->recalls.empty());
+        ASSERT_EQ(groupFrames.size(), 1u);
+        EXPECT_EQ(numericSegments(groupFrames[0]), std::vector<std::string>{c.announced});
+        setUlong("/CPU/Logic/PresetTrigger/4", 0u);
+        task->pass();
+        EXPECT_EQ(groupFrames.size(), 1u);
+    }
 }
 
 TEST_F(LogicIOTaskTest, NetworkGpioIsMirroredOnModelsThatHaveIt)

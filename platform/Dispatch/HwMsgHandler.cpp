@@ -208,9 +208,8 @@ void HwMsgHandler::run_cycle(int waitMs)
         auto it = target_map.find(msg->target);
         if (it == target_map.end() || it->second == nullptr)
         {
-            if (xserve_byte_queue(msg))
-                return;
-            // Not a key of the loaded netlist: dropped without an answer.
+            // Not a key of the loaded netlist (a byte queue of the model table included):
+            // dropped without an answer, the data model left as it is.
             msg.reset();
             return;
         }
@@ -226,29 +225,17 @@ void HwMsgHandler::run_cycle(int waitMs)
     });
 }
 
-bool HwMsgHandler::xserve_byte_queue(std::unique_ptr<Msg>& msg)
-{
-    DataModelContainer* model = DataModelContainer::GetInstance();
-    if (model->get_data_type(msg->target) != DATA_BYTE_QUEUE)
-        return false;
-    switch (msg->cmd)
-    {
-    case DravikCommand_Set:
-    case DravikCommand_SetStr:
-    case DravikCommand_Upload:
-        model->append_data(msg->mode, msg->target, DataModelContainer::variant_to_vector(msg->value));
-        break;
-    default:
-        break;
-    }
-    return true;
-}
-
 void HwMsgHandler::xanswer_read(std::unique_ptr<Msg>& msg)
 {
     auto it = target_map.find(msg->target);
     if (it == target_map.end() || it->second == nullptr)
     {
+        // A byte queue has no command: its read is dropped without an answer, as its write is.
+        if (DataModelContainer::GetInstance()->get_data_type(msg->target) == DATA_BYTE_QUEUE)
+        {
+            msg.reset();
+            return;
+        }
         MsgHandler::answer_stored_value(msg);
         return;
     }

@@ -124,13 +124,10 @@ protected:
     void run_cycle(int waitMs);
 
 private:
-    /** A write for a byte-queue key (the serial-output queues of the model table), which has
-        no command of its own: it appends the request's bytes to the queue in one step of the
-        data model, so that bytes the serial-IO task takes or adds meanwhile are neither sent
-        twice nor lost. False (nothing done) for any other key. */
-    static bool xserve_byte_queue(std::unique_ptr<Msg>& msg);
-    /** A read: answered by the key's command when it has one, else with the stored value
-        (a byte queue's content without taking from it), also for a key outside the map. */
+    /** A read: answered by the key's command when it has one, else with the stored value,
+        also for a key outside the map; but a byte queue (the serial queues of the model
+        table, which have no command) is dropped without an answer, as every write for a key
+        outside the map is. */
     void xanswer_read(std::unique_ptr<Msg>& msg);
 
     std::mutex target_mutex;

@@ -447,9 +447,8 @@ void DravikNetwork::XProcessTCPCommandTarget(OrvaneDravikCommandID command, cons
     DataModelValue value;
     if (!read && model->get_data_type(key) == DATA_BYTE_QUEUE)
     {
-        // Only the new bytes go to the handler, which appends them in one step: converted
-        // here they would carry a copy of the queue that the serial-IO task may change before
-        // the handler stores it.
+        // The hardware handler drops a request for a queue key without changing it; it is
+        // given the request's bytes alone, not a copy of the queue's whole content.
         value = DataModelVector(bytes_of(data, dataLength));
     }
     else if (!read)

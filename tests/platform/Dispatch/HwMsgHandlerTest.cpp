@@ -238,19 +238,15 @@ TEST_F(HwMsgHandlerTest, ReadsAnswerTheValueWhateverDataTheyCarryAndReachNoSette
     const std::string phantom = analogKey(2, 0);
     const std::string serial = analogKey(1, 3);
     const std::string outside = analogKey(4, 1);
-    const std::string queue = "/CPU/Serial/Output/2";
     numberKey(phantom, &HwMsgHandler::make<Analog0HwMsg>);
     numberKey(C_PresetKey, &HwMsgHandler::make<Cpu0HwMsg>);
     bytesKey(serial, &HwMsgHandler::make<Analog0HwMsg>);
     // A key of the data model that the loaded netlist names no command for.
     dm->create(outside, -100, 100, 0, DATA_NUMBER, false, CREATION_NETLIST, HANDLER_HW);
-    dm->create(queue, DataModelVector(), DataModelVector(), DataModelVector(), DATA_BYTE_QUEUE, false,
-               CREATION_MODEL_TABLE, HANDLER_HW);
     dm->set_data(SET_DATA_SILENT, phantom, 1);
     dm->set_data(SET_DATA_SILENT, C_PresetKey, 9);
     dm->set_data(SET_DATA_SILENT, serial, DataModelVector({0x01, 0xAB}));
     dm->set_data(SET_DATA_SILENT, outside, -5);
-    ASSERT_TRUE(dm->append_data(SET_DATA_SILENT, queue, {'a', 'b'}));
 
     const struct
     {
@@ -262,7 +258,6 @@ TEST_F(HwMsgHandlerTest, ReadsAnswerTheValueWhateverDataTheyCarryAndReachNoSette
         {C_PresetKey, "9", "9"},
         {serial, std::string("\x01\xAB"), "01AB"},
         {outside, "-5", "-5"},
-        {queue, "ab", "ab"},
     };
     for (const auto& row : rows)
         for (OrvaneDravikCommandID cmd : {DravikCommand_Get, DravikCommand_GetStr})
@@ -281,7 +276,6 @@ TEST_F(HwMsgHandlerTest, ReadsAnswerTheValueWhateverDataTheyCarryAndReachNoSette
     EXPECT_EQ(dm->get_data_to_int(C_PresetKey), 9);
     EXPECT_EQ(bytesOf(dm->get_data(serial)), (std::vector<unsigned char>{0x01, 0xAB}));
     EXPECT_EQ(dm->get_data_to_int(outside), -5);
-    EXPECT_EQ(bytesOf(dm->get_data(queue)), (std::vector<unsigned char>{'a'})) << "the queue still holds what it held";
 }
 
 TEST_F(HwMsgHandlerTest, PresetSetNotifiesAlwaysAndLeavesARecallPending)
@@ -347,31 +341,29 @@ TEST_F(HwMsgHandlerTest, KeysOutsideTheMapAreDroppedWithoutReply)
     EXPECT_TRUE(board.calls.empty());
 }
 
-TEST_F(HwMsgHandlerTest, AWriteToAByteQueueAppendsItsBytesToWhatTheQueueHoldsWhenItIsServed)
+// The serial queues of the model table have no hardware command: a request for one, read or
+// write, is dropped without an answer and leaves the queue as it was (the requester learns of
+// the drop at once, see DravikNetworkDeviceTest).
+TEST_F(HwMsgHandlerTest, ARequestForAByteQueueIsDroppedWithoutReplyAndLeavesTheQueueAsItWas)
 {
     const std::string queue = "/CPU/Serial/Output/1";
     dm->create(queue, DataModelVector(), DataModelVector(), DataModelVector(), DATA_BYTE_QUEUE, false,
                CREATION_MODEL_TABLE, HANDLER_HW);
-    ASSERT_TRUE(dm->append_data(SET_DATA_SILENT, queue, {'a', 'b'}));
+    dm->set_data(SET_DATA_SILENT, queue, DataModelVector({'a', 'b'}));
 
-    // The request waits in the handler's queue while the serial-IO task takes a byte.
-    std::unique_ptr<Msg> msg(new Msg([this](std::unique_ptr<Msg>& done) { replies.push_back({done->target, done->value}); },
-                                     SET_DATA_NOTIFY, DravikCommand_SetStr, queue, DataModelVector({'c', 'd'})));
-    ASSERT_TRUE(handler.add_to_queue(msg));
-    EXPECT_EQ(bytesOf(dm->get_data(queue)), (std::vector<unsigned char>{'a'}));
-    handler.run_cycle(0);
-    ASSERT_EQ(replies.size(), 1u) << "the requester is answered";
-
-    // A read answers the content and takes nothing from it.
-    for (OrvaneDravikCommandID read : {DravikCommand_GetStr, DravikCommand_Download})
-    {
-        request(read, queue, DataModelValue());
-        EXPECT_EQ(bytesOf(replies.back().value), (std::vector<unsigned char>{'b', 'c', 'd'})) << read;
-    }
-    std::string sent;
+    for (OrvaneDravikCommandID cmd : {DravikCommand_Set, DravikCommand_SetStr, DravikCommand_Upload, DravikCommand_Get,
+                                      DravikCommand_GetStr, DravikCommand_Download})
+        for (const DataModelValue& carried : {DataModelValue(DataModelVector({'c', 'd'})), DataModelValue()})
+        {
+            SCOPED_TRACE(std::to_string(cmd) + " \"" + DataModelContainer::variant_to_string(carried) + "\"");
+            request(cmd, queue, carried);
+            EXPECT_TRUE(replies.empty()) << "a request for a queue is answered";
+            EXPECT_EQ(bytesOf(dm->vector_to_variant(queue, {})), (std::vector<unsigned char>{'a', 'b'}));
+        }
+    std::string held;
     for (std::vector<unsigned char> one = bytesOf(dm->get_data(queue)); !one.empty(); one = bytesOf(dm->get_data(queue)))
-        sent.append(one.begin(), one.end());
-    EXPECT_EQ(sent, "bcd");
+        held.append(one.begin(), one.end());
+    EXPECT_EQ(held, "ab");
     EXPECT_TRUE(board.calls.empty());
 }
 

@@ -471,20 +471,22 @@ TEST_F(DravikNetworkDeviceTest, AProjectGroupMessageMakesTheNetworkGpioServiceRe
     EXPECT_TRUE(gpio->XgetLogicPeers().empty());
 }
 
-TEST_F(DravikNetworkDeviceTest, BytesWrittenToASerialOutputQueueAreAddedToWhatItHolds)
+// The hardware handler drops a request for a serial queue without changing the queue: the
+// requester gets "Error" with code 10 at once instead of waiting for an answer.
+TEST_F(DravikNetworkDeviceTest, ARequestForASerialOutputQueueIsAnsweredWithAnErrorAndLeavesItAsItWas)
 {
     const std::string queue = "/CPU/Serial/Output/2";
     ASSERT_EQ(DATA_BYTE_QUEUE, data->get_data_type(queue));
     ASSERT_TRUE(data->append_data(SET_DATA_SILENT, queue, {'a', 'b'}));
     startFrontEnd();
     Peer designer(19150);
-    EXPECT_EQ(ok_frame(), designer.ask(DravikCommand_SetStr, queue, "cd"));
-    EXPECT_EQ(ok_frame({{queue, "abcd"}}), designer.ask(DravikCommand_GetStr, queue));
+    for (OrvaneDravikCommandID command : {DravikCommand_Set, DravikCommand_SetStr, DravikCommand_Get, DravikCommand_GetStr})
+        EXPECT_EQ(error_frame(10), designer.ask(command, queue, "cd")) << command;
     std::string held;
     for (auto one = DataModelContainer::variant_to_vector(data->get_data(queue)); !one.empty();
          one = DataModelContainer::variant_to_vector(data->get_data(queue)))
         held.append(one.begin(), one.end());
-    EXPECT_EQ("abcd", held);
+    EXPECT_EQ("ab", held);
 }
 
 TEST_F(DravikNetworkDeviceTest, RandomFramesOnBothPortsNeitherStopTheDeviceNorChangeItsValues)

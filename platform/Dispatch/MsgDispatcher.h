@@ -40,7 +40,7 @@ public:
                  DataModelValue& value);
     /** A message with a value and no reply callback. */
     int dispatch(SetDataMode mode, OrvaneDravikCommandID cmd, const std::string& key, DataModelValue& value);
-    /** Queues a prepared message (FileMsg). Pass a std::unique_ptr<Msg>: unless the message is
+    /** Queues a prepared message (a FileMsg, a message of the data loader). Pass a std::unique_ptr<Msg>: unless the message is
         queued or its key has no handler, it stays with the caller's pointer. */
     int dispatch(std::unique_ptr<Msg>&& msg);
     /** As the first form, also while new messages are not accepted. */

@@ -15,6 +15,20 @@
 namespace
 {
 std::atomic<int> reply_wait_limit_ms{DravikDataLoader::C_DefaultReplyWaitLimitMs};
+
+/** A message of a load. Its reply callback is the loader's receive_response; it carries the
+    answer callback of its load, which counts the answer for that load only (an answer that
+    comes once its load was given up is not taken for one of the next) and, destroyed without
+    being called, tells the load that a handler dropped the message. */
+struct LoadMsg : public Msg
+{
+    LoadMsg(MsgCallback reply, SetDataMode set_mode, OrvaneDravikCommandID command, const std::string& key,
+            DataModelValue data, MsgCallback answer)
+        : Msg(std::move(reply), set_mode, command, key, std::move(data)), load_answer(std::move(answer))
+    {
+    }
+    MsgCallback load_answer;
+};
 } // namespace
 
 DravikDataLoader* DravikDataLoader::GetInstance()
@@ -72,12 +86,31 @@ bool DravikDataLoader::xengine_ready()
 
 void DravikDataLoader::receive_response(std::unique_ptr<Msg>& msg)
 {
+    if (!msg)
+        return;
+    if (LoadMsg* load = dynamic_cast<LoadMsg*>(msg.get()))
+    {
+        MsgCallback answer = std::move(load->load_answer);
+        if (answer)
+        {
+            // Counts the answer for its load and destroys the message.
+            answer(msg);
+            return;
+        }
+    }
     load_requests.answer(msg);
 }
 
-bool DravikDataLoader::xsend(const MsgRequest::Dispatch& dispatch_with)
+bool DravikDataLoader::xsend(SetDataMode mode, OrvaneDravikCommandID cmd, const std::string& key,
+                             const DataModelValue& value)
 {
-    return load_requests.send(dispatch_with) == DISPATCH_QUEUED;
+    const int status = load_requests.send([&](MsgCallback answer) {
+        // Not queued, the message stays here and goes with its answer callback: the load does
+        // not wait for it.
+        std::unique_ptr<Msg> msg(new LoadMsg(reply_callback(), mode, cmd, key, value, std::move(answer)));
+        return dispatch(std::move(msg));
+    });
+    return status == DISPATCH_QUEUED;
 }
 
 int DravikDataLoader::xwait_for_replies(int queued)
@@ -109,6 +142,8 @@ bool DravikDataLoader::data_loader(std::unordered_map<std::string, DataModel>& e
         try
         {
             const std::string& key = entry.first;
+            // The entry's value is not read here: the handler sends the stored value itself,
+            // and the plain read of a byte queue would take the byte it is to send next.
             const DataHandlerType handler = entry.second.get_handler_type();
             if (handler == HANDLER_NONE || handler == HANDLER_SYS || !is_eligible(key))
                 continue;
@@ -121,7 +156,7 @@ bool DravikDataLoader::data_loader(std::unordered_map<std::string, DataModel>& e
             else
                 continue;
             // Without a value: the handler sends the value the key holds.
-            if (xsend([&](MsgCallback callback) { return dispatch(std::move(callback), cmd, key); }))
+            if (xsend(SET_DATA_NONE, cmd, key, DataModelValue()))
                 ++queued;
         }
         catch (const std::exception& e)
@@ -168,10 +203,7 @@ bool DravikDataLoader::data_loader(const std::unordered_map<std::string, DataMod
             if (kind == TARGET_DSP)
             {
                 const int number = DataModelContainer::variant_to_int(pair.second);
-                DataModelValue value = pair.second;
-                if (!xsend([&](MsgCallback callback) {
-                        return dispatch(SET_DATA_SILENT, std::move(callback), DravikCommand_Set, key, value);
-                    }))
+                if (!xsend(SET_DATA_SILENT, DravikCommand_Set, key, pair.second))
                     continue;
                 ++queued;
                 if (!numeric_started)
@@ -181,10 +213,7 @@ bool DravikDataLoader::data_loader(const std::unordered_map<std::string, DataMod
             else if (kind == TARGET_CTL || kind == TARGET_DATA_BLOCK)
             {
                 const std::string string_value = DataModelContainer::variant_to_string(pair.second);
-                DataModelValue value = pair.second;
-                if (!xsend([&](MsgCallback callback) {
-                        return dispatch(SET_DATA_SILENT, std::move(callback), DravikCommand_SetStr, key, value);
-                    }))
+                if (!xsend(SET_DATA_SILENT, DravikCommand_SetStr, key, pair.second))
                     continue;
                 ++queued;
                 if (!text_started)

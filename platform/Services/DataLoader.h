@@ -36,7 +36,8 @@ public:
         has passed its check. True when every queued message was answered. */
     bool data_loader(const std::unordered_map<std::string, DataModelValue>& values);
 
-    /** Counts one answer of the current load. */
+    /** The reply callback of every message a load dispatches: counts the answer for the load
+        that sent it (nothing, once that load is over) and destroys the message. */
     void receive_response(std::unique_ptr<Msg>& msg) override;
 
     /** True for a key a load applies: a target of a known kind whose type field is 0, 2, 3,
@@ -52,8 +53,9 @@ protected:
     DravikDataLoader();
 
 private:
-    /** Dispatches one message of the current load; true when it was queued. */
-    bool xsend(const MsgRequest::Dispatch& dispatch_with);
+    /** Dispatches one message of the current load, with receive_response as its reply
+        callback; true when it was queued. */
+    bool xsend(SetDataMode mode, OrvaneDravikCommandID cmd, const std::string& key, const DataModelValue& value);
     /** Waits until every queued message of the current load was answered or dropped, or
         until the wait limit passes without an answer (then a console and a log line say how
         many are missing), and ends the load. The number of answers that came. */

@@ -411,3 +411,80 @@ TEST_F(DataLoaderTest, ALoadLargerThanAHandlerQueueIsQueuedWholeAndAnsweredWhole
     EXPECT_EQ(250u, fakeDsp->count());
     EXPECT_TRUE(consoleHas("[DEBUG] Total dispatched: 250\n[DEBUG] Total replied: 250\n")) << console;
 }
+
+namespace
+{
+/** A loader of the test's own that notes the key of every answer its receive_response gets.
+    Made once and kept, as the loader itself is: a handler may still be returning from an
+    answer when the load that waited for it has returned. */
+class WatchedLoader : public DravikDataLoader
+{
+public:
+    static WatchedLoader& instance()
+    {
+        static WatchedLoader* const watched = new WatchedLoader();
+        return *watched;
+    }
+    void receive_response(std::unique_ptr<Msg>& msg) override
+    {
+        if (msg)
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            keys.insert(msg->target);
+        }
+        DravikDataLoader::receive_response(msg);
+    }
+    std::multiset<std::string> take()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        std::multiset<std::string> all = std::move(keys);
+        keys.clear();
+        return all;
+    }
+
+private:
+    std::mutex lock;
+    std::multiset<std::string> keys;
+};
+} // namespace
+
+// Every message a load dispatches carries the loader's receive_response as its reply callback:
+// each answer reaches the loader there, and the load counts it as before.
+TEST_F(DataLoaderTest, EveryAnswerOfALoadReachesTheLoaderThroughReceiveResponse)
+{
+    configureController();
+    WatchedLoader& watched = WatchedLoader::instance();
+    watched.take();
+
+    std::unordered_map<std::string, DataModel> entries = entriesOf({C_Gain, C_Text, C_Phantom, "/Sys/Ip"});
+    bool complete = false;
+    quietly([&] { complete = watched.data_loader(entries); });
+    EXPECT_TRUE(complete);
+    EXPECT_TRUE(consoleHas("[DEBUG] Total dispatched: 3\n[DEBUG] Total replied: 3\n")) << console;
+    EXPECT_EQ((std::multiset<std::string>{C_Gain, C_Text, C_Phantom}), watched.take());
+
+    const std::unordered_map<std::string, DataModelValue> values = {
+        {C_Gain, 5}, {C_Logic, std::string("go")}, {C_Phantom, 1}, {"/Dev/Name", std::string("x")}};
+    quietly([&] { complete = watched.data_loader(values); });
+    EXPECT_TRUE(complete);
+    EXPECT_TRUE(consoleHas("[DEBUG] Total dispatched: 3\n[DEBUG] Total replied: 3\n")) << console;
+    EXPECT_EQ((std::multiset<std::string>{C_Gain, C_Logic, C_Phantom}), watched.take());
+}
+
+// A load of the stored values looks at no value itself: the plain read of a serial queue would
+// take the byte that the serial-IO task is to send next.
+TEST_F(DataLoaderTest, ALoadOfTheStoredValuesTakesNoByteFromAQueue)
+{
+    configureController();
+    const std::string queue = "/CPU/Serial/Output/1";
+    ASSERT_EQ(DATA_BYTE_QUEUE, data->get_data_type(queue));
+    ASSERT_TRUE(data->append_data(SET_DATA_SILENT, queue, {'a', 'b', 'c'}));
+
+    EXPECT_TRUE(load(data->get_data_objects()));
+    EXPECT_TRUE(consoleHas("[DEBUG] Total replied: ")) << console;
+    std::string held;
+    for (auto one = DataModelContainer::variant_to_vector(data->get_data(queue)); !one.empty();
+         one = DataModelContainer::variant_to_vector(data->get_data(queue)))
+        held.append(one.begin(), one.end());
+    EXPECT_EQ("abc", held);
+}

@@ -83,12 +83,18 @@ inline LoggedLine errorLine(const std::string& message)
 }
 
 /** Keeps the home folder and the device root, from which the settings take the log file's
-    folder, away from the real ones. */
+    folder, away from the real ones, and puts back the logger's level, which is the process's,
+    when the case ends. */
 class LogCaptureTest : public testing::Test
 {
 protected:
+    ~LogCaptureTest() override { XLogger::C_CurrentLogLevel = levelBefore; }
+
     TempFolder home;
     ScopedEnv homeEnv { "HOME", home.path() };
     ScopedEnv rootEnv { "DRAVIK_ROOT", home.path() };
+
+private:
+    const XLogLevel levelBefore = XLogger::C_CurrentLogLevel.load();
 };
 } // namespace dravik::test

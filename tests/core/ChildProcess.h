@@ -1,6 +1,9 @@
 #pragma once
 // Runs an action in a child process of its own: one that might never return, so that a test
-// can fail on it instead of blocking, or one that changes the process for good.
+// can fail on it instead of blocking, or one that changes the process for good. A forked child
+// is a copy of this process as earlier cases left it; a case that needs a fresh process (the
+// first use of a static) runs through inOwnProcess (OwnProcess.h) instead.
+#include "OwnProcess.h"
 #include "TestSupport.h"
 
 #include <signal.h>

@@ -2,6 +2,7 @@
 #include "CapturedLog.h"
 #include "ChildProcess.h"
 #include "GuardedBuffer.h"
+#include "OwnProcess.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -255,6 +256,8 @@ TEST(Crc32, SecondInitialisationKeepsTheFirstTable)
 TEST(Crc32, ConcurrentFirstUseSeesACompleteTable)
 {
     // Runs in a process of its own, so the table is built here, by whichever thread wins.
+    if (!dravik::test::inOwnProcess())
+        return;
     const auto data = randomBytes(4096, 3);
     const auto expected = static_cast<unsigned int>(
         crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
@@ -276,6 +279,8 @@ TEST(Crc32, TheTableIsBuiltOnlyByItsInitialisation)
     // Runs in a process of its own: nothing has built the table before these calls. The
     // update builds none; it works with the table as it stands, all zeros, so each byte only
     // shifts the running value.
+    if (!dravik::test::inOwnProcess())
+        return;
     const unsigned char bytes[] = { 0x31, 0x32 };
     EXPECT_EQ(XUtility::XcalculateCRC32(0xFFFFFFFFu, bytes, 2), 0x0000FFFFu);
     EXPECT_FALSE(XUtility::C_crc32Initialized);

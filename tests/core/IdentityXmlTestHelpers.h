@@ -2,6 +2,7 @@
 // Writing identity elements into a temporary file and reading them back, for the identity
 // tests.
 #include "identity/XDeviceID.h"
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 
 #include <juce_core/juce_core.h>
@@ -32,23 +33,15 @@ inline WriteResult writeElement(XDeviceID& id, rlim_t byteLimit = RLIM_INFINITY)
     auto file = folder.child("identity.xml");
     WriteResult result;
 
-    rlimit previous {};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    if (byteLimit != RLIM_INFINITY)
     {
-        rlimit limited = previous;
-        limited.rlim_cur = byteLimit;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    {
+        std::optional<FileSizeLimit> limit;
+        if (byteLimit != RLIM_INFINITY)
+            limit.emplace(byteLimit);
         // Unbuffered, so that every append meets the file at once.
         juce::FileOutputStream stream(file, 0);
         result.ok = id.XupdateDeviceIDXML(&stream);
         stream.flush();
     }
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
 
     result.text = readText(file);
     return result;

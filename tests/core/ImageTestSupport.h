@@ -4,6 +4,7 @@
 // file write fail part-way (as a full disk would), the bytes the process has read from files, and
 // cache files that exist but cannot be opened or read.
 #include "CapturedLog.h"
+#include "FileSizeLimit.h"
 #include "SystemSettingFixture.h"
 #include "image/XImageCacheFile.h"
 
@@ -84,33 +85,6 @@ inline bool writeBytes(const juce::File& file, const std::vector<unsigned char>&
     return file.replaceWithData(bytes.data(), bytes.size());
 }
 
-/** While alive, no file of this process may grow beyond the limit: a write that would pass
-    it comes back short and the next one fails, instead of the signal ending the process. */
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved);
-        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, oldHandler);
-    }
-
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved {};
-    void (*oldHandler)(int) = nullptr;
-};
 /** The bytes this process has read from files so far ("rchar" of /proc/self/io). */
 inline long long bytesReadSoFar()
 {

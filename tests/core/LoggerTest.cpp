@@ -1,6 +1,7 @@
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "setting/XSystemSetting.h"
+#include "OwnProcess.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,11 +41,22 @@ std::vector<std::string> splitCrLfLines(const std::string& text)
     }
 }
 
-/** Tells the logger to write to "DravikSystem.log" in a temporary folder. */
+/** Tells the logger to write to "DravikSystem.log" in a temporary folder. The first file
+    line of a run fixes the log file for the rest of the run, and the cases check what that
+    first line does, or the level a run starts at: each case runs in a process of its own,
+    where it tells the logger its file. */
 class LogFileTest : public testing::Test
 {
 protected:
-    void SetUp() override { XLogger::XsetDestination(true, logFile().getFullPathName()); }
+    /** In the case's own process: the logger writes to the file; false elsewhere, where the
+        case returns at once (its own process has run it). */
+    bool inOwnProcessWritingTheFile()
+    {
+        if (!dravik::test::inOwnProcess())
+            return false;
+        XLogger::XsetDestination(true, logFile().getFullPathName());
+        return true;
+    }
 
     juce::File logFile() const { return folder.child("DravikSystem.log"); }
     std::string logText() const { return readText(logFile()); }
@@ -58,6 +70,8 @@ protected:
 
 TEST_F(LogFileTest, LineIsStampLevelNameAndMessageEndedByCrLf)
 {
+    if (!inOwnProcessWritingTheFile())
+        return;
     const juce::String before = XUtility::XgetCurrentTimeStamp();
     XLogger::Xlog(XLOG_ERROR, "XDevice::XloadXML: bad file");
     XLogger::Xlog(XLOG_NONE, juce::String("second"));
@@ -78,6 +92,8 @@ TEST_F(LogFileTest, LineIsStampLevelNameAndMessageEndedByCrLf)
 
 TEST_F(LogFileTest, LevelFilterPassesOnlyTheLevelsOfTheCurrentLevel)
 {
+    if (!inOwnProcessWritingTheFile())
+        return;
     struct Case
     {
         XLogLevel current;
@@ -113,6 +129,8 @@ TEST_F(LogFileTest, LevelFilterPassesOnlyTheLevelsOfTheCurrentLevel)
 
 TEST_F(LogFileTest, StartsAtErrorLevel)
 {
+    if (!inOwnProcessWritingTheFile())
+        return;
     EXPECT_EQ(XLogger::C_CurrentLogLevel.load(), XLOG_ERROR);
     XLogger::Xlog(XLOG_WARNING, "dropped");
     EXPECT_FALSE(logFile().exists());
@@ -120,6 +138,8 @@ TEST_F(LogFileTest, StartsAtErrorLevel)
 
 TEST_F(LogFileTest, FirstLineOfARunReplacesTheOldFileLaterLinesAppend)
 {
+    if (!inOwnProcessWritingTheFile())
+        return;
     ASSERT_TRUE(writeText(logFile(), "line of an earlier run\r\n"));
     XLogger::Xlog(XLOG_ERROR, "first");
     XLogger::Xlog(XLOG_ERROR, "second");
@@ -132,6 +152,8 @@ TEST_F(LogFileTest, FirstLineOfARunReplacesTheOldFileLaterLinesAppend)
 
 TEST_F(LogFileTest, LineFeedsInTheMessageBecomeCrLfExistingPairsAndLoneCrStay)
 {
+    if (!inOwnProcessWritingTheFile())
+        return;
     XLogger::Xlog(XLOG_ERROR, "one\ntwo");
     XLogger::Xlog(XLOG_ERROR, "three\r\nfour");
     XLogger::Xlog(XLOG_ERROR, "five\rsix");
@@ -146,6 +168,8 @@ TEST_F(LogFileTest, LineFeedsInTheMessageBecomeCrLfExistingPairsAndLoneCrStay)
 
 TEST_F(LogFileTest, TextIsWrittenAsUtf8WithoutByteOrderMark)
 {
+    if (!inOwnProcessWritingTheFile())
+        return;
     XLogger::Xlog(XLOG_ERROR, juce::String::fromUTF8("Gr\xc3\xbc\xc3\x9f" "e"));
     const std::string text = logText();
     EXPECT_NE(text.rfind("\xef\xbb\xbf", 0), 0u);
@@ -154,6 +178,8 @@ TEST_F(LogFileTest, TextIsWrittenAsUtf8WithoutByteOrderMark)
 
 TEST_F(LogFileTest, SwitchingToStandardOutputAndBackKeepsTheSameFile)
 {
+    if (!inOwnProcessWritingTheFile())
+        return;
     XLogger::Xlog(XLOG_ERROR, "to file");
     XLogger::XsetDestination(false, logFile().getFullPathName());
     testing::internal::CaptureStdout();
@@ -171,6 +197,8 @@ TEST_F(LogFileTest, SwitchingToStandardOutputAndBackKeepsTheSameFile)
 
 TEST_F(LogFileTest, APathToldAfterTheFirstFileLineIsNotFollowed)
 {
+    if (!inOwnProcessWritingTheFile())
+        return;
     XLogger::Xlog(XLOG_ERROR, "first");
     const juce::File other = folder.child("Other.log");
     XLogger::XsetDestination(true, other.getFullPathName());
@@ -184,6 +212,8 @@ TEST_F(LogFileTest, APathToldAfterTheFirstFileLineIsNotFollowed)
 
 TEST_F(LogFileTest, BufferIsLoggedAsTextFollowedByHexBytes)
 {
+    if (!inOwnProcessWritingTheFile())
+        return;
     unsigned char bytes[] = { 0x01, 0xAB };
     XLogger::XlogBuffer(XLOG_ERROR, "T", bytes, 2);
     XLogger::XlogBuffer(XLOG_ERROR, "empty", bytes, 0);
@@ -198,6 +228,8 @@ TEST_F(LogFileTest, BufferIsLoggedAsTextFollowedByHexBytes)
 
 TEST_F(LogFileTest, LinesFromManyThreadsStayWholeAndNoneIsLost)
 {
+    if (!inOwnProcessWritingTheFile())
+        return;
     // An old file is there: every thread's first line races to prepare the file.
     ASSERT_TRUE(writeText(logFile(), "line of an earlier run\r\n"));
 
@@ -299,6 +331,8 @@ TEST(LoggerConsole, LinesFromManyThreadsStayWhole)
 
 TEST_F(LogFileTest, TheLevelMayBeChangedWhileOtherThreadsLog)
 {
+    if (!inOwnProcessWritingTheFile())
+        return;
     // Tests and the settings set the level while server threads read it for every line.
     std::atomic<bool> stop { false };
     std::thread logging([&stop] {
@@ -355,6 +389,9 @@ TEST(LoggerLevelNames, AreSevenCharactersPaddedWithBlanks)
 
 TEST(LoggerDeviceRoot, WithoutASettingsFolderTheFileLiesUnderTheDevicesRoot)
 {
+    // Its line is the first file line of the run, which fixes the log file for the rest of it.
+    if (!dravik::test::inOwnProcess())
+        return;
     // The daemon and the upgrade tool set up no settings folder: their log file is
     // "/DravikSystem.log" of the device, which on a development machine is under DRAVIK_ROOT.
     TempFolder home;

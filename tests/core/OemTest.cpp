@@ -7,13 +7,35 @@
 using dravik::test::ScopedEnv;
 using dravik::test::TempFolder;
 
-TEST(CurrentBrand, StartsAsTheOwnBrand)
+namespace
+{
+/** The current brand is the process's: every case that sets one puts back the brand it found,
+    which later cases write into every document header. */
+class KeptBrand : public testing::Test
+{
+protected:
+    ~KeptBrand() override { XOem::XsetOem(brandBefore); }
+
+private:
+    const OrvaneOemID brandBefore = XOem::XgetOem();
+};
+
+class CurrentBrand : public KeptBrand
+{
+};
+
+class BrandTables : public KeptBrand
+{
+};
+} // namespace
+
+TEST_F(CurrentBrand, StartsAsTheOwnBrand)
 {
     EXPECT_EQ(XOem::XgetOem(), ORVANE_OEM_ORVANE);
     EXPECT_EQ(XOem::XgetOemName(), "Orvane");
 }
 
-TEST(CurrentBrand, SetKeepsBrandsZeroToSevenAndStoresZeroForOthers)
+TEST_F(CurrentBrand, SetKeepsBrandsZeroToSevenAndStoresZeroForOthers)
 {
     const struct
     {
@@ -28,7 +50,7 @@ TEST(CurrentBrand, SetKeepsBrandsZeroToSevenAndStoresZeroForOthers)
     }
 }
 
-TEST(CurrentBrand, LookupByNameIsExactAndLeavesTheCurrentBrand)
+TEST_F(CurrentBrand, LookupByNameIsExactAndLeavesTheCurrentBrand)
 {
     XOem::XsetOem(ORVANE_OEM_2);
     EXPECT_EQ(XOem::XgetOem(juce::String("Orvane")), ORVANE_OEM_ORVANE);
@@ -48,7 +70,7 @@ TEST(CurrentBrand, LookupByNameIsExactAndLeavesTheCurrentBrand)
     EXPECT_EQ(XOem::XgetOemName(), XOem::XgetOemName(ORVANE_OEM_4));
 }
 
-TEST(BrandTables, OwnBrandTextsAndFixedAnswersForUnknownRows)
+TEST_F(BrandTables, OwnBrandTextsAndFixedAnswersForUnknownRows)
 {
     XOem::XsetOem(ORVANE_OEM_ORVANE);
     EXPECT_EQ(XOem::XgetLabel(ORVANE_OEM_LABEL_BIOS_UPDATE_TITLE), "Dravik System (BIOS) Update");
@@ -84,7 +106,7 @@ TEST(BrandTables, OwnBrandTextsAndFixedAnswersForUnknownRows)
     EXPECT_EQ(XOem::XgetDouble(static_cast<OrvaneOemDoubleValueID>(1)), 0.0f);
 }
 
-TEST(BrandTables, GettersFollowTheCurrentBrand)
+TEST_F(BrandTables, GettersFollowTheCurrentBrand)
 {
     XOem::XsetOem(ORVANE_OEM_3);
     // Brands without titles of their own show the brand-free ones.
@@ -100,13 +122,16 @@ TEST(BrandTables, GettersFollowTheCurrentBrand)
     EXPECT_EQ(XOem::XgetLabel(ORVANE_OEM_LABEL_ADVANCED_BIOS_UPGRADE_TITLE), "Dravik Advance BIOS Upgrade ...");
 }
 
-class BrandHelpTest : public testing::Test
+class BrandHelpTest : public KeptBrand
 {
 protected:
     TempFolder home;
     ScopedEnv homeEnv { "HOME", home.path() };
     ScopedEnv rootEnv { "DRAVIK_ROOT", home.path() };
     XSystemSetting* settings = XSystemSetting::XgetInstance();
+    // The cases choose the language of the process's settings: the one found is put back.
+    const decltype(XSystemSetting::m_language) languageBefore = settings->m_language;
+    ~BrandHelpTest() override { settings->m_language = languageBefore; }
 };
 
 TEST_F(BrandHelpTest, OwnBrandHelpFilesInEveryLanguage)

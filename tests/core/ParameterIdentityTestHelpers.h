@@ -1,6 +1,7 @@
 #pragma once
 // Writing parameter identities and their description parts into a temporary file, optionally
 // one that refuses every byte past a limit (as a full disk would), and reading the text back.
+#include "FileSizeLimit.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <utility>
@@ -30,22 +32,14 @@ inline Written writeWith(const std::function<bool(juce::FileOutputStream*)>& wri
     const auto file = folder.child("parameter.xml");
     Written result;
 
-    rlimit previous {};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    if (byteLimit != RLIM_INFINITY)
     {
-        rlimit limited = previous;
-        limited.rlim_cur = byteLimit;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    {
+        std::optional<FileSizeLimit> limit;
+        if (byteLimit != RLIM_INFINITY)
+            limit.emplace(byteLimit);
         juce::FileOutputStream stream(file, 0);
         result.ok = writer(&stream);
         stream.flush();
     }
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
 
     result.text = readText(file);
     return result;

@@ -200,6 +200,9 @@ TEST_F(SettingsFile, FlagsAreTrueOnlyForTheExactWordTRUE)
 
 TEST_F(SettingsFile, LoadingTheFileTellsTheLoggerWhereLinesGo)
 {
+    // Its line is the first file line of the run, which fixes the log file for the rest of it.
+    if (!inOwnProcess())
+        return;
     const juce::File logFile = folder.getChildFile("DravikSystem.log");
 
     writeElement("<SYSTEM_SETTINGS LOG_TO_FILE=\"TRUE\"/>");

@@ -9,6 +9,7 @@
 #include "foundation/XUtility.h"
 #include "identity/OrvaneDeviceEnums.h"
 #include "setting/XSystemSetting.h"
+#include "OwnProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,9 @@ TEST(ColourTable, IDsAreTheRowNumbersFromOne)
 
 TEST(FreshProcess, SettingsAreNotSetUpBeforeTheirFirstUse)
 {
+    // What a process holds before anything used it: the case needs a process of its own.
+    if (!dravik::test::inOwnProcess())
+        return;
     EXPECT_FALSE(XSystemSetting::C_classInitialized);
     EXPECT_EQ(XOem::XgetOem(), ORVANE_OEM_ORVANE);
     XSystemSetting* settings = XSystemSetting::XgetInstance();
@@ -83,6 +87,9 @@ TEST(FreshProcess, SettingsAreNotSetUpBeforeTheirFirstUse)
 
 TEST(FreshProcess, SpreadsheetWritersStartEmptyWithTheirCountersAtZero)
 {
+    // What a process holds before anything used it: the case needs a process of its own.
+    if (!dravik::test::inOwnProcess())
+        return;
     EXPECT_EQ(XMSExcelDocWriter::C_numOfString, 0);
     EXPECT_EQ(XMSExcelDocWriter::C_numUniqueString, 0);
     EXPECT_EQ(XMSExcelDocWriter::C_stringIndexMap.size(), 0);

@@ -12,11 +12,44 @@
 
 namespace dravik::test
 {
-class SystemSettingTest : public testing::Test
+/** The settings at their first-use values, with the fields that the first use leaves empty
+    emptied again. */
+inline XSystemSetting& freshSettings()
+{
+    XSystemSetting& s = *XSystemSetting::XgetInstance();
+    XSystemSetting::XsingletonInitialization();
+    s.m_secondStartup = s.m_firstStartup = s.m_changed = false;
+    s.m_settingsFolder.clear();
+    s.m_userFolder.clear();
+    s.m_applicationName.clear();
+    s.m_applicationTitle.clear();
+    s.m_lastUsedIP.clear();
+    s.m_lastUsedMAC.clear();
+    s.m_lastControlWidth = s.m_lastControlHeight = s.m_consoleEditingSimplifyCount = 0;
+    s.m_ownIPList.clear();
+    s.m_luaDriverListVersion.clear();
+    s.m_installedLuaDrivers.clear();
+    return s;
+}
+
+/** The settings are the process's: once a case and its folders and variables are gone, they
+    go back to their first-use values (and no own identity), so that the next case does not
+    find them pointing into this case's folders. A base, so that it goes after the members. */
+class FreshSettingsAfterwards
 {
 protected:
+    ~FreshSettingsAfterwards()
+    {
+        freshSettings();
+        XSystemSetting::XsingletonCleanup();
+    }
+};
+
+class SystemSettingTest : private FreshSettingsAfterwards, public testing::Test
+{
+protected:
+    // settings is made after the environment members: the home folder is taken from HOME.
     SystemSettingTest() : settings(freshSettings()) {}
-    ~SystemSettingTest() override { XSystemSetting::XsingletonCleanup(); }
 
     TempFolder home;
     TempFolder root;
@@ -48,26 +81,6 @@ protected:
         action();
         std::cout.flush();
         return testing::internal::GetCapturedStdout();
-    }
-
-private:
-    // Runs after the environment members above: the home folder is taken from HOME.
-    static XSystemSetting& freshSettings()
-    {
-        XSystemSetting& s = *XSystemSetting::XgetInstance();
-        XSystemSetting::XsingletonInitialization();
-        s.m_secondStartup = s.m_firstStartup = s.m_changed = false;
-        s.m_settingsFolder.clear();
-        s.m_userFolder.clear();
-        s.m_applicationName.clear();
-        s.m_applicationTitle.clear();
-        s.m_lastUsedIP.clear();
-        s.m_lastUsedMAC.clear();
-        s.m_lastControlWidth = s.m_lastControlHeight = s.m_consoleEditingSimplifyCount = 0;
-        s.m_ownIPList.clear();
-        s.m_luaDriverListVersion.clear();
-        s.m_installedLuaDrivers.clear();
-        return s;
     }
 };
 } // namespace dravik::test

@@ -116,6 +116,9 @@ TEST_F(SystemSetting, InitializeApplicationReadsTheSettingsFile)
 
 TEST_F(SystemSetting, TheLogFollowsTheSettingsFolderAndGoesBackToTheConsoleOnAReset)
 {
+    // Its first file line fixes the log file for the rest of the run.
+    if (!inOwnProcess())
+        return;
     ASSERT_TRUE(appFolder().createDirectory());
     ASSERT_TRUE(writeText(appFolder().getChildFile("Settings.xml"),
                           systemHeader() + "\n<SYSTEM_SETTINGS LOG_TO_FILE=\"TRUE\"/>\n</ORVANE>"));

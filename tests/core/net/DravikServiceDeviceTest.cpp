@@ -337,6 +337,9 @@ TEST_F(DravikServiceTest, APushWithoutBytesIsRefused)
 
 TEST_F(DravikServiceTest, TcpResetIsAnsweredEveryTimeAndCarriedOutOnceAfterFiveSeconds)
 {
+    // The program-wide service takes one reset in its life.
+    if (!inOwnProcess())
+        return;
     startDevice(false);
     TcpPeer peer(XDravikService::C_controlPort);
     const auto start = std::chrono::steady_clock::now();

@@ -17,6 +17,10 @@ public:
     explicit TcpPortBlocker(int port)
     {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        // Address reuse lets it take the port that a connection of an earlier case left in
+        // TIME_WAIT; a listening socket still keeps every other socket off the port.
+        const int reuse = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
         sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(port));

@@ -4,6 +4,7 @@
 // and frame builders. Every case runs in a network namespace of its own, so the fixed ports
 // are free and broadcasts stay on loopback.
 #include "NetTestSupport.h"
+#include "SystemSettingFixture.h"
 
 #include "foundation/XUtility.h"
 #include "identity/XDravikDeviceID.h"
@@ -497,8 +498,9 @@ private:
 };
 
 /** The settings hold the device's own identity (127.0.0.1/8 on loopback); the program-wide
-    service is the device under test. */
-class DravikServiceTest : public SteppedTickTest
+    service is the device under test. The settings go back to their first-use values after the
+    case (its identity, status bits, offline tolerance). */
+class DravikServiceTest : private FreshSettingsAfterwards, public SteppedTickTest
 {
 protected:
     void SetUp() override
@@ -527,6 +529,16 @@ protected:
             service->XstopClient();
         }
         client.reset();
+        // The program-wide service lives as long as the process: what a case gave it is taken
+        // back, so that the next case finds it as the first one did.
+        XDravikService& programWide = *XDravikService::XgetInstance();
+        programWide.XremoveControlCommandListener(&control);
+        programWide.XremoveDeviceServiceListener(&devices);
+        programWide.XremoveDSPServiceListener(&dsp);
+        programWide.XclearInterestedDevicesList();
+        programWide.XclearAllGroupDevices();
+        programWide.XconstructNewProxyObjectMode(false);
+        XBroadcastAddress::XsetBroadcastOverride({});
         SteppedTickTest::TearDown();
     }
 

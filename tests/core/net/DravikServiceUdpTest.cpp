@@ -312,6 +312,10 @@ class DravikServiceUdpCommand : public DravikServiceTest, public testing::WithPa
 TEST_P(DravikServiceUdpCommand, IsCarriedOutOnlyWhenAddressedToThisDevice)
 {
     const UdpCommandCase& c = GetParam();
+    // The program-wide service takes one reset in its life (the device goes down with it): a
+    // row that sends one needs a process of its own.
+    if (std::string(c.name).rfind("Reset", 0) == 0 && !inOwnProcess())
+        return;
     startDevice(false);
     BroadcastListener sender;
     const auto lines = capturedLog([&] {
@@ -331,6 +335,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DravikServiceUdpCommand, testing::ValuesIn(udpCo
 
 TEST_F(DravikServiceTest, AUdpResetIsCarriedOutOnceAndAtOnce)
 {
+    // The program-wide service takes one reset in its life.
+    if (!inOwnProcess())
+        return;
     startDevice(false);
     BroadcastListener sender;
     const auto frameBytes = stringFrame(DravikCommand_Reset, { { "/Int/SrcMac", C_otherMac },

@@ -91,7 +91,8 @@ std::vector<LoggedLine> serviceLines(const std::vector<LoggedLine>& log)
     return out;
 }
 
-class ExternalControlServerTest : public SteppedTickTest
+// The settings, which hold the case's own identity, go back to their first-use values after it.
+class ExternalControlServerTest : private FreshSettingsAfterwards, public SteppedTickTest
 {
 protected:
     void SetUp() override
@@ -404,6 +405,10 @@ TEST_F(ExternalControlServerTest, BroadcastsGoToTheOwnSubnetAndToEveryNetwork)
 TEST_F(ExternalControlServerTest, ATakenPortIsReportedAndBroadcastsStillWork)
 {
     const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    // Address reuse lets it take the port that a connection of an earlier case left in
+    // TIME_WAIT; listening, it still keeps the service's server off the port.
+    const int reuse = 1;
+    ::setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_port = htons(XDravik3rdPartyControlService::C_tcpPort);

@@ -2,11 +2,13 @@
 // Loopback peers and recording listeners for the server tests. The peers use plain POSIX
 // sockets, independent of the code under test.
 #include "CapturedLog.h"
+#include "OwnProcess.h"
 #include "TestSupport.h"
 #include "network/XNetworkThreadCleanupManager.h"
 #include "network/XNetworkTimerManager.h"
 #include "network/XServerListener.h"
 #include "network/XTCPProcessor.h"
+#include "network/XTCPServer.h"
 
 #include <gtest/gtest.h>
 
@@ -321,8 +323,6 @@ public:
     std::vector<int> removedPorts;
 };
 
-/** Every case steps the network tick itself, logs into a temporary home and leaves no
-    network thread behind. */
 /** Keeps the thread that enters it there until it is released (or a long time has passed,
     so that a failing case cannot hang): a listener that holds its caller's delivery. */
 class DeliveryHold
@@ -448,14 +448,71 @@ inline bool returnsWithin(std::function<void()> work, std::chrono::milliseconds 
     return true;
 }
 
+/** The TCP servers' processor factories as they are now, put back when the object goes. A
+    layer registers its own when it makes its first server, and the registration lasts for the
+    process: a case after it would find a factory that a case run alone does not have. Kept for
+    the protocol kinds and for the kinds around them that cases register for themselves. */
+class KeptProcessorFactories
+{
+public:
+    KeptProcessorFactories()
+    {
+        for (int kind = C_first; kind <= C_last; ++kind)
+            saved.push_back(XTCPServer::XgetProcessorFactory(static_cast<XNetworkProtocol>(kind)));
+    }
+    ~KeptProcessorFactories()
+    {
+        for (int kind = C_first; kind <= C_last; ++kind)
+            XTCPServer::XregisterProcessorFactory(static_cast<XNetworkProtocol>(kind), saved[static_cast<size_t>(kind - C_first)]);
+    }
+    KeptProcessorFactories(const KeptProcessorFactories&) = delete;
+    KeptProcessorFactories& operator=(const KeptProcessorFactories&) = delete;
+
+private:
+    static constexpr int C_first = -64;
+    static constexpr int C_last = 64;
+    std::vector<XTCPServer::XProcessorFactory> saved;
+};
+
+/** Set to "1" in the process of its own of a case that needs the process's network tick to run
+    by itself: the programs whose cases step the tick make it stepped for every case otherwise
+    (SteppedProcessTick.cpp). */
+constexpr const char* C_ownTickVariable = "DRAVIK_TEST_TICK_OF_ITS_OWN";
+
+/** For a case that uses the process's own tick, running by itself: see inOwnProcessWith. */
+inline bool inOwnProcessWithItsOwnTick()
+{
+    return inOwnProcessWith(C_ownTickVariable);
+}
+
+/** Every case steps the process's network tick itself and leaves it as it found it.
+
+    The tick is made once per process and never again after XclearInstance, so the cases of a
+    program share it: each case's objects leave it as they go, and the fixture checks, once they
+    are gone, that none of them was left on it (the next case's tick would call it). A case that
+    clears the tick needs a process of its own (OwnProcess.h). The clean-up manager, which is
+    made again on use, is cleared after the case's objects, so that no thread they queued is
+    left running into the next case. */
 class SteppedTickTest : public LogCaptureTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(XNetworkTimerManager::XuseExternalTimeOut()); }
-
-    void TearDown() override
+    void SetUp() override
     {
-        XNetworkTimerManager::XclearInstance();
+        ASSERT_TRUE(XNetworkTimerManager::XuseExternalTimeOut()) << "an earlier case made the process's tick run by itself";
+        XNetworkTimerManager* timer = XNetworkTimerManager::XgetInstance();
+        ASSERT_NE(timer, nullptr) << "an earlier case cleared the process's tick";
+        listenersBefore = timer->XgetNumberOfListeners();
+    }
+
+    // The end of a case is the destructor's, after the case's own members have gone.
+    void TearDown() override {}
+
+    ~SteppedTickTest() override
+    {
+        if (XNetworkTimerManager* timer = XNetworkTimerManager::XgetInstance(); timer != nullptr && listenersBefore >= 0)
+        {
+            EXPECT_EQ(timer->XgetNumberOfListeners(), listenersBefore) << "the case left a listener on the process's tick";
+        }
         XNetworkThreadCleanupManager::XclearInstance();
     }
 
@@ -464,5 +521,10 @@ protected:
         for (int i = 0; i < times; ++i)
             XNetworkTimerManager::XgetInstance()->XexternalTimeOut();
     }
+
+private:
+    int listenersBefore = -1;
+    // Put back after the case's members are gone.
+    KeptProcessorFactories factories;
 };
 } // namespace dravik::test

@@ -59,6 +59,9 @@ TEST(NetworkThreadNames, ServersAndTheirProcessorsShowTheStartOfTheirNames)
 
 TEST(NetworkThreadNames, TheTickTheCleanUpAndAClientConnectionShowTheirs)
 {
+    // The tick's thread runs only where the process's tick runs by itself.
+    if (!inOwnProcessWithItsOwnTick())
+        return;
     ASSERT_NE(nullptr, XNetworkTimerManager::XgetInstance());
     EXPECT_EQ(juce::String("XNetworkTimerThrad"), XNetworkTimerManager::XgetInstance()->getThreadName());
     EXPECT_EQ(juce::String("XNetworkCleanupThrad"), XNetworkThreadCleanupManager::XgetInstance()->getThreadName());

@@ -234,6 +234,8 @@ TEST(NetworkTickOfItsOwn, AListenerWhoseCallDeletesItsOwnerDoesNotWaitForItself)
 
 TEST_F(NetworkTick, AfterClearingTheTickIsNotMadeAgain)
 {
+    if (!inOwnProcess())
+        return;
     ASSERT_NE(XNetworkTimerManager::XgetInstance(), nullptr);
     XNetworkTimerManager::XclearInstance();
     EXPECT_EQ(XNetworkTimerManager::XgetInstance(), nullptr);
@@ -245,6 +247,8 @@ TEST_F(NetworkTick, AfterClearingTheTickIsNotMadeAgain)
 // that is gone.
 TEST_F(NetworkTick, ClearingWaitsForATickUnderWay)
 {
+    if (!inOwnProcess())
+        return;
     Gate gate;
     CountingListener listener;
     listener.action = [&] { gate.wait(); };
@@ -275,6 +279,8 @@ class OwnTick : public LogCaptureTest
 // tick to end, does not wait for it in return.
 TEST_F(OwnTick, AListenerThatAsksForTheTickWhileItIsClearedGetsNone)
 {
+    if (!inOwnProcessWithItsOwnTick())
+        return;
     struct Asking : XNetworkTimerListener
     {
         std::atomic<bool> entered { false };

@@ -47,8 +47,9 @@ std::string pattern(size_t size, int seed)
 }
 
 /** The own identity is the settings' own identity (MAC 00-11-22-33-44-55, 127.0.0.1), the
-    settings folder a temporary one; the service under test is an instance of the case's own. */
-class PellanorServiceIncoming : public SteppedTickTest
+    settings folder a temporary one; the service under test is an instance of the case's own.
+    The settings go back to their first-use values after the case. */
+class PellanorServiceIncoming : private FreshSettingsAfterwards, public SteppedTickTest
 {
 protected:
     void SetUp() override
@@ -218,6 +219,9 @@ TEST_F(PellanorServiceIncoming, DatagramsThatAreNotPassedOn)
 
 TEST_F(PellanorServiceIncoming, DeviceInformationOfAnotherMacIsLogged)
 {
+    // Its line is the first file line of the run, which fixes the log file for the rest of it.
+    if (!inOwnProcess())
+        return;
     start(false);
     XPellanorDeviceID otherDevice;
     otherDevice.XsetDeviceMac(C_otherMac.data());

@@ -24,6 +24,14 @@ public:
     PortBlocker(int port, bool tcp)
     {
         fd = ::socket(AF_INET, tcp ? SOCK_STREAM : SOCK_DGRAM, 0);
+        // A TCP port that a connection of an earlier case left in TIME_WAIT is taken with
+        // address reuse; listening, the blocker still keeps every other socket off it. (Two
+        // UDP sockets with address reuse would share the port: UDP goes without.)
+        if (tcp)
+        {
+            const int reuse = 1;
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
+        }
         sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(port));

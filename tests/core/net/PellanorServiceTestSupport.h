@@ -5,6 +5,7 @@
 // heartbeat) and a simulated device on 127.0.0.1 with its identity. Every case runs in a
 // network namespace of its own, so the fixed ports are free and broadcasts stay on loopback.
 #include "NetTestSupport.h"
+#include "SystemSettingFixture.h"
 #include "PellanorDeviceSim.h"
 
 #include "foundation/XLabelText.h"
@@ -179,8 +180,9 @@ inline bool logged(const std::vector<LoggedLine>& lines, const std::string& mess
 }
 
 /** The own identity in the settings, a service started as the control engine starts it and a
-    simulated device with its identity. */
-class PellanorServiceTest : public SteppedTickTest
+    simulated device with its identity. The settings go back to their first-use values after
+    the case (its identity, status bits, own addresses). */
+class PellanorServiceTest : private FreshSettingsAfterwards, public SteppedTickTest
 {
 protected:
     void SetUp() override

@@ -6,6 +6,7 @@
 #include "foundation/XTooltips.h"
 #include "foundation/XXMLUtility.h"
 #include "setting/XSystemSetting.h"
+#include "OwnProcess.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,9 @@ TEST(UpgradeLogger, WithoutTheLogFileNothingIsWritten)
 
 TEST(UpgradeLogger, TheLogFileStillWorks)
 {
+    // Its line is the first file line of the run, which fixes the log file for the rest of it.
+    if (!dravik::test::inOwnProcess())
+        return;
     TempFolder home;
     ScopedEnv homeEnv("HOME", home.path());
     ScopedEnv rootEnv("DRAVIK_ROOT", home.path());

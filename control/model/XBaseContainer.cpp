@@ -106,6 +106,11 @@ bool XBaseContainer::xholdsChild(const XBaseObject&) const
     return true;
 }
 
+bool XBaseContainer::xacceptLoadedChild(XBaseObject&)
+{
+    return true;
+}
+
 void XBaseContainer::xlogSkippedChild(const char* reader, const juce::String& tag, OrvaneObjectID id)
 {
     XBaseObject::XlogElementLeftOut(reader, tag, id);
@@ -393,6 +398,24 @@ void XBaseContainer::XreArrangeChildDisplayOrder()
 
 // ---- XML -------------------------------------------------------------------------------------
 
+OrvaneObjectID XBaseContainer::XgetChildObjectType(const juce::XmlElement& element)
+{
+    const OrvaneObjectID id = XBaseObject::XgetXMLObjectType(&element);
+
+    if (id == C_systemDanteIOLeft || id == C_systemDanteIORight)
+    {
+        const juce::String name = element.getStringAttribute("DEF_NAME");
+
+        if (name == "SYSTEM_DANTE_IO_TRANSMITTER")
+            return 70019;
+
+        if (name == "SYSTEM_DANTE_IO_RECEIVER")
+            return 70020;
+    }
+
+    return id;
+}
+
 bool XBaseContainer::XloadContainerXML(const juce::XmlElement* element)
 {
     XBaseObject* self = xselfObject();
@@ -411,17 +434,7 @@ bool XBaseContainer::XloadContainerXML(const juce::XmlElement* element)
         if (! xisAllowedChildElement(childElement->getTagName()))
             continue;
 
-        OrvaneObjectID id = XBaseObject::XgetXMLObjectType(childElement);
-
-        if (id == C_systemDanteIOLeft || id == C_systemDanteIORight)
-        {
-            const juce::String name = childElement->getStringAttribute("DEF_NAME");
-
-            if (name == "SYSTEM_DANTE_IO_TRANSMITTER")
-                id = 70019;
-            else if (name == "SYSTEM_DANTE_IO_RECEIVER")
-                id = 70020;
-        }
+        const OrvaneObjectID id = XgetChildObjectType(*childElement);
 
         if (id == C_noObjectID)
             continue;
@@ -445,7 +458,7 @@ bool XBaseContainer::XloadContainerXML(const juce::XmlElement* element)
         // from one listing.
         const XElementAttributes::XScope attributes(*childElement);
 
-        if (! child->XloadXML(childElement))
+        if (! child->XloadXML(childElement) || ! xacceptLoadedChild(*child))
             return false;
 
         XaddChild(child.release());

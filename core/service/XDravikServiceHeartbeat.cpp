@@ -510,6 +510,15 @@ bool XDravikService::xhandleHeartBeatMessage(XDravikMessage* frame)
                 && parsed.XinterpretMessageBuffer(reply.getData(), replyLength))
             {
                 xhandleDeviceInfoReplyMessage(&parsed);
+                // The query's connection stays only for a device that is followed now: one
+                // kept for every device a heartbeat names (at every address it gives) would be
+                // a thread each, for as many as a peer cares to announce.
+                if (!xisDeviceFollowed(senderID))
+                {
+                    const juce::ScopedReadLock lock(m_clientLock);
+                    if (m_clients.control != nullptr)
+                        m_clients.control->XreleaseConnection(senderID, ipText, controlPort);
+                }
             }
             else
             {
@@ -528,6 +537,17 @@ bool XDravikService::xhandleHeartBeatMessage(XDravikMessage* frame)
 }
 
 // ---- Device information ------------------------------------------------------------------------
+
+bool XDravikService::xisDeviceFollowed(uint64_t deviceID) const
+{
+    bool anyListener = false;
+    bool followed = false;
+    m_deviceListeners.call([&](XDravikDeviceServiceListener& l) {
+        anyListener = true;
+        followed = l.XisDeviceFollowed(deviceID) || followed;
+    });
+    return followed || !anyListener;
+}
 
 bool XDravikService::xqueryDeviceInfo(uint64_t deviceID, const juce::String& ipAddress, int port,
                                       juce::MemoryBlock& reply, uint32_t& replyLength)
@@ -662,7 +682,9 @@ bool XDravikService::xhandleDeviceInfoReplyMessage(XDravikMessage* frame)
         && identity.XgetUpdatePort() != 0)
     {
         m_deviceListeners.call([&](XDravikDeviceServiceListener& l) { l.XDeviceInfoReceived(senderID, &identity, true, false); });
-        xcheckAndCreateUpdateTCPConnection(senderID, ipText, static_cast<int>(identity.XgetUpdatePort()));
+        // No update connection (a thread) to a device nobody follows, whatever ID a reply names.
+        if (xisDeviceFollowed(senderID))
+            xcheckAndCreateUpdateTCPConnection(senderID, ipText, static_cast<int>(identity.XgetUpdatePort()));
     }
     return true;
 }
@@ -681,7 +703,8 @@ bool XDravikService::xhandleWanDeviceInfoReplyMessage(XDravikMessage* frame, uin
         && identity->XgetControlPort() != 0 && identity->XgetUpdatePort() != 0)
     {
         m_deviceListeners.call([&](XDravikDeviceServiceListener& l) { l.XDeviceInfoReceived(senderID, identity, true, true); });
-        xcheckAndCreateUpdateTCPConnection(senderID, ipText, static_cast<int>(identity->XgetUpdatePort()));
+        if (xisDeviceFollowed(senderID))
+            xcheckAndCreateUpdateTCPConnection(senderID, ipText, static_cast<int>(identity->XgetUpdatePort()));
     }
     return true;
 }

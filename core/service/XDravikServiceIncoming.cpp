@@ -569,7 +569,8 @@ void XDravikService::XdravikMessageHandler(uint64_t deviceID, const juce::String
                 status = s.XhasData() ? static_cast<unsigned int>(s.XgetText().getLargeIntValue()) : 0u;
                 statusSeen = statusSeen || s.XhasData();
                 // A device loading its netlist takes no subscriptions yet.
-                if ((status & DEVICE_STATUS_LOADING_NETLIST) == 0 && deviceID != C_noUpdateConnectionDeviceID)
+                if ((status & DEVICE_STATUS_LOADING_NETLIST) == 0 && deviceID != C_noUpdateConnectionDeviceID
+                    && xisDeviceFollowed(deviceID))
                     xcheckAndCreateUpdateTCPConnection(deviceID, ipAddress, updatePort);
             }
         }

@@ -376,11 +376,13 @@ bool XCardConnectivityComponent::xlayoutWithinLimits() const
     std::int64_t inputs = 0;
     std::int64_t outputs = 0;
 
+    // What the rebuild builds: a count of 0 or less builds no point, so a negative count a
+    // card was loaded with makes no room for the points of another type.
     for (const auto& run : xcardRuns())
         for (int type = 0; type < XDeviceIOCard::C_cardTypeCount; ++type)
             for (auto behavior : C_runOrder)
                 (behavior == OrvaneIOBehavior_Output ? outputs : inputs)
-                    += xcardPoints(run.card, run.limit, static_cast<OrvaneIOCardAvailableType>(type), behavior);
+                    += std::max(0, xcardPoints(run.card, run.limit, static_cast<OrvaneIOCardAvailableType>(type), behavior));
 
     return inputs <= C_maxPoints && outputs <= C_maxPoints;
 }

@@ -96,6 +96,8 @@ XDSPProxyManager::XDSPProxyManager()
 
 XDSPProxyManager::~XDSPProxyManager()
 {
+    // Also when the service was never stopped: the driver manager must not call a deleted one.
+    XLuaDeviceDriverListenerHost::XsignOff(this);
     std::vector<XDSPProxy*> proxies;
     {
         const juce::ScopedLock lock(m_lock);
@@ -131,6 +133,7 @@ void XDSPProxyManager::XstartService()
     XDravikService::XgetInstance()->XaddDSPServiceListener(this);
     XPellanorService::XgetInstance()->XaddDSPServiceListener(this);
     XGenericDSPService::XgetInstance()->XaddDSPServiceListener(this);
+    XLuaDeviceDriverListenerHost::XsignOn(this);
     XNetworkTimerManager::XgetInstance()->XaddTimerListener(this);
 }
 
@@ -141,6 +144,7 @@ void XDSPProxyManager::XstopService()
     // would have deleted is deleted here once it is off the tick.
     m_deletionLock.XabortWaits();
     XNetworkTimerManager::XgetInstance()->XremoveTimerListener(this);
+    XLuaDeviceDriverListenerHost::XsignOff(this);
     XGenericDSPService::XgetInstance()->XremoveDSPServiceListener(this);
     XPellanorService::XgetInstance()->XremoveDSPServiceListener(this);
     XDravikService::XgetInstance()->XremoveDSPServiceListener(this);
@@ -578,7 +582,7 @@ void XDSPProxyManager::XDSPGenericDataUpdated(XDSPGenericParameterID* key, const
     xgenericDataUpdated(key, value, create, "XDSPProxyManager->XDSPGenericDataUpdated: Generic Parameter Parameter ID not valid");
 }
 
-void XDSPProxyManager::XLuaDeviceDriverDataUpdated(XDSPGenericParameterID* key, const juce::var& value, bool create)
+void XDSPProxyManager::XLuaDeviceDriverDataUpdated(XDSPGenericParameterID* key, juce::var& value, bool create)
 {
     xgenericDataUpdated(key, value, create,
                         "XDSPProxyManager->XLuaDeviceDriverDataUpdated: Generic Parameter Parameter ID not valid");

@@ -56,17 +56,33 @@ class LuaDriverNet : public LuaRuntimeTest
 protected:
     void TearDown() override
     {
+        // Before the tick goes with the drivers (the service leaves the tick).
+        if (proxyManager != nullptr)
+            proxyManager->XstopService();
         LuaRuntimeTest::TearDown();
         XLuaDriverLinks::Xunplug();
         XDSPProxyManager::XclearInstance();
         XProxyProcessorPool::XclearInstance();
     }
+
+    /** The engine's parameter proxies, as its start-up makes them: the proxy manager's service
+        (which hears the drivers' values) and the link that takes a parameter's writes to its
+        driver. */
+    XDSPProxyManager* startProxies()
+    {
+        XregisterProxyObjects();
+        proxyManager = XDSPProxyManager::XgetInstance();
+        proxyManager->XstartService();
+        XLuaDriverLinks::Xplug();
+        return proxyManager;
+    }
+
+    XDSPProxyManager* proxyManager = nullptr;
 };
 
 TEST_F(LuaDriverNet, ADatagramBecomesAValidatedProxyValueAndAProxyWriteReachesTheScript)
 {
-    XregisterProxyObjects();
-    XLuaDriverLinks::Xplug();
+    startProxies();
     auto driver = start(C_init + R"(
         XUDPServerSetup(PID, 15010)
     end
@@ -252,8 +268,7 @@ TEST_F(LuaDriverNet, NumberParametersBecomeTheBoardsCommandBytes)
     // The test is the driven device, a TCP peer. The board's Lua is the library's 32-bit
     // configuration: device parameters and the numbers a script computes are single-precision
     // floats, written into a command as the library writes them.
-    XregisterProxyObjects();
-    XLuaDriverLinks::Xplug();
+    startProxies();
     juce::StreamingSocket listening;
     ASSERT_TRUE(listening.createListener(C_devicePort, "127.0.0.1"));
 

@@ -158,6 +158,13 @@ bool XProjectContainer::XgetProjectPresetEntry(unsigned short preset, juce::Stri
     return true;
 }
 
+const XDeviceProject::PresetNamePointers* XProjectContainer::XgetProjectPresetNamePointers() const
+{
+    static_assert(XProjectPresetContainer::C_maxPresets == XDeviceProject::C_presetNameCount,
+                  "the devices read the preset list's whole name table");
+    return m_presets != nullptr ? &m_presets->XgetPresetNamePointers() : nullptr;
+}
+
 void XProjectContainer::XregenerateMissingPresetEntry()
 {
     if (m_presets == nullptr)

@@ -234,23 +234,16 @@ public:
         if (prefix != nullptr || namespaceCount != 0 || defaultedCount != 0)
             return abandon();
         const XNameTable::Entry& tag = m_names.lookUp(localName);
-        if (!tag.plain || !rawTagIsSafe(tag, attributeCount))
+        const char* open = nullptr;
+        const char* tagEnd = nullptr;
+        if (!tag.plain || !rawTag(tag, open, tagEnd) || !rawTagIsSafe(open + 1 + tag.length, tagEnd, attributeCount))
             return abandon();
 
-        auto element = std::make_unique<juce::XmlElement>(tag.name);
-        for (int i = 0; i < attributeCount; ++i)
-        {
-            const xmlChar* const* attribute = attributes + 5 * i; // name, prefix, URI, value, end of value
-            if (attribute[1] != nullptr)
-                return abandon();
-            const XNameTable::Entry& name = m_names.lookUp(attribute[0]);
-            if (!name.plain)
-                return abandon();
-            const juce::String* value = valueOf(reinterpret_cast<const char*>(attribute[3]), reinterpret_cast<const char*>(attribute[4]));
-            if (value == nullptr)
-                return abandon();
-            element->setAttribute(name.name, *value);
-        }
+        std::unique_ptr<juce::XmlElement> element = attributeCount > C_attributesSetOneByOne
+                                                        ? madeByJuce(open, tagEnd, tag, attributeCount)
+                                                        : madeOneByOne(tag, attributeCount, attributes);
+        if (element == nullptr)
+            return abandon();
 
         juce::XmlElement* made = element.get();
         if (m_open.empty())
@@ -326,29 +319,72 @@ private:
         return &m_decoded;
     }
 
-    /** True when the start tag's own bytes, still in libxml2's buffer, hold the given number of
-        attribute values and no tab, carriage return or line feed inside any of them. libxml2
-        reports a value with those as blanks, JUCE keeps them: files written by this system
-        hold raw line feeds in values of texts that had one. Until the tag's attributes are
-        handed over, libxml2 keeps the whole tag in its buffer; the tag runs from its '<' (the
-        last one before the parser's position, as '<' cannot stand inside a tag) to that
-        position. Anything unexpected counts as unsafe. */
-    bool rawTagIsSafe(const XNameTable::Entry& tag, int attributeCount) const
+    /** The element with the attributes libxml2 handed over, set one by one; null where the
+        names or values could come out otherwise than in JUCE's tree. */
+    std::unique_ptr<juce::XmlElement> madeOneByOne(const XNameTable::Entry& tag, int attributeCount, const xmlChar** attributes)
+    {
+        auto element = std::make_unique<juce::XmlElement>(tag.name);
+        for (int i = 0; i < attributeCount; ++i)
+        {
+            const xmlChar* const* attribute = attributes + 5 * i; // name, prefix, URI, value, end of value
+            if (attribute[1] != nullptr)
+                return nullptr;
+            const XNameTable::Entry& name = m_names.lookUp(attribute[0]);
+            if (!name.plain)
+                return nullptr;
+            const juce::String* value = valueOf(reinterpret_cast<const char*>(attribute[3]), reinterpret_cast<const char*>(attribute[4]));
+            if (value == nullptr)
+                return nullptr;
+            element->setAttribute(name.name, *value);
+        }
+        return element;
+    }
+
+    /** juce::XmlElement::setAttribute walks the attributes set before for one of the same name,
+        so that setting them one by one takes time of the square of their number; JUCE's parser
+        appends them to the list. Past this many, where the walks would cost more than that
+        parser's reading of the tag, the element is made by that parser. */
+    static constexpr int C_attributesSetOneByOne = 256;
+
+    /** The element JUCE's parser makes of the start tag's own bytes: the tree JUCE makes of the
+        document holds the same element (its children come after). Null when it is not the
+        element libxml2 reported. */
+    static std::unique_ptr<juce::XmlElement> madeByJuce(const char* open, const char* end, const XNameTable::Entry& tag, int attributeCount)
+    {
+        std::string bytes(open, end);
+        bytes += "/>";
+        juce::XmlDocument document(juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size())));
+        std::unique_ptr<juce::XmlElement> element = document.getDocumentElement();
+        if (element == nullptr || element->getTagName() != tag.name.toString() || element->getNumAttributes() != attributeCount)
+            return nullptr;
+        return element;
+    }
+
+    /** Where the start tag's own bytes stand in libxml2's buffer: until the tag's attributes are
+        handed over, libxml2 keeps the whole tag there; it runs from its '<' (the last one before
+        the parser's position, as '<' cannot stand inside a tag) to that position, which is at
+        the tag's closing "/>" or ">". False when the bytes there are not the tag's. */
+    bool rawTag(const XNameTable::Entry& tag, const char*& open, const char*& end) const
     {
         const xmlParserInputPtr input = m_context->input;
         if (input == nullptr || input->base == nullptr || input->cur == nullptr || input->cur < input->base)
             return false;
         const auto* base = reinterpret_cast<const char*>(input->base);
-        const auto* end = reinterpret_cast<const char*>(input->cur);
-        const auto* open = static_cast<const char*>(memrchr(base, '<', static_cast<size_t>(end - base)));
+        end = reinterpret_cast<const char*>(input->cur);
+        open = static_cast<const char*>(memrchr(base, '<', static_cast<size_t>(end - base)));
         if (open == nullptr || static_cast<size_t>(end - open) < tag.length + 1
             || std::memcmp(open + 1, tag.key, tag.length) != 0)
             return false;
-
         const char* p = open + 1 + tag.length;
-        if (p < end && !(*p == ' ' || *p == '\n' || *p == '\t' || *p == '\r'))
-            return false; // the name in the buffer goes on: another element's
+        return p == end || *p == ' ' || *p == '\n' || *p == '\t' || *p == '\r'; // else the name goes on: another element's
+    }
 
+    /** True when the start tag's bytes after its name hold the given number of attribute
+        values and no tab, carriage return or line feed inside any of them. libxml2 reports a
+        value with those as blanks, JUCE keeps them: files written by this system hold raw line
+        feeds in values of texts that had one. Anything unexpected counts as unsafe. */
+    static bool rawTagIsSafe(const char* p, const char* end, int attributeCount)
+    {
         // Most tags are one line with values in double quotes: then the values are half the
         // double quotes, and no value can hold a tab or a line end.
         const TagBytes bytes = countTagBytes(p, end);

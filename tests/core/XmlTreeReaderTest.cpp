@@ -102,12 +102,12 @@ std::string manyChildren(int count)
     return text + "</list>";
 }
 
-std::string manyAttributes(int count)
+std::string manyAttributes(int count, const std::string& tag = "a", const std::string& text = "")
 {
-    std::string text = "<a";
+    std::string element = "<" + tag;
     for (int i = count; i > 0; --i)
-        text += " A" + std::to_string(i) + "=\"" + std::to_string(i * 7) + "\"";
-    return text + "/>";
+        element += " A" + std::to_string(i) + "=\"" + text + std::to_string(i * 7) + "\"";
+    return element + "/>";
 }
 
 struct Document
@@ -130,6 +130,11 @@ const Document C_documents[] = {
     { "deep nesting", nested(200), true },
     { "thousands of children in order", manyChildren(5000), true },
     { "many attributes in order", manyAttributes(40), true },
+    // Past a few hundred, the element is made by JUCE's parser from the tag's bytes.
+    { "hundreds of attributes in order", "<a>" + repeated(manyAttributes(300, "b"), 3) + manyAttributes(2, "c") + "</a>", true },
+    { "as many attributes as taken, in order", manyAttributes(1024), true },
+    { "hundreds of attributes with references and quotes", manyAttributes(300, "a", "&amp;&lt;&#65;&#x42;&quot;' >"), true },
+
     { "blanks, tabs and line ends between elements", "<a>\r\n\t<b/>\r\n  \t<c>\n\n</c>\r<d/>   </a>\n", true },
     { "line ends and tabs between attributes", "<a\n  x=\"1\"\r\n\ty='2'\n   z = \"3\"\n/>", true },
     { "quotes of the other kind and > inside values", "<a x='say \"hi\"' y=\"it's\" z=\"a>b\" w=\"&quot;'&apos;\"/>", true },

@@ -85,7 +85,7 @@ bool xexponentOverflows(Pointer& text, bool& negative, bool& negativeExponent) n
 bool xjsonNumberIsDefined(Pointer& text) noexcept
 {
     if (text.isEmpty())
-        return true; // JUCE's reading fails there
+        return true; // JUCE's reading stops there (a "-" before the end is refused apart)
     const Pointer start = text;
     // JUCE's own steps: the first character minus '0', then each digit after it.
     juce::int64 value = static_cast<juce::int64>(text.getAndAdvance()) - '0';
@@ -187,7 +187,12 @@ juce::Result XparseJSON(const juce::String& text, juce::var& result)
     // (it reads nothing after it, nor anything when the text begins otherwise), outside the
     // quoted texts (in double or single quotes, a backslash taking the character after it),
     // at a digit or after a "-" and the blanks after it. Where JUCE stops earlier at a syntax
-    // error, the text fails either way.
+    // error, the text fails either way. The brackets outside the quoted texts are the levels
+    // JUCE's reader goes down, each a call within the one before, as far as it reads.
+    auto refuse = [&result](const char* reason) {
+        result = juce::var();
+        return juce::Result::fail(reason);
+    };
     auto p = text.getCharPointer().findEndOfWhitespace();
     if (*p != '{' && *p != '[')
         return juce::JSON::parse(text, result);
@@ -216,18 +221,24 @@ juce::Result XparseJSON(const juce::String& text, juce::var& result)
             continue;
         }
         if (c == '{' || c == '[')
-            ++depth;
+        {
+            if (++depth > C_maxJSONDepth)
+                return refuse("nested deeper than the levels JSON texts are read to");
+        }
         else if ((c == '}' || c == ']') && --depth == 0)
             break;
         if (c == '-' || (c >= '0' && c <= '9'))
         {
             if (c == '-')
-                p = (p + 1).findEndOfWhitespace();
-            if (! xjsonNumberIsDefined(p))
             {
-                result = juce::var();
-                return juce::Result::fail("a number beyond the range JSON numbers are read in");
+                // JUCE takes the character after a "-" and its blanks as the number's first
+                // digit and reads on after it: at the end of the text, past the terminator.
+                p = (p + 1).findEndOfWhitespace();
+                if (p.isEmpty())
+                    return refuse("a \"-\" without a number at the end of the text");
             }
+            if (! xjsonNumberIsDefined(p))
+                return refuse("a number beyond the range JSON numbers are read in");
             continue;
         }
         ++p;

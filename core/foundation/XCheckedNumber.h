@@ -30,10 +30,18 @@ double XreadDoubleAttribute(const juce::XmlElement& element, juce::StringRef nam
 /** The var as a double, as static_cast<double> gives it, a text read by XreadDouble. */
 double XdoubleOf(const juce::var& value) noexcept;
 
+/** The deepest nesting of arrays and objects XparseJSON takes. JUCE's reader goes down a
+    level of the stack per level of the text (about a quarter of a kilobyte), and its value is
+    deleted the same way; the replies of devices nest a few levels. */
+constexpr int C_maxJSONDepth = 256;
+
 /** juce::JSON::parse of a text from outside. JUCE gathers an integer in 64 signed bits and
     the exponent of a number in an int, without a check: a text holding a number whose
     reading would overflow either (an integer part beyond 9223372036854775807, an exponent
     of ten digits or more) is refused, with a failed result and a void var, instead of being
-    read the way the language leaves undefined. Every other text is JUCE's parse. */
+    read the way the language leaves undefined. So is a text whose arrays and objects nest
+    deeper than C_maxJSONDepth, which would take JUCE's reader down the stack without bound,
+    and one that ends in a "-" (and blanks), after which that reader reads past the end of
+    the text. Every other text is JUCE's parse. */
 juce::Result XparseJSON(const juce::String& text, juce::var& result);
 } // namespace XCheckedNumber

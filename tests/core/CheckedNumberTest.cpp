@@ -3,11 +3,17 @@
 // of doubles and JSON texts are read as JUCE reads them wherever its reading is defined.
 #include "foundation/XCheckedNumber.h"
 
+#include "ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
+
+#include <pthread.h>
 
 namespace
 {
@@ -162,7 +168,6 @@ TEST(CheckedNumber, JsonTextsParseAsJuceParsesThemWhereItsReadingIsDefined)
         "[1] 99999999999999999999", // after the value JUCE reads nothing
         "[1 2]",
         "[1,",
-        "[-",
         "[\"open",
         "",
         "7",
@@ -201,4 +206,117 @@ TEST(CheckedNumber, JsonTextsWithANumberBeyondItsReadingAreRefused)
         EXPECT_TRUE(parsed.failed()) << text;
         EXPECT_TRUE(result.isVoid()) << text;
     }
+}
+
+namespace
+{
+/** The answer of the work on a thread of its own with a stack of the given size (times the
+    scale of an instrumented build, whose frames are larger); false when there is no such
+    thread. */
+bool onThreadWithStack(size_t bytes, const std::function<bool()>& work)
+{
+#ifdef DRAVIK_SANITIZER_STACK_SCALE
+    bytes *= DRAVIK_SANITIZER_STACK_SCALE;
+#endif
+    struct Run
+    {
+        const std::function<bool()>& work;
+        bool answer = false;
+    } run{work};
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return false;
+    pthread_t thread;
+    const bool started = pthread_attr_setstacksize(&attributes, bytes) == 0
+                         && pthread_create(&thread, &attributes, [](void* argument) -> void* {
+                                auto* r = static_cast<Run*>(argument);
+                                r->answer = r->work();
+                                return nullptr;
+                            }, &run) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!started)
+        return false;
+    pthread_join(thread, nullptr);
+    return run.answer;
+}
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+} // namespace
+
+// JUCE's reader goes down the stack a level per level of arrays and objects, and deletes its
+// value the same way: 1,000,000 levels (1 MB) ended the process with a full stack. A text at
+// the limit is read even on a thread with 256 KiB of stack, a thirty-second of what the
+// threads that read replies have; deeper ones are refused before JUCE reads them.
+TEST(CheckedNumber, JsonTextsNestedDeeperThanTheLimitAreRefused)
+{
+    const int limit = XCheckedNumber::C_maxJSONDepth;
+    ASSERT_GE(limit, 64) << "far above the few levels of a device's reply";
+    auto arrays = [](int depth) { return repeated("[", depth) + "1" + repeated("]", depth); };
+    auto objects = [](int depth) { return repeated("{\"a\": ", depth) + "1" + repeated("}", depth); };
+    const struct
+    {
+        const char* name;
+        std::string text;
+        bool taken;
+    } cases[] = {
+        {"arrays at the limit", arrays(limit), true},
+        {"objects at the limit", objects(limit), true},
+        {"arrays and objects at the limit, brackets in texts besides",
+         repeated("{\"[\": [\"{\", ", limit / 2) + "\"]\"" + repeated("]}", limit / 2), true},
+        {"arrays one past the limit", arrays(limit + 1), false},
+        {"objects one past the limit", objects(limit + 1), false},
+        {"1,000,000 arrays", arrays(1000000), false},
+        {"1,000,000 objects", objects(1000000), false},
+        {"1,000,000 arrays never closed", repeated("[", 1000000), false},
+        {"1,000,000 arrays after a closed one", "[[1], " + repeated("[", 1000000), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(dravik::test::answerInChild([&] {
+                      return onThreadWithStack(256 * 1024, [&] {
+                          juce::var result(42);
+                          const juce::Result parsed = XCheckedNumber::XparseJSON(juce::String(c.text), result);
+                          return c.taken ? parsed.wasOk() && result.isArray() == (c.text[0] == '[')
+                                         : parsed.failed() && result.isVoid();
+                      });
+                  }),
+                  dravik::test::ChildOutcome::True);
+    }
+}
+
+// After a "-" and its blanks JUCE's reader takes the next character as the first digit of a
+// number and reads on after it: at the end of the text, past its terminator. Such a text is
+// refused. Past the terminator of the text here stand the bytes "5]", which JUCE read as the
+// rest of the number: "[-" came out as the array [475].
+TEST(CheckedNumber, JsonTextsEndingInAMinusAreRefusedWithoutReadingPastTheirEnd)
+{
+    for (const char* text : {"[-", "[- \t\n", "[1, 2, -", "{\"a\": [\"-\", -", "{\"a\": -"})
+    {
+        SCOPED_TRACE(text);
+        juce::String held;
+        held.preallocateBytes(64);
+        // The text's own storage, written through: the text, its terminator, and what follows.
+        char* bytes = const_cast<char*>(held.toRawUTF8());
+        const size_t length = std::strlen(text);
+        std::memcpy(bytes, text, length);
+        std::memcpy(bytes + length, "\0" "5]\0", 4);
+        ASSERT_EQ(held, juce::String(text));
+
+        juce::var result(42);
+        const juce::Result parsed = XCheckedNumber::XparseJSON(held, result);
+        EXPECT_TRUE(parsed.failed());
+        EXPECT_TRUE(result.isVoid()) << juce::JSON::toString(result, true);
+    }
+
+    // A "-" elsewhere is read as before.
+    juce::var result;
+    ASSERT_TRUE(XCheckedNumber::XparseJSON("[-5, \"-\", - 3]", result).wasOk());
+    EXPECT_EQ(juce::JSON::toString(result, true), "[-5, \"-\", -3]");
 }

@@ -354,14 +354,20 @@ public:
     {
         if (::sched_getaffinity(0, sizeof before, &before) != 0)
             return;
+        // The processor the test already runs on, so that tests run side by side do not all
+        // crowd onto the first one.
         cpu_set_t one;
         CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &before))
-            {
-                CPU_SET(cpu, &one);
-                break;
-            }
+        const int current = ::sched_getcpu();
+        if (current >= 0 && current < CPU_SETSIZE && CPU_ISSET(current, &before))
+            CPU_SET(current, &one);
+        else
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+                if (CPU_ISSET(cpu, &before))
+                {
+                    CPU_SET(cpu, &one);
+                    break;
+                }
         pinned = setAll(one);
     }
     ~OneProcessor()
@@ -445,9 +451,9 @@ TEST_F(ControllerProcessorTest, ARunStoppedAtOnceOnOneProcessorEndsItsThread)
     const juce::String path = writeSchematic({}, 0);
     const OneProcessor one;
     ASSERT_TRUE(one.ok());
-    // A stop that finds the thread not yet at its end waits 100 ms: a hundred rounds are enough,
+    // A stop that finds the thread not yet at its end waits 100 ms: twenty rounds are enough,
     // the old fault showed within the first two.
-    for (int round = 0; round < 100; ++round)
+    for (int round = 0; round < 20; ++round)
     {
         SCOPED_TRACE(round);
         ASSERT_TRUE(processor.XstartProcess(path));

@@ -490,8 +490,8 @@ bool XBaseContainer::XloadContainerXMLAttribute(const juce::XmlElement* element)
     if (element == nullptr)
         return false;
 
-    m_width = element->getIntAttribute("CONTAINER_WIDTH", 0);
-    m_height = element->getIntAttribute("CONTAINER_HEIGHT", 0);
+    m_width = XCheckedNumber::XreadIntAttribute(*element, "CONTAINER_WIDTH", 0);
+    m_height = XCheckedNumber::XreadIntAttribute(*element, "CONTAINER_HEIGHT", 0);
     return true;
 }
 

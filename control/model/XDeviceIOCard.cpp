@@ -1,6 +1,7 @@
 #include "model/XDeviceIOCard.h"
 
 #include "definitions/XIOBoardDefinition.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 
@@ -116,9 +117,9 @@ bool XDeviceIOCard::XloadXMLAttribute(const juce::XmlElement* element)
     for (int type = 0; type < C_cardTypeCount; ++type)
     {
         const auto& names = namesOf(type);
-        inputs[type] = element->getIntAttribute(names.input, 0);
-        inOuts[type] = element->getIntAttribute(names.inOut, 0);
-        outputs[type] = element->getIntAttribute(names.output, 0);
+        inputs[type] = XCheckedNumber::XreadIntAttribute(*element, names.input, 0);
+        inOuts[type] = XCheckedNumber::XreadIntAttribute(*element, names.inOut, 0);
+        outputs[type] = XCheckedNumber::XreadIntAttribute(*element, names.output, 0);
     }
 
     // A stored card cannot hold more than any card can.

@@ -1,5 +1,7 @@
 #include "modules/XCTLLogicBlocks.h"
 
+#include "foundation/XCheckedNumber.h"
+
 #include <algorithm>
 
 namespace
@@ -180,7 +182,7 @@ void XCTLLFLIPF_CComponent::XupdateModuleParamFromNetwork(unsigned char channel,
         return;
 
     const juce::ScopedLock lock(m_moduleLock);
-    m_state = value.getIntValue() == 1;
+    m_state = XCheckedNumber::XreadInt(value) == 1;
     XCTLBlockBase::XupdateModuleParamFromNetwork(channel, aux, param, value);
 }
 
@@ -302,7 +304,7 @@ void XCTLLTIMER_CComponent::XinitializeProcessControl()
     {
         const juce::ScopedLock lock(m_moduleLock);
         m_outTarget = xaddTarget(255, 0);
-        m_started = static_cast<int>(xstartValue(0, 255, 1)) == 1;
+        m_started = xintOf(xstartValue(0, 255, 1)) == 1;
         m_triggerTime = xstartTime(2);
     }
     XCTLBlockBase::XinitializeProcessControl();

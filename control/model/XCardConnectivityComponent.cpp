@@ -3,6 +3,7 @@
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XDravikDeviceDefinition.h"
 #include "definitions/XIOBoardDefinition.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
@@ -100,7 +101,7 @@ juce::uint32 unsignedAttribute(const juce::XmlElement* element, const char* name
     if (! element->hasAttribute(name))
         return absent;
 
-    return static_cast<juce::uint32>(element->getStringAttribute(name).getLargeIntValue());
+    return static_cast<juce::uint32>(XCheckedNumber::XreadInt64(element->getStringAttribute(name)));
 }
 
 constexpr OrvaneIOBehavior C_runOrder[] = { OrvaneIOBehavior_Input, OrvaneIOBehavior_InputOutput, OrvaneIOBehavior_Output };

@@ -1,6 +1,7 @@
 #include "model/XDeviceIOCard.h"
 
 #include "definitions/XIOBoardDefinition.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 
@@ -96,9 +97,9 @@ bool XDeviceIOCard::XloadXMLAttribute(const juce::XmlElement* element)
     for (int type = 0; type < C_cardTypeCount; ++type)
     {
         const auto& names = namesOf(type);
-        m_inputs[type] = element->getIntAttribute(names.input, 0);
-        m_inOuts[type] = element->getIntAttribute(names.inOut, 0);
-        m_outputs[type] = element->getIntAttribute(names.output, 0);
+        m_inputs[type] = XCheckedNumber::XreadIntAttribute(*element, names.input, 0);
+        m_inOuts[type] = XCheckedNumber::XreadIntAttribute(*element, names.inOut, 0);
+        m_outputs[type] = XCheckedNumber::XreadIntAttribute(*element, names.output, 0);
     }
 
     return true;

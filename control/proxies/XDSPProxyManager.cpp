@@ -1,5 +1,6 @@
 #include "proxies/XDSPProxyManager.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "proxies/XDSP3rdPartyProxy.h"
 #include "proxies/XDSPCantorelleProxy.h"
 #include "proxies/XDSPGenericProxy.h"
@@ -52,7 +53,7 @@ juce::var valueFromText(XDSPProxy* proxy, const juce::String& text)
     if (auto* own = dynamic_cast<XDSPOrvaneProxy*>(proxy))
         XUtility::XconvertStringToVarDataValue(value, own->XgetProxyValueType(), text);
     else
-        value = text.getIntValue();
+        value = XCheckedNumber::XreadInt(text);
     return value;
 }
 

@@ -3,7 +3,9 @@
 // integers of a fixed width. A number beyond the width comes out as the end of the range it
 // passed, never wrapped around and never converted the way the language leaves undefined (a
 // double that is NaN, infinite or beyond the integer's range); that is also what the board's
-// processor gives for such a conversion.
+// processor gives for such a conversion. Integer texts are the exception: they read exactly as
+// JUCE's own reading gives them, which keeps the low 32 bits of a number beyond an int, but
+// through steps the language defines whatever the text holds.
 #include <juce_core/juce_core.h>
 
 namespace XCheckedNumber
@@ -11,10 +13,35 @@ namespace XCheckedNumber
 /** The value truncated toward zero into 32 bits; beyond the range its nearest end, 0 for NaN. */
 int XsaturatedInt(double value) noexcept;
 
+/** The value held in 32 bits: beyond the range its nearest end. */
+int XclampedInt(juce::int64 value) noexcept;
+
 /** The value of a decimal text (an optional leading "-", then digits; reading stops at the first
     other character, and no digits read as 0) in 64 signed bits; beyond the range its nearest
     end. */
 juce::int64 XsaturatedDecimal64(const juce::String& text) noexcept;
+
+/** juce::String::getIntValue of the text, defined for every text. JUCE reads it with the C
+    library's atoi, which the language leaves undefined for a number an int cannot hold; this
+    is atoi as glibc carries it out: white space skipped (blank, tab, line
+    feed, vertical tab, form feed, carriage return), an optional "+" or "-", then the decimal
+    digits up to the first other character (none read as 0); the number is taken in 64 signed
+    bits, one beyond them as the end it passed, and its low 32 bits are the int. So every
+    number an int holds reads as itself, "2147483648" as -2147483648, "-2147483649" as
+    2147483647, "99999999999" as 1215752191 and "99999999999999999999" as -1. */
+int XreadInt(const juce::String& text) noexcept;
+
+/** juce::String::getLargeIntValue of the text (the C library's atoll), defined for every text:
+    read as XreadInt reads, a number beyond 64 signed bits as the end it passed. */
+juce::int64 XreadInt64(const juce::String& text) noexcept;
+
+/** juce::XmlElement::getIntAttribute with the attribute's text read by XreadInt: the fallback
+    when the element has no such attribute. */
+int XreadIntAttribute(const juce::XmlElement& element, juce::StringRef name, int fallback = 0) noexcept;
+
+/** The var as an int, as static_cast<int> gives it, a text read by XreadInt and a double by
+    XsaturatedInt (JUCE's own conversion of a double beyond an int is undefined). */
+int XintOf(const juce::var& value) noexcept;
 
 /** juce::String::getDoubleValue of the text, defined for every text. JUCE gathers the
     exponent in an int, which overflows from ten digits on; such an exponent gives the end

@@ -14,6 +14,7 @@
 
 #include "design/XPellanorDSPDevice.h"
 #include "foundation/XLiteral.h"
+#include "foundation/XMessageThreadLock.h"
 #include "image/XDSPPellanorPreset.h"
 #include "project/XProjectObjects.h"
 #include "registry/XDravikPhysicalDevice.h"
@@ -429,7 +430,7 @@ TEST_F(PellanorDSPDeviceTest, ALabelReachesThePointOfItsKindOrPositionAndTheSche
     CountingListener listener;
     ChangeMessageSettler messages;
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         device.addChangeListener(&listener);
     }
 
@@ -468,7 +469,7 @@ TEST_F(PellanorDSPDeviceTest, ALabelReachesThePointOfItsKindOrPositionAndTheSche
         EXPECT_EQ(listener.count, told);
     }
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         device.removeChangeListener(&listener);
     }
 

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
+#include "foundation/XMessageThreadLock.h"
 #include "foundation/XXMLUtility.h"
 #include "model/XDocumentContainer.h"
 #include "model/XNamedComponent.h"
@@ -183,12 +184,12 @@ class ChangeMessageSettler
 public:
     ChangeMessageSettler()
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         sentinel.addChangeListener(&listener);
     }
     ~ChangeMessageSettler()
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         sentinel.removeChangeListener(&listener);
     }
     ChangeMessageSettler(const ChangeMessageSettler&) = delete;

@@ -11,6 +11,7 @@
 #include "PellanorPeer.h"
 
 #include "engine/XControlDevice.h"
+#include "foundation/XMessageThreadLock.h"
 #include "identity/XCantorelleDeviceID.h"
 #include "identity/XDanteDeviceID.h"
 #include "identity/XIP232DeviceID.h"
@@ -142,7 +143,7 @@ TEST_F(EngineShutdown, ARemovalUnderWayWhenTheEngineStopsReachesTheRegistryBefor
     ASSERT_TRUE(start());
     auto* registry = XPhysicalDeviceManager::XgetInstance();
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         registry->XaddDeviceRemovedListener(&devices);
     }
     // A device the engine knows offline, as from a saved device list: the registry wraps it.

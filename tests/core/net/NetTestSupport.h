@@ -455,7 +455,6 @@ protected:
 
     void TearDown() override
     {
-        XNetworkTimerManager::XclearInstance();
         XNetworkThreadCleanupManager::XclearInstance();
     }
 

@@ -4,6 +4,7 @@
 // 1024 bytes; the JSON readers against an HTTP server; a driver's stop ends a request to a
 // silent peer; a script that closes a socket while a delivery of it waits is not held; and a
 // driver that builds its device's commands from number parameters sends the board's bytes.
+#include "../CaseIsolation.h"
 #include "../lua/LuaRuntimeTestSupport.h"
 
 #include "BeastHttpServer.h"
@@ -111,8 +112,13 @@ TEST_F(LuaDriverNet, ADatagramBecomesAValidatedProxyValueAndAProxyWriteReachesTh
     proxy->XremoveReference();
 }
 
+// The server reports a closed connection at a tick after the peer has gone, and closes an idle one
+// at the ticks of its idle time: the case lets the process's tick run by itself, as the control
+// engine does, in a process of its own (CaseIsolation.h).
 TEST_F(LuaDriverNet, ATCPServerSeesTheConnectionBeforeItsDataAndLargeSendsInPiecesOfAtMost1024Bytes)
 {
+    if (!inOwnProcessWithTickUnchosen())
+        return;
     auto driver = start(C_init + R"(
         XTCPServerSetup(PID, 15011, 5000)
     end

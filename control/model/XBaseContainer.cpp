@@ -5,6 +5,7 @@
 #include "model/XLinkParticipants.h"
 #include "model/XNamedComponent.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 
@@ -502,8 +503,8 @@ bool XBaseContainer::XloadContainerXMLAttribute(const juce::XmlElement* element)
     if (element == nullptr)
         return false;
 
-    m_width = element->getIntAttribute("CONTAINER_WIDTH", 0);
-    m_height = element->getIntAttribute("CONTAINER_HEIGHT", 0);
+    m_width = XCheckedNumber::XreadIntAttribute(*element, "CONTAINER_WIDTH", 0);
+    m_height = XCheckedNumber::XreadIntAttribute(*element, "CONTAINER_HEIGHT", 0);
     return true;
 }
 
@@ -709,10 +710,14 @@ void XBaseContainer::XdetermineMinimumContainerSize(int& right, int& bottom) con
     right = 0;
     bottom = 0;
 
+    // A document from outside may place a child anywhere an int reaches: its extent is
+    // summed in 64 bits and held at the int's end.
     for (const auto* sizable : m_sizableChildren)
     {
-        right = std::max(right, sizable->XgetComponentX() + sizable->XgetComponentWidth());
-        bottom = std::max(bottom, sizable->XgetComponentY() + sizable->XgetComponentHeight());
+        right = std::max(right, XCheckedNumber::XclampedInt(static_cast<juce::int64>(sizable->XgetComponentX())
+                                                             + sizable->XgetComponentWidth()));
+        bottom = std::max(bottom, XCheckedNumber::XclampedInt(static_cast<juce::int64>(sizable->XgetComponentY())
+                                                               + sizable->XgetComponentHeight()));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "modules/XControlSchematicContainer.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "modules/XCTLIOModules.h"
 
 #include "compilable/XModulePreset.h"
@@ -316,7 +317,7 @@ bool XControlSchematicContainer::XloadXMLAttribute(const juce::XmlElement* eleme
     if (! XDocumentContainer::XloadXMLAttribute(element))
         return false;
 
-    m_maxIOBuffer = element->getIntAttribute("MAX_IO_BUF", 0);
+    m_maxIOBuffer = XCheckedNumber::XreadIntAttribute(*element, "MAX_IO_BUF", 0);
     m_installedDrivers.clear();
 
     const juce::String drivers = element->getStringAttribute("INSTALLED_DRIVERS");
@@ -328,7 +329,7 @@ bool XControlSchematicContainer::XloadXMLAttribute(const juce::XmlElement* eleme
         tokens.addTokens(drivers, " \t\n\r", juce::StringRef());
 
         for (const auto& token : tokens)
-            m_installedDrivers.add(static_cast<unsigned int>(token.getIntValue()));
+            m_installedDrivers.add(static_cast<unsigned int>(XCheckedNumber::XreadInt(token)));
     }
 
     return true;

@@ -39,9 +39,18 @@ using PellanorProxyManager = PellanorProxyNetTest;
 
 TEST_F(PellanorProxyManager, DeviceWithoutProxyIsAskedForItsInformationAtPowersOfTwoThenEvery128thHeartbeat)
 {
+    // A heartbeat a second, as a device sends them: however fast the loop runs, no request
+    // meets the bound on requests a second.
+    std::atomic<std::int64_t> now { 5000000 };
+    XProxyClock::XsetNowSource([&] { return now.load(); });
+    struct RealClockAfterwards
+    {
+        ~RealClockAfterwards() { XProxyClock::XsetNowSource({}); }
+    } realClockAfterwards;
     const auto lines = capturedLog([&] {
         for (int n = 1; n <= 384; ++n)
         {
+            now += 1000;
             heartbeat();
             // Each request due by now has arrived, and none beyond.
             ASSERT_TRUE(eventually([&] { return infoRequests() >= expectedRequests(n); })) << "heartbeat " << n;
@@ -58,6 +67,7 @@ TEST_F(PellanorProxyManager, DeviceWithoutProxyIsAskedForItsInformationAtPowersO
     EXPECT_EQ(manager->XgetMissedInfoCount(static_cast<long long>(deviceID())), 0);
     manager->XsetDeviceProxyOffline(deviceID());
     ASSERT_TRUE(manager->XremoveOfflineProxy(deviceID()));
+    now += 1000;
     heartbeat();
     EXPECT_EQ(manager->XgetMissedInfoCount(static_cast<long long>(deviceID())), 1);
     EXPECT_TRUE(eventually([&] { return infoRequests() == 11u; }));

@@ -9,6 +9,7 @@
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XDravikDeviceDefinition.h"
 #include "foundation/XLogger.h"
+#include "foundation/XMessageThreadLock.h"
 #include "identity/XDravikDeviceID.h"
 #include "proxies/XDravikDeviceProxyManager.h"
 #include "setting/XSystemSetting.h"
@@ -890,7 +891,7 @@ TEST_P(DravikCardReports, OnlyAReportWhoseCardsChangedAnnouncesNewDeviceSettings
     ASSERT_EQ(proxy->XgetCardID(0), definition->XgetBoardObjectIDFromType(types[0]));
     ASSERT_NE(proxy->XgetCardDanteID(), 0);
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         proxy->addActionListener(&actions);
     }
 

@@ -1,6 +1,7 @@
 #include "compilable/XAWDSPModuleComponent.h"
 
 #include "definitions/XDSPModuleDefinition.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 
 const juce::String XAWDSPModuleComponent::C_numChannelTag(" NUM_CH=\"");
@@ -38,7 +39,7 @@ bool XAWDSPModuleComponent::XloadXMLAttribute(const juce::XmlElement* element)
 {
     if (! XCompilableComponent::XloadXMLAttribute(element))
         return false;
-    m_channels = element->getIntAttribute("NUM_CH", C_defaultChannels);
+    m_channels = XCheckedNumber::XreadIntAttribute(*element, "NUM_CH", C_defaultChannels);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "definitions/XDSPModuleDefinition.h"
 #include "foundation/BinaryData.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
@@ -164,9 +165,9 @@ bool XCompilableComponent::ximportCurrentValueFromDocument(const juce::XmlElemen
     for (const auto* parameters : root.getChildWithTagNameIterator(C_parameterElement))
     {
         if (parameters->getStringAttribute(C_definitionNameAttribute) != definitionName
-            || parameters->getIntAttribute(C_inGroupAttribute, 0) != XgetNumberOfInGroup()
-            || parameters->getIntAttribute(C_outGroupAttribute, 0) != XgetNumberOfOutGroup()
-            || parameters->getIntAttribute(C_auxAttribute, 0) != m_bands)
+            || XCheckedNumber::XreadIntAttribute(*parameters, C_inGroupAttribute, 0) != XgetNumberOfInGroup()
+            || XCheckedNumber::XreadIntAttribute(*parameters, C_outGroupAttribute, 0) != XgetNumberOfOutGroup()
+            || XCheckedNumber::XreadIntAttribute(*parameters, C_auxAttribute, 0) != m_bands)
         {
             error = XLiteral::XgetString(C_mismatchText);
             return false;

@@ -1,6 +1,7 @@
 #include "compilable/XDSP3rdPartyControlList.h"
 
 #include "definitions/XDSPModuleDefinition.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 #include "identity/XUniqueName.h"
@@ -246,7 +247,7 @@ bool XDSP3rdPartyControlList::XloadXMLAttribute(const juce::XmlElement* element)
 {
     if (! XBaseObject::XloadXMLAttribute(element))
         return false;
-    m_maxConfig = static_cast<unsigned int>(element->getIntAttribute("MAX_CONFIG", static_cast<int>(C_defaultMaxConfig)));
+    m_maxConfig = static_cast<unsigned int>(XCheckedNumber::XreadIntAttribute(*element, "MAX_CONFIG", static_cast<int>(C_defaultMaxConfig)));
     return true;
 }
 

@@ -116,7 +116,7 @@ bool XDSPCompilableComponent::XloadXMLAttribute(const juce::XmlElement* element)
 {
     if (! XDSPModuleComponent::XloadXMLAttribute(element))
         return false;
-    m_core = element->getIntAttribute("CORE", 0);
+    m_core = XCheckedNumber::XreadIntAttribute(*element, "CORE", 0);
     m_mipsShare = XCheckedNumber::XreadDoubleAttribute(*element, "MIPS", 0.0);
     juce::StringArray tokens;
     tokens.addTokens(element->getStringAttribute("Memory"), true);

@@ -2,6 +2,7 @@
 
 #include "compilable/XDSPModuleObjects.h"
 #include "definitions/XDSPModuleDefinition.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLabelText.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
@@ -136,7 +137,7 @@ bool XDSPModuleComponent::XloadXMLAttribute(const juce::XmlElement* element)
 {
     if (! XCompilableComponent::XloadXMLAttribute(element))
         return false;
-    xsetBandCount(element->getIntAttribute("NUM_FRQ", 0));
+    xsetBandCount(XCheckedNumber::XreadIntAttribute(*element, "NUM_FRQ", 0));
     m_valid = element->getStringAttribute("INVALID") != "TRUE";
     return true;
 }

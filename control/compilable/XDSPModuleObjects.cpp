@@ -14,8 +14,8 @@ bool XDSPComponentEditingAttributes::XloadXMLAttribute(const juce::XmlElement* e
         return false;
     m_graphMax = XCheckedNumber::XreadDoubleAttribute(*element, "GRAPH_MAX", C_defaultGraphMax);
     m_graphMin = XCheckedNumber::XreadDoubleAttribute(*element, "GARPH_MIN", C_defaultGraphMin);
-    m_showMagnitude = element->getIntAttribute("GRAPH_SHOW_MAG", 0);
-    m_showPhase = element->getIntAttribute("GRAPH_SHOW_PHASE", 0);
+    m_showMagnitude = XCheckedNumber::XreadIntAttribute(*element, "GRAPH_SHOW_MAG", 0);
+    m_showPhase = XCheckedNumber::XreadIntAttribute(*element, "GRAPH_SHOW_PHASE", 0);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "compilable/XDSPIOPointRules.h"
 #include "definitions/XDSPModuleDefinition.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 #include "model/XIO.h"
@@ -70,10 +71,10 @@ bool XDSPPhysicalIOCardComponent::XloadXMLAttribute(const juce::XmlElement* elem
 {
     if (! XDSPModuleComponent::XloadXMLAttribute(element))
         return false;
-    m_slot = static_cast<unsigned int>(element->getIntAttribute(C_slotAttribute, 0));
-    m_pointsPerCard = static_cast<unsigned int>(element->getIntAttribute(C_pointsPerCardAttribute, 0));
+    m_slot = static_cast<unsigned int>(XCheckedNumber::XreadIntAttribute(*element, C_slotAttribute, 0));
+    m_pointsPerCard = static_cast<unsigned int>(XCheckedNumber::XreadIntAttribute(*element, C_pointsPerCardAttribute, 0));
     m_nameOverride = element->getStringAttribute(C_nameOverrideAttribute);
-    m_typeOrder = static_cast<unsigned int>(element->getIntAttribute(C_typeOrderAttribute, 0));
+    m_typeOrder = static_cast<unsigned int>(XCheckedNumber::XreadIntAttribute(*element, C_typeOrderAttribute, 0));
     return true;
 }
 

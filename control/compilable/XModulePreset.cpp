@@ -1,6 +1,7 @@
 #include "compilable/XModulePreset.h"
 
 #include "definitions/XDSPModuleDefinition.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
@@ -90,7 +91,7 @@ bool XModuleValue::XloadModuleValueXMLAttribute(const juce::XmlElement* element)
     if (element == nullptr)
         return true;
 
-    m_valueType = static_cast<OrvaneValueDataType>(element->getIntAttribute(C_valueTypeAttribute, 0));
+    m_valueType = static_cast<OrvaneValueDataType>(XCheckedNumber::XreadIntAttribute(*element, C_valueTypeAttribute, 0));
     XUtility::XconvertStringToVarDataValue(m_value, m_valueType, element->getStringAttribute(C_valueAttribute));
     m_description.XloadDSPParamDescriptionXMLAttribute(element);
     m_description.XregenerateParamKey();
@@ -174,7 +175,7 @@ bool XModulePreset::XloadXMLAttribute(const juce::XmlElement* element)
 {
     if (! XBaseObject::XloadXMLAttribute(element))
         return false;
-    m_presetID = static_cast<unsigned short>(element->getIntAttribute(C_idAttribute, 0) & 0xFFFF);
+    m_presetID = static_cast<unsigned short>(XCheckedNumber::XreadIntAttribute(*element, C_idAttribute, 0) & 0xFFFF);
     return true;
 }
 

@@ -502,11 +502,11 @@ bool XSchematicContainer::XloadXMLAttribute(const juce::XmlElement* element)
     if (! XDocumentContainer::XloadXMLAttribute(element))
         return false;
 
-    m_dspType = static_cast<OrvaneDSPType>(element->getIntAttribute("DSP_TYPE", 0));
-    m_cores = static_cast<unsigned int>(element->getIntAttribute("NUM_DSP_CORE", 1));
-    m_samplingRate = static_cast<OrvaneDSPSamplingRate>(element->getIntAttribute("SAMPLING_RATE", 0));
-    m_audioIOBuffers = element->getIntAttribute("AUDIO_IO_BUFFER", 0);
-    m_logicIOBuffers = element->getIntAttribute("LOGIC_IO_BUFFER", 0);
+    m_dspType = static_cast<OrvaneDSPType>(XCheckedNumber::XreadIntAttribute(*element, "DSP_TYPE", 0));
+    m_cores = static_cast<unsigned int>(XCheckedNumber::XreadIntAttribute(*element, "NUM_DSP_CORE", 1));
+    m_samplingRate = static_cast<OrvaneDSPSamplingRate>(XCheckedNumber::XreadIntAttribute(*element, "SAMPLING_RATE", 0));
+    m_audioIOBuffers = XCheckedNumber::XreadIntAttribute(*element, "AUDIO_IO_BUFFER", 0);
+    m_logicIOBuffers = XCheckedNumber::XreadIntAttribute(*element, "LOGIC_IO_BUFFER", 0);
     m_phantomFigure = XCheckedNumber::XreadDoubleAttribute(*element, "Phatom", -1.0);
 
     const auto readList = [element](const char* name, const std::function<void(unsigned int, double)>& store) {

@@ -4,6 +4,7 @@
 #include "definitions/XDefinitionLookup.h"
 #include "definitions/XDeviceModelDefinition.h"
 #include "definitions/XLuaDriverCacheFile.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XDevicePath.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
@@ -150,7 +151,7 @@ bool XDravikDeviceDefinitionLibrary::XreloadComponentDefinition(const juce::XmlE
 {
     if (element == nullptr)
         return false;
-    const auto id = static_cast<unsigned int>(element->getStringAttribute("ID").getLargeIntValue());
+    const auto id = static_cast<unsigned int>(XCheckedNumber::XreadInt64(element->getStringAttribute("ID")));
     if (id == 0)
         return false;
 

@@ -174,7 +174,7 @@ unsigned int XLuaDeviceDriverDefinition::XgetLuaDriverIDFromFileName(const juce:
     const int suffix = fileName.lastIndexOf(".xml");
     if (prefix < 0 || suffix < prefix + 4)
         return 0;
-    return static_cast<unsigned int>(fileName.substring(prefix + 4, suffix).getIntValue());
+    return static_cast<unsigned int>(XCheckedNumber::XreadInt(fileName.substring(prefix + 4, suffix)));
 }
 
 unsigned int XLuaDeviceDriverDefinition::XgetNextCustomDriverID()

@@ -64,11 +64,6 @@ bool XLuaDeviceDriverDefinitionLibrary::XreInstallLuaDriverXML(const XLuaDriverC
             logInstall("Cannot obtain proper protocol ID for file : " + fileName);
             result = false;
         }
-        else if (! XLuaDriverCacheFile::XisLuaDriverID(id))
-        {
-            logInstall("Definition ID is not a Lua driver ID. Skipping definition id=" + juce::String(id) + " in file : " + fileName);
-            result = false;
-        }
         else if (! xinstallDefinition(element, id, file))
         {
             result = false;

@@ -36,9 +36,10 @@ public:
     /** Installs every DEFINITION of the cache file at the device path: a new ID is added, an ID
         the library holds is reloaded in place (its signature re-indexed; names and name index
         as they were). False, logged, for a missing file, a header type other than 15 (also a
-        file that does not parse or has another root), a DEFINITION without ID or with an ID
-        outside the Lua driver IDs 4000000 to 5999999 (skipped: a cache file never changes a
-        row of another kind), or one that does not load; the others are still installed. */
+        file that does not parse or has another root), a DEFINITION without ID or one that
+        does not load; the others are still installed. Any ID is taken: this library holds
+        only Lua drivers and no look-up across the libraries asks it (the device library, which
+        installs from the same file, keeps its built-in rows itself). */
     bool XreInstallLuaDriverXML(const juce::String& path);
     bool XreInstallLuaDriverXML(const XLuaDriverCacheFile& file);
     /** Loads or reloads one DEFINITION element of the official driver list. False for an

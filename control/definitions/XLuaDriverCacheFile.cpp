@@ -1,5 +1,6 @@
 #include "definitions/XLuaDriverCacheFile.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XDevicePath.h"
 #include "foundation/XXMLUtility.h"
 
@@ -25,7 +26,7 @@ XLuaDriverCacheFile::XLuaDriverCacheFile(const juce::String& devicePath) : m_pat
 
 unsigned int XLuaDriverCacheFile::XreadDefinitionID(const juce::XmlElement& element)
 {
-    return static_cast<unsigned int>(element.getStringAttribute("ID").getLargeIntValue());
+    return static_cast<unsigned int>(XCheckedNumber::XreadInt64(element.getStringAttribute("ID")));
 }
 
 void XLuaDriverCacheFile::XforEachDefinition(const std::function<bool(const juce::XmlElement&, unsigned int)>& visit) const

@@ -4,9 +4,11 @@
 // other, and the driver's status needs the file's Lua version. The file is parsed once here and
 // every reader walks the same document.
 //
-// The files are uploaded to the device, so nothing in them is trusted: only DEFINITION elements
-// whose ID is a Lua driver ID (4000000 to 5999999) may be installed from them, so that a cache
-// file cannot change a built-in row of any library.
+// The files are uploaded to the device, so nothing in them is trusted: the device library
+// installs from them only DEFINITION elements whose ID is a Lua driver ID (4000000 to 5999999),
+// so that a cache file cannot change a built-in device row. The Lua driver library takes every
+// DEFINITION with an ID: it holds nothing but Lua drivers, and no look-up across the libraries
+// by ID or name asks it.
 #include <juce_core/juce_core.h>
 
 #include <functional>

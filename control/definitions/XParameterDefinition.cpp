@@ -2,6 +2,7 @@
 
 #include "definitions/XScriptText.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 
@@ -82,7 +83,9 @@ void XParameterDefinition::xbuildChoices(const juce::XmlElement* element)
 
     // Only a positive step walks the range: a step of 0 would divide by zero and a negative one
     // would never reach the maximum.
-    if (m_rawStep <= 0 || m_rawMinimum < 0 || m_precision != 0 || (m_rawMaximum - m_rawMinimum) / m_rawStep > C_maxChoiceSteps)
+    // The span is taken in 64 bits: a library may give a maximum far below the minimum.
+    if (m_rawStep <= 0 || m_rawMinimum < 0 || m_precision != 0
+        || (static_cast<juce::int64>(m_rawMaximum) - m_rawMinimum) / m_rawStep > C_maxChoiceSteps)
         return;
     for (juce::int64 n = m_rawMinimum; n <= m_rawMaximum; n += m_rawStep)
     {

@@ -1,5 +1,6 @@
 #include "design/XBaseDevice.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
@@ -140,7 +141,7 @@ void XBaseDevice::xsetStoredMapping(long long mappedID, const juce::String& cont
 
 void XBaseDevice::xloadMappingAttributes(const juce::XmlElement* element, bool formControlID)
 {
-    xsetStoredMapping(element->getStringAttribute("MAPPED_DEVICE_ID").getLargeIntValue(),
+    xsetStoredMapping(XCheckedNumber::XreadInt64(element->getStringAttribute("MAPPED_DEVICE_ID")),
                       element->getStringAttribute("MAPPED_CONTROL_IP"), formControlID);
 }
 

@@ -7,6 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <cstdint>
 
 class XBaseObject;
@@ -23,6 +24,11 @@ public:
         OptionComponent_Controller = 1
     };
 
+    /** The preset name list: one text pointer per preset number, none where the project has
+        no preset of that number. */
+    static constexpr int C_presetNameCount = 200;
+    using PresetNamePointers = std::array<const juce::String*, C_presetNameCount>;
+
     virtual ~XDeviceProject() = default;
 
     virtual juce::String XgetProjectID() const = 0;
@@ -37,6 +43,23 @@ public:
     {
         juce::ignoreUnused(preset, name, muteAction);
         return false;
+    }
+    /** The preset container's name list; null when the project has no preset container or
+        the container no name list. */
+    virtual const PresetNamePointers* XgetProjectPresetNamePointers() const = 0;
+    /** Whether a DSP device compiles the project's preset of that number: its name in the
+        name list is not empty and the project holds the preset; then its name and mute
+        action. */
+    bool XgetNamedProjectPreset(const PresetNamePointers& names, unsigned short preset, juce::String& name,
+                                bool& muteAction) const
+    {
+        if (preset >= names.size() || names[preset] == nullptr || names[preset]->isEmpty())
+            return false;
+        juce::String held;
+        if (! XgetProjectPresetEntry(preset, held, muteAction))
+            return false;
+        name = *names[preset];
+        return true;
     }
     /** Adds the preset entries the devices' presets name but the project lacks. */
     virtual void XregenerateMissingPresetEntry() = 0;

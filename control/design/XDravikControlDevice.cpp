@@ -6,6 +6,7 @@
 #include "design/XTransferFileWrite.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
@@ -178,7 +179,7 @@ void XPanelDeviceBase::xsetInstalledDrivers(const juce::String& text)
     m_installedDrivers.clear();
     for (const auto& token : juce::StringArray::fromTokens(text, true))
         if (token.isNotEmpty())
-            m_installedDrivers.add(static_cast<unsigned int>(token.getLargeIntValue()));
+            m_installedDrivers.add(static_cast<unsigned int>(XCheckedNumber::XreadInt64(token)));
 }
 
 XPellanorPanelConfig::Ptr XPanelDeviceBase::xbuildPanelConfig(const juce::String& deviceFileName,
@@ -288,7 +289,7 @@ bool XDravikControlDevice::XloadXMLAttribute(const juce::XmlElement* element)
     m_configPassword = element->getStringAttribute("PASSWORD");
     m_loadPassword = element->getStringAttribute("LOAD_PASSWORD");
     m_accessPassword = element->getStringAttribute("ACCESS_PASSWORD");
-    m_accessTimeout = element->hasAttribute("ACCESS_TIMEOUT") ? element->getIntAttribute("ACCESS_TIMEOUT") : -1;
+    m_accessTimeout = element->hasAttribute("ACCESS_TIMEOUT") ? XCheckedNumber::XreadIntAttribute(*element, "ACCESS_TIMEOUT") : -1;
     m_screenMenu = element->getStringAttribute("SCREEN_MENU") == "TRUE";
     xsetInstalledDrivers(element->getStringAttribute("INSTALLED_DRIVERS"));
 
@@ -299,7 +300,7 @@ bool XDravikControlDevice::XloadXMLAttribute(const juce::XmlElement* element)
     {
         if (token.isEmpty())
             continue;
-        m_dspDevices.add(static_cast<unsigned long long>(token.getLargeIntValue()));
+        m_dspDevices.add(static_cast<unsigned long long>(XCheckedNumber::XreadInt64(token)));
         m_dspHashes.add(element->getStringAttribute("DSP_HASH_" + juce::String(index++)));
     }
     return true;

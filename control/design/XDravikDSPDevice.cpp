@@ -8,6 +8,7 @@
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XDravikDeviceDefinition.h"
 #include "definitions/XIOBoardDefinition.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLabelText.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
@@ -134,7 +135,7 @@ bool XDravikDSPDevice::XloadXMLAttribute(const juce::XmlElement* element)
     m_associatedIDs.clear();
     for (const auto& token : juce::StringArray::fromTokens(element->getStringAttribute("LORRIN_ID"), true))
         if (token.isNotEmpty())
-            m_associatedIDs.add(static_cast<std::uint16_t>(token.getIntValue()));
+            m_associatedIDs.add(static_cast<std::uint16_t>(XCheckedNumber::XreadInt(token)));
     m_needToCheckCreateOption = false;
     return true;
 }

@@ -74,7 +74,9 @@ bool XDravikDSPDevice::XcompileDevice(XDeviceIDMap&, XDeviceIDMap& dspDeviceIDs,
 
     XDeviceProject* project = XgetDeviceProject();
     const auto* definition = xdravikDefinition();
-    if (project == nullptr || project->XgetProjectPresetContainer() == nullptr || definition == nullptr)
+    const XDeviceProject::PresetNamePointers* names =
+        project != nullptr && project->XgetProjectPresetContainer() != nullptr ? project->XgetProjectPresetNamePointers() : nullptr;
+    if (names == nullptr || definition == nullptr)
     {
         status = OrvaneResultStatus_Error;
         return false;
@@ -99,17 +101,11 @@ bool XDravikDSPDevice::XcompileDevice(XDeviceIDMap&, XDeviceIDMap& dspDeviceIDs,
     else
         m_netlist->XclearNetlist();
     m_netlist->XinitializeNetlistHeader(deviceID, static_cast<unsigned int>(definition->XgetDeviceNumberOfDSPCore()));
+    // Every preset is enabled afresh or cleared below: the image is given its device ID only
+    // (refilling 200 MiB of a reused one first would be the most of the compile).
     if (m_preset == nullptr || m_preset->getReferenceCount() > 1)
-    {
         m_preset = new XDSPDravikPreset();
-        m_preset->XinitializePresetHeader(deviceID);
-    }
-    else
-    {
-        // Every preset is enabled afresh or cleared below; refilling 200 MiB first would be
-        // the most of the compile.
-        m_preset->XsetDeviceID(deviceID);
-    }
+    m_preset->XsetDeviceID(deviceID);
     m_schematic = new XDSPOrvaneSchematic();
     m_schematic->XsetDeviceID(static_cast<juce::uint64>(id), project->XgetProjectID(), project->XgetProjectPowerOnPreset());
     m_schematic->XsetProjectGroupID(groupIDs);
@@ -123,7 +119,7 @@ bool XDravikDSPDevice::XcompileDevice(XDeviceIDMap&, XDeviceIDMap& dspDeviceIDs,
         juce::String presetName;
         bool mute = false;
         const auto number = static_cast<std::uint16_t>(preset);
-        if (project->XgetProjectPresetEntry(number, presetName, mute) && presetName.isNotEmpty())
+        if (project->XgetNamedProjectPreset(*names, number, presetName, mute))
             m_preset->XenablePreset(number, presetName, mute);
         else
             m_preset->XclearPreset(number);

@@ -267,6 +267,30 @@ bool XPellanorDSPDevice::XcompileDevice(XDeviceIDMap&, XDeviceIDMap&, XDeviceGen
                                     XgetDeviceProject(), m_images, targetOnline, netlistChange, status, message);
 }
 
+const XDeviceProject::PresetNamePointers* XPellanorDSPDevice::XcreateDSPImages(XDeviceProject* project, long long mappedID,
+                                                                                 XPellanorDSPImages& images)
+{
+    if (project == nullptr || project->XgetProjectPresetContainer() == nullptr)
+        return nullptr;
+    const XDeviceProject::PresetNamePointers* names = project->XgetProjectPresetNamePointers();
+    if (names == nullptr)
+        return nullptr;
+
+    const auto deviceID = static_cast<unsigned long long>(mappedID);
+    images.netlist = new XDSPPellanorNetlist();
+    images.netlist->XinitializeNetlistHeader(deviceID, C_coreCount);
+    // Given its device ID only: the image keeps room for 200 presets, of which the compile
+    // fills the first 70.
+    images.preset = new XDSPPellanorPreset();
+    images.preset->XsetDeviceID(deviceID);
+    images.schematic = new XDSPOrvaneSchematic();
+    images.schematic->XsetDeviceID(static_cast<juce::uint64>(mappedID), juce::String(), project->XgetProjectPowerOnPreset());
+    images.config = new XDSPPellanor3rdPartyControlConfig();
+    images.config->XinitializeBuffer();
+    images.config->XsetDeviceID(static_cast<juce::uint64>(mappedID));
+    return names;
+}
+
 bool XPellanorDSPDevice::XgenericCompileDSPImages(XBaseDevice* device, const juce::Array<XBaseObject*>& children,
                                                   const juce::String& deviceName, long long mappedID,
                                                   XPhysicalDevice* physicalDevice, XDeviceProject* project,
@@ -275,22 +299,12 @@ bool XPellanorDSPDevice::XgenericCompileDSPImages(XBaseDevice* device, const juc
                                                   juce::String& message)
 {
     auto* physical = dynamic_cast<XPellanorDSPPhysicalDevice*>(physicalDevice);
-    if (physical == nullptr || project == nullptr || project->XgetProjectPresetContainer() == nullptr)
+    const XDeviceProject::PresetNamePointers* names = physical != nullptr ? XcreateDSPImages(project, mappedID, images) : nullptr;
+    if (names == nullptr)
     {
         status = OrvaneResultStatus_Error;
         return false;
     }
-
-    const auto deviceID = static_cast<unsigned long long>(mappedID);
-    images.netlist = new XDSPPellanorNetlist();
-    images.netlist->XinitializeNetlistHeader(deviceID, C_coreCount);
-    images.preset = new XDSPPellanorPreset();
-    images.preset->XinitializePresetHeader(deviceID);
-    images.schematic = new XDSPOrvaneSchematic();
-    images.schematic->XsetDeviceID(static_cast<juce::uint64>(mappedID), juce::String(), project->XgetProjectPowerOnPreset());
-    images.config = new XDSPPellanor3rdPartyControlConfig();
-    images.config->XinitializeBuffer();
-    images.config->XsetDeviceID(static_cast<juce::uint64>(mappedID));
 
     // Only the presets the processor holds; an empty name clears the preset, and so does one the
     // project lacks, so that a preset deleted from the project is deleted from the device too.
@@ -299,7 +313,7 @@ bool XPellanorDSPDevice::XgenericCompileDSPImages(XBaseDevice* device, const juc
         juce::String presetName;
         bool mute = false;
         const auto number = static_cast<std::uint16_t>(preset);
-        if (project->XgetProjectPresetEntry(number, presetName, mute) && presetName.isNotEmpty())
+        if (project->XgetNamedProjectPreset(*names, number, presetName, mute))
             images.preset->XenablePreset(number, presetName, mute);
         else
             images.preset->XclearPreset(number);

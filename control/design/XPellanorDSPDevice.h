@@ -10,6 +10,7 @@
 // DSP processor compiles, validates and pushes it the same way.
 #include "design/XBaseDevice.h"
 #include "design/XDSPBaseDevice.h"
+#include "design/XDeviceHosts.h"
 
 #include "image/XDSPOrvane3rdPartyControlConfig.h"
 #include "image/XDSPOrvaneNetlist.h"
@@ -18,7 +19,6 @@
 
 #include "identity/XUniqueName.h"
 
-class XDeviceProject;
 class XSchematicContainer;
 
 /** The four images an older processor loads, made by a compile and let go of by the push that
@@ -94,12 +94,20 @@ public:
         device ID, presets 0-69 named by the project (any other cleared), the generic compile
         and, online, the comparison with what the device reports (netlist, then schematic, then
         every preset). Status 2 without a line when the device is of another class or the
-        project or its presets are missing; the images are let go of on failure. */
+        project, its presets or their name list are missing; the images are let go of on
+        failure. */
     static bool XgenericCompileDSPImages(XBaseDevice* device, const juce::Array<XBaseObject*>& children,
                                          const juce::String& deviceName, long long mappedID, XPhysicalDevice* physicalDevice,
                                          XDeviceProject* project, XPellanorDSPImages& images, bool& targetOnline,
                                          OrvaneDSPNetlistModifiedType& netlistChange, OrvaneResultStatus& status,
                                          juce::String& message);
+    /** What a processor's compile and a DSP console's have in common before they fill the
+        presets: the project's preset name list (null, and nothing made, when the project, its
+        preset container or the list is missing), and four new images for the mapped device
+        ID: the netlist on one core, the presets, the schematic image with the project's
+        power-on preset, the third-party names. */
+    static const XDeviceProject::PresetNamePointers* XcreateDSPImages(XDeviceProject* project, long long mappedID,
+                                                                      XPellanorDSPImages& images);
     /** The first schematic child into the schematic image (and, through the schematic, the
         netlist, presets and third-party names); the schematic file goes through
         "<settings>/<device ID>temp_Schematic.xml", removed before the call returns. */

@@ -497,6 +497,51 @@ void XQuorrelDevice::xreleasePanelImages()
     m_webFiles = nullptr;
 }
 
+bool XQuorrelDevice::xcompileDSPImages(XPhysicalDevice* physical, XDeviceProject* project, bool& targetOnline,
+                                       OrvaneDSPNetlistModifiedType& netlistChange, OrvaneResultStatus& status,
+                                       juce::String& message)
+{
+    auto* dsp = dynamic_cast<XPellanorDSPPhysicalDevice*>(physical);
+    const XDeviceProject::PresetNamePointers* names =
+        dsp != nullptr ? XPellanorDSPDevice::XcreateDSPImages(project, XgetMappedDeviceID(), m_dspImages) : nullptr;
+    if (names == nullptr)
+    {
+        status = OrvaneResultStatus_Error;
+        return false;
+    }
+
+    // The presets the project names are enabled; the others stay as the new image holds them,
+    // absent.
+    for (int preset = 0; preset < XPellanorDSPDevice::C_presetCount; ++preset)
+    {
+        juce::String presetName;
+        bool mute = false;
+        const auto number = static_cast<std::uint16_t>(preset);
+        if (project->XgetNamedProjectPreset(*names, number, presetName, mute))
+            m_dspImages.preset->XenablePreset(number, presetName, mute);
+    }
+
+    if (! XPellanorDSPDevice::XgenericCompileDSPDevice(this, XgetAllChildrenArray(), XgetComponentName(), dsp,
+                                                       m_dspImages.netlist.get(), m_dspImages.preset.get(),
+                                                       m_dspImages.schematic.get(), m_dspImages.config.get(), status, message))
+    {
+        m_dspImages.clear();
+        return false;
+    }
+
+    if (! dsp->XisDeviceOnline())
+        return true;
+    // Netlist and schematic only: the presets are not compared, so a change of presets alone
+    // finds the console the same. Its push still hands the presets over, and the proxy loads
+    // those whose hashes differ from what the processor holds.
+    targetOnline = true;
+    netlistChange = m_dspImages.netlist->XgetHash() != dsp->XgetPhysicalDeviceNetlistHash()
+                            || m_dspImages.schematic->XgetHash() != dsp->XgetPhysicalDeviceSchematicHash()
+                        ? OrvaneDSPNetlistModifiedType_Modified
+                        : OrvaneDSPNetlistModifiedType_Same;
+    return true;
+}
+
 bool XQuorrelDevice::XcompileDevice(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDeviceIDs, XDeviceGenericParameterMap& parameters,
                                     XDeviceDSPTypeMap& dspTypes, bool& push, juce::String& targetName, bool& targetOnline,
                                     OrvaneDSPNetlistModifiedType& netlistChange, juce::String& message, OrvaneResultStatus& status)
@@ -536,10 +581,7 @@ bool XQuorrelDevice::XcompileDevice(XDeviceIDMap& deviceIDs, XDeviceIDMap& dspDe
     switch (XgetCompileType())
     {
     case CompileType_DSP:
-        // Compiled as the DSP device compiles: presets the project lacks are cleared and every
-        // preset is compared, so that a change of presets alone still reaches the device.
-        return XPellanorDSPDevice::XgenericCompileDSPImages(this, children, XgetComponentName(), XgetMappedDeviceID(), physical,
-                                                            project, m_dspImages, targetOnline, netlistChange, status, message);
+        return xcompileDSPImages(physical, project, targetOnline, netlistChange, status, message);
     case CompileType_Touch:
     case CompileType_PC:
     {

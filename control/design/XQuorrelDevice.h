@@ -138,6 +138,14 @@ private:
                                bool flag3, const std::function<unsigned char*(unsigned int)>& allocate, juce::String& message);
     /** The images of the panel kinds and the site master let go of. */
     void xreleasePanelImages();
+    /** The DSP console's compile after the mapping and definition checks: the four images, the
+        presets the project names (no other preset touched), the processor's generic compile
+        and, online, netlist and schematic compared with what the device reports (presets are
+        not compared). Status 2 without a line when the physical device is of another class or
+        the project, its presets or their name list are missing; the images are let go of when
+        the generic compile fails. */
+    bool xcompileDSPImages(XPhysicalDevice* physical, XDeviceProject* project, bool& targetOnline,
+                           OrvaneDSPNetlistModifiedType& netlistChange, OrvaneResultStatus& status, juce::String& message);
 
     XUniqueName m_3rdPartyNames;
     unsigned int m_3rdPartyCount = 0;

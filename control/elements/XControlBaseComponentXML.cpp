@@ -3,6 +3,7 @@
 #include "definition/XGenericProtocolDefinition.h"
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XParameterDefinition.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 #include "parameter/XControlGraphID.h"
@@ -75,16 +76,16 @@ bool XControlBaseComponent::XloadXMLAttribute(const juce::XmlElement* element)
         m_controlType = C_controlNative;
 
     m_showUnit = element->getStringAttribute("SHOW_UNIT") != XXMLUtility::C_sfalse;
-    m_rawMax = element->getIntAttribute("MAX", C_rawMaxSentinel);
-    m_rawMin = element->getIntAttribute("MIN", C_rawMinSentinel);
-    m_rawStep = element->getIntAttribute("STEP", C_rawMaxSentinel);
-    m_rawTarget = element->getIntAttribute("VALUE", -1);
+    m_rawMax = XCheckedNumber::XreadIntAttribute(*element, "MAX", C_rawMaxSentinel);
+    m_rawMin = XCheckedNumber::XreadIntAttribute(*element, "MIN", C_rawMinSentinel);
+    m_rawStep = XCheckedNumber::XreadIntAttribute(*element, "STEP", C_rawMaxSentinel);
+    m_rawTarget = XCheckedNumber::XreadIntAttribute(*element, "VALUE", -1);
     m_description = element->getStringAttribute("CTRL_DESC");
     m_nonControllable = isTrue(element, "NON_CONTROLLABLE");
     m_onlineDisabled = isTrue(element, "ONLINE_DISABLE");
     m_useAux = isTrue(element, "USE_AUX");
     m_alwaysOnline = isTrue(element, "ALWAYS_ONLINE");
-    m_netDelay = element->getIntAttribute("NET_DELAY", -1);
+    m_netDelay = XCheckedNumber::XreadIntAttribute(*element, "NET_DELAY", -1);
     m_toAllDevices = isTrue(element, "TO_ALL_DEVICES");
 
     if (m_toAllDevices)
@@ -96,7 +97,7 @@ bool XControlBaseComponent::XloadXMLAttribute(const juce::XmlElement* element)
         for (int i = 0; i < ids.size() && i < types.size(); ++i)
         {
             m_allDeviceIDs.add(static_cast<juce::uint64>(std::strtoull(ids[i].toRawUTF8(), nullptr, 10)));
-            m_allDeviceTypes.add(static_cast<OrvaneDSPType>(types[i].getIntValue()));
+            m_allDeviceTypes.add(static_cast<OrvaneDSPType>(XCheckedNumber::XreadInt(types[i])));
         }
     }
 
@@ -252,9 +253,9 @@ bool XControlBaseComponent::xloadGraphChildren(const juce::XmlElement* element)
 bool XControlBaseComponent::xloadOlderGraphForm(const juce::XmlElement* element)
 {
     // Older files carry one graph binding in the element's own attributes.
-    const int type = element->getIntAttribute("GRAPH_TYPE", -1);
+    const int type = XCheckedNumber::XreadIntAttribute(*element, "GRAPH_TYPE", -1);
     const auto moduleName = element->getStringAttribute("MOD_DEF_NAME");
-    const auto moduleID = static_cast<std::uint16_t>(element->getIntAttribute("DEVICE_PERM_ID", 0));
+    const auto moduleID = static_cast<std::uint16_t>(XCheckedNumber::XreadIntAttribute(*element, "DEVICE_PERM_ID", 0));
 
     if (type == -1)
         return true;

@@ -151,9 +151,9 @@ bool XControlButtonComponent::XloadXMLAttribute(const juce::XmlElement* element)
         m_offText = m_onText = element->getStringAttribute("NAME");
 
     m_reverse = element->getStringAttribute("REVERSE") == XXMLUtility::C_strue;
-    m_minHoldTime = element->getIntAttribute("BUTTON_MIN_HOLD_TIME", C_minHoldTime);
-    m_repeatTime = element->getIntAttribute("BUTTON_REPEAT_TIME", 0);
-    m_type = element->getIntAttribute("BUTTON_TYPE", 0);
+    m_minHoldTime = XCheckedNumber::XreadIntAttribute(*element, "BUTTON_MIN_HOLD_TIME", C_minHoldTime);
+    m_repeatTime = XCheckedNumber::XreadIntAttribute(*element, "BUTTON_REPEAT_TIME", 0);
+    m_type = XCheckedNumber::XreadIntAttribute(*element, "BUTTON_TYPE", 0);
     m_familyTypeName = element->getStringAttribute("DEF_NAME");
 
     if (m_type == 0 && m_familyTypeName.isNotEmpty())

@@ -1,5 +1,6 @@
 #include "elements/XControlCANControlComponent.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "parameter/XPropertyData.h"
 
@@ -32,7 +33,7 @@ bool XControlCANControlComponent::XloadXMLAttribute(const juce::XmlElement* elem
         return false;
 
     // The panel addresses its controls with one byte.
-    m_controlID = static_cast<juce::uint8>(element->getIntAttribute("CONTROL_ID", 0));
+    m_controlID = static_cast<juce::uint8>(XCheckedNumber::XreadIntAttribute(*element, "CONTROL_ID", 0));
     return true;
 }
 

@@ -133,7 +133,7 @@ bool XControlDialComponent::XloadXMLAttribute(const juce::XmlElement* element)
     if (! XControlBaseComponent::XloadXMLAttribute(element))
         return false;
 
-    m_type = element->getIntAttribute("DIAL_TYPE", 0);
+    m_type = XCheckedNumber::XreadIntAttribute(*element, "DIAL_TYPE", 0);
     m_maxLabel = element->getStringAttribute("MAX_LABEL");
     m_minLabel = element->getStringAttribute("MIN_LABEL");
     m_optionLabel = element->getStringAttribute("OPTION_LABEL");
@@ -144,7 +144,7 @@ bool XControlDialComponent::XloadXMLAttribute(const juce::XmlElement* element)
     m_remapOn = element->getStringAttribute("CTL_REMAP") == XXMLUtility::C_strue;
     m_remap.m_max = XCheckedNumber::XreadDoubleAttribute(*element, "CTL_REMAP_MAX", 1.0);
     m_remap.m_min = XCheckedNumber::XreadDoubleAttribute(*element, "CTL_REMAP_MIN", 0.0);
-    m_remap.m_decimals = element->getIntAttribute("CTL_REMAP_DEC", 0);
+    m_remap.m_decimals = XCheckedNumber::XreadIntAttribute(*element, "CTL_REMAP_DEC", 0);
     m_remapUnit = element->getStringAttribute("CTL_REMAP_UNIT");
     m_familyTypeName = element->getStringAttribute("DEF_NAME");
 

@@ -2,6 +2,7 @@
 
 #include "elements/XElementWeb.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
@@ -46,7 +47,7 @@ bool XControlLedComponent::XloadXMLAttribute(const juce::XmlElement* element)
     if (! XControlBaseComponent::XloadXMLAttribute(element))
         return false;
 
-    m_threshold = element->getIntAttribute("THRESHOLD", 0);
+    m_threshold = XCheckedNumber::XreadIntAttribute(*element, "THRESHOLD", 0);
     m_colour = element->getStringAttribute("LED_COLOR");
     m_reverse = element->getStringAttribute("REVERSE") == XXMLUtility::C_strue;
     return true;

@@ -2,6 +2,7 @@
 
 #include "elements/XElementWeb.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 #include "parameter/XPropertyData.h"
@@ -77,8 +78,8 @@ bool XControlMeterComponent::XloadXMLAttribute(const juce::XmlElement* element)
     if (! XControlBaseComponent::XloadXMLAttribute(element))
         return false;
 
-    m_numLEDs = juce::jmin(element->getIntAttribute("NUM_LED", C_defaultNumOfLEDs), C_maxNumOfLEDs);
-    m_type = element->getIntAttribute("METER_TYPE", 0);
+    m_numLEDs = juce::jmin(XCheckedNumber::XreadIntAttribute(*element, "NUM_LED", C_defaultNumOfLEDs), C_maxNumOfLEDs);
+    m_type = XCheckedNumber::XreadIntAttribute(*element, "METER_TYPE", 0);
     m_colour = element->getStringAttribute("LED_COLOR");
     m_offColour = element->getStringAttribute("LED_OFF_COLOR");
     m_maxLabel = element->getStringAttribute("MAX_LABEL");

@@ -59,7 +59,7 @@ bool XControlMiniControlComponent::XloadXMLAttribute(const juce::XmlElement* ele
         return false;
 
     // The panel numbers its controls with one byte.
-    m_controllerID = static_cast<juce::uint8>(element->getIntAttribute("CONTROLLER_ID", 0));
+    m_controllerID = static_cast<juce::uint8>(XCheckedNumber::XreadIntAttribute(*element, "CONTROLLER_ID", 0));
     m_label = element->getStringAttribute("MINI_LABEL");
     return true;
 }
@@ -137,7 +137,7 @@ bool XControlMiniButtonComponent::XloadXMLAttribute(const juce::XmlElement* elem
     if (! XControlMiniControlComponent::XloadXMLAttribute(element))
         return false;
 
-    m_reverse = static_cast<juce::uint8>(element->getIntAttribute("REVERSE", 0));
+    m_reverse = static_cast<juce::uint8>(XCheckedNumber::XreadIntAttribute(*element, "REVERSE", 0));
     m_asAction = element->getStringAttribute("AS_ACTION") == XXMLUtility::C_strue;
     return true;
 }

@@ -3,6 +3,7 @@
 #include "elements/XElementWeb.h"
 
 #include "design/XDeviceHosts.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 #include "parameter/XPropertyData.h"
@@ -119,7 +120,7 @@ bool XControlPresetButtonComponent::XloadXMLAttribute(const juce::XmlElement* el
         return false;
 
     m_presetName = element->getStringAttribute("PRESET_NAME");
-    m_presetID = static_cast<unsigned short>(element->getIntAttribute("PRESET_ID", C_lastPowerOffPresetID));
+    m_presetID = static_cast<unsigned short>(XCheckedNumber::XreadIntAttribute(*element, "PRESET_ID", C_lastPowerOffPresetID));
     return true;
 }
 

@@ -101,10 +101,10 @@ bool XControlTevrinControlComponent::XloadXMLAttribute(const juce::XmlElement* e
         return false;
 
     // The wall controller numbers its items, and keeps its invert switch, in one byte.
-    m_controllerID = static_cast<unsigned char>(element->getIntAttribute("CONTROLLER_ID", 0));
+    m_controllerID = static_cast<unsigned char>(XCheckedNumber::XreadIntAttribute(*element, "CONTROLLER_ID", 0));
     m_label = element->getStringAttribute("TEVRIN_LABEL");
-    m_invert = static_cast<unsigned char>(element->getIntAttribute("REVERSE", 0));
-    m_actionType = element->getIntAttribute("ACTION_TYPE", 0);
+    m_invert = static_cast<unsigned char>(XCheckedNumber::XreadIntAttribute(*element, "REVERSE", 0));
+    m_actionType = XCheckedNumber::XreadIntAttribute(*element, "ACTION_TYPE", 0);
     m_onText = element->getStringAttribute("TOGGLE_ON_TEXT");
     m_offText = element->getStringAttribute("TOGGLE_OFF_TEXT");
     m_advance = element->getStringAttribute("ADVANCE") == XXMLUtility::C_strue;
@@ -115,7 +115,7 @@ bool XControlTevrinControlComponent::XloadXMLAttribute(const juce::XmlElement* e
     m_imageData.reset();
     if (const auto data = element->getStringAttribute("IMAGE_DATA"); data.isNotEmpty())
         XUtility::XdecodeBase64MemoryBlock(data, m_imageData);
-    m_sliderTimeout = element->getIntAttribute("SLIDER_TIMEOUT", 0);
+    m_sliderTimeout = XCheckedNumber::XreadIntAttribute(*element, "SLIDER_TIMEOUT", 0);
 
     xsetForcedWrite(m_actionType == 2);
     return true;

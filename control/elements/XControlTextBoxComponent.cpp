@@ -2,6 +2,7 @@
 
 #include "elements/XElementWeb.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 
@@ -83,9 +84,9 @@ bool XControlCTLTextBoxComponent::XloadXMLAttribute(const juce::XmlElement* elem
     if (! XControlBaseComponent::XloadXMLAttribute(element))
         return false;
 
-    m_valueType = element->getIntAttribute("TEXT_VT", 0);
-    m_displayOption = element->getIntAttribute("HEX_CONV", 0);
-    m_maxAscii = element->getIntAttribute("MAX_ASCII", -1);
+    m_valueType = XCheckedNumber::XreadIntAttribute(*element, "TEXT_VT", 0);
+    m_displayOption = XCheckedNumber::XreadIntAttribute(*element, "HEX_CONV", 0);
+    m_maxAscii = XCheckedNumber::XreadIntAttribute(*element, "MAX_ASCII", -1);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "elements/XDrawingPageButtonComponent.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XUtility.h"
 
 const juce::String XDrawingPageButtonComponent::C_pageButtonTypeTag(" BUTTON_TYPE=\"");
@@ -59,7 +60,7 @@ bool XDrawingPageButtonComponent::XloadXMLAttribute(const juce::XmlElement* elem
     if (! XDragableComponent::XloadXMLAttribute(element))
         return false;
 
-    m_type = element->getIntAttribute("BUTTON_TYPE", C_textButton);
+    m_type = XCheckedNumber::XreadIntAttribute(*element, "BUTTON_TYPE", C_textButton);
     m_pageName = element->getStringAttribute("PAGE_NAME");
     m_label = element->getStringAttribute("NAME");
     m_picture.XloadXMLAttribute(element);

@@ -1,5 +1,7 @@
 #include "elements/XDrawingShapes.h"
 
+#include "foundation/XCheckedNumber.h"
+
 const juce::String XDrawingEllipseComponent::C_elliLineThicknessTag(" LINE_THICKNESS=\"");
 const juce::String XDrawingEllipseComponent::C_elliFillTag(" FILL_AREA=\"");
 const juce::String XDrawingRectangleComponent::C_rectLineThicknessTag(" LINE_THICKNESS=\"");
@@ -51,7 +53,7 @@ bool XDrawingOutlineShape<Self>::XloadXMLAttribute(const juce::XmlElement* eleme
     if (! XDragableComponent::XloadXMLAttribute(element))
         return false;
 
-    m_thickness = element->getIntAttribute("LINE_THICKNESS", 1);
+    m_thickness = XCheckedNumber::XreadIntAttribute(*element, "LINE_THICKNESS", 1);
     m_fill = xreadFlag(element, "FILL_AREA");
     return true;
 }
@@ -143,8 +145,8 @@ bool XDrawingLineComponent::XloadXMLAttribute(const juce::XmlElement* element)
     if (! XDragableComponent::XloadXMLAttribute(element))
         return false;
 
-    m_thickness = element->getIntAttribute("LINE_THICKNESS", 1);
-    m_type = element->getIntAttribute("LINE_TYPE", 1);
+    m_thickness = XCheckedNumber::XreadIntAttribute(*element, "LINE_THICKNESS", 1);
+    m_type = XCheckedNumber::XreadIntAttribute(*element, "LINE_TYPE", 1);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "board/XCtlInterfaceLayout.h"
 #include "definitions/XDefinitionLibraryManager.h"
 #include "foundation/XLogger.h"
+#include "foundation/XMessageThreadLock.h"
 #include "definition/XGenericProtocolDefinition.h"
 #include "definitions/XLuaDeviceDriverDefinition.h"
 #include "generic/XGenericDSPService.h"
@@ -347,8 +348,10 @@ bool XControllerProcessor::XstopProcess()
 void XControllerProcessor::xcleanupProcessor()
 {
     // The proxies tell their changes on the message thread: nothing may run there meanwhile.
-    const juce::MessageManagerLock messageLock(juce::Thread::getCurrentThread());
-    if (messageLock.lockWasGained())
+    // Held through a lock of the pool: a stop from another thread with little to clean up is
+    // done before the message thread has finished giving it the lock (XMessageThreadLock.h).
+    const XMessageThreadLock messageLock(juce::Thread::getCurrentThread());
+    if (messageLock.XlockWasGained())
     {
         for (auto* proxy : m_boundProxies)
         {

@@ -51,6 +51,7 @@ void XLuaDeviceDriverManager::XclearInstance()
 
 XLuaDeviceDriverManager::~XLuaDeviceDriverManager()
 {
+    XhostGone(this);
     XclearAllLuaDeviceDriverProcessing();
 }
 

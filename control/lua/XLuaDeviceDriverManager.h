@@ -2,16 +2,17 @@
 // The registry of the Lua driver processors, one per driven device address. It creates,
 // finds and destroys them, hands out their processor IDs (from 1, released IDs first), and is
 // the one point through which the values, value requests and console text of every driver
-// reach its listeners.
+// reach its listeners: those added to it, and those signed on below the drivers
+// (XLuaDeviceDriverListenerHost, the parameter proxy manager's way), which every instance
+// takes when it is made.
 //
 // The thirty functions that driver scripts call are its static members: each finds its
 // processor by the processor ID the script passes first. That look-up takes only the small
 // lock of the maps and keeps the processor alive while the function runs, so it is safe while
 // clear-all deletes processors, and clear-all never waits under a lock a script needs.
-#include "lua/XLuaDeviceDriverListener.h"
-
 #include "identity/XUniqueID.h"
 #include "network/XConcurrentListenerList.h"
+#include "proxies/XLuaDeviceDriverListener.h"
 
 #include <juce_core/juce_core.h>
 
@@ -25,7 +26,7 @@ class XDeviceGenericParameterID;
 class XLuaDeviceDriverDefinition;
 class XLuaDeviceDriverProcessor;
 
-class XLuaDeviceDriverManager : public XLuaDeviceDriverListener
+class XLuaDeviceDriverManager : public XLuaDeviceDriverListener, public XLuaDeviceDriverListenerHost
 {
 public:
     static XLuaDeviceDriverManager* XgetInstance();
@@ -35,8 +36,8 @@ public:
     static void XsetOrvaneRadivareLogMode(bool on) { C_orvaneRadivareLogMode = on; }
     static bool XgetOrvaneRadivareLogMode() { return C_orvaneRadivareLogMode; }
 
-    void XaddDataUpdatedListener(XLuaDeviceDriverListener* listener) { m_listeners.add(listener); }
-    void XremoveDataUpdatedListener(XLuaDeviceDriverListener* listener) { m_listeners.remove(listener); }
+    void XaddDataUpdatedListener(XLuaDeviceDriverListener* listener) override { m_listeners.add(listener); }
+    void XremoveDataUpdatedListener(XLuaDeviceDriverListener* listener) override { m_listeners.remove(listener); }
     void XstartService() {}
     void XstopService() {}
 
@@ -93,7 +94,7 @@ public:
     static bool C_orvaneRadivareLogMode;
 
 private:
-    XLuaDeviceDriverManager() = default;
+    XLuaDeviceDriverManager() { XhostMade(this); }
     ~XLuaDeviceDriverManager() override;
     /** Stops the processor, waits for its thread and for any script of it to end. */
     static void xstopAndSettle(XLuaDeviceDriverProcessor& processor);

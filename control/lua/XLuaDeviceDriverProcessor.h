@@ -11,13 +11,13 @@
 // reference it took, and a delivery that waits for the processor lock gives up as soon as its
 // object is no longer registered, so a close that waits for a socket's thread never waits for
 // a thread that waits for the processor lock.
-#include "lua/XLuaDeviceDriverListener.h"
 #include "lua/XLuaScriptSockets.h"
 #include "lua/XLuaScriptValue.h"
 #include "lua/XLuaState.h"
 
 #include "identity/XUniqueID.h"
 #include "network/XURLClientConnection.h"
+#include "proxies/XLuaDeviceDriverListener.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>

@@ -1,8 +1,9 @@
 #pragma once
-// Joins the Lua drivers to the parameter proxies, which lie below them and cannot name them:
-// a write to a Lua-driven parameter reaches its driver's XUIChangedHandler, and the parameter
-// proxy manager hears the drivers' values and value requests. The engine plugs the links when
-// it starts its services and unplugs them when it stops them.
+// Joins the parameter proxies to the Lua drivers, which lie above them and which they cannot
+// name: a write to a Lua-driven parameter reaches its driver's XUIChangedHandler. (The drivers'
+// values and value requests reach the parameter proxy manager the other way: it signs on for
+// them when its service starts, XLuaDeviceDriverListenerHost.) The engine plugs the link when
+// it starts its services and unplugs it when it stops them.
 namespace XLuaDriverLinks
 {
 void Xplug();

@@ -5,6 +5,7 @@
 #include "model/XLinkParticipants.h"
 #include "model/XNamedComponent.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 
@@ -102,6 +103,11 @@ void XBaseContainer::xstoreContainerSize(int width, int height)
 }
 
 bool XBaseContainer::xholdsChild(const XBaseObject&) const
+{
+    return true;
+}
+
+bool XBaseContainer::xacceptLoadedChild(XBaseObject&)
 {
     return true;
 }
@@ -393,6 +399,24 @@ void XBaseContainer::XreArrangeChildDisplayOrder()
 
 // ---- XML -------------------------------------------------------------------------------------
 
+OrvaneObjectID XBaseContainer::XgetChildObjectType(const juce::XmlElement& element)
+{
+    const OrvaneObjectID id = XBaseObject::XgetXMLObjectType(&element);
+
+    if (id == C_systemDanteIOLeft || id == C_systemDanteIORight)
+    {
+        const juce::String name = element.getStringAttribute("DEF_NAME");
+
+        if (name == "SYSTEM_DANTE_IO_TRANSMITTER")
+            return 70019;
+
+        if (name == "SYSTEM_DANTE_IO_RECEIVER")
+            return 70020;
+    }
+
+    return id;
+}
+
 bool XBaseContainer::XloadContainerXML(const juce::XmlElement* element)
 {
     XBaseObject* self = xselfObject();
@@ -411,17 +435,7 @@ bool XBaseContainer::XloadContainerXML(const juce::XmlElement* element)
         if (! xisAllowedChildElement(childElement->getTagName()))
             continue;
 
-        OrvaneObjectID id = XBaseObject::XgetXMLObjectType(childElement);
-
-        if (id == C_systemDanteIOLeft || id == C_systemDanteIORight)
-        {
-            const juce::String name = childElement->getStringAttribute("DEF_NAME");
-
-            if (name == "SYSTEM_DANTE_IO_TRANSMITTER")
-                id = 70019;
-            else if (name == "SYSTEM_DANTE_IO_RECEIVER")
-                id = 70020;
-        }
+        const OrvaneObjectID id = XgetChildObjectType(*childElement);
 
         if (id == C_noObjectID)
             continue;
@@ -445,7 +459,7 @@ bool XBaseContainer::XloadContainerXML(const juce::XmlElement* element)
         // from one listing.
         const XElementAttributes::XScope attributes(*childElement);
 
-        if (! child->XloadXML(childElement))
+        if (! child->XloadXML(childElement) || ! xacceptLoadedChild(*child))
             return false;
 
         XaddChild(child.release());
@@ -489,8 +503,8 @@ bool XBaseContainer::XloadContainerXMLAttribute(const juce::XmlElement* element)
     if (element == nullptr)
         return false;
 
-    m_width = element->getIntAttribute("CONTAINER_WIDTH", 0);
-    m_height = element->getIntAttribute("CONTAINER_HEIGHT", 0);
+    m_width = XCheckedNumber::XreadIntAttribute(*element, "CONTAINER_WIDTH", 0);
+    m_height = XCheckedNumber::XreadIntAttribute(*element, "CONTAINER_HEIGHT", 0);
     return true;
 }
 
@@ -696,10 +710,14 @@ void XBaseContainer::XdetermineMinimumContainerSize(int& right, int& bottom) con
     right = 0;
     bottom = 0;
 
+    // A document from outside may place a child anywhere an int reaches: its extent is
+    // summed in 64 bits and held at the int's end.
     for (const auto* sizable : m_sizableChildren)
     {
-        right = std::max(right, sizable->XgetComponentX() + sizable->XgetComponentWidth());
-        bottom = std::max(bottom, sizable->XgetComponentY() + sizable->XgetComponentHeight());
+        right = std::max(right, XCheckedNumber::XclampedInt(static_cast<juce::int64>(sizable->XgetComponentX())
+                                                             + sizable->XgetComponentWidth()));
+        bottom = std::max(bottom, XCheckedNumber::XclampedInt(static_cast<juce::int64>(sizable->XgetComponentY())
+                                                               + sizable->XgetComponentHeight()));
     }
 }
 

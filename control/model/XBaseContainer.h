@@ -73,8 +73,12 @@ public:
         allowed element names only, created by their DEF_ID (none or 9999999 skipped), loaded
         and added; then "EDIT_ATTR" and the links. A child of a class the container does not
         hold (xholdsChild) is left out with one line and the rest is read. False at the first
-        child that cannot be made or cannot be loaded (the children before it stay). */
+        child that cannot be made, cannot be loaded or is not accepted once read
+        (xacceptLoadedChild; the children before it stay). */
     virtual bool XloadContainerXML(const juce::XmlElement* element);
+    /** The object ID the reader builds a child element as: its DEF_ID, but for the system
+        Dante IO elements, which their "DEF_NAME" names. */
+    static OrvaneObjectID XgetChildObjectType(const juce::XmlElement& element);
     /** Writes every child in list order, then the editing attributes. */
     virtual bool XupdateContainerXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3);
     virtual bool XloadContainerXMLFromResource(const char* name);
@@ -179,6 +183,10 @@ protected:
         an element of its own, which the container would not read back, so the reader leaves it
         out. All by default. */
     virtual bool xholdsChild(const XBaseObject& child) const;
+    /** Asked for each child the reader has read, before it is added: false ends the load with
+        false and the child is not added (a container that bounds what a document may build
+        refuses there). True by default. */
+    virtual bool xacceptLoadedChild(XBaseObject& child);
     /** The one line of a reader that leaves out a child of a class its owner does not hold:
         "<reader>: <tag> of object ID <id> does not belong here, left out". */
     static void xlogSkippedChild(const char* reader, const juce::String& tag, OrvaneObjectID id);

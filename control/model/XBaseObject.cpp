@@ -1,5 +1,6 @@
 #include "model/XBaseObject.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "model/XBaseContainer.h"
 #include "model/XElementAttributes.h"
 #include "model/XObjectFactory.h"
@@ -97,7 +98,7 @@ OrvaneObjectID XBaseObject::XgetXMLObjectType(const juce::XmlElement* element)
     if (element == nullptr)
         return C_noObjectID;
 
-    return element->getIntAttribute("DEF_ID", C_noObjectID);
+    return XCheckedNumber::XreadIntAttribute(*element, "DEF_ID", C_noObjectID);
 }
 
 XBaseObject* XBaseObject::XcreateObject(OrvaneObjectID id, XBaseObject* parent, const void* data)

@@ -3,6 +3,7 @@
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XDravikDeviceDefinition.h"
 #include "definitions/XIOBoardDefinition.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
@@ -100,7 +101,7 @@ juce::uint32 unsignedAttribute(const juce::XmlElement* element, const char* name
     if (! element->hasAttribute(name))
         return absent;
 
-    return static_cast<juce::uint32>(element->getStringAttribute(name).getLargeIntValue());
+    return static_cast<juce::uint32>(XCheckedNumber::XreadInt64(element->getStringAttribute(name)));
 }
 
 constexpr OrvaneIOBehavior C_runOrder[] = { OrvaneIOBehavior_Input, OrvaneIOBehavior_InputOutput, OrvaneIOBehavior_Output };
@@ -376,11 +377,13 @@ bool XCardConnectivityComponent::xlayoutWithinLimits() const
     std::int64_t inputs = 0;
     std::int64_t outputs = 0;
 
+    // What the rebuild builds: a count of 0 or less builds no point, so a negative count a
+    // card was loaded with makes no room for the points of another type.
     for (const auto& run : xcardRuns())
         for (int type = 0; type < XDeviceIOCard::C_cardTypeCount; ++type)
             for (auto behavior : C_runOrder)
                 (behavior == OrvaneIOBehavior_Output ? outputs : inputs)
-                    += xcardPoints(run.card, run.limit, static_cast<OrvaneIOCardAvailableType>(type), behavior);
+                    += std::max(0, xcardPoints(run.card, run.limit, static_cast<OrvaneIOCardAvailableType>(type), behavior));
 
     return inputs <= C_maxPoints && outputs <= C_maxPoints;
 }

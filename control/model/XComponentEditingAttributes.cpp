@@ -15,10 +15,10 @@ bool XComponentEditingAttributes::XloadXMLAttribute(const juce::XmlElement* elem
     if (! XBaseObject::XloadXMLAttribute(element))
         return false;
 
-    m_x = element->getIntAttribute("X", 0);
-    m_y = element->getIntAttribute("Y", 0);
-    m_width = element->getIntAttribute("WIDTH", 0);
-    m_height = element->getIntAttribute("HEIGHT", 0);
+    m_x = XCheckedNumber::XreadIntAttribute(*element, "X", 0);
+    m_y = XCheckedNumber::XreadIntAttribute(*element, "Y", 0);
+    m_width = XCheckedNumber::XreadIntAttribute(*element, "WIDTH", 0);
+    m_height = XCheckedNumber::XreadIntAttribute(*element, "HEIGHT", 0);
     m_scale = XCheckedNumber::XreadDoubleAttribute(*element, "SCALE", 1.0);
     return true;
 }

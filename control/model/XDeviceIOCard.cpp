@@ -1,6 +1,7 @@
 #include "model/XDeviceIOCard.h"
 
 #include "definitions/XIOBoardDefinition.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 
@@ -48,22 +49,6 @@ int sum(const int* counts)
 {
     return std::accumulate(counts, counts + XDeviceIOCard::C_cardTypeCount, 0);
 }
-
-/** Null when the counts can stand on a card, else what is wrong with them. */
-juce::String checkCounts(const int* inputs, const int* inOuts, const int* outputs)
-{
-    for (const int* counts : { inputs, inOuts, outputs })
-        if (std::any_of(counts, counts + XDeviceIOCard::C_cardTypeCount, [](int count) { return count < 0; }))
-            return "Negative number of points";
-
-    if (sum(inputs) + sum(inOuts) > C_maxPoints)
-        return "Exceed max number of Input points";
-
-    if (sum(outputs) > C_maxPoints)
-        return "Exceed max number of Output points";
-
-    return {};
-}
 } // namespace
 
 void XDeviceIOCard::XobjectInitialize()
@@ -109,30 +94,14 @@ bool XDeviceIOCard::XloadXMLAttribute(const juce::XmlElement* element)
     if (! XBaseObject::XloadXMLAttribute(element))
         return false;
 
-    Counts inputs = {};
-    Counts inOuts = {};
-    Counts outputs = {};
-
     for (int type = 0; type < C_cardTypeCount; ++type)
     {
         const auto& names = namesOf(type);
-        inputs[type] = element->getIntAttribute(names.input, 0);
-        inOuts[type] = element->getIntAttribute(names.inOut, 0);
-        outputs[type] = element->getIntAttribute(names.output, 0);
+        m_inputs[type] = XCheckedNumber::XreadIntAttribute(*element, names.input, 0);
+        m_inOuts[type] = XCheckedNumber::XreadIntAttribute(*element, names.inOut, 0);
+        m_outputs[type] = XCheckedNumber::XreadIntAttribute(*element, names.output, 0);
     }
 
-    // A stored card cannot hold more than any card can.
-    const juce::String fault = checkCounts(inputs, inOuts, outputs);
-
-    if (fault.isNotEmpty())
-    {
-        XLogger::Xlog(XLOG_ERROR, "XDeviceIOCard::XloadXMLAttribute: " + fault);
-        return false;
-    }
-
-    std::copy(std::begin(inputs), std::end(inputs), std::begin(m_inputs));
-    std::copy(std::begin(inOuts), std::end(inOuts), std::begin(m_inOuts));
-    std::copy(std::begin(outputs), std::end(outputs), std::begin(m_outputs));
     return true;
 }
 
@@ -165,7 +134,7 @@ bool XDeviceIOCard::XupdateXMLAttribute(juce::FileOutputStream* stream, bool fla
 
 OrvaneIOType XDeviceIOCard::XgetOrvaneIOType(OrvaneIOCardAvailableType type)
 {
-    return XisCardType(type) ? C_IOTypeMapping[type] : OrvaneIOType_None;
+    return C_IOTypeMapping[type];
 }
 
 int XDeviceIOCard::XgetPointsForType(OrvaneIOCardAvailableType type, OrvaneIOBehavior behavior) const
@@ -201,14 +170,6 @@ bool XDeviceIOCard::XsetCustomCardConfig(const int* inputs, const int* inOuts, c
         return false;
     }
 
-    const juce::String fault = checkCounts(inputs, inOuts, outputs);
-
-    if (fault.isNotEmpty())
-    {
-        XLogger::Xlog(XLOG_ERROR, "XDeviceIOCard->XsetCustomCardConfig: " + fault);
-        return false;
-    }
-
     std::copy(inputs, inputs + C_cardTypeCount, std::begin(m_inputs));
     std::copy(inOuts, inOuts + C_cardTypeCount, std::begin(m_inOuts));
     std::copy(outputs, outputs + C_cardTypeCount, std::begin(m_outputs));
@@ -226,12 +187,16 @@ bool XDeviceIOCard::xsetCustomCount(Counts& counts, bool inputSide, OrvaneIOCard
         return false;
     }
 
-    if (! XisCardType(type) || count < 0)
+    // The counts are arrays of the twelve card types: another type would be written past them.
+    if (! XisCardType(type))
     {
-        XLogger::Xlog(XLOG_ERROR, prefix + "Invalid card type " + juce::String(type) + " or count " + juce::String(count));
+        XLogger::Xlog(XLOG_ERROR, prefix + "Invalid card type " + juce::String(type));
         return false;
     }
 
+    // Measured from the counts the card holds, however they were set (a load or a whole-card
+    // set included): a total kept apart from them would let a card past 256 points after
+    // either, or refuse a count that fits.
     const int total = (inputSide ? XgetInputTotal() : XgetOutputTotal()) + count - counts[type];
 
     if (total > C_maxPoints)

@@ -7,9 +7,10 @@
 // custom master card) has them set one by one or as a whole and keeps them in its own element,
 // "DEVICE_IO_CARD". Cards exist only on the design side; the engine builds none.
 //
-// A card never holds more than 256 input points (inputs and in/outs together) nor more than
-// 256 output points: every setter and the loader refuse counts that would, and negative ones.
-// The totals are always those of the counts, however they were set.
+// A single count change that would bring the card above 256 input points (inputs and in/outs
+// together) or 256 output points is refused; the whole-card set and the loader take the counts
+// as given (the card component refuses a device whose cards make more than 256 points). The
+// totals the single setters measure from are always those of the counts, however they were set.
 #include "model/XBaseObject.h"
 #include "model/XIO.h"
 
@@ -56,16 +57,15 @@ public:
     /** The board and the counts go into a target card; another target is logged. */
     void XobjectClone(XBaseObject* target, bool flag) override;
     bool XloadXML(const juce::XmlElement* element) override;
-    /** "TYPE_<i>_IN", "_INOUT<i>_INOUT" and "TYPE_<i>_OUT" (0 when absent). Negative counts,
-        or counts above 256 on a side, refuse the element and keep the counts held. The board
-        is not read: the card keeps the one it was built with. */
+    /** "TYPE_<i>_IN", "_INOUT<i>_INOUT" and "TYPE_<i>_OUT" (0 when absent), as they stand.
+        The board is not read: the card keeps the one it was built with. */
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
     /** "\n<DEVICE_IO_CARD", the attributes, ">", "\n</DEVICE_IO_CARD>". */
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
     /** DEF_ID, then the counts that are not 0, card type by card type. */
     bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
 
-    /** The IO type of a card type (OrvaneIOType_None outside 0..11). */
+    /** The IO type of a card type; callers pass 0..11. */
     static OrvaneIOType XgetOrvaneIOType(OrvaneIOCardAvailableType type);
     static bool XisCardType(int type) { return type >= 0 && type < C_cardTypeCount; }
 
@@ -100,11 +100,10 @@ public:
                               std::uint16_t index) const;                   // [C_emptyLabel]
 
     /** Sets the 36 counts (12 from each array: inputs, in/outs, outputs) of a configurable
-        card; a fixed or boardless card, negative counts or more than 256 points on a side are
-        refused (logged) and change nothing. */
+        card; a fixed or boardless card is refused (logged) and changes nothing. */
     bool XsetCustomCardConfig(const int* inputs, const int* inOuts, const int* outputs);
     /** Sets one count of a configurable card; refused (logged, nothing changed) for a fixed
-        card, a negative count or one that brings the side above 256. */
+        card, a card type outside 0..11 or a count that brings the side above 256. */
     bool XsetCustomInputPointsForType(OrvaneIOCardAvailableType type, int count);
     bool XsetCustomInputOutputPointsForType(OrvaneIOCardAvailableType type, int count);
     bool XsetCustomOutputPointsForType(OrvaneIOCardAvailableType type, int count);

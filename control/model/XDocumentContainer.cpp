@@ -1,5 +1,6 @@
 #include "model/XDocumentContainer.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XXMLUtility.h"
 
 #include <algorithm>
@@ -22,7 +23,9 @@ void XDocumentContainer::XresizeDocumentContainerBasedOnChild()
     int right = 0;
     int bottom = 0;
     XdetermineMinimumContainerSize(right, bottom);
-    XsetContainerSize(std::max(right + C_rightMargin, m_minimumWidth), std::max(bottom + C_bottomMargin, m_minimumHeight));
+    // The margins are added in 64 bits: a child's extent may be the int's end.
+    XsetContainerSize(std::max(XCheckedNumber::XclampedInt(static_cast<juce::int64>(right) + C_rightMargin), m_minimumWidth),
+                      std::max(XCheckedNumber::XclampedInt(static_cast<juce::int64>(bottom) + C_bottomMargin), m_minimumHeight));
 }
 
 bool XDocumentContainer::XloadContainerXML(const juce::XmlElement* element)

@@ -1,5 +1,7 @@
 #include "model/XElementAttributes.h"
 
+#include "foundation/XCheckedNumber.h"
+
 #include <algorithm>
 
 namespace
@@ -80,10 +82,10 @@ const juce::String* XElementAttributes::xfind(const juce::Identifier& name) cons
 int XElementAttributes::XgetInt(const juce::Identifier& name, int fallback) const
 {
     if (m_count < 0)
-        return m_element.getIntAttribute(name.toString(), fallback);
+        return XCheckedNumber::XreadIntAttribute(m_element, name.toString(), fallback);
 
     const juce::String* value = xfind(name);
-    return value != nullptr ? value->getIntValue() : fallback;
+    return value != nullptr ? XCheckedNumber::XreadInt(*value) : fallback;
 }
 
 const juce::String& XElementAttributes::XgetString(const juce::Identifier& name) const

@@ -50,7 +50,8 @@ public:
     XElementAttributes(const XElementAttributes&) = delete;
     XElementAttributes& operator=(const XElementAttributes&) = delete;
 
-    /** What juce::XmlElement::getIntAttribute answers for the name. */
+    /** What juce::XmlElement::getIntAttribute answers for the name, the text read by
+        XCheckedNumber::XreadInt. */
     int XgetInt(const juce::Identifier& name, int fallback) const;
     /** What juce::XmlElement::getStringAttribute answers for the name. */
     const juce::String& XgetString(const juce::Identifier& name) const;

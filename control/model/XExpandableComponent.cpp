@@ -1,5 +1,6 @@
 #include "model/XExpandableComponent.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 
@@ -86,7 +87,7 @@ bool XExpandableComponent::XloadXMLAttribute(const juce::XmlElement* element)
     if (! XSizableComponent::XloadXMLAttribute(element))
         return false;
 
-    m_dynamicMaxOffset = element->getIntAttribute("DYN_MAX_OFFSET", 0);
+    m_dynamicMaxOffset = XCheckedNumber::XreadIntAttribute(*element, "DYN_MAX_OFFSET", 0);
     m_dynamicInputMax = isTrue(element, "DYN_INPUT_MAX");
     m_dynamicOutputMax = isTrue(element, "DYN_OUTPUT_MAX");
     m_dynamicFrequencyMax = isTrue(element, "DYN_FREQ_MAX");
@@ -98,8 +99,8 @@ bool XExpandableComponent::XloadXMLAttribute(const juce::XmlElement* element)
     m_perFrequency = isTrue(element, "PER_FREQUENCY");
     m_perCard = isTrue(element, "PER_CARD");
     m_perChannelVertical = element->getStringAttribute("CHANNEL_DIRECTION") == C_vertical;
-    m_perChannelXOffset = element->getIntAttribute("MULTI_X_OFFSET", 0);
-    m_perChannelYOffset = element->getIntAttribute("MULTI_Y_OFFSET", 0);
+    m_perChannelXOffset = XCheckedNumber::XreadIntAttribute(*element, "MULTI_X_OFFSET", 0);
+    m_perChannelYOffset = XCheckedNumber::XreadIntAttribute(*element, "MULTI_Y_OFFSET", 0);
 
     // Every index takes its place, so a name keeps its channel even when those before it are
     // missing from the file. A load replaces the names (a component read again, as an undo

@@ -100,7 +100,7 @@ int XCTLBlockBase::xtimeFromText(const juce::String& text)
     // The daemon's integer reading: leading blanks skipped, an optional sign, then the digits
     // up to the first other character, kept to 32 bits ("1e3" is 1, "250.9" is 250, digits
     // beyond the 32-bit range wrap).
-    return text.getIntValue();
+    return XCheckedNumber::XreadInt(text);
 }
 
 void XCTLBlockBase::XprocessControlModule(juce::var** values, bool* valid, bool* changed, int count,

@@ -63,7 +63,8 @@ protected:
     /** A time parameter (milliseconds) as the schematic holds it: its integer value, whatever
         the library's range, and the library's default when the schematic holds none. */
     int xstartTime(unsigned char param) const;
-    /** A time written by the daemon: the text's integer value (juce::String::getIntValue), 0
+    /** A time written by the daemon: the text's integer value (juce::String::getIntValue, read
+        by XCheckedNumber::XreadInt), 0
         for a text without a leading number. The library's range is the design software's
         business; the blocks take any time (0 or below: an edge replayed at once, a timer that
         never pulses). */

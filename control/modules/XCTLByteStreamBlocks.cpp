@@ -1,5 +1,7 @@
 #include "modules/XCTLByteStreamBlocks.h"
 
+#include "foundation/XCheckedNumber.h"
+
 #include <algorithm>
 
 namespace
@@ -150,16 +152,16 @@ juce::MemoryBlock XCTLBEXTRA_CComponent::Xextract(const juce::MemoryBlock& input
 
 void XCTLBEXTRA_CComponent::xreadSettings(unsigned char channel)
 {
-    m_from.push_back(static_cast<int>(xstartValue(0, channel, 2)));
-    m_to.push_back(static_cast<int>(xstartValue(0, channel, 3)));
+    m_from.push_back(xintOf(xstartValue(0, channel, 2)));
+    m_to.push_back(xintOf(xstartValue(0, channel, 3)));
 }
 
 bool XCTLBEXTRA_CComponent::xstoreSetting(unsigned char channel, unsigned char param, const juce::String& value)
 {
     if (param == 2)
-        m_from[channel] = value.getIntValue();
+        m_from[channel] = XCheckedNumber::XreadInt(value);
     else if (param == 3)
-        m_to[channel] = value.getIntValue();
+        m_to[channel] = XCheckedNumber::XreadInt(value);
     else
         return false;
     return true;
@@ -179,18 +181,18 @@ XCTLBEXVAR_CComponent::~XCTLBEXVAR_CComponent()
 void XCTLBEXVAR_CComponent::xreadSettings(unsigned char channel)
 {
     m_variable.push_back(static_cast<bool>(xstartValue(0, channel, 2)));
-    m_width.push_back(static_cast<int>(xstartValue(0, channel, 3)));
-    m_terminator.push_back(static_cast<juce::uint8>(static_cast<int>(xstartValue(0, channel, 4)) & 0xff));
+    m_width.push_back(xintOf(xstartValue(0, channel, 3)));
+    m_terminator.push_back(static_cast<juce::uint8>(xintOf(xstartValue(0, channel, 4)) & 0xff));
 }
 
 bool XCTLBEXVAR_CComponent::xstoreSetting(unsigned char channel, unsigned char param, const juce::String& value)
 {
     if (param == 2)
-        m_variable[channel] = value.getIntValue() == 1;
+        m_variable[channel] = XCheckedNumber::XreadInt(value) == 1;
     else if (param == 3)
-        m_width[channel] = value.getIntValue();
+        m_width[channel] = XCheckedNumber::XreadInt(value);
     else if (param == 4)
-        m_terminator[channel] = static_cast<juce::uint8>(value.getIntValue() & 0xff);
+        m_terminator[channel] = static_cast<juce::uint8>(XCheckedNumber::XreadInt(value) & 0xff);
     else
         return false;
     return true;
@@ -471,8 +473,8 @@ void XCTLBBUFFERCComponent::XinitializeProcessControl()
     {
         const juce::ScopedLock lock(m_moduleLock);
         m_enableTarget = xaddTarget(255, 0);
-        m_enable = static_cast<int>(xstartValue(9, 255, 0)) == 1;
-        m_level = static_cast<int>(xstartValue(0, 255, 3)) == 1;
+        m_enable = xintOf(xstartValue(9, 255, 0)) == 1;
+        m_level = xintOf(xstartValue(0, 255, 3)) == 1;
         const int channels = std::min(XgetBufferedInputCount() - 1, XgetBufferedOutputCount());
         for (int k = 0; k < channels; ++k)
         {

@@ -221,14 +221,14 @@ XCTLNTOL___CComponent::~XCTLNTOL___CComponent()
 
 void XCTLNTOL___CComponent::xreadSettings()
 {
-    m_operator = static_cast<int>(xstartValue(0, 255, 2));
+    m_operator = xintOf(xstartValue(0, 255, 2));
     m_constant = XCheckedNumber::XdoubleOf(xstartValue(0, 255, 3));
 }
 
 bool XCTLNTOL___CComponent::xstoreSetting(unsigned char param, const juce::String& value)
 {
     if (param == 2)
-        m_operator = value.getIntValue();
+        m_operator = XCheckedNumber::XreadInt(value);
     else if (param == 3)
         m_constant = XCheckedNumber::XreadDouble(value);
     else
@@ -279,14 +279,14 @@ juce::MemoryBlock XCTLNTOB___CComponent::Xencode(double x, int type, bool swap)
 
 void XCTLNTOB___CComponent::xreadSettings()
 {
-    m_type = static_cast<int>(xstartValue(0, 255, 2));
-    m_swap = static_cast<int>(xstartValue(0, 255, 3)) == 1;
+    m_type = xintOf(xstartValue(0, 255, 2));
+    m_swap = xintOf(xstartValue(0, 255, 3)) == 1;
 }
 
 bool XCTLNTOB___CComponent::xstoreSetting(unsigned char param, const juce::String& value)
 {
     if (param == 2)
-        m_type = value.getIntValue();
+        m_type = XCheckedNumber::XreadInt(value);
     else if (param == 3)
         m_swap = value == XUtility::C_string1;
     else
@@ -317,19 +317,19 @@ juce::String XCTLNTOBS__CComponent::XformatOf(int decimals, int width, bool left
 
 void XCTLNTOBS__CComponent::xreadSettings()
 {
-    m_decimals = static_cast<int>(xstartValue(0, 255, 2));
-    m_width = static_cast<int>(xstartValue(0, 255, 3));
+    m_decimals = xintOf(xstartValue(0, 255, 2));
+    m_width = xintOf(xstartValue(0, 255, 3));
     m_left = static_cast<bool>(xstartValue(0, 255, 4));
 }
 
 bool XCTLNTOBS__CComponent::xstoreSetting(unsigned char param, const juce::String& value)
 {
     if (param == 2)
-        m_decimals = value.getIntValue();
+        m_decimals = XCheckedNumber::XreadInt(value);
     else if (param == 3)
-        m_width = value.getIntValue();
+        m_width = XCheckedNumber::XreadInt(value);
     else if (param == 4)
-        m_left = value.getIntValue() == 1;
+        m_left = XCheckedNumber::XreadInt(value) == 1;
     else
         return false;
     return true;
@@ -407,8 +407,8 @@ double XCTLBTON___CComponent::Xdecode(const juce::MemoryBlock& input, int type, 
 
 void XCTLBTON___CComponent::xreadSettings()
 {
-    m_swap = static_cast<int>(xstartValue(0, 255, 2)) == 1;
-    m_type = static_cast<int>(xstartValue(0, 255, 3));
+    m_swap = xintOf(xstartValue(0, 255, 2)) == 1;
+    m_type = xintOf(xstartValue(0, 255, 3));
 }
 
 bool XCTLBTON___CComponent::xstoreSetting(unsigned char param, const juce::String& value)
@@ -416,7 +416,7 @@ bool XCTLBTON___CComponent::xstoreSetting(unsigned char param, const juce::Strin
     if (param == 2)
         m_swap = value == XUtility::C_string1;
     else if (param == 3)
-        m_type = value.getIntValue();
+        m_type = XCheckedNumber::XreadInt(value);
     else
         return false;
     return true;
@@ -448,7 +448,7 @@ double XCTLBSTON__CComponent::XparseText(const juce::MemoryBlock& input, int typ
     {
         case 0:
         case 1:
-        case 2: return text.getIntValue();
+        case 2: return XCheckedNumber::XreadInt(text);
         case 3: return static_cast<double>(static_cast<float>(XCheckedNumber::XreadDouble(text)));
         case 4: return XCheckedNumber::XreadDouble(text);
         default: return 0.0;
@@ -457,14 +457,14 @@ double XCTLBSTON__CComponent::XparseText(const juce::MemoryBlock& input, int typ
 
 void XCTLBSTON__CComponent::xreadSettings()
 {
-    m_type = static_cast<int>(xstartValue(0, 255, 2));
+    m_type = xintOf(xstartValue(0, 255, 2));
 }
 
 bool XCTLBSTON__CComponent::xstoreSetting(unsigned char param, const juce::String& value)
 {
     if (param != 2)
         return false;
-    m_type = value.getIntValue();
+    m_type = XCheckedNumber::XreadInt(value);
     return true;
 }
 

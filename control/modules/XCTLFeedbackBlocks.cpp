@@ -29,7 +29,7 @@ juce::var XCTLKeptValue::XfromText(XCTLValueKind kind, const juce::String& text)
 {
     switch (kind)
     {
-        case XCTLValueKind::Logic: return text.getIntValue() == 1;
+        case XCTLValueKind::Logic: return XCheckedNumber::XreadInt(text) == 1;
         case XCTLValueKind::Number: return XCheckedNumber::XreadDouble(text);
         case XCTLValueKind::Bytes: break;
     }

@@ -135,8 +135,8 @@ bool XCTLIOModuleComponent::XloadXMLAttribute(const juce::XmlElement* element)
     m_uiMax = XCheckedNumber::XreadDoubleAttribute(*element, "UI_MAX", 2147483647.0);
     m_uiMin = XCheckedNumber::XreadDoubleAttribute(*element, "UI_MIN", -2147483647.0);
     m_uiStep = XCheckedNumber::XreadDoubleAttribute(*element, "UI_STEP", 2147483647.0);
-    m_dspMax = element->getIntAttribute("DSP_MAX", 2147483647);
-    m_dspMin = element->getIntAttribute("DSP_MIN", -2147483647);
+    m_dspMax = XCheckedNumber::XreadIntAttribute(*element, "DSP_MAX", 2147483647);
+    m_dspMin = XCheckedNumber::XreadIntAttribute(*element, "DSP_MIN", -2147483647);
     return true;
 }
 

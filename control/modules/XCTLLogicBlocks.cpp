@@ -1,6 +1,9 @@
 #include "modules/XCTLLogicBlocks.h"
 
+#include "foundation/XCheckedNumber.h"
+
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -9,13 +12,15 @@ bool truth(const juce::var& value)
     return static_cast<bool>(value);
 }
 
-/** Removes the deadlines due at now; the latest of them, 0 when none. */
-juce::int64 takeDue(std::vector<juce::int64>& deadlines, juce::int64 now)
+/** Removes the deadlines due at now; the latest of them, none when none is due. A due
+    deadline may be 0 or below: a time written far below zero puts the edge before the clock's
+    start, and it is due at once like every other negative time. */
+std::optional<juce::int64> takeDue(std::vector<juce::int64>& deadlines, juce::int64 now)
 {
-    juce::int64 latest = 0;
+    std::optional<juce::int64> latest;
     for (auto d : deadlines)
         if (now >= d)
-            latest = std::max(latest, d);
+            latest = std::max(latest.value_or(d), d);
     deadlines.erase(std::remove_if(deadlines.begin(), deadlines.end(), [now](juce::int64 d) { return now >= d; }),
                     deadlines.end());
     return latest;
@@ -180,7 +185,7 @@ void XCTLLFLIPF_CComponent::XupdateModuleParamFromNetwork(unsigned char channel,
         return;
 
     const juce::ScopedLock lock(m_moduleLock);
-    m_state = value.getIntValue() == 1;
+    m_state = XCheckedNumber::XreadInt(value) == 1;
     XCTLBlockBase::XupdateModuleParamFromNetwork(channel, aux, param, value);
 }
 
@@ -274,12 +279,12 @@ void XCTLLDELAY_CComponent::xprocess(XCTLPassBuffers& pass)
         if (xreadInput(pass, k, b) && (xinputChanged(pass, pin) || XisProcessingNeeded()))
             (b ? channel.on : channel.off).push_back(now + (b ? m_onTime : m_offTime));
 
-        const juce::int64 rise = takeDue(channel.on, now);
-        const juce::int64 fall = takeDue(channel.off, now);
-        if (rise != 0 || fall != 0)
+        const auto rise = takeDue(channel.on, now);
+        const auto fall = takeDue(channel.off, now);
+        if (rise.has_value() || fall.has_value())
         {
             // The later deadline decides; a rise and a fall at the same millisecond give true.
-            channel.out = rise >= fall;
+            channel.out = rise.has_value() && (! fall.has_value() || *rise >= *fall);
             xwrite(pass, pin, channel.out);
             touched = true;
         }
@@ -302,7 +307,7 @@ void XCTLLTIMER_CComponent::XinitializeProcessControl()
     {
         const juce::ScopedLock lock(m_moduleLock);
         m_outTarget = xaddTarget(255, 0);
-        m_started = static_cast<int>(xstartValue(0, 255, 1)) == 1;
+        m_started = xintOf(xstartValue(0, 255, 1)) == 1;
         m_triggerTime = xstartTime(2);
     }
     XCTLBlockBase::XinitializeProcessControl();

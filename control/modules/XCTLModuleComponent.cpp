@@ -685,11 +685,7 @@ bool XCTLCompilableUserDefinedComponent::XloadPropertyAttributes(XPropertyDataLi
 
 int XCTLCompilableComponent::xintOf(const juce::var& value)
 {
-    if (value.isDouble())
-        return XCheckedNumber::XsaturatedInt(static_cast<double>(value));
-    if (value.isString())
-        return value.toString().getIntValue();
-    return static_cast<int>(value);
+    return XCheckedNumber::XintOf(value);
 }
 
 bool XCTLCompilableUserDefinedComponent::XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value)

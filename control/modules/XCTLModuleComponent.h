@@ -228,7 +228,7 @@ public:
 
 protected:
     /** A value as an integer, as JUCE's var reads one: a text by its leading number as
-        juce::String::getIntValue reads it ("1e3" is 1), a 64-bit integer cut to its low 32
+        juce::String::getIntValue reads it ("1e3" is 1; XCheckedNumber::XreadInt), a 64-bit integer cut to its low 32
         bits, a bool 1 or 0, other kinds 0; a double beyond the int range, whose cast is
         undefined, is the end of the range it passed (NaN 0). */
     static int xintOf(const juce::var& value);

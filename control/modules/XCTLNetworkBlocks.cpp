@@ -1,5 +1,6 @@
 #include "modules/XCTLNetworkBlocks.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "network/XTCPControllerClient.h"
 #include "network/XTCPControllerProcessor.h"
@@ -211,7 +212,7 @@ void XCTLBTCPIN_CComponent::XupdateModuleParamFromNetwork(unsigned char channel,
         m_sendToAll = value == "0";
     else if (param == 4)
     {
-        m_idleTimeout = xidleTimeoutFor(value.getIntValue(), m_idleTimeout);
+        m_idleTimeout = xidleTimeoutFor(XCheckedNumber::XreadInt(value), m_idleTimeout);
         if (m_server != nullptr)
             m_server->XoverrideProcessorIdleTimeoutValue(m_idleTimeout);
     }

@@ -53,7 +53,7 @@ protected:
         stream), reported under the target; false otherwise. */
     bool xtakeTx(XCTLPassBuffers& pass, juce::String* txTarget, juce::MemoryBlock& bytes);
     void xclearQueue();
-    int xsetting(unsigned char param) const { return static_cast<int>(xstartValue(0, 255, param)); }
+    int xsetting(unsigned char param) const { return xintOf(xstartValue(0, 255, param)); }
     juce::String xtextSetting(unsigned char param) const;
 
     juce::CriticalSection m_receiveLock;

@@ -64,7 +64,7 @@ void XCTLNIF____CComponent::XinitializeProcessControl()
         for (int k = 0; k + 1 < XgetBufferedOutputCount(); ++k)
         {
             const auto c = static_cast<unsigned char>(k);
-            m_channels.push_back({ xaddTarget(c, 2), static_cast<int>(xstartValue(0, c, 3)), startNumber(xstartValue(0, c, 4)) });
+            m_channels.push_back({ xaddTarget(c, 2), xintOf(xstartValue(0, c, 3)), startNumber(xstartValue(0, c, 4)) });
         }
     }
     XCTLBlockBase::XinitializeProcessControl();
@@ -94,7 +94,7 @@ void XCTLNIF____CComponent::XupdateModuleParamFromNetwork(unsigned char channel,
     else if (param == 1)
         m_matched = XCheckedNumber::XreadDouble(value);
     else if (param >= 3 && channel < m_channels.size())
-        (param == 3 ? m_channels[channel].op = value.getIntValue() : m_channels[channel].constant = XCheckedNumber::XreadDouble(value));
+        (param == 3 ? m_channels[channel].op = XCheckedNumber::XreadInt(value) : m_channels[channel].constant = XCheckedNumber::XreadDouble(value));
 
     XCTLBlockBase::XupdateModuleParamFromNetwork(channel, aux, param, value);
 }
@@ -231,7 +231,7 @@ void XCTLNBUFFERCComponent::XinitializeProcessControl()
         const juce::ScopedLock lock(m_moduleLock);
         m_enableTarget = xaddTarget(255, 0);
         m_enable = static_cast<bool>(xstartValue(9, 255, 0));
-        m_level = static_cast<int>(xstartValue(0, 255, 3)) == 1;
+        m_level = xintOf(xstartValue(0, 255, 3)) == 1;
         const int channels = std::min(XgetBufferedInputCount() - 1, XgetBufferedOutputCount());
         for (int k = 0; k < channels; ++k)
         {

@@ -30,8 +30,8 @@ void XCTLUIBTN__CComponent::XinitializeProcessControl()
         m_currentTarget = xaddTarget(255, 3);
         m_in = static_cast<bool>(xstartValue(9, 255, 0));
         m_current = static_cast<bool>(xstartValue(9, 255, 3));
-        m_buttonType = static_cast<int>(xstartValue(0, 255, 2));
-        m_uiOnly = static_cast<int>(xstartValue(0, 255, 4)) == 1;
+        m_buttonType = xintOf(xstartValue(0, 255, 2));
+        m_uiOnly = xintOf(xstartValue(0, 255, 4)) == 1;
         m_out = m_current;
     }
     XCTLBlockBase::XinitializeProcessControl();
@@ -55,7 +55,7 @@ void XCTLUIBTN__CComponent::XupdateModuleParamFromNetwork(unsigned char channel,
     {
         case 0: m_in = panelState(value); break;
         case 1: m_out = panelState(value); break;
-        case 2: m_buttonType = value.getIntValue(); break;
+        case 2: m_buttonType = XCheckedNumber::XreadInt(value); break;
         case 3: m_current = panelState(value); break;
         case 4: m_uiOnly = panelState(value); break;
         default: return;
@@ -180,8 +180,8 @@ void XCTLSliderBlock::XinitializeProcessControl()
         m_out = XCheckedNumber::XdoubleOf(xstartValue(9, 255, 1));
         m_a = XCheckedNumber::XdoubleOf(xstartValue(0, 255, 2));
         m_b = XCheckedNumber::XdoubleOf(xstartValue(0, 255, 3));
-        m_position = static_cast<int>(xstartValue(9, 255, 4));
-        m_uiOnly = static_cast<int>(xstartValue(0, 255, 5)) == 1;
+        m_position = xintOf(xstartValue(9, 255, 4));
+        m_uiOnly = xintOf(xstartValue(0, 255, 5)) == 1;
     }
     XCTLBlockBase::XinitializeProcessControl();
 }
@@ -206,7 +206,7 @@ void XCTLSliderBlock::XupdateModuleParamFromNetwork(unsigned char channel, unsig
         case 1: m_out = XCheckedNumber::XreadDouble(value); break;
         case 2: m_a = XCheckedNumber::XreadDouble(value); break;
         case 3: m_b = XCheckedNumber::XreadDouble(value); break;
-        case 4: m_position = value.getIntValue(); break;
+        case 4: m_position = XCheckedNumber::XreadInt(value); break;
         case 5: m_uiOnly = panelState(value); break;
         default: return;
     }

@@ -1,8 +1,12 @@
 #include "modules/XControlSchematicContainer.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "modules/XCTLIOModules.h"
 
+#include "compilable/XModulePreset.h"
+
 #include "model/XLink.h"
+#include "model/XObjectFactory.h"
 
 #include "foundation/XDevicePath.h"
 #include "foundation/XLiteral.h"
@@ -13,6 +17,7 @@
 #include "setting/XSystemSetting.h"
 #include "parameter/XDSPGenericParameterID.h"
 
+#include <algorithm>
 #include <vector>
 
 const juce::String XControlSchematicContainer::C_allowedXMLNode[1] = { "COMPONENT" };
@@ -31,6 +36,62 @@ constexpr unsigned int C_pasteMask = 256;
 constexpr int C_streamBufferSize = 32768;
 constexpr auto C_invalidProjectFileText = static_cast<XLiteralID>(2);
 constexpr auto C_internalErrorText = static_cast<XLiteralID>(71);
+
+// What the parts of a loaded schematic take, measured on this program's classes as they load
+// (64-bit build) and rounded up. A control-logic block or a drawing without its points: 0.4 to
+// 8.3 KB (up to 10 KB beside 512 points).
+constexpr juce::int64 C_componentCost = 9 * 1024;
+// One point of a block, however it was made (its element, a count or the definition): 610 bytes.
+constexpr juce::int64 C_pointCost = 640;
+// One link: 400 bytes.
+constexpr juce::int64 C_linkCost = 512;
+// One value set of a block ("PRESET"): 1.3 KB; one value in it ("DSP_V"): 140 bytes.
+constexpr juce::int64 C_valueSetCost = 1536;
+constexpr juce::int64 C_valueCost = 192;
+// Any other element below a block: a parameter (up to 550 bytes) or editing attributes.
+constexpr juce::int64 C_elementCost = 640;
+// Each element of a component of another class, its own included: such a class reads what it
+// will of its element, and a container among them builds its own children. The heaviest built
+// from one element take 180 KB (a panel's graph element), 140 KB (a device proxy) and, with 512
+// points, 320 KB (a block).
+constexpr juce::int64 C_otherClassElementCost = 1024 * 1024;
+
+// The class family codes of the label, the rectangle, the line and the ellipse: the drawings
+// that may stand on a control schematic.
+constexpr int C_drawingFamilies[] = { 501304, 501311, 501314, 501315 };
+
+/** Whether the factory builds a control-logic block or a drawing for the ID. */
+bool isBlockOrDrawing(OrvaneObjectID id)
+{
+    XObjectFactoryRow row;
+
+    if (! XObjectFactory::XfindRow(id, row) || row.kind != XObjectFactoryRowKind::XbuildsClass)
+        return false;
+
+    return (id >= C_firstControlBlockID && id <= C_lastControlBlockID)
+           || std::find(std::begin(C_drawingFamilies), std::end(C_drawingFamilies), row.familyCode) != std::end(C_drawingFamilies);
+}
+
+/** What one element below a block or drawing takes; a point is counted once read. */
+juce::int64 elementCost(const juce::XmlElement& element, bool pointOfTheComponent)
+{
+    const OrvaneObjectID id = XBaseObject::XgetXMLObjectType(&element);
+    const juce::String& tag = element.getTagName();
+
+    if (pointOfTheComponent && id != C_noObjectID && ! XIO::XisObjectOfAnotherClass(id, false))
+        return 0;
+
+    if (tag == XModulePreset::C_elementName)
+        return C_valueSetCost;
+
+    if (tag == XModuleValue::C_elementName)
+        return C_valueCost;
+
+    if (tag == XIO::C_oldLinkElementName || (id != C_noObjectID && ! XIO::XisObjectOfAnotherClass(id, true)))
+        return C_linkCost;
+
+    return C_elementCost;
+}
 
 } // namespace
 
@@ -125,9 +186,80 @@ bool XControlSchematicContainer::xloadWhole(const juce::XmlElement& element)
     return true;
 }
 
+juce::int64 XControlSchematicContainer::xreckonComponent(const juce::XmlElement& component)
+{
+    const OrvaneObjectID id = XgetChildObjectType(component);
+
+    // Skipped by the reader: nothing of it is built.
+    if (id == C_noObjectID)
+        return 0;
+
+    const bool blockOrDrawing = isBlockOrDrawing(id);
+    juce::int64 cost = blockOrDrawing ? C_componentCost : C_otherClassElementCost;
+
+    // Every element below, however deep (the parse bounds the depth), walked without recursion.
+    std::vector<std::pair<const juce::XmlElement*, bool>> pending;
+
+    for (const auto* child : component.getChildIterator())
+        pending.emplace_back(child, true);
+
+    while (! pending.empty())
+    {
+        const auto [element, pointLevel] = pending.back();
+        pending.pop_back();
+
+        if (element->isTextElement())
+            continue;
+
+        cost += blockOrDrawing ? elementCost(*element, pointLevel) : C_otherClassElementCost;
+
+        for (const auto* child : element->getChildIterator())
+            pending.emplace_back(child, false);
+    }
+
+    return cost;
+}
+
+bool XControlSchematicContainer::xchargeLoad(juce::int64 cost)
+{
+    m_loadCost += cost;
+
+    if (m_loadCost <= C_maxLoadCost)
+        return true;
+
+    xlogLoadFailure("XloadContainerXML", "Schematic not loaded, its components would take more than "
+                                             + juce::String(C_maxLoadCost / (1024 * 1024)) + " MiB");
+    return false;
+}
+
+bool XControlSchematicContainer::xacceptLoadedChild(XBaseObject& child)
+{
+    // A block lays out up to 256 points on each side from its counts and its definition,
+    // whatever elements it has.
+    const auto* component = child.XasConnectivity();
+
+    if (component == nullptr)
+        return true;
+
+    const auto points = [](int count) { return juce::jlimit(0, XIO::C_maxPointsPerSide, count); };
+    return xchargeLoad((points(component->XgetNumberOfInputConnection()) + points(component->XgetNumberOfOutputConnection()))
+                       * C_pointCost);
+}
+
 bool XControlSchematicContainer::XloadContainerXML(const juce::XmlElement* element)
 {
-    if (element == nullptr || ! XDocumentContainer::XloadContainerXML(element))
+    if (element == nullptr)
+        return false;
+
+    // Reckoned whole before anything is built: what a file asks for is refused before the
+    // memory is spent.
+    m_loadCost = 0;
+    juce::int64 reckoned = 0;
+
+    for (const auto* component : element->getChildWithTagNameIterator(C_allowedXMLNode[0]))
+        reckoned += xreckonComponent(*component);
+
+    if (! xchargeLoad(reckoned) || ! XDocumentContainer::XloadContainerXML(element))
         return false;
 
     const juce::String foreign = xcheckLinkSources();
@@ -185,7 +317,7 @@ bool XControlSchematicContainer::XloadXMLAttribute(const juce::XmlElement* eleme
     if (! XDocumentContainer::XloadXMLAttribute(element))
         return false;
 
-    m_maxIOBuffer = element->getIntAttribute("MAX_IO_BUF", 0);
+    m_maxIOBuffer = XCheckedNumber::XreadIntAttribute(*element, "MAX_IO_BUF", 0);
     m_installedDrivers.clear();
 
     const juce::String drivers = element->getStringAttribute("INSTALLED_DRIVERS");
@@ -197,7 +329,7 @@ bool XControlSchematicContainer::XloadXMLAttribute(const juce::XmlElement* eleme
         tokens.addTokens(drivers, " \t\n\r", juce::StringRef());
 
         for (const auto& token : tokens)
-            m_installedDrivers.add(static_cast<unsigned int>(token.getIntValue()));
+            m_installedDrivers.add(static_cast<unsigned int>(XCheckedNumber::XreadInt(token)));
     }
 
     return true;

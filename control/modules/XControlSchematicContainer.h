@@ -15,10 +15,12 @@
 // well-formed before it is parsed (a file larger than 64 MiB is not read at all), every
 // "COMPONENT" is built through the factory and read by its class (the engine runs only the
 // control-logic blocks among them), and the document is built aside and taken over only when
-// every component, point and link was read and bound. A link whose source or destination
-// names no block stays unbound at that end (the engine runs on buffer numbers); one that names
-// another block than the one holding it as its source is refused. A refused file leaves the
-// schematic as it was; what refused it has logged why.
+// every component, point and link was read and bound. What the components take in memory is
+// reckoned from their elements before any is built, and the points each block lays out are
+// added once it is read; a file reckoned beyond C_maxLoadCost is refused with one line. A link
+// whose source or destination names no block stays unbound at that end (the engine runs on
+// buffer numbers); one that names another block than the one holding it as its source is
+// refused. A refused file leaves the schematic as it was; what refused it has logged why.
 //
 // A save is atomic: the file is written as "temp_ControlSchematic.xml" in the settings folder,
 // flushed whole to the disk and renamed over the target (copied beside the target first when
@@ -53,6 +55,11 @@ public:
     /** The largest schematic file read: the size of any document a peer
         can put on the device. */
     static constexpr juce::int64 C_maxFileSize = XUtility::C_maxDocumentSize;
+    /** The most memory the components of one load may take, as the load reckons it: a file
+        within the size limit could otherwise ask for hundreds of gigabytes (a graph element of
+        a panel takes 180 KB for 30 bytes of file). The reckoning errs on the high side: a
+        chain of 20,000 blocks as a compile leaves it takes 135 MiB and is reckoned at 272 MiB. */
+    static constexpr juce::int64 C_maxLoadCost = 384LL * 1024 * 1024;
 
     XControlSchematicContainer();
     ~XControlSchematicContainer() override = default;
@@ -129,8 +136,9 @@ public:
 
     /** A control-logic block is marked as one of the current family's before it is added. */
     void XaddChild(XBaseObject* child) override;
-    /** The children as a document reads them; then no link may name another block than the
-        one holding it as its source. */
+    /** The children as a document reads them, when what they would take stays within
+        C_maxLoadCost; then no link may name another block than the one holding it as its
+        source. */
     bool XloadContainerXML(const juce::XmlElement* element) override;
     bool XcreateObjectEditor(XBaseObject* object, OrvaneEditingPanelType& type, juce::Array<XBaseObject*>& editors) override;
     /** Bit 8 (256) of the mask. */
@@ -142,6 +150,11 @@ public:
     bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
     /** "\n<CTL_SCHEMATIC", the attributes, the blocks and "EDIT_ATTR", "\n</CTL_SCHEMATIC>". */
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
+
+protected:
+    /** Adds the points a component laid out once read to what the load takes; false (logged)
+        beyond C_maxLoadCost. */
+    bool xacceptLoadedChild(XBaseObject& child) override;
 
 private:
     /** The first stage of a compile, inside a compile environment: every block counted, the
@@ -158,6 +171,11 @@ private:
     bool xloadFile(const juce::File& file, bool checkType);
     /** Builds the schematic of the element aside and takes it over when all of it loaded. */
     bool xloadWhole(const juce::XmlElement& element);
+    /** What the component of the element and everything below it would take, before anything
+        is built (the points of a block or drawing are counted once they are read). */
+    static juce::int64 xreckonComponent(const juce::XmlElement& component);
+    /** Adds to what the load takes; false, with one level-1 line, beyond C_maxLoadCost. */
+    bool xchargeLoad(juce::int64 cost);
     /** Why a link of the blocks names another block than the one holding it as its source;
         empty when none does. */
     juce::String xcheckLinkSources();
@@ -170,4 +188,6 @@ private:
 
     int m_maxIOBuffer = 0;
     juce::Array<unsigned int> m_installedDrivers;
+    /** What the components of the load under way take, as reckoned. */
+    juce::int64 m_loadCost = 0;
 };

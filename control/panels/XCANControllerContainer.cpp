@@ -1,5 +1,6 @@
 #include "panels/XCANControllerContainer.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "model/XObjectFactory.h"
 
 #include "foundation/XLogger.h"
@@ -36,7 +37,7 @@ bool XControlPanelCANContainer::XloadXMLAttribute(const juce::XmlElement* elemen
     if (! XControlPanelContainer::XloadXMLAttribute(element))
         return false;
 
-    m_busID = static_cast<unsigned char>(element->getIntAttribute("BUS_ID", 0));
+    m_busID = static_cast<unsigned char>(XCheckedNumber::XreadIntAttribute(*element, "BUS_ID", 0));
     m_resourceName = element->getStringAttribute("RESOURCE");
     return true;
 }

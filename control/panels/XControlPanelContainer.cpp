@@ -146,7 +146,7 @@ bool XControlPanelContainer::XloadXMLAttribute(const juce::XmlElement* element)
     m_autoLogout = isTrue("AUTO_LOGOUT");
     m_timeoutLogout = isTrue("TIMEOUT_LOGOUT");
     m_timeoutHome = isTrue("TIMEOUT_HOME");
-    m_timeoutTime = element->getIntAttribute("TIMEOUT_TIME", C_defaultTimeoutTime);
+    m_timeoutTime = XCheckedNumber::XreadIntAttribute(*element, "TIMEOUT_TIME", C_defaultTimeoutTime);
     m_bgColour = element->getStringAttribute("BG_COLOR", C_transparentBlackName);
     m_imageName = element->getStringAttribute("BG_IMAGE");
 
@@ -290,7 +290,7 @@ bool XControlPanelContainer::XupdatePropertyAttributes(OrvanePropertyID id, juce
         case C_propTimeoutLogout: m_timeoutLogout = static_cast<bool>(value); break;
         case C_propTimeoutHome: m_timeoutHome = static_cast<bool>(value); break;
         case C_propTimeoutTime:
-            m_timeoutTime = XCheckedNumber::XsaturatedInt(static_cast<double>(value));
+            m_timeoutTime = XCheckedNumber::XintOf(value);
             if (m_timeoutTime < 1)
                 m_timeoutTime = C_defaultTimeoutTime;
             break;

@@ -7,6 +7,7 @@
 #include "compilable/XCompilableComponent.h"
 #include "model/XExpandableComponent.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 
 #include <memory>
@@ -136,7 +137,8 @@ bool XExpandableControlPanelContainer::XexpandMultiChannelControlElements(int in
 
     int width = 0, height = 0;
     XdetermineMinimumContainerSize(width, height);
-    XsetContainerSize(width + 10, height + 10);
+    XsetContainerSize(XCheckedNumber::XclampedInt(static_cast<juce::int64>(width) + 10),
+                      XCheckedNumber::XclampedInt(static_cast<juce::int64>(height) + 10));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "design/XPellanorSMDevice.h"
 #include "design/XQuorrelDevice.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "modules/XControlSchematicContainer.h"
 
 #include "foundation/XLogger.h"
@@ -156,6 +157,13 @@ bool XProjectContainer::XgetProjectPresetEntry(unsigned short preset, juce::Stri
     name = m_presets->XgetPresetName(preset);
     muteAction = entry->XgetPresetMuteAction();
     return true;
+}
+
+const XDeviceProject::PresetNamePointers* XProjectContainer::XgetProjectPresetNamePointers() const
+{
+    static_assert(XProjectPresetContainer::C_maxPresets == XDeviceProject::C_presetNameCount,
+                  "the devices read the preset list's whole name table");
+    return m_presets != nullptr ? &m_presets->XgetPresetNamePointers() : nullptr;
 }
 
 void XProjectContainer::XregenerateMissingPresetEntry()
@@ -390,7 +398,7 @@ bool XProjectContainer::XloadXMLAttribute(const juce::XmlElement* element)
     if (! XDocumentContainer::XloadXMLAttribute(element))
         return false;
 
-    m_projectType = element->getIntAttribute("PROJECT_TYPE", 0);
+    m_projectType = XCheckedNumber::XreadIntAttribute(*element, "PROJECT_TYPE", 0);
     m_projectID = element->getStringAttribute("PROJECT_ID");
     m_companyName = element->getStringAttribute("COMPANY_NAME");
     m_companyAddress = element->getStringAttribute("COMPANY_ADDRESS");
@@ -398,7 +406,7 @@ bool XProjectContainer::XloadXMLAttribute(const juce::XmlElement* element)
     m_description = element->getStringAttribute("DESC");
     m_note = element->getStringAttribute("NOTE");
     m_key = element->getStringAttribute("KEY");
-    m_powerOnPreset = static_cast<unsigned short>(element->getIntAttribute("POWERON_PRESET", C_noPowerOnPreset));
+    m_powerOnPreset = static_cast<unsigned short>(XCheckedNumber::XreadIntAttribute(*element, "POWERON_PRESET", C_noPowerOnPreset));
     return true;
 }
 

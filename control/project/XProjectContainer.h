@@ -126,6 +126,9 @@ public:
     void XregenerateMissingPresetEntry() override;
     /** The preset list's entry of that number: its name and mute action. */
     bool XgetProjectPresetEntry(unsigned short preset, juce::String& name, bool& muteAction) const override;
+    /** The preset list's name table (XProjectPresetContainer::XgetPresetNamePointers); null
+        without a preset list. */
+    const PresetNamePointers* XgetProjectPresetNamePointers() const override;
     /** A direct child is a site master. */
     bool XcheckSiteManagerDeviceExists() const override;
     bool XcheckProjectOptionComponentExists(OptionComponent role) const override;
@@ -233,11 +236,12 @@ public:
     /** Loads the PROJECT element of the file once its Lua drivers are all installed; message: the
         texts of the drivers that are missing. The file's path becomes the project file name. */
     bool XloadProjectXML(const juce::File& file, juce::String& message);
-    /** Saves to the path, or to the project file name when it is empty. */
+    /** Saves to the path, or to the project file name when it is empty; with neither, to no
+        file, which fails at the move. */
     bool XsaveProjectXML(const juce::String& path);
     /** Validates, writes "temp_Project.xml" in the settings folder whole, then rotates the backups
-        and moves it onto the file. A failure leaves the file and its backups as they were and no
-        temporary file behind. */
+        (only when the file exists) and moves it onto the file. A failure leaves the file and its
+        backups as they were and no temporary file behind. */
     bool XsaveProjectXML(const juce::File& file);
     /** Whether a device may keep a copy of the project file; message: always a text. */
     bool XcheckProjectBackupFileSizeLimit(juce::String& message);

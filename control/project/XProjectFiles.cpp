@@ -182,8 +182,10 @@ bool XProjectContainer::XvalidateLuaDeviceDriver(bool& changed, juce::String& me
 bool XProjectContainer::XsaveProjectXML(const juce::String& path)
 {
     const juce::String target = path.isNotEmpty() ? path : m_fileName;
+    // Without a path and a file name the save names no file: it validates and writes the
+    // temporary file, and the move onto no file fails.
     if (target.isEmpty())
-        return false;
+        return XsaveProjectXML(juce::File());
     return XsaveProjectXML(juce::File::isAbsolutePath(target) ? juce::File(target)
                                                               : juce::File::getCurrentWorkingDirectory().getChildFile(target));
 }
@@ -231,8 +233,11 @@ bool XProjectContainer::XsaveProjectXML(const juce::File& file)
     if (! closedWhole(stream))
         return failed("XProjectContainer::XsaveProjectXML: Error writing footer");
 
-    // The backups move one place on and backup 1 becomes a copy of the file before. The target
-    // is replaced by a rename: it is never missing, not even when the move fails.
+    // The backups move one place on and backup 1 becomes a copy of the file before. Only a file
+    // being replaced rotates them: without one no new backup 1 is made, and a rotation would
+    // drop the oldest backup for nothing (for no file at all, files named "_Backup_<n>" of the
+    // working folder). The target is replaced by a rename: it is never missing, not even when
+    // the move fails.
     juce::File target(file);
     if (target.existsAsFile())
         XXMLUtility::XbackupFile(target);

@@ -1,5 +1,6 @@
 #include "project/XProjectPreset.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 
@@ -40,7 +41,7 @@ bool XProjectPreset::XloadXMLAttribute(const juce::XmlElement* element)
         return false;
 
     m_presetName = element->getStringAttribute("NAME");
-    m_presetID = static_cast<unsigned short>(element->getIntAttribute("ID", C_noPresetID));
+    m_presetID = static_cast<unsigned short>(XCheckedNumber::XreadIntAttribute(*element, "ID", C_noPresetID));
     m_muteAction = element->getStringAttribute("NOMUTE") == "TRUE";
     return true;
 }

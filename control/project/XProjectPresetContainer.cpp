@@ -1,5 +1,6 @@
 #include "project/XProjectPresetContainer.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLabelText.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
@@ -231,8 +232,8 @@ bool XProjectPresetContainer::XloadXMLAttribute(const juce::XmlElement* element)
     if (! XNamedContainer::XloadXMLAttribute(element))
         return false;
 
-    m_lastOnline = static_cast<unsigned short>(element->getIntAttribute("LAST_ONLINE", C_noPresetID));
-    m_lastOffline = static_cast<unsigned short>(element->getIntAttribute("LAST_OFFLINE", C_noPresetID));
+    m_lastOnline = static_cast<unsigned short>(XCheckedNumber::XreadIntAttribute(*element, "LAST_ONLINE", C_noPresetID));
+    m_lastOffline = static_cast<unsigned short>(XCheckedNumber::XreadIntAttribute(*element, "LAST_OFFLINE", C_noPresetID));
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "project/XProjectScheduleComponent.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 
@@ -52,10 +53,10 @@ bool XProjectScheduleComponent::XloadXMLAttribute(const juce::XmlElement* elemen
     if (! XNamedComponent::XloadXMLAttribute(element))
         return false;
 
-    m_presetID = static_cast<unsigned short>(element->getIntAttribute("PRESET_ID", C_noPresetID));
-    m_dateTime = juce::Time(element->getStringAttribute("DATETIME").getLargeIntValue());
-    m_endDateTime = juce::Time(element->getStringAttribute("END_DATE").getLargeIntValue());
-    m_recurringType = static_cast<OrvaneScheduleRecurringType>(element->getIntAttribute("TYPE", 0));
+    m_presetID = static_cast<unsigned short>(XCheckedNumber::XreadIntAttribute(*element, "PRESET_ID", C_noPresetID));
+    m_dateTime = juce::Time(XCheckedNumber::XreadInt64(element->getStringAttribute("DATETIME")));
+    m_endDateTime = juce::Time(XCheckedNumber::XreadInt64(element->getStringAttribute("END_DATE")));
+    m_recurringType = static_cast<OrvaneScheduleRecurringType>(XCheckedNumber::XreadIntAttribute(*element, "TYPE", 0));
     return true;
 }
 

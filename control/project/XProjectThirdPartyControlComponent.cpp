@@ -1,5 +1,6 @@
 #include "project/XProjectThirdPartyControlComponent.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 
@@ -38,7 +39,7 @@ bool XProjectThirdPartyControlComponent::XloadXMLAttribute(const juce::XmlElemen
 
     // The identity keeps whatever it could read; the entry stays loadable without it.
     (void) m_parameterID.XloadDSPParamXMLAttribute(element);
-    m_precision = element->getIntAttribute("PRECISION", 0);
+    m_precision = XCheckedNumber::XreadIntAttribute(*element, "PRECISION", 0);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "design/XBaseDevice.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "model/XLink.h"
 #include "registry/XPhysicalDevice.h"
 
@@ -213,7 +214,7 @@ bool XSystemNetworkAudioIO::XloadXMLAttribute(const juce::XmlElement* element)
     if (! XIOKind::XloadXMLAttribute(element))
         return false;
 
-    m_danteIndex = element->getIntAttribute("DANTE_IDX", 0);
+    m_danteIndex = XCheckedNumber::XreadIntAttribute(*element, "DANTE_IDX", 0);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "proxies/XDSPProxyManager.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "proxies/XDSP3rdPartyProxy.h"
 #include "proxies/XDSPCantorelleProxy.h"
 #include "proxies/XDSPGenericProxy.h"
@@ -52,7 +53,7 @@ juce::var valueFromText(XDSPProxy* proxy, const juce::String& text)
     if (auto* own = dynamic_cast<XDSPOrvaneProxy*>(proxy))
         XUtility::XconvertStringToVarDataValue(value, own->XgetProxyValueType(), text);
     else
-        value = text.getIntValue();
+        value = XCheckedNumber::XreadInt(text);
     return value;
 }
 
@@ -96,6 +97,8 @@ XDSPProxyManager::XDSPProxyManager()
 
 XDSPProxyManager::~XDSPProxyManager()
 {
+    // Also when the service was never stopped: the driver manager must not call a deleted one.
+    XLuaDeviceDriverListenerHost::XsignOff(this);
     std::vector<XDSPProxy*> proxies;
     {
         const juce::ScopedLock lock(m_lock);
@@ -131,6 +134,7 @@ void XDSPProxyManager::XstartService()
     XDravikService::XgetInstance()->XaddDSPServiceListener(this);
     XPellanorService::XgetInstance()->XaddDSPServiceListener(this);
     XGenericDSPService::XgetInstance()->XaddDSPServiceListener(this);
+    XLuaDeviceDriverListenerHost::XsignOn(this);
     XNetworkTimerManager::XgetInstance()->XaddTimerListener(this);
 }
 
@@ -141,6 +145,7 @@ void XDSPProxyManager::XstopService()
     // would have deleted is deleted here once it is off the tick.
     m_deletionLock.XabortWaits();
     XNetworkTimerManager::XgetInstance()->XremoveTimerListener(this);
+    XLuaDeviceDriverListenerHost::XsignOff(this);
     XGenericDSPService::XgetInstance()->XremoveDSPServiceListener(this);
     XPellanorService::XgetInstance()->XremoveDSPServiceListener(this);
     XDravikService::XgetInstance()->XremoveDSPServiceListener(this);
@@ -578,7 +583,7 @@ void XDSPProxyManager::XDSPGenericDataUpdated(XDSPGenericParameterID* key, const
     xgenericDataUpdated(key, value, create, "XDSPProxyManager->XDSPGenericDataUpdated: Generic Parameter Parameter ID not valid");
 }
 
-void XDSPProxyManager::XLuaDeviceDriverDataUpdated(XDSPGenericParameterID* key, const juce::var& value, bool create)
+void XDSPProxyManager::XLuaDeviceDriverDataUpdated(XDSPGenericParameterID* key, juce::var& value, bool create)
 {
     xgenericDataUpdated(key, value, create,
                         "XDSPProxyManager->XLuaDeviceDriverDataUpdated: Generic Parameter Parameter ID not valid");

@@ -1,8 +1,8 @@
 #pragma once
 // The one registry of parameter proxies in the control engine: at most one proxy per (device,
 // proxy key), made on first request. It is also the listener through which the device
-// services and the described protocols deliver values, so that a value from the network
-// reaches the proxy of its parameter. It keeps per device the targets its own-family proxies
+// services, the described protocols and the Lua drivers deliver values, so that a value from
+// the network reaches the proxy of its parameter. It keeps per device the targets its own-family proxies
 // subscribed (offered to the Dravik service whenever it opens an update connection), keeps the
 // Pellanor service's list of devices whose DSP broadcasts are wanted, deletes on the network
 // tick the proxies nobody references, and caches the value types of control-module parameters.
@@ -14,6 +14,7 @@
 // message-thread lock is asked for and never while a proxy is deleted. A family proxy manager
 // calls in only after releasing its own lock.
 #include "proxies/XDSPOrvaneProxy.h"
+#include "proxies/XLuaDeviceDriverListener.h"
 #include "proxies/XProxyManagerSupport.h"
 
 #include "generic/XGenericDSPService.h"
@@ -48,6 +49,7 @@ class XDSPProxyManager : public XDravikDSPServiceListener,
                          public XPellanorDSPServiceListener,
                          public X3rdPartyDSPServiceListener,
                          public XGenericDSPServiceListener,
+                         public XLuaDeviceDriverListener,
                          public XDSPOrvaneProxyListener,
                          public XNetworkTimerListener
 {
@@ -65,12 +67,15 @@ public:
     static XDSPDeviceLookup* XgetCantorelleDeviceLookup() { return C_cantorelleLookup.load(); }
 
     XDSPProxyManager();
-    /** Deletes every proxy (once no command runs on it). */
+    /** Deletes every proxy (once no command runs on it); a manager still signed on for the Lua
+        drivers' calls signs off first. */
     ~XDSPProxyManager() override;
 
     /** Builds the value-type cache and listens to the Dravik, Pellanor and described-protocol
-        services and to the network tick. */
+        services, to the Lua drivers (signed on with the Lua driver manager, made or to be
+        made: XLuaDeviceDriverListenerHost) and to the network tick. */
     void XstartService();
+    /** Removes the same registrations. */
     void XstopService();
 
     // ---- Proxy access -------------------------------------------------------------------------
@@ -126,10 +131,10 @@ public:
     void XDSPQueryInterestedInDevice(uint64_t deviceID, bool& interested) override;
     void XDSP3rdPartyDataUpdated(XDSP3rdPartyParameterID* key, juce::MemoryBlock& data) override;
     void XDSPGenericDataUpdated(XDSPGenericParameterID* key, const juce::var& value, bool create) override;
-    /** What the Lua drivers deliver and ask (the drivers' listener interface lies above). */
-    void XLuaDeviceDriverDataUpdated(XDSPGenericParameterID* key, const juce::var& value, bool create);
-    void XLuaDeviceDriverDataGetState(XDSPGenericParameterID* key, juce::var& out);
-    void XLuaDeviceDriverConsoleLogUpdated(juce::String&) {}
+    /** What the Lua drivers deliver and ask. */
+    void XLuaDeviceDriverDataUpdated(XDSPGenericParameterID* key, juce::var& value, bool create) override;
+    void XLuaDeviceDriverDataGetState(XDSPGenericParameterID* key, juce::var& out) override;
+    void XLuaDeviceDriverConsoleLogUpdated(juce::String&) override {}
     void XDSPSubscriptionStateChangedHandler(unsigned long long deviceID, juce::String& target,
                                              bool subscribed) override;
     /** Every 1000 ms: the clean-up of unreferenced proxies, and the periodic 3rd-party read. */

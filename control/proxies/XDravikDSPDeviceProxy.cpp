@@ -2,6 +2,7 @@
 
 #include "definitions/XDravikDeviceDefinition.h"
 #include "definitions/XLuaDeviceDriverDefinition.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XDevicePath.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
@@ -713,7 +714,7 @@ bool XDravikDSPDeviceProxy::xdeployFiles(XDravikDeviceID* id, XDSPOrvaneNetlist*
         {
             if (token.isEmpty())
                 continue;
-            const auto driver = static_cast<unsigned int>(token.getIntValue());
+            const auto driver = static_cast<unsigned int>(XCheckedNumber::XreadInt(token));
             unsigned char* bytes = nullptr;
             unsigned int length = 0;
             // The engine keeps its driver cache under the device root, as the control panel

@@ -230,7 +230,10 @@ void XDravikDeviceProxyManager::XDeviceHeartBeatReceived(std::uint64_t id, bool&
     if (proxy == nullptr)
     {
         isNew = true;
-        reconnect = true;
+        // With the devices held at the bound, the information would make no proxy: a query
+        // would only leave a control connection and an update connection (two threads) open
+        // to a device nobody follows, one pair for every ID a peer cares to announce.
+        reconnect = xhasRoomForNewDeviceLocked();
         return;
     }
     isNew = false;
@@ -309,6 +312,12 @@ void XDravikDeviceProxyManager::XupdateDeviceOnlineCount(std::uint64_t id, unsig
     XDravikDeviceProxy::XcarryOutStatusWork(work, XProxyLifetime::XreachByLookUp<XDravikDeviceProxy>(instance, [this, key](Use& use) {
         xuseProxy(use, key);
     }));
+}
+
+bool XDravikDeviceProxyManager::XisDeviceFollowed(std::uint64_t id)
+{
+    const juce::ScopedLock lock(m_lock);
+    return m_proxiesByID[static_cast<long long>(id)] != nullptr;
 }
 
 void XDravikDeviceProxyManager::XDeviceLocalProgressUpdate(std::uint64_t id, bool started, bool finished,

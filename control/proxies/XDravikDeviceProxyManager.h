@@ -80,12 +80,16 @@ public:
     int XgetHeartbeatTimeCount() const;
 
     // ---- The service's calls ---------------------------------------------------------------------
+    /** A device without proxy is new and is queried, unless the manager holds the most devices
+        it may: then the query is not asked for, since its answer would make no proxy. */
     void XDeviceHeartBeatReceived(std::uint64_t id, bool& ignore, bool& isNew, bool& reconnect) override;
     void XNewDeviceHeartBeatReceived(std::uint64_t id, const juce::String& model, const juce::String& ip,
                                      const juce::String& gateway, const juce::String& mask, bool dhcp) override;
     void XUpdateDeviceIPConfigAfterFailed(std::uint64_t id, const juce::String& ip, const juce::String& gateway,
                                           const juce::String& mask, bool dhcp) override;
     void XupdateDeviceOnlineCount(std::uint64_t id, unsigned int statusFlags) override;
+    /** A device is followed while the manager holds a proxy for its ID. */
+    bool XisDeviceFollowed(std::uint64_t id) override;
     void XDeviceLocalProgressUpdate(std::uint64_t id, bool started, bool finished, const juce::String& text,
                                     double fraction) override;
     void XDeviceInfoReceived(std::uint64_t id, XDeviceID* identity, bool online, bool wanBased) override;

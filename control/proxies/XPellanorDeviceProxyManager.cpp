@@ -2,6 +2,7 @@
 
 #include "proxies/XDSPProxyManager.h"
 #include "proxies/XDravikDeviceProxy.h"
+#include "proxies/XProxyClock.h"
 #include "proxies/XProxyLifetime.h"
 #include "proxies/XProxyManagerSupport.h"
 
@@ -355,6 +356,7 @@ void XPellanorDeviceProxyManager::XDeviceHeartBeatReceived(uint64_t deviceID, ui
     const auto id = static_cast<long long>(deviceID);
     Use use;
     int missed = 0;
+    bool request = false;
     {
         const juce::ScopedLock lock(m_lock);
         auto* proxy = m_idIndex[id];
@@ -372,6 +374,10 @@ void XPellanorDeviceProxyManager::XDeviceHeartBeatReceived(uint64_t deviceID, ui
                 m_missedInfo.clear();
             missed = m_missedInfo[id] + 1;
             m_missedInfo.set(id, missed);
+            const bool due = missed <= C_missedInfoLoggedLimit ? isPowerOfTwo(missed) : missed % C_missedInfoLoggedLimit == 0;
+            // A request not sent for the bound is not owed: one sent in the same second asked
+            // every device, and the device's next due count asks again.
+            request = due && xtakeInfoRequestLocked();
         }
     }
 
@@ -382,18 +388,27 @@ void XPellanorDeviceProxyManager::XDeviceHeartBeatReceived(uint64_t deviceID, ui
         return;
     }
 
+    if (!request)
+        return;
     if (missed <= C_missedInfoLoggedLimit)
+        XLogger::Xlog(XLOG_ERROR, "XPellanorDeviceProxyManager::XDeviceHeartBeatReceived: *** Sending missed device info request!");
+    XPellanorService::XgetInstance()->XsendDeviceInfoRequest();
+}
+
+bool XPellanorDeviceProxyManager::xtakeInfoRequestLocked()
+{
+    const std::int64_t now = XProxyClock::XnowMs();
+    // A clock that went back starts a new window too.
+    if (!m_infoRequestWindowOpen || now - m_infoRequestWindowStart >= 1000 || now < m_infoRequestWindowStart)
     {
-        if (isPowerOfTwo(missed))
-        {
-            XLogger::Xlog(XLOG_ERROR, "XPellanorDeviceProxyManager::XDeviceHeartBeatReceived: *** Sending missed device info request!");
-            XPellanorService::XgetInstance()->XsendDeviceInfoRequest();
-        }
+        m_infoRequestWindowOpen = true;
+        m_infoRequestWindowStart = now;
+        m_infoRequestsInWindow = 0;
     }
-    else if (missed % C_missedInfoLoggedLimit == 0)
-    {
-        XPellanorService::XgetInstance()->XsendDeviceInfoRequest();
-    }
+    if (m_infoRequestsInWindow >= C_maxInfoRequestsPerSecond)
+        return false;
+    ++m_infoRequestsInWindow;
+    return true;
 }
 
 void XPellanorDeviceProxyManager::XDeviceLocalProgressUpdate(uint64_t deviceID, bool firstSegment, bool lastSegment,

@@ -32,6 +32,11 @@ public:
     /** Heartbeats of a device without proxy after which its information is asked for again:
         1, 2, 4 ... 128, then every 128th. */
     static constexpr int C_missedInfoLoggedLimit = 128;
+    /** The most of those requests sent in one second, whichever devices' heartbeats ask for
+        them. Each is a broadcast that every device answers, so one in a second serves every
+        device that came meanwhile; without a bound a peer announcing a new ID in every
+        datagram would have one broadcast sent for each. */
+    static constexpr int C_maxInfoRequestsPerSecond = 10;
 
     static XPellanorDeviceProxyManager* XgetInstance();
     /** Deletes the manager and every proxy it holds. */
@@ -110,6 +115,9 @@ private:
     bool xisIndexed(XPellanorDeviceProxy* proxy) const;
     /** Builds the proxy of the model; null (logged) when the model has none of this family. */
     XPellanorDeviceProxy* xcreateProxy(uint64_t deviceID, XDeviceID* identity);
+    /** Under m_lock: whether one more request for missed information may go now (counted when
+        it may). */
+    bool xtakeInfoRequestLocked();
     /** Tells the added listeners under the message-thread lock, while the proxy is still the
         device's; false when it was not told. */
     bool xtellAdded(long long deviceID, XPellanorDeviceProxy* proxy);
@@ -121,6 +129,11 @@ private:
     juce::HashMap<long long, XPellanorDeviceProxy*, IDHash> m_idIndex { 101 };
     juce::HashMap<int, XPellanorDeviceProxy*> m_nameIndex { 101 };
     juce::HashMap<long long, int, IDHash> m_missedInfo { 101 };
+    /** The requests for missed information sent in the second that began at the window's start
+        (XProxyClock), under m_lock. */
+    std::int64_t m_infoRequestWindowStart = 0;
+    int m_infoRequestsInWindow = 0;
+    bool m_infoRequestWindowOpen = false;
     XConcurrentListenerList<XProxyListener> m_addedListeners;
     XConcurrentListenerList<XProxyListener> m_removedListeners;
 };

@@ -6,6 +6,7 @@
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XDravikDeviceDefinition.h"
 #include "foundation/XLogger.h"
+#include "foundation/XMessageThreadLock.h"
 #include "identity/XDeviceID.h"
 
 #include <juce_events/juce_events.h>
@@ -66,8 +67,8 @@ bool XunderMessageLock(Fn&& fn)
 {
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return false;
-    const juce::MessageManagerLock lock(juce::Thread::getCurrentThread());
-    if (!lock.lockWasGained())
+    const XMessageThreadLock lock(juce::Thread::getCurrentThread());
+    if (!lock.XlockWasGained())
         return false;
     fn();
     return true;
@@ -100,28 +101,30 @@ public:
         bool gained = false;
         // A wait may end without the lock for an abort that no longer holds: it is asked again.
         while (!m_aborted.load() && (thread == nullptr || !thread->threadShouldExit()))
-            if ((gained = m_lock.tryEnter()))
+            if ((gained = m_lease.XgetLock().tryEnter()))
                 break;
         if (thread != nullptr)
             thread->removeListener(this);
         if (!gained)
             return m_aborted.load() ? Outcome::Aborted : Outcome::Stopping;
         fn();
-        m_lock.exit();
+        m_lease.XgetLock().exit();
         return Outcome::Ran;
     }
 
     void XabortWaits()
     {
         m_aborted = true;
-        m_lock.abort();
+        m_lease.XgetLock().abort();
     }
     void XallowWaits() { m_aborted = false; }
 
 private:
-    void exitSignalSent() override { m_lock.abort(); }
+    void exitSignalSent() override { m_lease.XgetLock().abort(); }
 
-    juce::MessageManager::Lock m_lock;
+    /** Kept in the pool, not destroyed with this object: the message thread may still be
+        signalling it for the last use (XMessageThreadLock.h). */
+    XMessageLockLease m_lease;
     std::atomic<bool> m_aborted { false };
 };
 

@@ -281,6 +281,11 @@ protected:
     {
         return m_deviceBound.XadmitLocked(juce::jmax(m_proxiesByID.size(), m_proxiesByName.size()), manager, id);
     }
+    /** Under the lock: whether a new device would be admitted now (nothing logged). */
+    bool xhasRoomForNewDeviceLocked() const
+    {
+        return juce::jmax(m_proxiesByID.size(), m_proxiesByName.size()) < m_deviceBound.XgetBound();
+    }
     /** The most devices held (at least 1). */
     void xsetDeviceBound(int bound)
     {

@@ -1,5 +1,6 @@
 #include "definition/XObjectDefinition.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 
@@ -52,7 +53,7 @@ unsigned int XObjectDefinition::XloadXML(const juce::XmlElement* element)
     }
 
     // Read through 64 bits so that IDs above the largest signed 32-bit value keep their value.
-    m_definitionID = static_cast<unsigned int>(element->getStringAttribute("ID").getLargeIntValue());
+    m_definitionID = static_cast<unsigned int>(XCheckedNumber::XreadInt64(element->getStringAttribute("ID")));
     if (m_definitionID == 0 && ! m_zeroIDAllowed)
     {
         XLogger::Xlog(XLOG_ERROR, "XObjectDeifnition->XloadXML: Cannot find definition ID. Definition Skipped!");

@@ -79,13 +79,44 @@ bool xexponentOverflows(Pointer& text, bool& negative, bool& negativeExponent) n
     return significant >= 10;
 }
 
+/** The C library's strtoll of the text in base 10, without endptr: white space skipped as
+    isspace skips it in the "C" locale, an optional sign, the digits; beyond the range its
+    nearest end. Gathered as an unsigned magnitude, so that no step overflows. */
+juce::int64 xreadDecimal(const juce::String& text) noexcept
+{
+    const char* p = text.toRawUTF8();
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    const bool negative = *p == '-';
+    if (negative || *p == '+')
+        ++p;
+    constexpr juce::uint64 C_maxPositive = static_cast<juce::uint64>(std::numeric_limits<juce::int64>::max());
+    const juce::uint64 limit = negative ? C_maxPositive + 1 : C_maxPositive;
+    juce::uint64 magnitude = 0;
+    bool beyond = false;
+    for (; *p >= '0' && *p <= '9'; ++p)
+    {
+        const auto digit = static_cast<juce::uint64>(*p - '0');
+        if (beyond || magnitude > (limit - digit) / 10)
+            beyond = true;
+        else
+            magnitude = magnitude * 10 + digit;
+    }
+    if (beyond)
+        magnitude = limit;
+    if (! negative)
+        return static_cast<juce::int64>(magnitude);
+    // -(2^63) has no positive counterpart: it is made from the one above it.
+    return magnitude == 0 ? 0 : -static_cast<juce::int64>(magnitude - 1) - 1;
+}
+
 /** Whether the number JUCE's JSON reader reads at text (text at the character after the
     optional "-" and the blanks after it, which JUCE takes as the first digit whatever it is)
     stays within what it reads without overflow; text is left after the number. */
 bool xjsonNumberIsDefined(Pointer& text) noexcept
 {
     if (text.isEmpty())
-        return true; // JUCE's reading fails there
+        return true; // JUCE's reading stops there (a "-" before the end is refused apart)
     const Pointer start = text;
     // JUCE's own steps: the first character minus '0', then each digit after it.
     juce::int64 value = static_cast<juce::int64>(text.getAndAdvance()) - '0';
@@ -129,6 +160,15 @@ int XsaturatedInt(double value) noexcept
     return value > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
 }
 
+int XclampedInt(juce::int64 value) noexcept
+{
+    if (value > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (value < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
 juce::int64 XsaturatedDecimal64(const juce::String& text) noexcept
 {
     auto p = text.getCharPointer();
@@ -150,6 +190,37 @@ juce::int64 XsaturatedDecimal64(const juce::String& text) noexcept
         return magnitude == C_maxPositive + 1 ? std::numeric_limits<juce::int64>::min()
                                               : -static_cast<juce::int64>(magnitude);
     return static_cast<juce::int64>(magnitude);
+}
+
+int XreadInt(const juce::String& text) noexcept
+{
+    // The low 32 bits as two's complement, by steps the language defines whatever they hold.
+    const auto low = static_cast<juce::uint32>(static_cast<juce::uint64>(xreadDecimal(text)));
+    constexpr juce::uint32 C_maxPositive = static_cast<juce::uint32>(std::numeric_limits<int>::max());
+    if (low <= C_maxPositive)
+        return static_cast<int>(low);
+    return -static_cast<int>(std::numeric_limits<juce::uint32>::max() - low) - 1;
+}
+
+juce::int64 XreadInt64(const juce::String& text) noexcept
+{
+    return xreadDecimal(text);
+}
+
+int XreadIntAttribute(const juce::XmlElement& element, juce::StringRef name, int fallback) noexcept
+{
+    if (! element.hasAttribute(name))
+        return fallback;
+    return XreadInt(element.getStringAttribute(name));
+}
+
+int XintOf(const juce::var& value) noexcept
+{
+    if (value.isString())
+        return XreadInt(value.toString());
+    if (value.isDouble())
+        return XsaturatedInt(static_cast<double>(value));
+    return static_cast<int>(value);
 }
 
 double XreadDouble(const juce::String& text) noexcept
@@ -187,7 +258,12 @@ juce::Result XparseJSON(const juce::String& text, juce::var& result)
     // (it reads nothing after it, nor anything when the text begins otherwise), outside the
     // quoted texts (in double or single quotes, a backslash taking the character after it),
     // at a digit or after a "-" and the blanks after it. Where JUCE stops earlier at a syntax
-    // error, the text fails either way.
+    // error, the text fails either way. The brackets outside the quoted texts are the levels
+    // JUCE's reader goes down, each a call within the one before, as far as it reads.
+    auto refuse = [&result](const char* reason) {
+        result = juce::var();
+        return juce::Result::fail(reason);
+    };
     auto p = text.getCharPointer().findEndOfWhitespace();
     if (*p != '{' && *p != '[')
         return juce::JSON::parse(text, result);
@@ -216,18 +292,24 @@ juce::Result XparseJSON(const juce::String& text, juce::var& result)
             continue;
         }
         if (c == '{' || c == '[')
-            ++depth;
+        {
+            if (++depth > C_maxJSONDepth)
+                return refuse("nested deeper than the levels JSON texts are read to");
+        }
         else if ((c == '}' || c == ']') && --depth == 0)
             break;
         if (c == '-' || (c >= '0' && c <= '9'))
         {
             if (c == '-')
-                p = (p + 1).findEndOfWhitespace();
-            if (! xjsonNumberIsDefined(p))
             {
-                result = juce::var();
-                return juce::Result::fail("a number beyond the range JSON numbers are read in");
+                // JUCE takes the character after a "-" and its blanks as the number's first
+                // digit and reads on after it: at the end of the text, past the terminator.
+                p = (p + 1).findEndOfWhitespace();
+                if (p.isEmpty())
+                    return refuse("a \"-\" without a number at the end of the text");
             }
+            if (! xjsonNumberIsDefined(p))
+                return refuse("a number beyond the range JSON numbers are read in");
             continue;
         }
         ++p;

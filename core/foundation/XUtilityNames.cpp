@@ -2,6 +2,7 @@
 // subscriptions and action events, firmware version comparison, clock agreement, signed text
 // files and simple passwords. Names and versions come from peers and files, so every rule
 // answers false or empty for text it cannot read, never more.
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XUtility.h"
 
 namespace
@@ -29,19 +30,19 @@ Version readVersion(const juce::String& text)
     const int first = text.indexOfAnyOf(separators);
     if (first < 0)
     {
-        v.major = text.getIntValue();
+        v.major = XCheckedNumber::XreadInt(text);
         return v;
     }
-    v.major = text.substring(0, first).getIntValue();
+    v.major = XCheckedNumber::XreadInt(text.substring(0, first));
     const int second = text.indexOfAnyOf(separators, first + 1);
     if (second < 0)
     {
-        v.minor = text.substring(first + 1).getIntValue();
+        v.minor = XCheckedNumber::XreadInt(text.substring(first + 1));
         return v;
     }
-    v.minor = text.substring(first + 1, second).getIntValue();
+    v.minor = XCheckedNumber::XreadInt(text.substring(first + 1, second));
     const int third = text.indexOfAnyOf(separators, second + 1);
-    v.build = (third < 0 ? text.substring(second + 1) : text.substring(second + 1, third)).getIntValue();
+    v.build = XCheckedNumber::XreadInt(third < 0 ? text.substring(second + 1) : text.substring(second + 1, third));
     return v;
 }
 
@@ -131,7 +132,7 @@ void XUtility::XbreakActionEventString(const juce::String& eventText, juce::Stri
         return;
     }
     actionName = eventText.substring(0, at);
-    number = eventText.substring(at + 1).getIntValue();
+    number = XCheckedNumber::XreadInt(eventText.substring(at + 1));
 }
 
 bool XUtility::XcheckDeviceVersion(const juce::String& requiredVersion, const juce::String& actualVersion)

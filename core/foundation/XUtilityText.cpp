@@ -244,7 +244,7 @@ void XUtility::XconvertStringToVarDataValue(juce::var& value, OrvaneValueDataTyp
 {
     switch (type)
     {
-        case OrvaneValueDataTypeInteger: value = text.getIntValue(); break;
+        case OrvaneValueDataTypeInteger: value = XCheckedNumber::XreadInt(text); break;
         case OrvaneValueDataTypeBool:    value = (text == C_string1); break;
         case OrvaneValueDataTypeDouble:  value = XCheckedNumber::XreadDouble(text); break;
         case OrvaneValueDataTypeString:  value = text; break;
@@ -511,7 +511,7 @@ bool XUtility::XdecodeBase64MemoryBlock(const juce::String& text, juce::MemoryBl
     const int dot = text.indexOfChar('.');
     if (dot < 0)
         return false;
-    const int count = text.substring(0, dot).getIntValue();
+    const int count = XCheckedNumber::XreadInt(text.substring(0, dot));
     if (count < 0 || count > text.length())
     {
         XLogger::Xlog(XLOG_ERROR, count < 0 ? "XUtility::XdecodeBase64MemoryBlock: negative byte count"

@@ -6,10 +6,12 @@
 #include <libxml/dict.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/valid.h>
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <strings.h>
@@ -54,6 +57,278 @@ bool hasLongCharacterReference(const char* text, size_t length)
     }
     return false;
 }
+
+/** What the start tags of a text hold, counted from its bytes before libxml2 reads any, as
+    libxml2 will read them: outside comments, CDATA sections, processing instructions and
+    declarations, each start tag is an element, and each '=' outside its quoted values an
+    attribute, since a start tag holds one between each attribute's name and value and nowhere
+    else. Where the text is not well-formed, libxml2 stops at the first fault, and up to there
+    the counts are those of what it reads. */
+struct XMarkupCounts
+{
+    size_t elements = 0;
+    size_t attributes = 0; // of all elements together
+    size_t most = 0;       // on one element
+    size_t namespaces = 0; // attributes named "xmlns" or "xmlns:..."
+};
+
+/** Past the first closing run of bytes from p, or the end. */
+const char* pastClosing(const char* p, const char* end, const char* closing, size_t closingLength)
+{
+    const auto* found = static_cast<const char*>(memmem(p, static_cast<size_t>(end - p), closing, closingLength));
+    return found != nullptr ? found + closingLength : end;
+}
+
+bool isNamespaceDeclaration(const char* name, const char* end)
+{
+    const auto length = static_cast<size_t>(end - name);
+    return length >= 5 && std::memcmp(name, "xmlns", 5) == 0 && (length == 5 || name[5] == ':');
+}
+
+XMarkupCounts countMarkup(const char* text, size_t length)
+{
+    const char* const end = text + length;
+    XMarkupCounts counts;
+    const char* p = text;
+    while ((p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)))) != nullptr)
+    {
+        const auto left = static_cast<size_t>(end - p);
+        if (left >= 4 && std::memcmp(p, "<!--", 4) == 0)
+        {
+            p = pastClosing(p + 4, end, "-->", 3);
+            continue;
+        }
+        if (left >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0)
+        {
+            p = pastClosing(p + 9, end, "]]>", 3);
+            continue;
+        }
+        if (left >= 2 && p[1] == '?')
+        {
+            p = pastClosing(p + 2, end, "?>", 2);
+            continue;
+        }
+        if (left >= 2 && p[1] == '/')
+        {
+            p += 2;
+            continue;
+        }
+        // A declaration (the document type's, or one of those inside it) ends at its '>', its
+        // literals passed over whole (an entity's text is counted when it is declared); the
+        // document type's ends at the '<' of the first declaration inside it, which is read
+        // on its own.
+        const bool declaration = left >= 2 && p[1] == '!';
+        size_t attributes = 0;
+        const char* name = nullptr; // the last name of the tag, up to nameEnd
+        const char* nameEnd = nullptr;
+        bool inName = false;
+        const char* q = p + 1;
+        while (q < end)
+        {
+            const char c = *q;
+            if (c == '"' || c == '\'')
+            {
+                const auto* close = static_cast<const char*>(std::memchr(q + 1, c, static_cast<size_t>(end - q - 1)));
+                q = close != nullptr ? close + 1 : end;
+                name = nullptr;
+                inName = false;
+                continue;
+            }
+            if (c == '>')
+            {
+                ++q;
+                break;
+            }
+            if (c == '<')
+                break;
+            if (c == '=')
+            {
+                ++attributes;
+                if (!declaration && name != nullptr && isNamespaceDeclaration(name, nameEnd))
+                    ++counts.namespaces;
+                name = nullptr;
+                inName = false;
+            }
+            else if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            {
+                inName = false;
+            }
+            else
+            {
+                if (!inName)
+                    name = q;
+                inName = true;
+                nameEnd = q + 1;
+            }
+            ++q;
+        }
+        p = q;
+        if (declaration)
+            continue;
+        ++counts.elements;
+        counts.attributes += attributes;
+        counts.most = std::max(counts.most, attributes);
+    }
+    return counts;
+}
+
+/** Whether libxml2, reading a text in this encoding, finds its markup in bytes that stand for
+    themselves: ASCII, the encodings of one byte per character that extend it, and those whose
+    further bytes of a character all lie above the quotes, '<', '=' and '>' (Shift_JIS, EUC,
+    Big5, GB). In the others (UTF-16, UTF-32, EBCDIC, UTF-7, ISO-2022) the bytes of a
+    character can read as a quote or an equals sign, and countMarkup would not count what
+    libxml2 reads. */
+bool isReadByteForByte(const char* encoding)
+{
+    if (encoding == nullptr)
+        return false;
+    std::string plain;
+    for (const char* p = encoding; *p != 0; ++p)
+        if (*p != '-' && *p != '_' && *p != ' ')
+            plain += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    static constexpr std::string_view C_byteForByte[] = { "UTF8", "ASCII", "USASCII", "ISO8859", "ISOLATIN", "LATIN", "WINDOWS125",
+                                                          "CP125", "KOI8", "SHIFTJIS", "SJIS", "EUC", "BIG5", "GB" };
+    return std::any_of(std::begin(C_byteForByte), std::end(C_byteForByte),
+                       [&plain](std::string_view prefix) { return plain.compare(0, prefix.size(), prefix) == 0; });
+}
+
+/** Past the XML declaration at the start of the text (after a byte-order mark of UTF-8), or
+    null when the text does not start with one that ends. */
+const char* pastXmlDeclaration(const char* text, size_t length)
+{
+    const char* p = text;
+    if (length >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+        p += 3;
+    const auto left = static_cast<size_t>(text + length - p);
+    if (left < 5 || std::memcmp(p, "<?xml", 5) != 0)
+        return nullptr;
+    const auto* close = static_cast<const char*>(memmem(p + 5, left - 5, "?>", 2));
+    return close != nullptr ? close + 2 : nullptr;
+}
+
+/** The refusal of a document with an element of more attributes than taken. */
+juce::String tooManyAttributes()
+{
+    return "has an element with more than " + juce::String(XXMLTreeReader::C_maxAttributes) + " attributes";
+}
+
+juce::String tooManyNamespaces()
+{
+    return "has more than " + juce::String(XXMLTreeReader::C_maxNamespaceDeclarations) + " namespace declarations";
+}
+
+/** Bounds on what libxml2 itself spends on a document, for what its type declaration brings:
+    the elements of an entity's text (read at each of its references), and the attributes an
+    attribute-list declaration gives every element of its name that does not have them. libxml2
+    compares each attribute of an element with all those before it and each default with all
+    attributes of the element, and looks each namespace prefix up among all namespaces in scope:
+    per element that is the square of its attributes, and for all elements the defaults of an
+    element times all elements. Checked as the declarations are read and before the first
+    element is, so that a document is stopped before that work is done. */
+class XParserWork
+{
+public:
+    /** With what the text itself holds, and how many entity references it makes at most. For
+        a parse that builds libxml2's tree, whose type declaration libxml2 also builds, the
+        attribute-list declarations cost more (see attributeDeclared). */
+    XParserWork(const XMarkupCounts& text, size_t references, bool treeBuilt)
+        : m_text(text), m_references(references), m_treeBuilt(treeBuilt), m_namespaces(text.namespaces)
+    {
+    }
+
+    XParserWork(const XParserWork&) = delete;
+    XParserWork& operator=(const XParserWork&) = delete;
+
+    /** Why the document is refused; empty while it is not. */
+    const juce::String& refusal() const { return m_refusal; }
+
+    /** An entity declared, with its replacement text: false when its elements hold more than
+        the bounds take. */
+    bool entityDeclared(int type, const xmlChar* content)
+    {
+        if (type != XML_INTERNAL_GENERAL_ENTITY || content == nullptr)
+            return true;
+        const XMarkupCounts counts = countMarkup(reinterpret_cast<const char*>(content), std::strlen(reinterpret_cast<const char*>(content)));
+        if (counts.most > XXMLTreeReader::C_maxAttributes)
+            return refuse(tooManyAttributes());
+        m_entityElements += counts.elements;
+        m_entityAttributes += counts.attributes;
+        m_namespaces += counts.namespaces;
+        if (m_namespaces > XXMLTreeReader::C_maxNamespaceDeclarations)
+            return refuse(tooManyNamespaces());
+        return true;
+    }
+
+    /** An attribute declared for an element: false when the bounds are passed. A default is
+        given to every element of that name; a namespace declaration by default may stand on
+        every level of the elements, so it counts as many times as elements may nest. Where
+        libxml2 builds the declarations, it walks all attributes declared for the element for
+        each one it adds, and for each further ID attribute of an element it reports every one
+        before on the standard error stream, whatever the options say. */
+    bool attributeDeclared(const xmlChar* element, const xmlChar* name, int type, int def, const xmlChar* defaultValue)
+    {
+        Declared& declared = m_declared[std::string(element != nullptr ? reinterpret_cast<const char*>(element) : "")];
+        ++declared.attributes;
+        if (m_treeBuilt && declared.attributes > static_cast<size_t>(XXMLTreeReader::C_maxAttributes))
+            return refuse(tooManyAttributes());
+        if (m_treeBuilt && type == XML_ATTRIBUTE_ID && ++declared.ids > 1)
+            return refuse("declares more than one ID attribute for an element");
+        if (defaultValue == nullptr || def == XML_ATTRIBUTE_IMPLIED || def == XML_ATTRIBUTE_REQUIRED)
+            return true;
+        if (++declared.defaults > static_cast<size_t>(XXMLTreeReader::C_maxAttributes))
+            return refuse(tooManyAttributes());
+        m_mostDefaults = std::max(m_mostDefaults, declared.defaults);
+        const char* text = name != nullptr ? reinterpret_cast<const char*>(name) : "";
+        if (isNamespaceDeclaration(text, text + std::strlen(text)))
+        {
+            m_namespaces += static_cast<size_t>(XXMLTreeReader::C_maxElementDepth);
+            if (m_namespaces > XXMLTreeReader::C_maxNamespaceDeclarations)
+                return refuse(tooManyNamespaces());
+        }
+        return true;
+    }
+
+    /** Before the first element is read: false when the attribute defaults would cost more
+        than C_maxAttributeDefaultWork for the elements the document may come to hold (those of
+        the text, and those of the entities at each reference). */
+    bool elementsBegin()
+    {
+        if (m_mostDefaults == 0)
+            return true;
+        const double readings = static_cast<double>(m_references) + 1;
+        const double elements = static_cast<double>(m_text.elements) + static_cast<double>(m_entityElements) * readings;
+        const double attributes = static_cast<double>(m_text.attributes) + static_cast<double>(m_entityAttributes) * readings;
+        const double defaults = static_cast<double>(m_mostDefaults);
+        if (defaults * (attributes + elements * defaults) > XXMLTreeReader::C_maxAttributeDefaultWork)
+            return refuse("has too many attribute defaults for the number of its elements");
+        return true;
+    }
+
+private:
+    struct Declared
+    {
+        size_t attributes = 0;
+        size_t defaults = 0;
+        size_t ids = 0;
+    };
+
+    bool refuse(const juce::String& reason)
+    {
+        if (m_refusal.isEmpty())
+            m_refusal = reason;
+        return false;
+    }
+
+    const XMarkupCounts m_text;
+    const size_t m_references;
+    const bool m_treeBuilt;
+    size_t m_namespaces;
+    size_t m_entityElements = 0;
+    size_t m_entityAttributes = 0;
+    size_t m_mostDefaults = 0;
+    std::unordered_map<std::string, Declared> m_declared;
+    juce::String m_refusal;
+};
 
 /** A name as JUCE's parser reads it: ASCII letters, digits, '_', '-' and '.'. A colon would
     make a prefix, which libxml2 splits off and JUCE keeps; a character outside ASCII is a
@@ -234,23 +509,16 @@ public:
         if (prefix != nullptr || namespaceCount != 0 || defaultedCount != 0)
             return abandon();
         const XNameTable::Entry& tag = m_names.lookUp(localName);
-        if (!tag.plain || !rawTagIsSafe(tag, attributeCount))
+        const char* open = nullptr;
+        const char* tagEnd = nullptr;
+        if (!tag.plain || !rawTag(tag, open, tagEnd) || !rawTagIsSafe(open + 1 + tag.length, tagEnd, attributeCount))
             return abandon();
 
-        auto element = std::make_unique<juce::XmlElement>(tag.name);
-        for (int i = 0; i < attributeCount; ++i)
-        {
-            const xmlChar* const* attribute = attributes + 5 * i; // name, prefix, URI, value, end of value
-            if (attribute[1] != nullptr)
-                return abandon();
-            const XNameTable::Entry& name = m_names.lookUp(attribute[0]);
-            if (!name.plain)
-                return abandon();
-            const juce::String* value = valueOf(reinterpret_cast<const char*>(attribute[3]), reinterpret_cast<const char*>(attribute[4]));
-            if (value == nullptr)
-                return abandon();
-            element->setAttribute(name.name, *value);
-        }
+        std::unique_ptr<juce::XmlElement> element = attributeCount > C_attributesSetOneByOne
+                                                        ? madeByJuce(open, tagEnd, tag, attributeCount)
+                                                        : madeOneByOne(tag, attributeCount, attributes);
+        if (element == nullptr)
+            return abandon();
 
         juce::XmlElement* made = element.get();
         if (m_open.empty())
@@ -326,29 +594,72 @@ private:
         return &m_decoded;
     }
 
-    /** True when the start tag's own bytes, still in libxml2's buffer, hold the given number of
-        attribute values and no tab, carriage return or line feed inside any of them. libxml2
-        reports a value with those as blanks, JUCE keeps them: files written by this system
-        hold raw line feeds in values of texts that had one. Until the tag's attributes are
-        handed over, libxml2 keeps the whole tag in its buffer; the tag runs from its '<' (the
-        last one before the parser's position, as '<' cannot stand inside a tag) to that
-        position. Anything unexpected counts as unsafe. */
-    bool rawTagIsSafe(const XNameTable::Entry& tag, int attributeCount) const
+    /** The element with the attributes libxml2 handed over, set one by one; null where the
+        names or values could come out otherwise than in JUCE's tree. */
+    std::unique_ptr<juce::XmlElement> madeOneByOne(const XNameTable::Entry& tag, int attributeCount, const xmlChar** attributes)
+    {
+        auto element = std::make_unique<juce::XmlElement>(tag.name);
+        for (int i = 0; i < attributeCount; ++i)
+        {
+            const xmlChar* const* attribute = attributes + 5 * i; // name, prefix, URI, value, end of value
+            if (attribute[1] != nullptr)
+                return nullptr;
+            const XNameTable::Entry& name = m_names.lookUp(attribute[0]);
+            if (!name.plain)
+                return nullptr;
+            const juce::String* value = valueOf(reinterpret_cast<const char*>(attribute[3]), reinterpret_cast<const char*>(attribute[4]));
+            if (value == nullptr)
+                return nullptr;
+            element->setAttribute(name.name, *value);
+        }
+        return element;
+    }
+
+    /** juce::XmlElement::setAttribute walks the attributes set before for one of the same name,
+        so that setting them one by one takes time of the square of their number; JUCE's parser
+        appends them to the list. Past this many, where the walks would cost more than that
+        parser's reading of the tag, the element is made by that parser. */
+    static constexpr int C_attributesSetOneByOne = 256;
+
+    /** The element JUCE's parser makes of the start tag's own bytes: the tree JUCE makes of the
+        document holds the same element (its children come after). Null when it is not the
+        element libxml2 reported. */
+    static std::unique_ptr<juce::XmlElement> madeByJuce(const char* open, const char* end, const XNameTable::Entry& tag, int attributeCount)
+    {
+        std::string bytes(open, end);
+        bytes += "/>";
+        juce::XmlDocument document(juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size())));
+        std::unique_ptr<juce::XmlElement> element = document.getDocumentElement();
+        if (element == nullptr || element->getTagName() != tag.name.toString() || element->getNumAttributes() != attributeCount)
+            return nullptr;
+        return element;
+    }
+
+    /** Where the start tag's own bytes stand in libxml2's buffer: until the tag's attributes are
+        handed over, libxml2 keeps the whole tag there; it runs from its '<' (the last one before
+        the parser's position, as '<' cannot stand inside a tag) to that position, which is at
+        the tag's closing "/>" or ">". False when the bytes there are not the tag's. */
+    bool rawTag(const XNameTable::Entry& tag, const char*& open, const char*& end) const
     {
         const xmlParserInputPtr input = m_context->input;
         if (input == nullptr || input->base == nullptr || input->cur == nullptr || input->cur < input->base)
             return false;
         const auto* base = reinterpret_cast<const char*>(input->base);
-        const auto* end = reinterpret_cast<const char*>(input->cur);
-        const auto* open = static_cast<const char*>(memrchr(base, '<', static_cast<size_t>(end - base)));
+        end = reinterpret_cast<const char*>(input->cur);
+        open = static_cast<const char*>(memrchr(base, '<', static_cast<size_t>(end - base)));
         if (open == nullptr || static_cast<size_t>(end - open) < tag.length + 1
             || std::memcmp(open + 1, tag.key, tag.length) != 0)
             return false;
-
         const char* p = open + 1 + tag.length;
-        if (p < end && !(*p == ' ' || *p == '\n' || *p == '\t' || *p == '\r'))
-            return false; // the name in the buffer goes on: another element's
+        return p == end || *p == ' ' || *p == '\n' || *p == '\t' || *p == '\r'; // else the name goes on: another element's
+    }
 
+    /** True when the start tag's bytes after its name hold the given number of attribute
+        values and no tab, carriage return or line feed inside any of them. libxml2 reports a
+        value with those as blanks, JUCE keeps them: files written by this system hold raw line
+        feeds in values of texts that had one. Anything unexpected counts as unsafe. */
+    static bool rawTagIsSafe(const char* p, const char* end, int attributeCount)
+    {
         // Most tags are one line with values in double quotes: then the values are half the
         // double quotes, and no value can hold a tab or a line end.
         const TagBytes bytes = countTagBytes(p, end);
@@ -431,11 +742,13 @@ private:
     so a document nested deeper than the limit is stopped here, before any tree is made. The
     content of an entity comes as elements of its own parse (another context), once, at the
     first reference; JUCE's parser puts those elements wherever the entity is referenced, so
-    the deepest entity content counts on top of the deepest element of the document. */
+    the deepest entity content counts on top of the deepest element of the document. The
+    declarations of entities and attributes, and the start of the elements, go through the
+    bounds of XParserWork. */
 class XParseState
 {
 public:
-    explicit XParseState(xmlParserCtxtPtr document) : m_document(document) {}
+    XParseState(xmlParserCtxtPtr document, XParserWork& work) : m_document(document), m_work(work) {}
 
     XParseState(const XParseState&) = delete;
     XParseState& operator=(const XParseState&) = delete;
@@ -449,16 +762,20 @@ public:
     {
         XParseState& state = of(context);
         const bool inDocument = context == state.m_document;
+        if (inDocument && !state.m_begun)
+        {
+            // All declarations are read by now, and only this element's own attributes.
+            state.m_begun = true;
+            if (!state.m_work.elementsBegin())
+                return state.stop(context);
+        }
         int& depth = inDocument ? state.m_depth : state.m_entityDepth;
         int& deepest = inDocument ? state.m_deepest : state.m_deepestEntity;
         deepest = std::max(deepest, ++depth);
         if (state.m_deepest + state.m_deepestEntity > XXMLTreeReader::C_maxElementDepth)
         {
             state.m_tooDeep = true;
-            xmlStopParser(state.m_document);
-            if (!inDocument)
-                xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
-            return;
+            return state.stop(context);
         }
         if (inDocument && state.m_builder != nullptr)
             state.m_builder->start(localName, prefix, namespaceCount, attributeCount, defaultedCount, attributes);
@@ -487,12 +804,44 @@ public:
             state.m_builder->abandon();
     }
 
+    /** Entities are declared as usual once the bounds have taken their text. */
+    static void entityDecl(void* context, const xmlChar* name, int type, const xmlChar* publicId, const xmlChar* systemId, xmlChar* content)
+    {
+        XParseState& state = of(context);
+        if (!state.m_work.entityDeclared(type, content))
+            return state.stop(context);
+        xmlSAX2EntityDecl(context, name, type, publicId, systemId, content);
+    }
+
+    /** Attribute declarations are counted, not built: no pass reads them from the tree, and
+        libxml2's building of them costs time of its own (see XParserWork). The parser keeps
+        what it needs of them (the defaults, the types that change how values are read) apart
+        from the tree. */
+    static void attributeDecl(void* context, const xmlChar* element, const xmlChar* name, int type, int def, const xmlChar* defaultValue,
+                              xmlEnumerationPtr values)
+    {
+        xmlFreeEnumeration(values);
+        XParseState& state = of(context);
+        if (!state.m_work.attributeDeclared(element, name, type, def, defaultValue))
+            state.stop(context);
+    }
+
 private:
+    /** Ends the parse of the document, and of the entity's text whose context this is. */
+    void stop(void* context)
+    {
+        xmlStopParser(m_document);
+        if (context != m_document)
+            xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
+    }
+
     // The context of the document or of an entity's content: both carry the state.
     static XParseState& of(void* context) { return *static_cast<XParseState*>(static_cast<xmlParserCtxtPtr>(context)->_private); }
 
     xmlParserCtxtPtr m_document;
+    XParserWork& m_work;
     XTreeBuilder* m_builder = nullptr;
+    bool m_begun = false; // the first element of the document is reached
     int m_depth = 0;
     int m_deepest = 0;
     int m_entityDepth = 0;
@@ -605,40 +954,42 @@ double entityExpansionWork(const XJuceTypeDeclaration& declaration, size_t lookU
 }
 } // namespace
 
-bool XXMLTreeReader::XcheckDocument(const void* bytes, size_t length, juce::String& error, std::unique_ptr<juce::XmlElement>* tree)
+namespace
 {
-    error.clear();
-    if (tree != nullptr)
-        tree->reset();
-    if (bytes == nullptr || length == 0)
-    {
-        error = "no content";
-        return false;
-    }
-    if (length > static_cast<size_t>(INT_MAX))
-    {
-        error = "too large";
-        return false;
-    }
+/** For whom the pass checks a document: for JUCE's parser, which reads it after the pass or
+    takes the pass's tree, or for a parse of libxml2 that builds its own tree from the same
+    bytes, for which only libxml2's own work is bounded. */
+enum class XReader
+{
+    juce,
+    libxml2Tree
+};
 
+/** The checking pass of XcheckDocument and XcheckParserWork over bytes that are not empty
+    and no longer than INT_MAX. */
+bool checkingPass(const char* text, size_t length, XReader reader, juce::String& error, std::unique_ptr<juce::XmlElement>* tree)
+{
     // Once, before any thread parses: libxml2 sets up its global state here.
     static std::once_flag initialised;
     std::call_once(initialised, [] { xmlInitParser(); });
 
-    const auto* text = static_cast<const char*>(bytes);
+    const bool forJuce = reader == XReader::juce;
 
     // For every entity reference JUCE's parser walks the document's type declaration: the
     // time would grow with both without bound. That is told from the text alone, before
     // libxml2 spends time on references that would be refused anyway.
     const XJuceTypeDeclaration declaration = juceTypeDeclaration(text, length);
-    if (!declaration.ampersand && declaration.length != 0
-        && entityExpansionWork(declaration, entityLookUps(text, length)) > C_maxEntityExpansionWork)
+    static constexpr char C_doctype[] = "<!DOCTYPE";
+    const bool typeDeclared = memmem(text, length, C_doctype, sizeof C_doctype - 1) != nullptr;
+    const size_t references = typeDeclared ? entityLookUps(text, length) : 0;
+    if (forJuce && !declaration.ampersand && declaration.length != 0
+        && entityExpansionWork(declaration, references) > XXMLTreeReader::C_maxEntityExpansionWork)
     {
         error = "has too many entity references for the length of its document type declaration";
         return false;
     }
 
-    const bool building = tree != nullptr && !hasLongCharacterReference(text, length);
+    const bool building = forJuce && tree != nullptr && !hasLongCharacterReference(text, length);
 
     // Fed in pieces: as libxml2's buffer moves on with the pieces, a document of any length up
     // to the callers' limits stays within its look-up limits (a whole document in memory is
@@ -647,7 +998,8 @@ bool XXMLTreeReader::XcheckDocument(const void* bytes, size_t length, juce::Stri
     // or DTD is fetched from elsewhere, and XML_PARSE_NONET shuts out the network besides.
     // Messages go to error, not to the standard error stream.
     // The document and its type declaration are made as usual (an entity the declaration
-    // names is declared); of the content only the element tree is kept, when one is wanted.
+    // names is declared, attribute declarations are counted); of the content only the element
+    // tree is kept, when one is wanted.
     xmlSAXHandler handler;
     xmlSAXVersion(&handler, 2);
     // The elements are followed in every pass, for their depth.
@@ -656,6 +1008,8 @@ bool XXMLTreeReader::XcheckDocument(const void* bytes, size_t length, juce::Stri
     handler.characters = building ? &XParseState::characters : nullptr;
     handler.ignorableWhitespace = handler.characters;
     handler.cdataBlock = building ? &XParseState::cdataBlock : nullptr;
+    handler.entityDecl = &XParseState::entityDecl;
+    handler.attributeDecl = &XParseState::attributeDecl;
     handler.comment = nullptr;
     handler.processingInstruction = nullptr;
     handler.reference = nullptr;
@@ -672,10 +1026,48 @@ bool XXMLTreeReader::XcheckDocument(const void* bytes, size_t length, juce::Stri
     // expanded beyond the bytes given: then libxml2's own limits are lifted, and an attribute
     // value or a name of any length is read (by default it refuses one of ten million bytes).
     // With one, the limits that bound entity expansion stay.
-    static constexpr char C_doctype[] = "<!DOCTYPE";
-    const bool typeDeclared = memmem(text, length, C_doctype, sizeof C_doctype - 1) != nullptr;
     xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | (typeDeclared ? 0 : XML_PARSE_HUGE));
-    XParseState state(context);
+
+    // libxml2 reads the text in the encoding its first bytes show, or the one its XML
+    // declaration names: fed to the end of that declaration, the parser has chosen it, and
+    // has read no markup yet. The elements are counted from the bytes only where those are
+    // the markup libxml2 reads; a text in any other encoding is refused as not UTF-8, the
+    // encoding every document read here is written in.
+    constexpr size_t C_piece = 64 * 1024;
+    int status = 0;
+    size_t fed = first;
+    const char* xmlDeclarationEnd = pastXmlDeclaration(text, length);
+    for (const size_t through = xmlDeclarationEnd != nullptr ? static_cast<size_t>(xmlDeclarationEnd - text) : 0; status == 0 && fed < through;)
+    {
+        const size_t piece = std::min(C_piece, through - fed);
+        status = xmlParseChunk(context, text + fed, static_cast<int>(piece), 0);
+        fed += piece;
+    }
+    const xmlCharEncodingHandler* encoder = context->input != nullptr && context->input->buf != nullptr ? context->input->buf->encoder : nullptr;
+    if (status == 0 && encoder != nullptr && !isReadByteForByte(encoder->name))
+    {
+        error = "not UTF-8";
+        xmlFreeDoc(context->myDoc);
+        xmlFreeParserCtxt(context);
+        return false;
+    }
+
+    // libxml2 compares each attribute of an element with those before it, and looks namespace
+    // prefixes up among all namespaces in scope: both are counted before it reads the markup.
+    const XMarkupCounts markup = countMarkup(text, length);
+    if (markup.most > static_cast<size_t>(XXMLTreeReader::C_maxAttributes))
+        error = tooManyAttributes();
+    else if (markup.namespaces > static_cast<size_t>(XXMLTreeReader::C_maxNamespaceDeclarations))
+        error = tooManyNamespaces();
+    if (error.isNotEmpty())
+    {
+        xmlFreeDoc(context->myDoc);
+        xmlFreeParserCtxt(context);
+        return false;
+    }
+
+    XParserWork work(markup, references, !forJuce);
+    XParseState state(context, work);
     context->_private = &state;
     std::unique_ptr<XTreeBuilder> builder;
     if (building)
@@ -684,16 +1076,22 @@ bool XXMLTreeReader::XcheckDocument(const void* bytes, size_t length, juce::Stri
         state.build(builder.get());
     }
 
-    constexpr size_t C_piece = 64 * 1024;
-    int status = 0;
-    for (size_t offset = first; status == 0 && offset < length; offset += C_piece)
+    for (size_t offset = fed; status == 0 && offset < length; offset += C_piece)
         status = xmlParseChunk(context, text + offset, static_cast<int>(std::min(C_piece, length - offset)), 0);
     if (status == 0)
         status = xmlParseChunk(context, nullptr, 0, 1);
 
     if (state.tooDeep())
     {
-        error = "has elements nested deeper than " + juce::String(C_maxElementDepth) + " levels";
+        error = "has elements nested deeper than " + juce::String(XXMLTreeReader::C_maxElementDepth) + " levels";
+    }
+    else if (work.refusal().isNotEmpty())
+    {
+        error = work.refusal();
+    }
+    else if (!forJuce)
+    {
+        // Whether the bytes are well-formed is for the reader's own parse to find.
     }
     else if (status != 0 || context->wellFormed == 0)
     {
@@ -730,6 +1128,43 @@ bool XXMLTreeReader::XcheckDocument(const void* bytes, size_t length, juce::Stri
     xmlFreeDoc(context->myDoc);
     xmlFreeParserCtxt(context);
     return error.isEmpty();
+}
+
+/** The checks every caller makes first: no bytes, or more than libxml2 takes in one go. */
+bool hasSizeToCheck(const void* bytes, size_t length, juce::String& error)
+{
+    error.clear();
+    if (bytes == nullptr || length == 0)
+    {
+        error = "no content";
+        return false;
+    }
+    if (length > static_cast<size_t>(INT_MAX))
+    {
+        error = "too large";
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool XXMLTreeReader::XcheckDocument(const void* bytes, size_t length, juce::String& error, std::unique_ptr<juce::XmlElement>* tree)
+{
+    if (tree != nullptr)
+        tree->reset();
+    if (!hasSizeToCheck(bytes, length, error))
+        return false;
+    return checkingPass(static_cast<const char*>(bytes), length, XReader::juce, error, tree);
+}
+
+bool XXMLTreeReader::XcheckParserWork(const void* bytes, size_t length, juce::String& error)
+{
+    error.clear();
+    if (bytes == nullptr || length == 0)
+        return true; // nothing for libxml2 to work on
+    if (!hasSizeToCheck(bytes, length, error))
+        return false;
+    return checkingPass(static_cast<const char*>(bytes), length, XReader::libxml2Tree, error, nullptr);
 }
 
 juce::int64 XXMLTreeReader::XtreesBuilt() noexcept

@@ -20,15 +20,42 @@ public:
         the declaration's length in bytes (a few hundredths of a second at this figure). */
     static constexpr double C_maxEntityExpansionWork = 1 << 26;
 
+    /** The most attributes taken on one element, its own with those its type declaration
+        gives it by default. libxml2 compares each attribute of an element with all those
+        before it, and JUCE's tree sets each after walking those before it: both take time of
+        the square of the attributes. The elements this system writes hold a few hundred at
+        most (a component with all its dynamic names). */
+    static constexpr int C_maxAttributes = 1024;
+
+    /** The most namespace declarations taken in a document (counting one that its type
+        declaration gives by default as many times as elements may nest). libxml2 looks every
+        element's namespace up among all those in scope. This system declares none. */
+    static constexpr int C_maxNamespaceDeclarations = 64;
+
+    /** The most work libxml2 may be given by the attribute defaults of a type declaration:
+        for each element, about its defaults times all its attributes (a few hundredths of a
+        second at this figure). */
+    static constexpr double C_maxAttributeDefaultWork = 1 << 26;
+
     /** True when the bytes are one well-formed XML document, as libxml2 reads it, whose
-        elements nest at most C_maxElementDepth deep (counting those an entity brings) and
-        whose document type declaration, if it has one, gives JUCE's parser no entity to expand
-        without end (no ampersand stands in the text that parser takes as the declaration) and
-        no more than C_maxEntityExpansionWork to expand its references. No DTD or external
-        entity is loaded and the network is never asked. Otherwise false, with the reason in
-        error (libxml2's message and line, "has elements nested deeper than 1000 levels", "has
+        elements nest at most C_maxElementDepth deep (counting those an entity brings), whose
+        elements hold at most C_maxAttributes attributes each and at most
+        C_maxNamespaceDeclarations namespace declarations all together (counted from the bytes
+        and from each entity's text before libxml2 reads them), and whose document type
+        declaration, if it has one, gives JUCE's parser no entity to expand without end (no
+        ampersand stands in the text that parser takes as the declaration), no more than
+        C_maxEntityExpansionWork to expand its references, and libxml2 no more than
+        C_maxAttributeDefaultWork for its attribute defaults. The elements are counted from the
+        bytes, so a text that libxml2 would read in an encoding whose markup is not in bytes of
+        its own (UTF-16, UTF-32, EBCDIC, UTF-7, ISO-2022; not ASCII, the ISO-8859 and Windows
+        ones, Shift_JIS, EUC, Big5, GB) is refused as "not UTF-8" before it is read. No DTD or
+        external entity is loaded and the network is never asked. Otherwise false, with the
+        reason in error (libxml2's message and line, "has elements nested deeper than 1000
+        levels", "has an element with more than 1024 attributes", "has more than 64 namespace
+        declarations", "has too many attribute defaults for the number of its elements", "has
         an ampersand in its document type declaration", "has too many entity references for
-        the length of its document type declaration", "no content" or "too large").
+        the length of its document type declaration", "not UTF-8", "no content" or "too
+        large").
 
         With tree given, the same pass also builds the document's element tree and puts it
         there, but only when that tree is sure to be the one juce::XmlDocument makes of the same
@@ -40,6 +67,20 @@ public:
         than UTF-8; a character reference of more digits than JUCE reads) *tree is left null,
         and the caller, knowing the document well-formed, asks JUCE's parser. */
     static bool XcheckDocument(const void* bytes, size_t length, juce::String& error, std::unique_ptr<juce::XmlElement>* tree);
+
+    /** For a parse of libxml2 that builds its own tree of the bytes (xmlReadMemory): false,
+        with the reason in error, when reading them would cost libxml2 more than the bounds
+        above take (elements nested deeper than C_maxElementDepth, an element of more than
+        C_maxAttributes attributes, more than C_maxNamespaceDeclarations namespace
+        declarations, attribute defaults of more than C_maxAttributeDefaultWork, a text in an
+        encoding whose markup is not counted from its bytes) or when its
+        type declaration declares more than C_maxAttributes attributes or more than one ID
+        attribute for an element ("declares more than one ID attribute for an element"):
+        building that declaration, libxml2 walks the attributes declared before for each, and
+        reports every further ID attribute on the standard error stream whatever the options
+        say. True otherwise, whether or not the bytes are well-formed (that is for the parse to
+        find), and for no bytes at all. */
+    static bool XcheckParserWork(const void* bytes, size_t length, juce::String& error);
 
     /** How many trees XcheckDocument has built since the program started. */
     static juce::int64 XtreesBuilt() noexcept;

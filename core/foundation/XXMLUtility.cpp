@@ -1,4 +1,5 @@
 #include "foundation/XXMLUtility.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XXMLTreeReader.h"
 #include "foundation/XLogger.h"
 #include "foundation/XStartupOrder.h"
@@ -480,7 +481,7 @@ int XXMLUtility::XretrieverOrvaneXMLType(const juce::XmlElement* root, juce::Str
     if (header == nullptr)
         return ORVANE_XML_TYPE_NONE;
 
-    const int type = header->getIntAttribute("XML_TYPE", 0);
+    const int type = XCheckedNumber::XreadIntAttribute(*header, "XML_TYPE", 0);
     consoleApp = header->getStringAttribute("XML_CONSOLE_APP");
     appVersion = header->getStringAttribute("XML_APP_VERSION");
 
@@ -492,7 +493,7 @@ int XXMLUtility::XretrieverOrvaneXMLType(const juce::XmlElement* root, juce::Str
     if (byName != ORVANE_OEM_UNKNOWN)
         oem = byName;
     else
-        oem = static_cast<OrvaneOemID>(header->getIntAttribute("XML_OEM_ID", 0));
+        oem = static_cast<OrvaneOemID>(XCheckedNumber::XreadIntAttribute(*header, "XML_OEM_ID", 0));
 
     if (consoleApp.isEmpty() || consoleApp == C_olderConsoleApplication || consoleApp == C_consoleApplication)
         return type;
@@ -521,7 +522,7 @@ int XXMLUtility::XretrieverOrvaneXMLLuaDriverType(const juce::XmlElement* root, 
     if (header == nullptr)
         return ORVANE_XML_TYPE_NONE;
     luaVersion = header->getStringAttribute("XML_LUA_VERSION");
-    return header->getIntAttribute("XML_TYPE", 0);
+    return XCheckedNumber::XreadIntAttribute(*header, "XML_TYPE", 0);
 }
 
 void XXMLUtility::XbackupFile(juce::File& file)

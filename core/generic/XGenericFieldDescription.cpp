@@ -40,27 +40,27 @@ bool XGenericFieldDescription::XloadXML(const juce::XmlElement* element)
     if (element == nullptr)
         return false;
 
-    m_id = static_cast<unsigned char>(element->getIntAttribute("ID", 0));
+    m_id = static_cast<unsigned char>(XCheckedNumber::XreadIntAttribute(*element, "ID", 0));
     m_keySource = xisTrue(*element, "IS_KEY");
     m_deviceKeySource = xisTrue(*element, "IS_DEVICE_KEY");
     m_valueSource = xisTrue(*element, "IS_VALUE");
     m_proxySource = xisTrue(*element, "IS_PROXY");
     m_dynamicUDPPortSource = xisTrue(*element, "IS_DYNAMIC_UDP_PORT");
     m_sequenceNumberSource = xisTrue(*element, "IS_SEQUENCE_NUMBER");
-    m_parameterNumber = static_cast<signed char>(element->getIntAttribute("PARAM_NUM", -1));
-    m_width = element->getIntAttribute("WIDTH", -1);
+    m_parameterNumber = static_cast<signed char>(XCheckedNumber::XreadIntAttribute(*element, "PARAM_NUM", -1));
+    m_width = XCheckedNumber::XreadIntAttribute(*element, "WIDTH", -1);
     m_littleEndian = xisTrue(*element, "BYTE_ORDER_LE");
     m_fixedWidth = m_width > 0;
     m_writeTerm = xisTrue(*element, "WRITE_TERM");
     m_readTerm = xisTrue(*element, "READ_TERM");
     m_termByte = static_cast<unsigned char>(element->getStringAttribute("TERM_BYTE").getHexValue32() & 0xFF);
     m_stringFormat = element->getStringAttribute("STR_FORMAT");
-    m_dataType = element->getIntAttribute("FIELD_D_TYPE", X_FIELD_UNKNOW_TYPE);
-    m_numDecimal = element->getIntAttribute("VALUE_NUM_DEC", 0);
-    m_checksumType = element->getIntAttribute("CS_TYPE", 0);
+    m_dataType = XCheckedNumber::XreadIntAttribute(*element, "FIELD_D_TYPE", X_FIELD_UNKNOW_TYPE);
+    m_numDecimal = XCheckedNumber::XreadIntAttribute(*element, "VALUE_NUM_DEC", 0);
+    m_checksumType = XCheckedNumber::XreadIntAttribute(*element, "CS_TYPE", 0);
     m_inChecksum = xisTrue(*element, "CS_REQ");
     m_validate = xisTrue(*element, "VALIDATE");
-    m_stringTableID = element->getIntAttribute("STRING_LOOKUP_TABLE", -1);
+    m_stringTableID = XCheckedNumber::XreadIntAttribute(*element, "STRING_LOOKUP_TABLE", -1);
 
     const juce::String defined = element->getStringAttribute("DEFINED_V");
     if (defined.isNotEmpty())
@@ -346,14 +346,14 @@ void XGenericFieldDescription::XsetupDataValue(const juce::String& text)
             case X_FIELD_BINARY: XGenericValueText::XparseHexTokens(text, m_definedValue); break;
             case X_FIELD_UINT8:
             case X_FIELD_INT8:
-            case X_FIELD_ASCII_HEX_BYTE: xstore(m_definedValue, static_cast<juce::uint8>(text.getIntValue())); break;
+            case X_FIELD_ASCII_HEX_BYTE: xstore(m_definedValue, static_cast<juce::uint8>(XCheckedNumber::XreadInt(text))); break;
             case X_FIELD_UINT16:
-            case X_FIELD_INT16: xstore(m_definedValue, static_cast<juce::uint16>(text.getIntValue())); break;
+            case X_FIELD_INT16: xstore(m_definedValue, static_cast<juce::uint16>(XCheckedNumber::XreadInt(text))); break;
             case X_FIELD_UINT32:
-            case X_FIELD_INT32: xstore(m_definedValue, static_cast<juce::uint32>(text.getLargeIntValue())); break;
-            case X_FIELD_ASCII_INT32: xstore(m_definedValue, static_cast<juce::uint32>(text.getIntValue())); break;
+            case X_FIELD_INT32: xstore(m_definedValue, static_cast<juce::uint32>(XCheckedNumber::XreadInt64(text))); break;
+            case X_FIELD_ASCII_INT32: xstore(m_definedValue, static_cast<juce::uint32>(XCheckedNumber::XreadInt(text))); break;
             case X_FIELD_UINT64:
-            case X_FIELD_INT64: xstore(m_definedValue, static_cast<juce::int64>(text.getLargeIntValue())); break;
+            case X_FIELD_INT64: xstore(m_definedValue, static_cast<juce::int64>(XCheckedNumber::XreadInt64(text))); break;
             case X_FIELD_DOUBLE:
             case X_FIELD_ASCII_DOUBLE: xstore(m_definedValue, XCheckedNumber::XreadDouble(text)); break;
             case X_FIELD_FLOAT: xstore(m_definedValue, static_cast<float>(XCheckedNumber::XreadDouble(text))); break;

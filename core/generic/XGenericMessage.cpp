@@ -804,7 +804,7 @@ bool XGenericMessage::XinterpretMessageBuffer(const void* data, unsigned int len
                 case X_FIELD_BOOL_ON_OFF: valueLength = static_cast<unsigned int>(xput(decoded, 8, static_cast<juce::int32>(s.equalsIgnoreCase("ON") ? 1 : 0))); break;
                 case X_FIELD_ASCII_HEX_BYTE: valueLength = static_cast<unsigned int>(xput(decoded, 8, static_cast<juce::uint8>(s.getHexValue32() & 0xFF))); break;
                 case X_FIELD_ASCII_DOUBLE: valueLength = static_cast<unsigned int>(xput(decoded, 8, XCheckedNumber::XreadDouble(s))); break;
-                case X_FIELD_ASCII_INT32: valueLength = static_cast<unsigned int>(xput(decoded, 8, static_cast<juce::int32>(s.getIntValue()))); break;
+                case X_FIELD_ASCII_INT32: valueLength = static_cast<unsigned int>(xput(decoded, 8, static_cast<juce::int32>(XCheckedNumber::XreadInt(s)))); break;
                 default: break;
             }
             value = decoded;

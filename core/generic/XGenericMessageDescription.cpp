@@ -1,5 +1,6 @@
 #include "generic/XGenericMessageDescription.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XXMLUtility.h"
 
 namespace
@@ -20,11 +21,11 @@ int XGenericMessageDescription::XloadXML(const juce::XmlElement* element)
     if (element == nullptr)
         return m_id;
 
-    m_id = element->getIntAttribute("ID", 0);
+    m_id = XCheckedNumber::XreadIntAttribute(*element, "ID", 0);
     m_name = element->getStringAttribute("NAME");
     m_description = element->getStringAttribute("DESC");
-    m_lookupTable = element->getIntAttribute("LOOKUP_TABLE", -1);
-    m_direction = element->getIntAttribute("IN_OUT", 0);
+    m_lookupTable = XCheckedNumber::XreadIntAttribute(*element, "LOOKUP_TABLE", -1);
+    m_direction = XCheckedNumber::XreadIntAttribute(*element, "IN_OUT", 0);
 
     for (auto* field : element->getChildWithTagNameIterator("FIELD"))
         xcreateField()->XloadXML(field);

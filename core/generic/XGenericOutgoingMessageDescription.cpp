@@ -1,15 +1,16 @@
 #include "generic/XGenericOutgoingMessageDescription.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XXMLUtility.h"
 
 bool XGenericOutgoingMessageDescription::XloadXML(const juce::XmlElement* element)
 {
     if (element == nullptr)
         return false;
-    m_messageID = element->getIntAttribute("MESSAGE_ID", -1);
-    m_periodicTime = element->getIntAttribute("PERIODIC_TIME", -1);
-    m_startOffset = element->getIntAttribute("MSG_START_OFFSET", -1);
-    m_sendGap = element->getIntAttribute("MSG_SEND_GAP", -1);
+    m_messageID = XCheckedNumber::XreadIntAttribute(*element, "MESSAGE_ID", -1);
+    m_periodicTime = XCheckedNumber::XreadIntAttribute(*element, "PERIODIC_TIME", -1);
+    m_startOffset = XCheckedNumber::XreadIntAttribute(*element, "MSG_START_OFFSET", -1);
+    m_sendGap = XCheckedNumber::XreadIntAttribute(*element, "MSG_SEND_GAP", -1);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "generic/XGenericParameterIDDescription.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XXMLUtility.h"
 #include "generic/XGenericValueText.h"
 
@@ -15,8 +16,8 @@ int XGenericParameterIDDescription::XloadXML(const juce::XmlElement* element)
 {
     if (element == nullptr)
         return m_id;
-    m_id = element->getIntAttribute("ID", -1);
-    m_type = element->getIntAttribute("PARAM_ID_D_TYPE", X_INVALID);
+    m_id = XCheckedNumber::XreadIntAttribute(*element, "ID", -1);
+    m_type = XCheckedNumber::XreadIntAttribute(*element, "PARAM_ID_D_TYPE", X_INVALID);
     m_name = element->getStringAttribute("NAME");
     m_default = element->getStringAttribute("DEFAULT");
     return m_id;

@@ -187,13 +187,13 @@ int XGenericProtocolDescription::XloadXML(const juce::XmlElement* element)
     if (element == nullptr)
         return 0;
 
-    m_remotePort = element->getIntAttribute("REMOTE_PORT", 0);
-    m_localUDPPort = element->getIntAttribute("LOCAL_UDP_PORT", 0);
-    m_udpServerPort = element->getIntAttribute("UDP_SERVER_PORT", 0);
-    m_transport = element->getIntAttribute("TRANSPORT", 0);
+    m_remotePort = XCheckedNumber::XreadIntAttribute(*element, "REMOTE_PORT", 0);
+    m_localUDPPort = XCheckedNumber::XreadIntAttribute(*element, "LOCAL_UDP_PORT", 0);
+    m_udpServerPort = XCheckedNumber::XreadIntAttribute(*element, "UDP_SERVER_PORT", 0);
+    m_transport = XCheckedNumber::XreadIntAttribute(*element, "TRANSPORT", 0);
     m_needUDPServer = element->getStringAttribute("NEED_UDP_SERVER") == "TRUE";
     m_keepTCP = element->getStringAttribute("TCP_KEEP") == "TRUE";
-    m_frameType = element->getIntAttribute("FRAME_TYPE", 0);
+    m_frameType = XCheckedNumber::XreadIntAttribute(*element, "FRAME_TYPE", 0);
     m_specialHandling = element->getStringAttribute("QV_SPECIAL_HANDLE") == "TRUE";
 
     // A byte above 0xFF ends the load there, with what was read before it.
@@ -203,9 +203,9 @@ int XGenericProtocolDescription::XloadXML(const juce::XmlElement* element)
         if (xreadByteText(element->getStringAttribute(sequence.first), *sequence.second) == XByteTextResult::XAboveByte)
             return 0;
 
-    m_fixedLength = element->getIntAttribute("FIXED_LENGTH", 0);
-    m_lengthSize = element->getIntAttribute("LENGTH_SIZE", 0);
-    m_lengthStart = element->getIntAttribute("LENGTH_START", 0);
+    m_fixedLength = XCheckedNumber::XreadIntAttribute(*element, "FIXED_LENGTH", 0);
+    m_lengthSize = XCheckedNumber::XreadIntAttribute(*element, "LENGTH_SIZE", 0);
+    m_lengthStart = XCheckedNumber::XreadIntAttribute(*element, "LENGTH_START", 0);
 
     const std::pair<const char*, juce::OwnedArray<XGenericParameterIDDescription>*> paramLists[] = {
         { "KEY_PARAM_ID", &m_keyParams }, { "DEVICE_PARAM_ID", &m_deviceParams }
@@ -262,7 +262,7 @@ int XGenericProtocolDescription::XloadXML(const juce::XmlElement* element)
         tokens.addTokens(processList, false);
         for (const auto& token : tokens)
         {
-            const int id = token.getIntValue();
+            const int id = XCheckedNumber::XreadInt(token);
             if (token.isNotEmpty() && m_messages.contains(id))
                 m_processingMessages.add(m_messages[id]);
         }

@@ -1,5 +1,6 @@
 #include "generic/XGenericProxyParamDescription.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
@@ -62,7 +63,7 @@ bool XGenericProxyParamDescription::XloadXML(const juce::XmlElement* element)
     if (element == nullptr)
         return false;
 
-    m_id = element->getIntAttribute("ID", -1);
+    m_id = XCheckedNumber::XreadIntAttribute(*element, "ID", -1);
     m_keyFields.clearQuick();
     const juce::String keyFields = element->getStringAttribute("KEY_FIELDS");
     if (keyFields.isNotEmpty())
@@ -73,19 +74,19 @@ bool XGenericProxyParamDescription::XloadXML(const juce::XmlElement* element)
         tokens.addTokens(keyFields, false);
         for (const auto& token : tokens)
             if (token.isNotEmpty())
-                m_keyFields.add(token.getIntValue());
+                m_keyFields.add(XCheckedNumber::XreadInt(token));
     }
-    m_valueField = element->getIntAttribute("VALUE_FIELD", -1);
+    m_valueField = XCheckedNumber::XreadIntAttribute(*element, "VALUE_FIELD", -1);
     m_createProxy = element->getStringAttribute("CREATE_PROXY_IF_NEEDED") == "TRUE";
     m_valueBitMask = static_cast<unsigned char>(element->getStringAttribute("VALUE_BIT_MASK").getHexValue32() & 0xFF);
-    m_valueBitShift = static_cast<unsigned char>(element->getIntAttribute("VALUE_BIT_SHIFT", 0));
+    m_valueBitShift = static_cast<unsigned char>(XCheckedNumber::XreadIntAttribute(*element, "VALUE_BIT_SHIFT", 0));
 
     m_hardCoded.clearQuick();
     for (auto* child : element->getChildWithTagNameIterator("HARDCODE_PARAM_ID"))
     {
         XGenericHardCodedValue value;
-        value.paramKeyNumber = child->getIntAttribute("PARAM_KEY_NUM", -1);
-        value.dataType = child->getIntAttribute("FIELD_D_TYPE", X_FIELD_UNKNOW_TYPE);
+        value.paramKeyNumber = XCheckedNumber::XreadIntAttribute(*child, "PARAM_KEY_NUM", -1);
+        value.dataType = XCheckedNumber::XreadIntAttribute(*child, "FIELD_D_TYPE", X_FIELD_UNKNOW_TYPE);
         xinterpretStringValueToDataField(child->getStringAttribute("HARDCODED_VALUE"), value.dataType, value.bytes);
         value.width = static_cast<unsigned int>(value.bytes.getSize());
         if (value.paramKeyNumber >= 0 && value.width > 0)
@@ -280,9 +281,9 @@ bool XGenericProxyFieldDescription::XloadXML(const juce::XmlElement* element)
     for (auto* child : element->getChildWithTagNameIterator("HARDCODE_PARAM_ID"))
     {
         XGenericHardCodedValue value;
-        value.paramKeyNumber = child->getIntAttribute("PARAM_KEY_NUM", -1);
-        value.dataType = child->getIntAttribute("FIELD_D_TYPE", X_FIELD_UNKNOW_TYPE);
-        const int width = child->getIntAttribute("VALUE_WIDTH", -1);
+        value.paramKeyNumber = XCheckedNumber::XreadIntAttribute(*child, "PARAM_KEY_NUM", -1);
+        value.dataType = XCheckedNumber::XreadIntAttribute(*child, "FIELD_D_TYPE", X_FIELD_UNKNOW_TYPE);
+        const int width = XCheckedNumber::XreadIntAttribute(*child, "VALUE_WIDTH", -1);
         const juce::String text = child->getStringAttribute("HARDCODED_VALUE");
 
         if (XisGenericPlainTextType(value.dataType))

@@ -30,6 +30,8 @@
 // table (XisSame, XcopyFields, XwriteAttributes, XreadAttributes). Attribute names are given
 // as literals, or as juce::String for numbered series ("CARD_" + juce::String(slot + 1)); the
 // row keeps its own copy of the name.
+#include "foundation/XCheckedNumber.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -384,9 +386,9 @@ struct XNumberField
         if constexpr (! std::is_signed_v<Raw>)
             return static_cast<T>(static_cast<Raw>(XIdentityXML::XparseUnsigned(text)));
         else if constexpr (sizeof(Raw) > 4)
-            return static_cast<T>(static_cast<Raw>(text.getLargeIntValue()));
+            return static_cast<T>(static_cast<Raw>(XCheckedNumber::XreadInt64(text)));
         else
-            return static_cast<T>(static_cast<Raw>(text.getIntValue()));
+            return static_cast<T>(static_cast<Raw>(XCheckedNumber::XreadInt(text)));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "image/XImageRecordReader.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "parameter/XDSPOrvaneParameterID.h"
@@ -46,7 +47,7 @@ bool XImageRecordReader::XreadNextParameter(const char* caller, unsigned char* r
         param = candidate;
         param.XregenerateProxyKey();
 
-        value = valueText.getIntValue();
+        value = XCheckedNumber::XreadInt(valueText);
         return true;
     }
 

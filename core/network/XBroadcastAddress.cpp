@@ -1,5 +1,7 @@
 #include "network/XBroadcastAddress.h"
 
+#include "foundation/XCheckedNumber.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -42,7 +44,7 @@ bool parseIPv4(const juce::String& text, juce::uint32& value)
     {
         if (part.isEmpty() || part.length() > 3 || !part.containsOnly("0123456789"))
             return false;
-        const int number = part.getIntValue();
+        const int number = XCheckedNumber::XreadInt(part);
         if (number > 255)
             return false;
         value = (value << 8) | static_cast<juce::uint32>(number);

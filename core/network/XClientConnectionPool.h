@@ -206,7 +206,7 @@ public:
         Connection* connection = m_connections.contains(key) ? m_connections[key] : nullptr;
         if (connection == nullptr)
         {
-            if (m_blocked.contains(key) || !mayOpen)
+            if (m_blocked.contains(key) || !mayOpen || !xhasRoomLocked())
                 return nullptr;
 
             connection = open();
@@ -336,6 +336,22 @@ public:
         return connections;
     }
 
+    /** The most connections open at once (those listed and active), or -1 for no bound (the
+        default): beyond it a connection to a key without one is refused, and refusal is logged
+        once each time the bound is reached, not once per request. */
+    void XsetMaxConnections(int count, const juce::String& refusal)
+    {
+        const juce::ScopedLock lock(m_lock);
+        m_maxConnections = count < 0 ? -1 : juce::jmax(1, count);
+        m_refusal = refusal;
+    }
+
+    int XgetMaxConnections() const
+    {
+        const juce::ScopedLock lock(m_lock);
+        return m_maxConnections;
+    }
+
     void XsetIdleTimeout(int timeoutMs)
     {
         const juce::ScopedLock lock(m_lock);
@@ -370,6 +386,27 @@ public:
 private:
     using Table = juce::HashMap<juce::String, Connection*>;
 
+    /** Under the lock: whether the bound leaves room for one more connection. Those that ended
+        and wait for the tick hold no thread any more and do not count. */
+    bool xhasRoomLocked()
+    {
+        if (m_maxConnections < 0)
+            return true;
+        int open = 0;
+        for (typename Table::Iterator i(m_connections); i.next();)
+            if (i.getValue()->XisActive())
+                ++open;
+        if (open < m_maxConnections)
+        {
+            m_refusing = false;
+            return true;
+        }
+        if (!m_refusing)
+            XLogger::Xlog(XLOG_ERROR, m_refusal);
+        m_refusing = true;
+        return false;
+    }
+
     XNetworkTimerListener& m_tickListener;
     mutable juce::CriticalSection m_lock;
     Table m_connections { 101 };
@@ -377,6 +414,9 @@ private:
     juce::Array<Connection*> m_setAside;
     juce::HashMap<juce::String, int> m_blocked { 101 };
     int m_idleTimeoutMs = C_defaultIdleTimeoutMs;
+    int m_maxConnections = -1;
+    juce::String m_refusal;
+    bool m_refusing = false;
     bool m_running = false;
     bool m_registeredWithTimer = false;
 

@@ -542,7 +542,10 @@ void XTCPDravikClientConnection::run()
 
 // ---- XTCPDravikClient ----------------------------------------------------------------------
 
-XTCPDravikClient::XTCPDravikClient() : m_gate(std::make_shared<XTCPDravikDeliveryGate>()) {}
+XTCPDravikClient::XTCPDravikClient() : m_gate(std::make_shared<XTCPDravikDeliveryGate>())
+{
+    XsetMaxConnections(C_defaultMaxConnections);
+}
 
 XTCPDravikClient::~XTCPDravikClient()
 {
@@ -611,6 +614,19 @@ void XTCPDravikClient::XremoveDravikMessageListener(XDravikProtocolListener* lis
 void XTCPDravikClient::XoverrideConnectionIdleTimeoutValue(int timeoutMs)
 {
     m_table.XsetIdleTimeout(timeoutMs);
+}
+
+void XTCPDravikClient::XsetMaxConnections(int count)
+{
+    const int bound = juce::jmax(1, count);
+    m_table.XsetMaxConnections(bound, "XTCPDravikClient->xgetConnection: " + juce::String(bound)
+                                          + " connections are open; connections to further devices are refused"
+                                            " until one ends");
+}
+
+int XTCPDravikClient::XgetMaxConnections() const
+{
+    return m_table.XgetMaxConnections();
 }
 
 void XTCPDravikClient::XoverrideTiming(const XTCPDravikClientTiming& timing)

@@ -192,6 +192,10 @@ public:
     void XoverrideConnectionIdleTimeoutValue(int timeoutMs);
     /** For connections opened from now on, and for the request path at once. */
     void XoverrideTiming(const XTCPDravikClientTiming& timing);
+    /** The most connections open at once (at least 1; C_defaultMaxConnections unless set): a
+        connection to one more device is refused, with one line each time the bound is reached. */
+    void XsetMaxConnections(int count);
+    int XgetMaxConnections() const;
 
     /** Sends without waiting for a reply, opening the connection when needed. */
     bool XsendMessage(uint64_t deviceID, const juce::String& host, int port, bool closeOnIdle, const void* data,
@@ -237,6 +241,11 @@ public:
     static constexpr int C_defaultIdleTimeoutMs =
         XClientConnectionTable<XTCPDravikClientConnection>::C_defaultIdleTimeoutMs;
     static constexpr int C_tickElapsedMs = XClientConnectionTable<XTCPDravikClientConnection>::C_tickElapsedMs;
+    /** Each connection is a thread, and the devices a pool connects to are whatever their
+        heartbeats and replies say. The control engine follows at most 1024 devices of the
+        family, each with one connection in each pool; the rest is room for the own device and
+        the queries on the way. No real site comes near it. */
+    static constexpr int C_defaultMaxConnections = 1280;
 
 private:
     /** The key's connection with one reference added, or null. opened tells whether it was

@@ -49,7 +49,7 @@ bool splitHttpURL(const juce::String& url, juce::String& host, int& port, juce::
         target = "/" + target;
     const int colon = authority.lastIndexOfChar(':');
     host = colon >= 0 ? authority.substring(0, colon) : authority;
-    port = colon >= 0 ? authority.substring(colon + 1).getIntValue() : 80;
+    port = colon >= 0 ? XCheckedNumber::XreadInt(authority.substring(colon + 1)) : 80;
     return host.isNotEmpty() && port > 0 && port < 65536;
 }
 
@@ -186,7 +186,7 @@ juce::String XURLClientConnection::xperformHttp(const Request& request, const ju
     if (!replyHead.startsWithIgnoreCase("HTTP/"))
         return {};
     const juce::StringArray lines = juce::StringArray::fromLines(replyHead);
-    status = lines[0].fromFirstOccurrenceOf(" ", false, false).substring(0, 3).getIntValue();
+    status = XCheckedNumber::XreadInt(lines[0].fromFirstOccurrenceOf(" ", false, false).substring(0, 3));
 
     // Redirects are followed as JUCE's stream followed them, with the same request.
     const juce::String location = headerValue(lines, "Location");
@@ -206,7 +206,7 @@ juce::String XURLClientConnection::xperformHttp(const Request& request, const ju
     const juce::String length = headerValue(lines, "Content-Length");
     if (length.isEmpty() || headerValue(lines, "Transfer-Encoding").isNotEmpty())
         return {};
-    const juce::int64 total = length.getLargeIntValue();
+    const juce::int64 total = XCheckedNumber::XreadInt64(length);
     // The announced length is the peer's word: one beyond the cap is not read, so that the
     // body held for it cannot grow without bound.
     if (total <= 0 || total > C_maxReplyBytes)

@@ -1,5 +1,6 @@
 #include "parameter/XControlGraphID.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XXMLUtility.h"
 
 namespace
@@ -29,7 +30,7 @@ constexpr int C_lowPassType = 6;
 
 std::int16_t xreadParam(const juce::XmlElement& element, const char* name)
 {
-    return static_cast<std::int16_t>(element.getIntAttribute(name, -1));
+    return static_cast<std::int16_t>(XCheckedNumber::XreadIntAttribute(element, name, -1));
 }
 } // namespace
 
@@ -84,8 +85,8 @@ bool XControlGraphID::XloadControlGraphParamXMLAttribute(const juce::XmlElement*
     if (element == nullptr)
         return false;
 
-    const int type = element->getIntAttribute(C_graphTypeAttribute, 0);
-    m_moduleID = static_cast<std::uint16_t>(element->getIntAttribute(C_moduleIDAttribute, 0));
+    const int type = XCheckedNumber::XreadIntAttribute(*element, C_graphTypeAttribute, 0);
+    m_moduleID = static_cast<std::uint16_t>(XCheckedNumber::XreadIntAttribute(*element, C_moduleIDAttribute, 0));
     m_moduleDefName = element->getStringAttribute(C_moduleDefNameAttribute);
 
     if (type >= 0 && type < C_numOfGraphTypes)
@@ -102,7 +103,7 @@ bool XControlGraphID::XloadControlGraphParamXMLAttribute(const juce::XmlElement*
 
         m_numOfBand = (type == C_highPassType || type == C_lowPassType)
                           ? std::uint8_t(1)
-                          : static_cast<std::uint8_t>(element->getIntAttribute(C_numOfBandAttribute, 0));
+                          : static_cast<std::uint8_t>(XCheckedNumber::XreadIntAttribute(*element, C_numOfBandAttribute, 0));
         return true;
     }
 

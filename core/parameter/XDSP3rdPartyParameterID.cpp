@@ -2,6 +2,7 @@
 // messages, checksums, conversions and editor bounds are in XDSP3rdPartyParameterIDMessages.cpp.
 #include "parameter/XDSP3rdPartyParameterID.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
@@ -14,7 +15,7 @@ constexpr const char* C_false = "FALSE";
 
 int readInt(const juce::XmlElement& element, const char* name, int fallback)
 {
-    return element.getIntAttribute(name, fallback);
+    return XCheckedNumber::XreadIntAttribute(element, name, fallback);
 }
 
 bool write(juce::FileOutputStream* stream, const juce::String& tag, const juce::String& value)
@@ -40,7 +41,7 @@ bool XDSP3rdPartyParameterID::XloadDSPParamXMLAttribute(const juce::XmlElement* 
     const juce::XmlElement& e = *element;
 
     m_deviceIP = e.getStringAttribute("IP");
-    m_port = static_cast<uint32_t>(e.getStringAttribute("PORT").getLargeIntValue());
+    m_port = static_cast<uint32_t>(XCheckedNumber::XreadInt64(e.getStringAttribute("PORT")));
     m_transport = readInt(e, "TRANSPORT", Orvane3rdPartyTransport_TCP);
     m_keepConnection = e.getStringAttribute("TCP_KEEP") == C_true;
     m_periodicRead = e.getStringAttribute("PERIODIC_READ") != C_false;

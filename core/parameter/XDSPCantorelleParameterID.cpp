@@ -1,5 +1,6 @@
 #include "parameter/XDSPCantorelleParameterID.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XXMLUtility.h"
 
 namespace
@@ -25,10 +26,10 @@ bool XDSPCantorelleParameterID::XloadDSPParamXMLAttribute(const juce::XmlElement
     if (! XDSPParameterID::XloadDSPParamXMLAttribute(element))
         return false;
 
-    m_instance = element->getIntAttribute(xname(C_instanceTag), 0);
+    m_instance = XCheckedNumber::XreadIntAttribute(*element, xname(C_instanceTag), 0);
     m_moduleName = element->getStringAttribute(xname(C_moduleNameTag));
     m_handle = element->getStringAttribute(xname(C_handleNameTag));
-    m_offset = element->getIntAttribute(xname(C_offsetTag), 0);
+    m_offset = XCheckedNumber::XreadIntAttribute(*element, xname(C_offsetTag), 0);
     return m_module.XloadDSPModuleDescriptionXMLAttribute(element);
 }
 

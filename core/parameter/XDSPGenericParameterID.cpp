@@ -1,5 +1,6 @@
 #include "parameter/XDSPGenericParameterID.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 #include "parameter/XGenericValueTable.h"
@@ -293,15 +294,15 @@ bool XDSPGenericParameterID::XloadDSPParamXMLAttribute(const juce::XmlElement* e
 
     m_deviceIPAddress = element->getStringAttribute("IP");
     m_periodicRead = element->getStringAttribute("PERIODIC_READ") != "FALSE";
-    m_deviceProjectPermID = static_cast<unsigned short>(element->getIntAttribute("DEVICE_PERM_ID", 0));
-    m_protocolID = static_cast<unsigned int>(element->getStringAttribute("PROTOCOL").getLargeIntValue());
-    m_writeMessageID = static_cast<unsigned int>(element->getStringAttribute("WRITE_MSG_ID").getLargeIntValue());
-    m_writeReplyMessageID = static_cast<unsigned int>(element->getStringAttribute("WRITE_REPLY_ID").getLargeIntValue());
-    m_readMessageID = static_cast<unsigned int>(element->getStringAttribute("READ_MSG_ID").getLargeIntValue());
-    m_readReplyMessageID = static_cast<unsigned int>(element->getStringAttribute("READ_REPLY_ID").getLargeIntValue());
-    m_dspMax = element->getIntAttribute("DSP_MAX", 1);
-    m_dspMin = element->getIntAttribute("DSP_MIN", 0);
-    m_numOfDecimal = element->getIntAttribute("DSP_DECIMAL", 0);
+    m_deviceProjectPermID = static_cast<unsigned short>(XCheckedNumber::XreadIntAttribute(*element, "DEVICE_PERM_ID", 0));
+    m_protocolID = static_cast<unsigned int>(XCheckedNumber::XreadInt64(element->getStringAttribute("PROTOCOL")));
+    m_writeMessageID = static_cast<unsigned int>(XCheckedNumber::XreadInt64(element->getStringAttribute("WRITE_MSG_ID")));
+    m_writeReplyMessageID = static_cast<unsigned int>(XCheckedNumber::XreadInt64(element->getStringAttribute("WRITE_REPLY_ID")));
+    m_readMessageID = static_cast<unsigned int>(XCheckedNumber::XreadInt64(element->getStringAttribute("READ_MSG_ID")));
+    m_readReplyMessageID = static_cast<unsigned int>(XCheckedNumber::XreadInt64(element->getStringAttribute("READ_REPLY_ID")));
+    m_dspMax = XCheckedNumber::XreadIntAttribute(*element, "DSP_MAX", 1);
+    m_dspMin = XCheckedNumber::XreadIntAttribute(*element, "DSP_MIN", 0);
+    m_numOfDecimal = XCheckedNumber::XreadIntAttribute(*element, "DSP_DECIMAL", 0);
     m_displayUnit = element->getStringAttribute("DSP_UNIT");
 
     m_keyAttributes.xloadXML(element, "KEY_ATTR");

@@ -1,5 +1,6 @@
 #include "parameter/XDSPOrvaneParameterID.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
@@ -44,8 +45,8 @@ bool XDSPOrvaneParameterID::XloadDSPParamXMLAttribute(const juce::XmlElement* el
     if (! XDSPParameterID::XloadDSPParamXMLAttribute(element))
         return false;
 
-    m_dspType = static_cast<OrvaneDSPType>(element->getIntAttribute("DSP_TYPE", 0));
-    m_processType = static_cast<XDravikProcessType>(element->getIntAttribute("DVK_PROC_T", 0));
+    m_dspType = static_cast<OrvaneDSPType>(XCheckedNumber::XreadIntAttribute(*element, "DSP_TYPE", 0));
+    m_processType = static_cast<XDravikProcessType>(XCheckedNumber::XreadIntAttribute(*element, "DVK_PROC_T", 0));
     m_module.XloadDSPModuleDescriptionXMLAttribute(element);
     m_parameter.XloadDSPParamDescriptionXMLAttribute(element);
     XupdateOrvaneControlString();

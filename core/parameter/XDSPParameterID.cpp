@@ -1,5 +1,6 @@
 #include "parameter/XDSPParameterID.h"
 
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 
@@ -22,7 +23,7 @@ bool xwriteAttribute(juce::FileOutputStream* stream, const char* name, const juc
 
 unsigned short xread16(const juce::XmlElement& element, const char* name)
 {
-    return static_cast<unsigned short>(element.getIntAttribute(name, 0));
+    return static_cast<unsigned short>(XCheckedNumber::XreadIntAttribute(element, name, 0));
 }
 
 /** The leading decimal number of a text (blanks skipped, an optional minus), modulo 2^64. The
@@ -42,7 +43,7 @@ juce::uint64 xread64(const juce::String& text)
 
 unsigned char xread8(const juce::XmlElement& element, const char* name)
 {
-    return static_cast<unsigned char>(element.getIntAttribute(name, 0));
+    return static_cast<unsigned char>(XCheckedNumber::XreadIntAttribute(element, name, 0));
 }
 } // namespace
 

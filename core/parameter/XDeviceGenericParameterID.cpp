@@ -210,7 +210,7 @@ void XGenericAttributeBuffer::xloadXML(const juce::XmlElement* element, const ch
 
     for (auto* child : element->getChildWithTagNameIterator(childTag))
     {
-        const int type = child->getIntAttribute("T", 0);
+        const int type = XCheckedNumber::XreadIntAttribute(*child, "T", 0);
         const juce::String text = child->getStringAttribute("V");
         const juce::uint64 integer = xreadWrapping(text);
 

@@ -60,13 +60,13 @@ bool XGenericValueTable::XloadXML(const juce::XmlElement* element)
     if (element == nullptr)
         return false;
 
-    m_tableID = element->getIntAttribute("TABLE_ID", -1);
-    m_numDecimal = juce::jmin(element->getIntAttribute("NUM_DECIMAL", 0), C_maxDecimals);
+    m_tableID = XCheckedNumber::XreadIntAttribute(*element, "TABLE_ID", -1);
+    m_numDecimal = juce::jmin(XCheckedNumber::XreadIntAttribute(*element, "NUM_DECIMAL", 0), C_maxDecimals);
 
     for (auto* entry : element->getChildWithTagNameIterator("ENTRY"))
     {
-        const int dsp = entry->getIntAttribute("DSP", 0);
-        const int ui = entry->getIntAttribute("UI", 0);
+        const int dsp = XCheckedNumber::XreadIntAttribute(*entry, "DSP", 0);
+        const int ui = XCheckedNumber::XreadIntAttribute(*entry, "UI", 0);
         juce::String text = entry->getStringAttribute("DS");
         if (text.isEmpty())
             text = juce::String(ui);
@@ -237,11 +237,11 @@ bool XGenericStringToValueTable::XloadXML(const juce::XmlElement* element)
     if (element == nullptr)
         return false;
 
-    m_tableID = element->getIntAttribute("TABLE_ID", -1);
+    m_tableID = XCheckedNumber::XreadIntAttribute(*element, "TABLE_ID", -1);
     for (auto* entry : element->getChildWithTagNameIterator("ENTRY"))
     {
         const juce::String text = entry->getStringAttribute("DSP_STR");
-        const int value = entry->getIntAttribute("DSP_INT", 0);
+        const int value = XCheckedNumber::XreadIntAttribute(*entry, "DSP_INT", 0);
         if (text.isEmpty())
             continue;
         if (m_textToValue.contains(text.hashCode()) || m_valueToText.contains(value))

@@ -42,6 +42,16 @@ public:
         copies what it keeps. */
     virtual void XDeviceInfoReceived(uint64_t deviceID, XDeviceID* identity, bool reachable, bool wanBased) = 0;
 
+    /** Whether the listener follows the device (keeps a mirror of it). The service keeps
+        connections only to devices that some listener follows: an update connection and a
+        control connection are each a thread, and the devices a heartbeat or a reply names are
+        the sender's to choose. */
+    virtual bool XisDeviceFollowed(uint64_t deviceID)
+    {
+        (void) deviceID;
+        return true;
+    }
+
     // Raised by other parts of a program, never by the service itself.
     virtual void XDevicePresetRecalled(uint64_t deviceID) = 0;
     virtual void XDeviceNetlistRenewed(uint64_t deviceID) = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // One segment of a received Dravik frame at a time, as the service's readers walk a frame:
 // the target and data pointers point into the frame, which must outlive the segment.
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XUtility.h"
 #include "protocol/XDravikMessage.h"
 
@@ -48,7 +49,7 @@ struct XDravikFrameSegment
     juce::String XgetTargetText() const { return juce::String::fromUTF8(target, static_cast<int>(targetLength)); }
     /** The data as UTF-8 text; "" without data. */
     juce::String XgetText() const { return XgetText(data, dataLength); }
-    int XgetInteger() const { return XgetText().getIntValue(); }
+    int XgetInteger() const { return XCheckedNumber::XreadInt(XgetText()); }
 
     /** "" also for bytes that are not valid UTF-8: binary data reaches here unchecked by the
         frame reader. */

@@ -279,6 +279,8 @@ public:
     /** Opens the update connection (with the start-up subscriptions) unless it exists; true
         only when this call made it. */
     bool xcheckAndCreateUpdateTCPConnection(uint64_t deviceID, const juce::String& host, int port);
+    /** Whether a device listener follows the device; true with no device listener at all. */
+    bool xisDeviceFollowed(uint64_t deviceID) const;
     bool xunscribeAllforUpdateTCPConnection(uint64_t deviceID, const juce::String& host, int port);
     bool XsendDSPSubscriptionMessage(XDeviceID* device, const XDravikTextPointerArray& targets);
     bool XsendDSPUnsubscriptionMessage(XDeviceID* device, const XDravikTextPointerArray& targets);

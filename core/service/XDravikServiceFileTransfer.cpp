@@ -1,6 +1,7 @@
 // Whole files moved between this program and a Dravik device in chunks of at most 1 MiB, the
 // largest part the receiving side accepts, each chunk one request answered "Ok"; file size
 // and hash; deletion.
+#include "foundation/XCheckedNumber.h"
 #include "service/XDravikService.h"
 
 #include "foundation/XLabelText.h"
@@ -178,7 +179,7 @@ bool XDravikService::XreadDeviceFileInfo(XDeviceID* device, const juce::String& 
         const juce::String value = juce::String::fromUTF8(data, static_cast<int>(dataLength));
         if (name == sizeTarget)
         {
-            size = static_cast<uint32_t>(value.getLargeIntValue());
+            size = static_cast<uint32_t>(XCheckedNumber::XreadInt64(value));
             haveSize = true;
         }
         else if (name == hashTarget)

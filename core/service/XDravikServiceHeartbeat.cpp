@@ -1,6 +1,7 @@
 // How a Dravik device announces itself and how a program finds it: the heartbeat, the
 // keep-alive reply and the device-information frames, the MAC checks of addressed datagrams,
 // the reading of heartbeats and device-information replies, and the UDP broadcast senders.
+#include "foundation/XCheckedNumber.h"
 #include "service/XDravikService.h"
 
 #include "foundation/XLogger.h"
@@ -441,7 +442,7 @@ bool XDravikService::xhandleHeartBeatMessage(XDravikMessage* frame)
                     portSeen = true;
                     break;
                 case DravikTarget_Sys_Status:
-                    status = static_cast<unsigned int>(s.XgetText().getLargeIntValue());
+                    status = static_cast<unsigned int>(XCheckedNumber::XreadInt64(s.XgetText()));
                     statusSeen = true;
                     break;
                 default:
@@ -510,6 +511,15 @@ bool XDravikService::xhandleHeartBeatMessage(XDravikMessage* frame)
                 && parsed.XinterpretMessageBuffer(reply.getData(), replyLength))
             {
                 xhandleDeviceInfoReplyMessage(&parsed);
+                // The query's connection stays only for a device that is followed now: one
+                // kept for every device a heartbeat names (at every address it gives) would be
+                // a thread each, for as many as a peer cares to announce.
+                if (!xisDeviceFollowed(senderID))
+                {
+                    const juce::ScopedReadLock lock(m_clientLock);
+                    if (m_clients.control != nullptr)
+                        m_clients.control->XreleaseConnection(senderID, ipText, controlPort);
+                }
             }
             else
             {
@@ -528,6 +538,17 @@ bool XDravikService::xhandleHeartBeatMessage(XDravikMessage* frame)
 }
 
 // ---- Device information ------------------------------------------------------------------------
+
+bool XDravikService::xisDeviceFollowed(uint64_t deviceID) const
+{
+    bool anyListener = false;
+    bool followed = false;
+    m_deviceListeners.call([&](XDravikDeviceServiceListener& l) {
+        anyListener = true;
+        followed = l.XisDeviceFollowed(deviceID) || followed;
+    });
+    return followed || !anyListener;
+}
 
 bool XDravikService::xqueryDeviceInfo(uint64_t deviceID, const juce::String& ipAddress, int port,
                                       juce::MemoryBlock& reply, uint32_t& replyLength)
@@ -565,7 +586,7 @@ bool XDravikService::xreadDeviceInfoSegments(XDravikMessage* frame, XDravikDevic
         const juce::String text = s.XgetText();
         if (id >= DravikTarget_Dev_CardID_1 && id <= DravikTarget_Dev_CardID_24)
         {
-            identity.XsetCardType(id - DravikTarget_Dev_CardID_1, static_cast<OrvaneDravikDeviceIOBoardType>(text.getIntValue()));
+            identity.XsetCardType(id - DravikTarget_Dev_CardID_1, static_cast<OrvaneDravikDeviceIOBoardType>(XCheckedNumber::XreadInt(text)));
             return true;
         }
         if (id >= DravikTarget_Dev_CardVersion_1 && id <= DravikTarget_Dev_CardVersion_24)
@@ -614,12 +635,12 @@ bool XDravikService::xreadDeviceInfoSegments(XDravikMessage* frame, XDravikDevic
             case DravikTarget_Dev_Name: identity.XsetDeviceName(text); break;
             case DravikTarget_Dev_Model: identity.XsetDeviceModelName(text); break;
             case DravikTarget_Sys_CtrlPort:
-                if (text.getIntValue() != 0)
-                    identity.XsetControlPort(static_cast<uint32_t>(text.getIntValue()));
+                if (XCheckedNumber::XreadInt(text) != 0)
+                    identity.XsetControlPort(static_cast<uint32_t>(XCheckedNumber::XreadInt(text)));
                 break;
             case DravikTarget_Sys_UpdatePort:
-                if (text.getIntValue() != 0)
-                    identity.XsetUpdatePort(static_cast<uint32_t>(text.getIntValue()));
+                if (XCheckedNumber::XreadInt(text) != 0)
+                    identity.XsetUpdatePort(static_cast<uint32_t>(XCheckedNumber::XreadInt(text)));
                 break;
             case DravikTarget_Sys_Version: identity.XsetDeviceVersion(text); break;
             case DravikTarget_Sys_Dante1_Mac:
@@ -632,12 +653,12 @@ bool XDravikService::xreadDeviceInfoSegments(XDravikMessage* frame, XDravikDevic
                 break;
             case DravikTarget_Dev_Password: identity.XsetDevicePassword(text); break;
             case DravikTarget_Dev_CardID_Dante:
-                identity.XsetCardDanteType(static_cast<OrvaneDravikDeviceIOBoardType>(text.getIntValue()));
+                identity.XsetCardDanteType(static_cast<OrvaneDravikDeviceIOBoardType>(XCheckedNumber::XreadInt(text)));
                 break;
             case DravikTarget_Dev_SerialNumber: identity.XsetDeviceSerialNumber(text); break;
             case DravikTarget_Dev_MainBoardVersion: identity.XsetDeviceMainBoardVersion(text); break;
             case DravikTarget_Dev_SamplingRate:
-                identity.XsetDeviceSamplingRate(static_cast<OrvaneDSPSamplingRate>(text.getIntValue()));
+                identity.XsetDeviceSamplingRate(static_cast<OrvaneDSPSamplingRate>(XCheckedNumber::XreadInt(text)));
                 break;
             case DravikTarget_Dev_QuilletRecovery: identity.XsetDeviceSupportQuilletRecovery(text == C_flagText[1]); break;
             case DravikTarget_Dev_3rdPartyCtl: identity.XsetDeviceSupport3rdPartyControl(text == C_flagText[1]); break;
@@ -662,7 +683,9 @@ bool XDravikService::xhandleDeviceInfoReplyMessage(XDravikMessage* frame)
         && identity.XgetUpdatePort() != 0)
     {
         m_deviceListeners.call([&](XDravikDeviceServiceListener& l) { l.XDeviceInfoReceived(senderID, &identity, true, false); });
-        xcheckAndCreateUpdateTCPConnection(senderID, ipText, static_cast<int>(identity.XgetUpdatePort()));
+        // No update connection (a thread) to a device nobody follows, whatever ID a reply names.
+        if (xisDeviceFollowed(senderID))
+            xcheckAndCreateUpdateTCPConnection(senderID, ipText, static_cast<int>(identity.XgetUpdatePort()));
     }
     return true;
 }
@@ -681,7 +704,8 @@ bool XDravikService::xhandleWanDeviceInfoReplyMessage(XDravikMessage* frame, uin
         && identity->XgetControlPort() != 0 && identity->XgetUpdatePort() != 0)
     {
         m_deviceListeners.call([&](XDravikDeviceServiceListener& l) { l.XDeviceInfoReceived(senderID, identity, true, true); });
-        xcheckAndCreateUpdateTCPConnection(senderID, ipText, static_cast<int>(identity->XgetUpdatePort()));
+        if (xisDeviceFollowed(senderID))
+            xcheckAndCreateUpdateTCPConnection(senderID, ipText, static_cast<int>(identity->XgetUpdatePort()));
     }
     return true;
 }

@@ -5,6 +5,7 @@
 // Requests come from anyone on the network: every frame is checked before anything is handed
 // on, and whatever cannot be taken is answered with an error (or, where the protocol says so,
 // not at all) without touching the listener.
+#include "foundation/XCheckedNumber.h"
 #include "service/XDravikService.h"
 
 #include "foundation/XLogger.h"
@@ -562,14 +563,15 @@ void XDravikService::XdravikMessageHandler(uint64_t deviceID, const juce::String
             const auto id = s.XgetID();
             if (id == DravikTarget_Sys_UpdatePort)
             {
-                updatePort = s.XhasData() ? s.XgetText().getIntValue() : 0;
+                updatePort = s.XhasData() ? XCheckedNumber::XreadInt(s.XgetText()) : 0;
             }
             else if (id == DravikTarget_Sys_Status)
             {
-                status = s.XhasData() ? static_cast<unsigned int>(s.XgetText().getLargeIntValue()) : 0u;
+                status = s.XhasData() ? static_cast<unsigned int>(XCheckedNumber::XreadInt64(s.XgetText())) : 0u;
                 statusSeen = statusSeen || s.XhasData();
                 // A device loading its netlist takes no subscriptions yet.
-                if ((status & DEVICE_STATUS_LOADING_NETLIST) == 0 && deviceID != C_noUpdateConnectionDeviceID)
+                if ((status & DEVICE_STATUS_LOADING_NETLIST) == 0 && deviceID != C_noUpdateConnectionDeviceID
+                    && xisDeviceFollowed(deviceID))
                     xcheckAndCreateUpdateTCPConnection(deviceID, ipAddress, updatePort);
             }
         }

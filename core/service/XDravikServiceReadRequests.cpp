@@ -1,6 +1,7 @@
 // Reads of a Dravik device's state and stored images: one request and one "Ok" reply on the
 // control connection each (two for Bluetooth, USB and amplifier), values taken from the
 // reply's segments by target.
+#include "foundation/XCheckedNumber.h"
 #include "service/XDravikService.h"
 
 #include "foundation/XLabelText.h"
@@ -39,12 +40,12 @@ bool flagValue(const juce::String& value)
 /** Signed decimal; an empty value is 0. */
 int numberValue(const juce::String& value)
 {
-    return value.getIntValue();
+    return XCheckedNumber::XreadInt(value);
 }
 
 uint32_t sizeValue(const juce::String& value)
 {
-    return static_cast<uint32_t>(value.getLargeIntValue());
+    return static_cast<uint32_t>(XCheckedNumber::XreadInt64(value));
 }
 
 /** Text of at most limit bytes of UTF-8, ending early at a NUL; empty when the bytes are no

@@ -1,5 +1,6 @@
 // Single DSP and control values read and written on a Dravik device, and the bulk reads that
 // refresh many values at once and hand them to the DSP listeners, as pushed updates are.
+#include "foundation/XCheckedNumber.h"
 #include "service/XDravikService.h"
 
 #include "foundation/XLogger.h"
@@ -84,7 +85,7 @@ bool XDravikService::XsendDSPRead(XDeviceID* device, const juce::String& target,
     if (!xreadSingleValue(device, "XsendDSPRead", request, built, parsed, key, text))
         return false;
 
-    value = text.getIntValue();
+    value = XCheckedNumber::XreadInt(text);
     return true;
 }
 

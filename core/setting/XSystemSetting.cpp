@@ -1,4 +1,5 @@
 #include "setting/XSystemSetting.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XStartupOrder.h"
 
 #include "foundation/BinaryData.h"
@@ -465,8 +466,8 @@ bool XSystemSetting::XloadSystemSettingXMLAttribute(juce::XmlElement* element)
     // Both kept as stored, and the next save writes back what the file held. Every reader of
     // the language takes a value outside the seven columns as English (xapplyLanguage, the
     // lookups, the brand's help files); no operation reads the region.
-    m_language = element->getIntAttribute("LANGUAGE");
-    m_region = element->getIntAttribute("REGION");
+    m_language = XCheckedNumber::XreadIntAttribute(*element, "LANGUAGE");
+    m_region = XCheckedNumber::XreadIntAttribute(*element, "REGION");
     m_superUser = isTrue(*element, "SUPER_USER");
     m_factoryMode = isTrue(*element, "FACTORY_MODE");
     m_supportMode = isTrue(*element, "SUPPORT_MODE");
@@ -476,14 +477,14 @@ bool XSystemSetting::XloadSystemSettingXMLAttribute(juce::XmlElement* element)
     m_logDSPDebug = isTrue(*element, "LOG_DSP_DEBUG");
     m_lastUsedIP = element->getStringAttribute("LAST_USED_IP");
     m_lastUsedMAC = element->getStringAttribute("LAST_USED_MAC");
-    m_lastControlWidth = element->getIntAttribute("LAST_CONTROL_WIDTH");
-    m_lastControlHeight = element->getIntAttribute("LAST_CONTROL_HEIGTH");
-    m_eulaVersion = element->getIntAttribute("EULA_VERSIOIN");
-    m_consoleEditingSimplifyCount = element->getIntAttribute("CONSOLE_EDITING_SIMPLIFY_COUNT");
-    m_offlineTolerance = element->getIntAttribute("OFFLINE_TORANCE", 3);
+    m_lastControlWidth = XCheckedNumber::XreadIntAttribute(*element, "LAST_CONTROL_WIDTH");
+    m_lastControlHeight = XCheckedNumber::XreadIntAttribute(*element, "LAST_CONTROL_HEIGTH");
+    m_eulaVersion = XCheckedNumber::XreadIntAttribute(*element, "EULA_VERSIOIN");
+    m_consoleEditingSimplifyCount = XCheckedNumber::XreadIntAttribute(*element, "CONSOLE_EDITING_SIMPLIFY_COUNT");
+    m_offlineTolerance = XCheckedNumber::XreadIntAttribute(*element, "OFFLINE_TORANCE", 3);
     m_fullParamRead = isTrue(*element, "FULL_PARAM_READ");
-    m_dspPeriodicRead = element->getIntAttribute("DSP_PERIODIC_READ");
-    m_thirdPartyPeriodicRead = element->getIntAttribute("DSP_3RD_PARTY_PERIODIC_READ", 5);
+    m_dspPeriodicRead = XCheckedNumber::XreadIntAttribute(*element, "DSP_PERIODIC_READ");
+    m_thirdPartyPeriodicRead = XCheckedNumber::XreadIntAttribute(*element, "DSP_3RD_PARTY_PERIODIC_READ", 5);
     m_advanceProperty = isTrue(*element, "ADVANCE_PROPERTY");
     m_brandTreeText = element->getStringAttribute("SYSTEM_PELLANOR_BRAND_TREE");
     m_typeTreeText = element->getStringAttribute("SYSTEM_PELLANOR_TYPE_TREE");

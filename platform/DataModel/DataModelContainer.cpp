@@ -232,7 +232,7 @@ void DataModelContainer::record_persistent(const std::string& key, DataModel& en
     {
         // The value of a file-backed key is its file's content.
         DataModelValue current = entry.get_data();
-        if (!(persisted == current))
+        if (!same_type_and_content(persisted, current))
         {
             persisted = std::move(current);
             dirty = true;
@@ -242,7 +242,7 @@ void DataModelContainer::record_persistent(const std::string& key, DataModel& en
     // The stored value as it is: reading a byte queue through get_data() would take a byte
     // out of it.
     const DataModelValue& current = entry.peek_data();
-    if (!(persisted == current))
+    if (!same_type_and_content(persisted, current))
     {
         persisted = current;
         dirty = true;

@@ -324,9 +324,11 @@ int Dravik3rdPartyControl::preset_handler(Dravik3rdPartyPacketContent& content)
         long number = 0;
         if (!read_leading_int(content.value, number))
             return THIRDPARTY_ERR_PRESET_NUMBER;
-        index = static_cast<int>(number) - 1;
-        if (index < 0 || index >= C_PresetCount || !board->is_preset_enable(index))
+        // The number may be the lowest int: one less is taken in the long it was read in.
+        const long wanted = number - 1;
+        if (wanted < 0 || wanted >= C_PresetCount || !board->is_preset_enable(static_cast<int>(wanted)))
             return THIRDPARTY_ERR_PRESET_NUMBER;
+        index = static_cast<int>(wanted);
     }
     else if (content.value_type == THIRDPARTY_VALUE_TEXT)
     {

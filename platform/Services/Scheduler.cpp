@@ -9,6 +9,7 @@
 #include "Utility/Log.h"
 #include "Utility/Util.h"
 #include "board/XDeviceIo.h"
+#include "foundation/XXMLTreeReader.h"
 #include "protocol/XDravikMessage.h"
 #include "service/XDravikService.h"
 
@@ -18,9 +19,11 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -32,37 +35,62 @@ const char* const C_EnableKey = "/Dev/Scheduler/Enable";
 const char* const C_CurrentPresetKey = "/Dev/CurrentPreset";
 const char* const C_ScheduleList = "/ORVANE/SCHEDULE_LIST";
 
-/** The parsed schedule file and one evaluated expression, freed together. */
-class XPathQuery
+/** The schedule file, read and parsed once. */
+class XScheduleDocument
 {
 public:
-    explicit XPathQuery(const std::string& xpath)
+    XScheduleDocument()
     {
         // The file is a peer's upload: it is read only up to the size of a document, and
-        // parsed from memory, so that no compressed file is unpacked on the way.
+        // parsed from memory, so that no compressed file is unpacked on the way; a document
+        // whose reading would cost libxml2 time or stack without bound counts as one that
+        // does not parse.
         std::vector<uint8_t> bytes;
+        juce::String refusal;
         if (Util::load_document_to_vector(DravikScheduler::C_ScheduleFile, bytes, "DravikScheduler::XPathQuery")
                 != Util::DocumentRead::loaded
-            || bytes.empty())
+            || bytes.empty() || !XXMLTreeReader::XcheckParserWork(bytes.data(), bytes.size(), refusal))
             return;
         document = xmlReadMemory(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()),
                                  DravikScheduler::C_ScheduleFile, nullptr,
                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-        if (document == nullptr)
-            return;
-        context = xmlXPathNewContext(document);
-        if (context == nullptr)
-            return;
-        result = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath.c_str()), context);
+        if (document != nullptr)
+            context = xmlXPathNewContext(document);
     }
-    ~XPathQuery()
+    ~XScheduleDocument()
     {
-        if (result != nullptr)
-            xmlXPathFreeObject(result);
         if (context != nullptr)
             xmlXPathFreeContext(context);
         if (document != nullptr)
             xmlFreeDoc(document);
+    }
+    XScheduleDocument(const XScheduleDocument&) = delete;
+    XScheduleDocument& operator=(const XScheduleDocument&) = delete;
+
+    /** The expression evaluated on the document (freed by the caller with
+        xmlXPathFreeObject); null when the file did not parse or the expression could not be
+        evaluated. */
+    xmlXPathObjectPtr evaluate(const std::string& xpath) const
+    {
+        if (context == nullptr)
+            return nullptr;
+        return xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath.c_str()), context);
+    }
+
+private:
+    xmlDocPtr document = nullptr;
+    xmlXPathContextPtr context = nullptr;
+};
+
+/** One expression evaluated on the schedule file, parsed for it alone. */
+class XPathQuery
+{
+public:
+    explicit XPathQuery(const std::string& xpath) : result(file.evaluate(xpath)) {}
+    ~XPathQuery()
+    {
+        if (result != nullptr)
+            xmlXPathFreeObject(result);
     }
     XPathQuery(const XPathQuery&) = delete;
     XPathQuery& operator=(const XPathQuery&) = delete;
@@ -71,10 +99,57 @@ public:
     xmlXPathObjectPtr get() const { return result; }
 
 private:
-    xmlDocPtr document = nullptr;
-    xmlXPathContextPtr context = nullptr;
-    xmlXPathObjectPtr result = nullptr;
+    XScheduleDocument file;
+    xmlXPathObjectPtr result;
 };
+
+/** Whether the node is what the XPath name test "SCHEDULE" selects: an element of that name in
+    no namespace. */
+bool is_schedule(xmlNodePtr node)
+{
+    return node->type == XML_ELEMENT_NODE && node->ns == nullptr && xmlStrEqual(node->name, BAD_CAST "SCHEDULE");
+}
+
+/** For i = 1 to count, the first node "/ORVANE/SCHEDULE_LIST/SCHEDULE[i]" selects (null where it
+    selects none), found from the node set of "/ORVANE/SCHEDULE_LIST" in one walk: the
+    expression selects the i-th SCHEDULE child of every SCHEDULE_LIST, in document order, so its
+    first node is that of the first list with at least i of them. Evaluated one by one, each
+    expression would walk the list's children up to the i-th: a time of the square of the
+    list's length. */
+std::vector<xmlNodePtr> indexed_schedules(xmlNodeSetPtr lists, int count)
+{
+    std::vector<xmlNodePtr> schedules(static_cast<size_t>(count), nullptr);
+    if (lists == nullptr || lists->nodeTab == nullptr)
+        return schedules;
+    size_t found = 0; // the first found of them are filled
+    for (int l = 0; l < lists->nodeNr && found < schedules.size(); ++l)
+    {
+        size_t index = 0;
+        for (xmlNodePtr child = lists->nodeTab[l]->children; child != nullptr && index < schedules.size(); child = child->next)
+        {
+            if (!is_schedule(child))
+                continue;
+            if (index >= found)
+                schedules[index] = child;
+            ++index;
+        }
+        found = std::max(found, index);
+    }
+    return schedules;
+}
+
+/** The attribute of the node as get_scheduler_attribute reads it; empty for no node. */
+std::string attribute_of(xmlNodePtr node, const char* attribute)
+{
+    if (node == nullptr)
+        return std::string();
+    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(attribute));
+    if (value == nullptr)
+        return std::string();
+    std::string text(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return text;
+}
 
 bool parse(const std::string& text, const char* format, struct tm& out)
 {
@@ -144,20 +219,27 @@ void DravikScheduler::load_task_list()
         return;
     std::lock_guard<std::mutex> lock(list_mutex);
     task_list.clear();
-    const int count = get_scheduler_child_node_count(C_ScheduleList);
-    for (int i = 1; i <= count; ++i)
+    // The queries of get_scheduler_child_node_count and get_scheduler_attribute, all on one
+    // parse of the file: parsed afresh for each, a load would read the file 1 + 8 n times.
+    const XScheduleDocument file;
+    const std::unique_ptr<xmlXPathObject, void (*)(xmlXPathObjectPtr)> lists(file.evaluate(C_ScheduleList), &xmlXPathFreeObject);
+    const int count = lists != nullptr ? LibXmlTools::get_xpath_nodes_child_element_count(lists->nodesetval) : -1;
+    if (count >= 1)
     {
-        const std::string node = std::string(C_ScheduleList) + "/SCHEDULE[" + std::to_string(i) + "]";
-        DravikSchedulerTask task;
-        task.type = get_scheduler_attribute(node, "TYPE");
-        task.preset = get_scheduler_attribute(node, "PRESET");
-        task.start_date = get_scheduler_attribute(node, "START_DATE");
-        task.end_date = get_scheduler_attribute(node, "END_DATE");
-        task.time = get_scheduler_attribute(node, "TIME");
-        task.month = get_scheduler_attribute(node, "MONTH");
-        task.day = get_scheduler_attribute(node, "DAY");
-        task.day_of_week = get_scheduler_attribute(node, "DAY_OF_WEEK");
-        task_list.push_back(task);
+        task_list.reserve(static_cast<size_t>(count));
+        for (xmlNodePtr node : indexed_schedules(lists->nodesetval, count))
+        {
+            DravikSchedulerTask task;
+            task.type = attribute_of(node, "TYPE");
+            task.preset = attribute_of(node, "PRESET");
+            task.start_date = attribute_of(node, "START_DATE");
+            task.end_date = attribute_of(node, "END_DATE");
+            task.time = attribute_of(node, "TIME");
+            task.month = attribute_of(node, "MONTH");
+            task.day = attribute_of(node, "DAY");
+            task.day_of_week = attribute_of(node, "DAY_OF_WEEK");
+            task_list.push_back(std::move(task));
+        }
     }
 }
 

@@ -196,6 +196,11 @@ TEST(TextConversion, MemoryBlockTextFormWithACountItsTextCannotHoldIsRefused)
         { "-1.", "negative byte count" },
         { "-1.AAAA", "negative byte count" },
         { "99999999999999999999999.A", "negative byte count" },
+        { "-2147483648.AAAA", "negative byte count" },
+        { "2147483648.AAAA", "negative byte count" },
+        { "-99999999999.AAAA", "negative byte count" },
+        { "-2147483649.AAAA", "byte count beyond the text" },
+        { "99999999999.AAAA", "byte count beyond the text" },
         { "2000000000.", "byte count beyond the text" },
         { "2000000000.abcdefgh", "byte count beyond the text" },
         { "3.", "byte count beyond the text" },
@@ -228,7 +233,7 @@ TEST(TextConversion, MemoryBlockTextFormIsReadAsJuceReadsIt)
         size_t size;
     } cases[] = {
         { "4.abcde", 4 }, { "1.", 1 }, { "3.ab", 3 }, { " 2.abc", 2 }, { "+2.abc", 2 }, { "0x2.abc", 0 }, { "2 .abc", 2 },
-        { ".abc", 0 }, { "abc.def", 0 }, { "4294967297.abcdefgh", 1 }, { "3.abc\n\n\n\n", 3 }, { "3.ab\n\n\n\ncd", 3 },
+        { ".abc", 0 }, { "abc.def", 0 }, { "4294967297.abcdefgh", 1 }, { "-4294967294.abcdefgh", 2 }, { "3.abc\n\n\n\n", 3 }, { "3.ab\n\n\n\ncd", 3 },
         { "2.a.b", 2 },
     };
     for (const auto& c : cases)

@@ -522,6 +522,140 @@ TEST(XmlEnvelope, DocumentsNestedDeeperThanTheLimitAreRefusedBeforeATreeIsMade)
     }
 }
 
+namespace
+{
+/** count attributes, named A0, A1, ..., each with the value 1 in the quotes given. */
+std::string attributes(int count, char quote = '"')
+{
+    return eachOf(count, [&](int i) { return " A" + std::to_string(i) + "=" + quote + "1" + quote; });
+}
+
+/** count attribute declarations of the element, each of the type and default given. */
+std::string attributeList(const std::string& element, int count, const std::string& typeAndDefault)
+{
+    return "<!ATTLIST " + element + eachOf(count, [&](int i) { return " D" + std::to_string(i) + " " + typeAndDefault; }) + ">";
+}
+
+/** The ASCII text in UTF-16, little-endian, after its byte-order mark. */
+std::string utf16(const std::string& ascii)
+{
+    std::string wide = "\xFF\xFE";
+    for (const char c : ascii)
+        wide += std::string(1, c) + '\0';
+    return wide;
+}
+
+/** count attributes in ISO-2022-JP whose names and values hold a character that switches to
+    JIS X 0208 and back, 0x30 0x22: the second byte is the byte of a double quote. */
+std::string jisAttributes(int count)
+{
+    const std::string kanji = "\x1B$B0\"\x1B(B";
+    return eachOf(count, [&](int i) { return " " + kanji + "A" + std::to_string(i) + "=\"" + kanji + "\""; });
+}
+
+/** depth levels of elements, each declaring count namespaces, around the inside. */
+std::string namespaced(int depth, int count, const std::string& inside)
+{
+    const std::string declarations = eachOf(count, [](int i) { return " xmlns:p" + std::to_string(i) + "=\"urn:p" + std::to_string(i) + "\""; });
+    return C_declaration + "<ORVANE>" + eachOf(depth, [&](int) { return "<N" + declarations + ">"; }) + inside
+        + eachOf(depth, [](int) { return std::string("</N>"); }) + "</ORVANE>";
+}
+} // namespace
+
+// libxml2 compares each attribute of an element with all those before it, each default of a
+// type declaration with all attributes of each element of its name, and each element's
+// namespace with all namespaces in scope; JUCE's tree walks an element's attributes for each
+// one set. One element of 40,000 attributes (430 KB) took 3.9 s, and libxml2 alone took 0.5 s
+// for as many in an entity's text; 1000 defaults for 10,000 elements (54 KB) took 5.5 s, 4000
+// ID attributes declared for one element (67 KB) 54 s; 100 levels of 1000 namespaces over
+// 400,000 elements (3.8 MB) took 15 s. Each document here, where the old times grow to a
+// minute or more, is refused, or read with every attribute, well within the wait limit of a
+// child process.
+TEST(XmlEnvelope, AttributesAndNamespacesAreRefusedOrReadInTimeOfTheDocumentsLength)
+{
+    const int limit = XXMLTreeReader::C_maxAttributes;
+    const int namespaces = XXMLTreeReader::C_maxNamespaceDeclarations;
+    ASSERT_GE(limit, 1024) << "far above the few hundred attributes the system writes on an element";
+    const std::string tooMany = "has an element with more than " + std::to_string(limit) + " attributes";
+    const std::string tooManyNamespaces = "has more than " + std::to_string(namespaces) + " namespace declarations";
+    const std::string tooManyDefaults = "has too many attribute defaults for the number of its elements";
+    const std::string body = eachOf(100000, [](int) { return std::string("<X/>"); });
+    const struct
+    {
+        const char* name;
+        std::string document;
+        std::optional<std::string> reason; // none: read
+        int attributes;                    // then on the first X
+    } cases[] = {
+        { "an element of 200,000 attributes", C_declaration + "<ORVANE><X" + attributes(200000) + "/></ORVANE>", tooMany, 0 },
+        { "an element one past the limit", C_declaration + "<ORVANE><X" + attributes(limit + 1) + "/></ORVANE>", tooMany, 0 },
+        // Their bytes are not the markup libxml2 reads, and so cannot be counted.
+        { "an element of 200,000 attributes in UTF-16", utf16("<ORVANE><X" + attributes(200000) + "/></ORVANE>"), "not UTF-8", 0 },
+        { "an element of 200,000 attributes in ISO-2022-JP, each name and value with a byte of a quote",
+          "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><ORVANE><X" + jisAttributes(200000) + "/></ORVANE>", "not UTF-8", 0 },
+        { "an element of an entity's text with 400,000 attributes", declaredDocument("<!ENTITY e \"<X" + attributes(400000, '\'') + "/>\">", "&e;"),
+          tooMany, 0 },
+        { "defaults of more attributes than the limit", declaredDocument(attributeList("X", limit + 1, "CDATA \"v\""), body), tooMany, 0 },
+        { "1000 defaults for 100,000 elements", declaredDocument(attributeList("X", 1000, "CDATA \"v\""), body), tooManyDefaults, 0 },
+        { "200 levels of 1000 namespaces over 400,000 elements", namespaced(200, 1000, eachOf(400000, [](int) { return std::string("<p0:X/>"); })),
+          tooManyNamespaces, 0 },
+        { "one namespace past the limit", namespaced(1, namespaces + 1, "<X/>"), tooManyNamespaces, 0 },
+        { "a namespace declared by default for every element", declaredDocument("<!ATTLIST X xmlns:p CDATA \"urn:p\">", "<X/>"),
+          tooManyNamespaces, 0 },
+        // At the limits.
+        { "elements of as many attributes as the limit, 2 MB",
+          C_declaration + "<ORVANE>" + eachOf(200, [&](int) { return "<X" + attributes(limit) + "/>"; }) + "</ORVANE>", std::nullopt, limit },
+        { "an element of as many attributes as the limit in ISO-8859-1",
+          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><ORVANE><X" + attributes(limit) + "/></ORVANE>", std::nullopt, limit },
+        { "an entity's element of as many attributes as the limit", declaredDocument("<!ENTITY e \"<X" + attributes(limit, '\'') + "/>\">", "&e;"),
+          std::nullopt, limit },
+        { "as many namespaces as the limit", namespaced(1, namespaces, "<X A0=\"1\"/>"), std::nullopt, 1 },
+        { "a few defaults for many elements", declaredDocument(attributeList("X", 2, "CDATA \"v\""), body), std::nullopt, 0 },
+        // Declarations of attributes, which libxml2's own tree would build walking all those of
+        // the element for each one, are only counted.
+        { "4000 ID attributes declared for one element", declaredDocument(attributeList("X", 4000, "ID #IMPLIED"), "<X/>"),
+          std::nullopt, 0 },
+    };
+
+    TempFolder folder;
+    const juce::File file = folder.child("attributes.xml");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeText(file, c.document));
+        EXPECT_EQ(answerInChild([&] {
+                      juce::String error;
+                      const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXMLFile(file, error);
+                      if (c.reason)
+                          return root == nullptr && error == juce::String(*c.reason);
+                      if (root == nullptr)
+                          return false;
+                      const juce::XmlElement* x = root->getChildByName("X");
+                      if (x == nullptr)
+                          for (const auto* n = root->getChildByName("N"); n != nullptr && x == nullptr; n = n->getChildByName("N"))
+                              x = n->getChildByName("X");
+                      return x != nullptr && x->getNumAttributes() == c.attributes;
+                  }),
+                  ChildOutcome::True);
+    }
+}
+
+// libxml2 writes what it finds wrong with a declaration of several ID attributes of one element
+// to the standard error stream, whatever the options say, once for each pair of them: 50 such
+// declarations wrote 1225 lines. The checked parse builds no attribute declaration.
+TEST(XmlEnvelope, AttributeDeclarationsWriteNothingToTheStandardErrorStream)
+{
+    const std::string document = declaredDocument(attributeList("X", 50, "ID #IMPLIED") + attributeList("Y", 3, "CDATA \"v\""), "<X/><Y/>");
+    EXPECT_EQ(answerInChild([&] {
+                  testing::internal::CaptureStderr();
+                  juce::String error;
+                  const bool taken = XXMLUtility::XisWellFormedXML(document.data(), document.size(), error);
+                  const std::string written = testing::internal::GetCapturedStderr();
+                  return taken && written.empty();
+              }),
+              ChildOutcome::True);
+}
+
 TEST(XmlEnvelope, LuaDriverHeaderGivesTypeAndVersionWithoutConsoleCheck)
 {
     TempFolder folder;

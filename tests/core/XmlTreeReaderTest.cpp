@@ -102,12 +102,12 @@ std::string manyChildren(int count)
     return text + "</list>";
 }
 
-std::string manyAttributes(int count)
+std::string manyAttributes(int count, const std::string& tag = "a", const std::string& text = "")
 {
-    std::string text = "<a";
+    std::string element = "<" + tag;
     for (int i = count; i > 0; --i)
-        text += " A" + std::to_string(i) + "=\"" + std::to_string(i * 7) + "\"";
-    return text + "/>";
+        element += " A" + std::to_string(i) + "=\"" + text + std::to_string(i * 7) + "\"";
+    return element + "/>";
 }
 
 struct Document
@@ -130,6 +130,11 @@ const Document C_documents[] = {
     { "deep nesting", nested(200), true },
     { "thousands of children in order", manyChildren(5000), true },
     { "many attributes in order", manyAttributes(40), true },
+    // Past a few hundred, the element is made by JUCE's parser from the tag's bytes.
+    { "hundreds of attributes in order", "<a>" + repeated(manyAttributes(300, "b"), 3) + manyAttributes(2, "c") + "</a>", true },
+    { "as many attributes as taken, in order", manyAttributes(1024), true },
+    { "hundreds of attributes with references and quotes", manyAttributes(300, "a", "&amp;&lt;&#65;&#x42;&quot;' >"), true },
+
     { "blanks, tabs and line ends between elements", "<a>\r\n\t<b/>\r\n  \t<c>\n\n</c>\r<d/>   </a>\n", true },
     { "line ends and tabs between attributes", "<a\n  x=\"1\"\r\n\ty='2'\n   z = \"3\"\n/>", true },
     { "quotes of the other kind and > inside values", "<a x='say \"hi\"' y=\"it's\" z=\"a>b\" w=\"&quot;'&apos;\"/>", true },
@@ -252,6 +257,8 @@ TEST(XmlTreeReader, RefusalsAreThoseOfTheCheckedParse)
         { "UTF-16", std::string("\xFF\xFE<\0a\0/\0>\0", 10), 1 << 20, "not UTF-8" },
         { "NUL byte", std::string("<a/>\0", 5), 1 << 20, "(line 1)" },
         { "blanks only", " \n", 1 << 20, "(line " },
+        { "more attributes than taken", manyAttributes(XXMLTreeReader::C_maxAttributes + 1), 1 << 20,
+          "has an element with more than 1024 attributes" },
         { "over the limit", "<a x=\"1234\"/>", 12, "file too large (13 bytes)" },
     };
     TempFolder folder;
@@ -306,4 +313,52 @@ TEST(XmlTreeReader, DocumentPastTenMillionBytesIsReadInThePass)
     const auto wanted = parsedByJuce(bytes, juceError);
     EXPECT_TRUE(sameTree(root.get(), wanted.get()));
     EXPECT_EQ(root->getNumChildElements(), 200000);
+}
+
+// A parse of libxml2 that builds its own tree (the schedule file's) is told beforehand whether the
+// bytes would cost libxml2 more than the bounds take; whether they are well-formed is for that
+// parse to find. Building the type declaration, libxml2 would walk all attributes declared for
+// an element for each one added, and report each further ID attribute on the standard error
+// stream: those declarations are refused as well.
+TEST(XmlTreeReader, TheWorkOfLibxml2sOwnTreeIsBoundedAlike)
+{
+    const int limit = XXMLTreeReader::C_maxAttributes;
+    auto attributeList = [](int count, const std::string& typeAndDefault) {
+        std::string list = "<!ATTLIST a";
+        for (int i = 0; i < count; ++i)
+            list += " D" + std::to_string(i) + " " + typeAndDefault;
+        return list + ">";
+    };
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* refusal; // null: taken
+    } cases[] = {
+        { "a document", manyChildren(10), nullptr },
+        { "not well-formed", "<a><b></a>", nullptr },
+        { "as many attributes as taken", manyAttributes(limit), nullptr },
+        { "one ID attribute declared per element", "<!DOCTYPE a [" + attributeList(1, "ID #IMPLIED") + "<!ATTLIST b i ID #IMPLIED>]><a/>",
+          nullptr },
+        { "as many attributes declared as taken", "<!DOCTYPE a [" + attributeList(limit, "CDATA #IMPLIED") + "]><a/>", nullptr },
+        { "more attributes than taken", manyAttributes(limit + 1), "has an element with more than 1024 attributes" },
+        { "more attributes declared than taken", "<!DOCTYPE a [" + attributeList(limit + 1, "CDATA #IMPLIED") + "]><a/>",
+          "has an element with more than 1024 attributes" },
+        { "two ID attributes declared for an element", "<!DOCTYPE a [" + attributeList(2, "ID #IMPLIED") + "]><a/>",
+          "declares more than one ID attribute for an element" },
+        { "defaults for many elements", "<!DOCTYPE a [" + attributeList(1000, "CDATA \"v\"") + "]><a>" + repeated("<a/>", 1000) + "</a>",
+          "has too many attribute defaults for the number of its elements" },
+        { "namespaces past the limit", "<a" + repeated(" xmlns:p=\"urn:p\"", 65) + "/>", "has more than 64 namespace declarations" },
+        { "nested past the limit", nested(1001), "has elements nested deeper than 1000 levels" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        juce::String error = "old";
+        EXPECT_EQ(XXMLTreeReader::XcheckParserWork(c.bytes.data(), c.bytes.size(), error), c.refusal == nullptr);
+        EXPECT_EQ(error, juce::String(c.refusal != nullptr ? c.refusal : ""));
+    }
+    juce::String error = "old";
+    EXPECT_TRUE(XXMLTreeReader::XcheckParserWork(nullptr, 0, error));
+    EXPECT_EQ(error, "");
 }

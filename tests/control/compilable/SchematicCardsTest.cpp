@@ -1,5 +1,6 @@
 // The card modules of a current-platform DSP schematic: placement per slot and side, network
-// slots, removal, renumbering per kind, and the labels and physical counts of IO points.
+// slots, cards the factory cannot build, removal, renumbering per kind, and the labels and
+// physical counts of IO points.
 #include "SchematicTestSupport.h"
 
 #include "compilable/XDSPIOModuleComponent.h"
@@ -118,6 +119,29 @@ TEST_F(SchematicCardsTest, RemovingAnEmptySlotIsFalseAndSlotZeroStays)
     EXPECT_NE(cardIn(0), nullptr);
     EXPECT_TRUE(schematic->XreplaceCardModuleToSchematic(C_noCard, 0, 0));
     EXPECT_EQ(cards(), 0);
+}
+
+TEST_F(SchematicCardsTest, ACardTheFactoryCannotBuildIsRefusedAndAddsNothing)
+{
+    // An ID of no class, and one of a class that is no card module (a plain IO point).
+    for (const OrvaneObjectID id : { 9999990, 80000 })
+    {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(schematic->XreplaceCardModuleToSchematic(C_analogIn, 3, 8));
+        const int children = schematic->XgetAllChildrenArray().size();
+        bool placed = true;
+        capturedLog([&] { placed = schematic->XreplaceCardModuleToSchematic(id, 3, 8); });
+        EXPECT_FALSE(placed);
+        // The slot's card went before the new one was asked for; nothing took its place.
+        EXPECT_EQ(cardIn(3), nullptr);
+        EXPECT_EQ(schematic->XgetAllChildrenArray().size(), children - 1);
+        EXPECT_EQ(cards(), 0);
+
+        // A network slot the same way.
+        capturedLog([&] { placed = schematic->XreplaceNetworkCardModuleToSchematic(id, 31, 16); });
+        EXPECT_FALSE(placed);
+        EXPECT_EQ(schematic->XgetAllChildrenArray().size(), children - 1);
+    }
 }
 
 TEST_F(SchematicCardsTest, ASerialInputCardBringsItsOutputCard)

@@ -345,20 +345,20 @@ TEST_F(ManagerTest, ACacheFileCannotChangeABuiltInDeviceRow)
     bool reloaded = true;
     const auto lines = capturedLog([&] { reloaded = manager.XreloadDeviceAndDriverFromLocallyInstalledList({ 4500001u }, errors); });
     EXPECT_FALSE(reloaded);
-    EXPECT_THAT(lines, testing::Contains(errorLine("XLuaDeviceDriverDefinitionLibrary->XinstallLuaDriverXML: Definition ID is not a Lua driver ID. Skipping definition id="
-                                                   + std::to_string(hostID) + " in file : Lua_4500001.xml")));
-    EXPECT_EQ(manager.XgetLuaDriverLibrary().XgetDefinition(hostID), nullptr);
+    EXPECT_EQ(errors, "Lua Driver ID : 4500001 Error loading in driver definition cache file : /root/data/LuaDriverCache/Lua_4500001.xml\n");
+    // The driver library holds both rows as Lua drivers; the device library, which keeps the
+    // built-in rows, skips the host's.
+    EXPECT_NE(manager.XgetLuaDriverLibrary().XgetDefinition(hostID), nullptr);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XDravikDeviceDefinitionLibrary->XreInstallLuaDriverDeviceXML: Definition ID is not a Lua driver ID. Skipping definition id="
+                                             + std::to_string(hostID) + " in file : Lua_4500001.xml")));
 
-    // Nor does the device library take it when asked directly.
-    bool installed = true;
-    EXPECT_THAT(capturedLog([&] { installed = manager.XgetDravikDeviceLibrary().XreInstallLuaDriverDeviceXML(luaCachePath(4500001)); }),
-                ElementsAre(errorLine("XDravikDeviceDefinitionLibrary->XreInstallLuaDriverDeviceXML: Definition ID is not a Lua driver ID. Skipping definition id="
-                                      + std::to_string(hostID) + " in file : Lua_4500001.xml")));
-    EXPECT_FALSE(installed);
+    // The built-in row is what it was, found by ID and by name.
+    EXPECT_EQ(manager.XgetDefinition(hostID), host);
     EXPECT_EQ(manager.XgetDefinition(juce::String("DRAVIK MOSK1")), host);
     EXPECT_EQ(host->XgetNumIn(), inputs);
     EXPECT_EQ(host->XgetDeviceProxyObjectID(), proxy);
     EXPECT_NE(manager.XgetDefinition(4500001u), nullptr);
+    EXPECT_NE(manager.XgetLuaDeviceDriverDefinition(4500001), nullptr);
 }
 
 /** The official driver list's document: each list is a LUA_DRIVER_LIST element (with the

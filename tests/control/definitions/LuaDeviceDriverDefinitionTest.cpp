@@ -171,7 +171,7 @@ TEST(LuaDriverStatics, CustomIDsStartAbove4499999AndOnlyGrow)
     for (unsigned int id : { 4500000u, 4500001u, 4294967295u })
         EXPECT_TRUE(XLuaDeviceDriverDefinition::XisLuaDriverIDCustomID(id)) << id;
 
-    // Each test runs in a process of its own, so the start value is still there.
+    // No case before this one in the same process leaves a higher ID behind (CaseIsolation.cpp).
     EXPECT_EQ(XLuaDeviceDriverDefinition::XgetNextCustomDriverID(), 4500001u);
     struct Step
     {

@@ -1,5 +1,5 @@
 // The Lua driver library: installing drivers from their cache files and re-installing them in
-// place, the files and definitions it refuses, the name registries and the signature index,
+// place, the files and definitions it refuses (any ID is installed), the name registries and the signature index,
 // and the official driver list's elements.
 #include "DefinitionTestSupport.h"
 
@@ -7,6 +7,8 @@
 #include "foundation/XDevicePath.h"
 
 #include <gmock/gmock.h>
+
+#include <algorithm>
 
 using namespace dravik::test;
 using testing::ElementsAre;
@@ -138,19 +140,22 @@ TEST_F(LuaDriverLibraryTest, ACacheFileAbove64MiBIsRefusedUnread)
     EXPECT_THAT(ids(library.XgetDefinitionIDList()), IsEmpty());
 }
 
-TEST_F(LuaDriverLibraryTest, OnlyLuaDriverIDsAreInstalledAndTheOtherDefinitionsOfTheFileStill)
+TEST_F(LuaDriverLibraryTest, ADefinitionWithoutIDFailsTheFileWhileItsOtherDefinitionsAreInstalledWhateverTheirIDs)
 {
+    // This library holds only Lua drivers and no look-up across the libraries asks it: a row
+    // under an ID of another kind is a Lua driver here like any other (the device library,
+    // which installs from the same file, keeps its built-in rows itself).
     const juce::String path = cacheFile(4500006, R"(<DEFINITION NAME="NO-ID"/>)" + driverRow(700000, "BUILT-IN") + driverRow(4500006, "GOOD")
                                                      + driverRow(6000000, "ABOVE") + driverRow(3999999, "BELOW") + driverRow(4000000, "FIRST"));
     bool installed = true;
-    EXPECT_THAT(install(path, installed),
-                ElementsAre(installLine("Cannot obtain proper protocol ID for file : Lua_4500006.xml"),
-                            installLine("Definition ID is not a Lua driver ID. Skipping definition id=700000 in file : Lua_4500006.xml"),
-                            installLine("Definition ID is not a Lua driver ID. Skipping definition id=6000000 in file : Lua_4500006.xml"),
-                            installLine("Definition ID is not a Lua driver ID. Skipping definition id=3999999 in file : Lua_4500006.xml")));
+    EXPECT_THAT(install(path, installed), ElementsAre(installLine("Cannot obtain proper protocol ID for file : Lua_4500006.xml")));
     EXPECT_FALSE(installed);
-    EXPECT_THAT(ids(library.XgetDefinitionIDList()), ElementsAre(4000000, 4500006));
-    EXPECT_FALSE(library.XisLuaDriverNameUsed("BUILT-IN"));
+    auto installedIDs = ids(library.XgetDefinitionIDList());
+    std::sort(installedIDs.begin(), installedIDs.end());
+    EXPECT_THAT(installedIDs, ElementsAre(700000, 3999999, 4000000, 4500006, 6000000));
+    ASSERT_NE(library.XgetLuaDeviceDriverDefinition(700000), nullptr);
+    EXPECT_EQ(library.XgetLuaDeviceDriverDefinition(700000)->XgetDefinitionName(), "BUILT-IN");
+    EXPECT_TRUE(library.XisLuaDriverNameUsed("BUILT-IN"));
 }
 
 TEST_F(LuaDriverLibraryTest, TheSignatureIndexFindsOnlyLiveCustomDrivers)

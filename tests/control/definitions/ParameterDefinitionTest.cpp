@@ -206,6 +206,9 @@ TEST(ParameterDefinition, ChoiceListsOfSmallWholeNumberRanges)
         { R"(D_MIN="0" D_MAX="3" D_STEP="0")", 0 },       // no step: neither a division by zero
         { R"(D_MIN="0" D_MAX="3" D_STEP="-1")", 0 },      // nor a walk that never ends
         { R"(D_MIN="2147483600" D_MAX="2147483647" D_STEP="3")", 16 },
+        // Empty ranges whose span leaves an int: no choices either.
+        { R"(D_MIN="1" D_MAX="-2147483648" D_STEP="1")", 0 },
+        { R"(D_MIN="1024" D_MAX="-2147483000" D_STEP="7")", 0 },
     };
     for (const auto& c : cases)
     {

@@ -345,6 +345,33 @@ TEST_F(CardDeviceTest, CustomMasterCountsComeAsAWholeCardOrNotAtAll)
     EXPECT_EQ(lines.back(), errorLine("XCardConnectivityComponent::XsetCustomMasterCardConfig: Cannot obtain custom master card definition"));
 }
 
+TEST_F(CardDeviceTest, ANegativeCountOfAStoredMasterCardMakesNoRoomForThePointsOfAnother)
+{
+    auto* device = addDevice<XDanteDevice>(C_danteMasterDeviceID);
+    int inputs[12] = {};
+    int none[12] = {};
+    inputs[0] = 3;
+    ASSERT_TRUE(device->XsetCustomMasterCardConfig(inputs, none, none));
+    const auto written = writtenBy([&](juce::FileOutputStream* stream) { return device->XupdateXML(stream, true, false, false); });
+    ASSERT_TRUE(written.result);
+    std::string text = written.text;
+    const std::string stored = "TYPE_0_IN=\"3\"";
+    const auto at = text.find(stored);
+    ASSERT_NE(at, std::string::npos) << text;
+
+    // 300 audio inputs beside -100 logic inputs: 200 together, but the rebuild would build all
+    // 300 audio points (and a count of many millions as many).
+    text.replace(at, stored.size(), "TYPE_0_IN=\"300\" TYPE_2_IN=\"-100\"");
+    auto* fresh = addDevice<XDanteDevice>(C_danteMasterDeviceID);
+    const auto element = parsed(text);
+    ASSERT_NE(element, nullptr);
+    const auto lines = capturedLog([&] { EXPECT_FALSE(fresh->XloadXML(element.get())); });
+    EXPECT_THAT(lines, testing::Contains(errorLine("XCardConnectivityComponent::XloadXML: The cards make more than 256 input or "
+                                                   "output points, load refused")));
+    // No point is built from the card: the device holds the three its element stores.
+    EXPECT_EQ(fresh->XgetNumberOfInputConnection(), 3);
+}
+
 TEST_F(CardDeviceTest, ALuaDanteDeviceTakesItsChannelCountsFromItsDefinition)
 {
     auto* device = addDevice<XDanteLuaDevice>(C_luaDanteDeviceID);

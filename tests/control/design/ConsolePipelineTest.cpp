@@ -1,6 +1,7 @@
 // The console's pipeline for each compile type, driven as the project drives it, against
 // physical devices of the older family whose proxies record what they are handed: a DSP
-// console compiles and compares as the DSP device does, a panel console travels as the device
+// console compiles as the DSP device does but compares only its netlist and schematic with
+// what the device reports, a panel console travels as the device
 // file of the panel it stands for, a site master console hands over the site's files, and the
 // transfer files live only during the push.
 #include "CardDeviceTestSupport.h"
@@ -319,12 +320,13 @@ TEST_F(ConsolePipelineTest, ASiteMasterConsoleHandsOverTheSiteFilesResourcesAndP
     EXPECT_EQ(device->XgetWebFileList(), nullptr);
 }
 
-TEST_F(ConsolePipelineTest, ADSPConsoleCompilesLikeTheDSPDeviceAndHandsOverItsFourImages)
+TEST_F(ConsolePipelineTest, ADSPConsoleComparesNetlistAndSchematicOnlyAndHandsOverItsFourImages)
 {
     Physical<XPellanorDSPDeviceProxy, XPellanorDSPPhysicalDevice> dsp(46, "Rack", "PELLANOR DSP8");
     testProject->presets[0] = { "Morning", false };
     testProject->presets[5] = { "", true };
     testProject->presets[69] = { "Last", true };
+    testProject->presets[70] = { "Beyond", true };
     testProject->presets[199] = { "Night", true };
     XQuorrelDevice* device = console(1, dsp.device.get(), "Desk DSP", testProject.get());
     ASSERT_NE(device, nullptr);
@@ -341,13 +343,22 @@ TEST_F(ConsolePipelineTest, ADSPConsoleCompilesLikeTheDSPDeviceAndHandsOverItsFo
     EXPECT_EQ(offline.change, OrvaneDSPNetlistModifiedType_NotCompared);
     const XPellanorDSPImages& images = device->XgetCompiledDSPImages();
     ASSERT_NE(images.preset, nullptr);
+    // The preset image is given its device ID only: room for 200 presets, of which the
+    // project's named presets below 70 are filled.
+    EXPECT_EQ(images.preset->XgetMaxNumberOfSystemPreset(), 200u);
+    EXPECT_EQ(images.preset->XgetPresetName(0), "Morning");
+    EXPECT_EQ(images.preset->XgetPresetName(69), "Last");
+    for (const std::uint16_t absent : { 1, 5, 70, 199 })
+        EXPECT_FALSE(images.preset->XhasPreset(absent)) << absent;
 
-    // Online, the device reporting what was compiled: the same. A preset alone differing is a
-    // change (the device must be given its presets), as for the DSP device.
+    // Online, the device reporting the compiled netlist and schematic: the same, whatever the
+    // presets it reports. Netlist or schematic differing is a change.
     dsp.proxy->XsetProxyOnlineStatus(true);
     ASSERT_TRUE(compile(*device).result);
-    dsp.identity().XsetDeviceNetlistHash(images.netlist->XgetHash());
-    dsp.identity().XsetDeviceSchematicHash(images.schematic->XgetHash());
+    const juce::String netlistHash = images.netlist->XgetHash();
+    const juce::String schematicHash = images.schematic->XgetHash();
+    dsp.identity().XsetDeviceNetlistHash(netlistHash);
+    dsp.identity().XsetDeviceSchematicHash(schematicHash);
     images.preset->XgenerateAllHash();
     for (unsigned short n = 0; n < XPellanorDSPDevice::C_presetCount; ++n)
         dsp.identity().XsetDevicePresetHash(n, images.preset->XgetHash(n));
@@ -357,14 +368,18 @@ TEST_F(ConsolePipelineTest, ADSPConsoleCompilesLikeTheDSPDeviceAndHandsOverItsFo
     EXPECT_EQ(same.change, OrvaneDSPNetlistModifiedType_Same);
 
     dsp.identity().XsetDevicePresetHash(69, "0123");
-    EXPECT_EQ(compile(*device).change, OrvaneDSPNetlistModifiedType_Modified);
-
-    // A preset deleted from the project is cleared in the image, so it differs from what the
-    // device still holds.
-    dsp.identity().XsetDevicePresetHash(69, images.preset->XgetHash(69));
     EXPECT_EQ(compile(*device).change, OrvaneDSPNetlistModifiedType_Same);
     testProject->presets.erase(0);
+    const Compiled withoutPreset = compile(*device);
+    EXPECT_EQ(withoutPreset.change, OrvaneDSPNetlistModifiedType_Same);
+    EXPECT_FALSE(device->XgetCompiledDSPImages().preset->XhasPreset(0));
+    dsp.identity().XsetDeviceSchematicHash("0123");
     EXPECT_EQ(compile(*device).change, OrvaneDSPNetlistModifiedType_Modified);
+    dsp.identity().XsetDeviceSchematicHash(schematicHash);
+    dsp.identity().XsetDeviceNetlistHash("0123");
+    EXPECT_EQ(compile(*device).change, OrvaneDSPNetlistModifiedType_Modified);
+    dsp.identity().XsetDeviceNetlistHash(netlistHash);
+    EXPECT_EQ(compile(*device).change, OrvaneDSPNetlistModifiedType_Same);
 
     juce::Array<XPhysicalDevice*> pushed;
     juce::String message;
@@ -373,13 +388,26 @@ TEST_F(ConsolePipelineTest, ADSPConsoleCompilesLikeTheDSPDeviceAndHandsOverItsFo
     EXPECT_EQ(dsp.proxy->commands[0].number, XProxyCommand_ForceLoadNetlistPresetSchematic);
     EXPECT_EQ(device->XgetCompiledDSPImages().netlist, nullptr);
 
-    // Another kind of physical device: status 2, no line.
+    // Another kind of physical device, a project without its presets or without their name
+    // list: status 2, no line, no images.
     Physical<XPellanorTouchDeviceProxy, XPellanorTouchPhysicalDevice> touch(47, "Lobby", "PELLANOR TOUCH7");
     XQuorrelDevice* misplaced = console(1, touch.device.get(), "Misplaced", testProject.get());
-    const Compiled refused = compile(*misplaced);
-    EXPECT_FALSE(refused.result);
-    EXPECT_EQ(refused.status, OrvaneResultStatus_Error);
-    EXPECT_EQ(refused.message, "");
+    const auto expectRefused = [](XQuorrelDevice& console, const char* why) {
+        const Compiled refused = compile(console);
+        EXPECT_FALSE(refused.result) << why;
+        EXPECT_TRUE(refused.push) << why;
+        EXPECT_EQ(refused.status, OrvaneResultStatus_Error) << why;
+        EXPECT_EQ(refused.message, "") << why;
+        EXPECT_EQ(console.XgetCompiledDSPImages().netlist, nullptr) << why;
+        EXPECT_EQ(console.XgetCompiledDSPImages().preset, nullptr) << why;
+    };
+    expectRefused(*misplaced, "a touch panel");
+    testProject->withPresetNames = false;
+    expectRefused(*device, "no preset name list");
+    testProject->withPresetNames = true;
+    testProject->withPresets = false;
+    expectRefused(*device, "no preset container");
+    testProject->withPresets = true;
     OrvaneResultStatus status = OrvaneResultStatus_Warning;
     EXPECT_TRUE(device->XvalidateDeviceForSave(status, message));
 }

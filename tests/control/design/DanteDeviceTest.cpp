@@ -99,14 +99,13 @@ protected:
             held.push_back(heldDefinition(OrvaneDefintionLibraryType_DravikDevice, row));
         held.push_back(std::make_unique<ScopedDefinition>(OrvaneDefintionLibraryType_GenericProtocol,
                                                           static_cast<OrvaneObjectID>(C_protocolID), deviceAddressedProtocol()));
-        EXPECT_TRUE(XObjectFactory::XaddRows(rows));
+        EXPECT_TRUE(rows.wasTaken());
     }
     ~DanteDeviceTest() override
     {
         auto& library = XDefinitionLibraryManager::XgetInstance()->XgetLuaDriverLibrary();
         for (OrvaneObjectID id : drivers)
             library.XremoveDefinition(static_cast<unsigned int>(id));
-        XObjectFactory::XremoveRows(rows);
     }
 
     void installDriver(OrvaneObjectID id, const juce::String& signature)
@@ -126,11 +125,11 @@ protected:
 
     std::vector<std::unique_ptr<ScopedDefinition>> held;
     std::vector<OrvaneObjectID> drivers;
-    std::vector<XObjectFactoryRow> rows {
+    ScopedRowsInPlace rows { {
         XObjectFactory::XclassRowWithData<XDanteDevice, XPhysicalDevice>(C_protocolDeviceID, C_templateDeviceID),
         XObjectFactory::XclassRowWithData<XDanteConnectionDetailDevice, XPhysicalDevice>(C_detailDeviceID, C_detailDeviceID),
         XObjectFactory::XclassRowWithData<XDanteLuaDevice, XPhysicalDevice>(C_officialID, C_missingCustomID),
-    };
+    } };
 };
 
 // ---- The makers' logos ------------------------------------------------------------------------------

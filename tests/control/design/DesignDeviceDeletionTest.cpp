@@ -14,6 +14,7 @@
 
 #include "design/XDravikControlDevice.h"
 #include "design/XDravikDSPDevice.h"
+#include "foundation/XMessageThreadLock.h"
 #include "model/XObjectFactory.h"
 #include "project/XProjectObjects.h"
 
@@ -47,7 +48,7 @@ struct Going
     {
         if (source == nullptr)
             return;
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         source->actionListenerCallback(XBaseProxy::C_actionText[XProxyAction_DeviceStatus]);
     }
     /** Called first in a destructor: the object is going from now on, and it relays. */

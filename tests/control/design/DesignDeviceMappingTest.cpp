@@ -8,6 +8,7 @@
 #include "DesignDeviceRegistrySupport.h"
 
 #include "design/XBaseDevice.h"
+#include "foundation/XMessageThreadLock.h"
 #include "registry/XDantePhysicalDevice.h"
 #include "registry/XPellanorPhysicalDevice.h"
 
@@ -435,13 +436,13 @@ TEST_F(DesignDeviceMappingTest, ADeviceItsContainerDeletesLeavesThePhysicalDevic
     // reads it while it delivers).
     ActionRecorder marker;
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         proxies.front()->addActionListener(&marker);
     }
     proxies.front()->XsendActionMessage(XProxyAction_LocalStatus);
     marker.untilMarker("f");
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         proxies.front()->removeActionListener(&marker);
     }
     EXPECT_EQ(status.until("local").size(), 20u * 40u);

@@ -2,6 +2,7 @@
 // Design devices beside the registry: physical devices of platform proxies that the test
 // announces and removes, and the registry and proxy managers cleared after each case.
 #include "../registry/RegistryTestSupport.h"
+#include "foundation/XMessageThreadLock.h"
 
 namespace dravik::test
 {
@@ -23,7 +24,7 @@ protected:
         XDeviceProxy* proxy = proxies.back().get();
         EXPECT_NE(proxy, nullptr);
         {
-            const juce::MessageManagerLock lock;
+            const XMessageThreadLock lock(nullptr);
             XPhysicalDeviceManager::XgetInstance()->XproxyAddedHandler(proxy);
         }
         return XPhysicalDeviceManager::XgetInstance()->XgetDevice(static_cast<long long>(id));
@@ -34,7 +35,7 @@ protected:
         for (auto& proxy : proxies)
             if (proxy->XgetDeviceID() == id)
             {
-                const juce::MessageManagerLock lock;
+                const XMessageThreadLock lock(nullptr);
                 XPhysicalDeviceManager::XgetInstance()->XproxyRemovedHandler(proxy.get());
             }
     }

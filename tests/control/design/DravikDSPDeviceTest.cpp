@@ -583,6 +583,23 @@ TEST_F(DravikDSPDeviceTest, EachFailureReportsItsText)
         EXPECT_FALSE(device->XhasCompiledImages());
         project->XremoveChild(device);
     }
+    // No preset name list, or no preset container: an error without a line, no images.
+    {
+        auto* device = dspDevice(physical.device.get(), "NoPresets");
+        for (const bool container : { true, false })
+        {
+            project->withPresetNames = false;
+            project->withPresets = container;
+            const auto c = compile(*device);
+            EXPECT_FALSE(c.result) << container;
+            EXPECT_EQ(c.status, OrvaneResultStatus_Error) << container;
+            EXPECT_TRUE(c.message.isEmpty()) << container;
+            EXPECT_FALSE(device->XhasCompiledImages()) << container;
+        }
+        project->withPresetNames = true;
+        project->withPresets = true;
+        project->XremoveChild(device);
+    }
     // 70: the design cannot be saved where the transfer file goes.
     {
         auto* device = dspDevice(physical.device.get(), "D70");

@@ -50,6 +50,17 @@ public:
         mute = found->second.mute;
         return true;
     }
+    /** The names of presets, by number; none without the preset container or the list. */
+    const PresetNamePointers* XgetProjectPresetNamePointers() const override
+    {
+        if (! withPresets || ! withPresetNames)
+            return nullptr;
+        nameTable.fill(nullptr);
+        for (const auto& [number, preset] : presets)
+            if (number < nameTable.size())
+                nameTable[number] = &preset.name;
+        return &nameTable;
+    }
     void XregenerateMissingPresetEntry() override {}
     bool XcheckSiteManagerDeviceExists() const override { return siteManager; }
     bool XcheckProjectOptionComponentExists(OptionComponent role) const override { return rolesHeld.count(role) != 0; }
@@ -74,6 +85,7 @@ public:
     juce::String fileName;
     unsigned short powerOn = 0;
     bool withPresets = true;
+    bool withPresetNames = true;
     std::map<unsigned short, Preset> presets;
     XBaseObject* controlSchematic = nullptr;
     bool siteManager = false;
@@ -82,6 +94,7 @@ public:
 
 private:
     mutable juce::StringArray names;
+    mutable PresetNamePointers nameTable {};
 };
 
 /** The factory row of the test project for the life of the object. */

@@ -14,6 +14,7 @@
 #include "design/XDravikDSPDevice.h"
 #include "design/XDravikControlDevice.h"
 #include "design/XTevrinDevice.h"
+#include "foundation/XMessageThreadLock.h"
 #include "panels/XControlPanelContainer.h"
 #include "panels/XPanelObjects.h"
 #include "project/XProjectContainer.h"
@@ -80,7 +81,7 @@ protected:
             *recording = proxy;
         proxies.emplace_back(proxy);
         {
-            const juce::MessageManagerLock lock;
+            const XMessageThreadLock lock(nullptr);
             XPhysicalDeviceManager::XgetInstance()->XproxyAddedHandler(proxy);
         }
         return XPhysicalDeviceManager::XgetInstance()->XgetDevice(static_cast<long long>(id));

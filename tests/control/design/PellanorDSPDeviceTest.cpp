@@ -14,6 +14,8 @@
 
 #include "design/XPellanorDSPDevice.h"
 #include "foundation/XLiteral.h"
+#include "foundation/XMessageThreadLock.h"
+#include "image/XDSPPellanorPreset.h"
 #include "project/XProjectObjects.h"
 #include "registry/XDravikPhysicalDevice.h"
 #include "registry/XPellanorPhysicalDevice.h"
@@ -189,11 +191,23 @@ TEST_F(PellanorDSPDeviceTest, AnOfflineDeviceGetsOneCoreAndSeventyPresetsWithout
     ASSERT_TRUE(device->XhasCompiledImages());
     EXPECT_NE(dynamic_cast<XDSPPellanorNetlist*>(device->XgetCompiledNetlist()), nullptr);
     XDSPOrvanePreset& presets = *device->XgetCompiledPreset();
-    EXPECT_EQ(presets.XgetMaxNumberOfSystemPreset(), 70u);
+    // Given its device ID only, the image keeps room for 200 presets and its cache file holds
+    // 200 segments; the compile fills the first 70.
+    EXPECT_EQ(presets.XgetMaxNumberOfSystemPreset(), 200u);
     EXPECT_EQ(presets.XgetPresetName(0), "Morning");
     EXPECT_EQ(presets.XgetPresetName(69), "Last");
     // A preset without a name is cleared even though the project holds it.
     EXPECT_FALSE(presets.XhasPreset(5));
+    EXPECT_FALSE(presets.XhasPreset(70));
+    EXPECT_FALSE(presets.XhasPreset(199));
+    ASSERT_TRUE(presets.XwriteToCacheFile());
+    const juce::File cache = settings.child(juce::String(static_cast<juce::uint64>(C_physicalID)) + "_Preset.dat");
+    EXPECT_EQ(cache.getSize(), 200 * 20992);
+    XDSPPellanorPreset cached;
+    cached.XsetDeviceID(C_physicalID);
+    ASSERT_TRUE(cached.XloadFromCacheFile());
+    EXPECT_EQ(cached.XgetPresetName(69), "Last");
+    EXPECT_FALSE(cached.XhasPreset(70));
     EXPECT_EQ(device->XgetCompiledSchematic()->XgetProjectID(), "");
     EXPECT_GT(device->XgetCompiledSchematic()->XgetSchematicSize(), 0);
     // The transfer file lives only during the compile.
@@ -321,14 +335,22 @@ TEST_F(PellanorDSPDeviceTest, EachFailureReportsItsText)
         ASSERT_TRUE(blocked.deleteRecursively());
         project->XremoveChild(device);
     }
-    // No preset container: an error without a line.
+    // No preset name list, or no preset container: an error without a line, no images.
     {
         auto* device = dspDevice(physical.device.get(), "NoPresets");
-        project->withPresets = false;
-        const auto c = compile(*device);
+        project->withPresetNames = false;
+        auto c = compile(*device);
         EXPECT_FALSE(c.result);
         EXPECT_EQ(c.status, OrvaneResultStatus_Error);
         EXPECT_TRUE(c.message.isEmpty());
+        EXPECT_FALSE(device->XhasCompiledImages());
+        project->withPresetNames = true;
+        project->withPresets = false;
+        c = compile(*device);
+        EXPECT_FALSE(c.result);
+        EXPECT_EQ(c.status, OrvaneResultStatus_Error);
+        EXPECT_TRUE(c.message.isEmpty());
+        EXPECT_FALSE(device->XhasCompiledImages());
     }
 }
 
@@ -408,7 +430,7 @@ TEST_F(PellanorDSPDeviceTest, ALabelReachesThePointOfItsKindOrPositionAndTheSche
     CountingListener listener;
     ChangeMessageSettler messages;
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         device.addChangeListener(&listener);
     }
 
@@ -447,7 +469,7 @@ TEST_F(PellanorDSPDeviceTest, ALabelReachesThePointOfItsKindOrPositionAndTheSche
         EXPECT_EQ(listener.count, told);
     }
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         device.removeChangeListener(&listener);
     }
 

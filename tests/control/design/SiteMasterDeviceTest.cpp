@@ -11,6 +11,7 @@
 #include "design/XPellanorSMDevice.h"
 #include "elements/XControlBaseComponent.h"
 #include "elements/XElementObjects.h"
+#include "foundation/XMessageThreadLock.h"
 #include "foundation/XOem.h"
 #include "identity/XPellanorDeviceID.h"
 #include "parameter/XDSPOrvaneParameterID.h"
@@ -112,7 +113,7 @@ protected:
         *recording = proxy;
         proxies.emplace_back(proxy);
         {
-            const juce::MessageManagerLock lock;
+            const XMessageThreadLock lock(nullptr);
             XPhysicalDeviceManager::XgetInstance()->XproxyAddedHandler(proxy);
         }
         return XPhysicalDeviceManager::XgetInstance()->XgetDevice(static_cast<long long>(C_siteMasterID));

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace dravik::test;
 
 namespace
@@ -71,6 +73,30 @@ juce::String otherComponents()
 
 TEST_F(ControllerDrawingsTest, BlocksRunAsBeforeBesideObjectsOfOtherClasses)
 {
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        { "/CTL/NCONST_C/4/9/0/0/0", "1.5" }, { "/CTL/NSTORE_C/12/9/0/0/0", "1.5" }, { "/CTL/NSTORE_C/12/5/0/0/2", "1.5" }
+    };
+    EXPECT_EQ(firstPass(otherComponents()), expected);
+}
+
+TEST_F(ControllerDrawingsTest, AFileWhoseComponentsWouldTakeTooMuchMemoryIsNotStarted)
+{
+    // 2,000 graph elements of a panel, 58 KB of file, would take 360 MB: the load is refused
+    // before they are built, and the engine is ready for the next file.
+    juce::String graphs;
+    for (int i = 0; i < 2000; ++i)
+        graphs << "\n<COMPONENT DEF_ID=\"112010\"/>";
+    const juce::String path = writeSchematic(constantBlock(4, 1, 2, 1) + graphs, 3);
+    bool started = true;
+    const auto lines = capturedLog([&] { started = processor.XstartProcess(path); });
+    ASSERT_FALSE(started);
+    EXPECT_TRUE(processor.XisProcessorReadyToStart());
+    const auto logged = [&](const std::string& text) {
+        return std::any_of(lines.begin(), lines.end(), [&](const LoggedLine& line) { return line.message == text; });
+    };
+    EXPECT_TRUE(logged("XControlSchematicContainer::XloadContainerXML: Schematic not loaded, its components would take more than 384 MiB"));
+    EXPECT_TRUE(logged("XControllerProcessor::XstartProcess: Error loading in Config file! Abort!"));
+
     const std::vector<std::pair<std::string, std::string>> expected = {
         { "/CTL/NCONST_C/4/9/0/0/0", "1.5" }, { "/CTL/NSTORE_C/12/9/0/0/0", "1.5" }, { "/CTL/NSTORE_C/12/5/0/0/2", "1.5" }
     };

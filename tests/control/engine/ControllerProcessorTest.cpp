@@ -1,17 +1,15 @@
 // The controller: loading, binding and stopping a schematic, and the thread's cycles and passes
 // stepped one cycle at a time.
 #include "EngineTestSupport.h"
+#include "MessageThreadPauses.h"
+#include "OneProcessor.h"
 
 #include "service/XDravikService.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <condition_variable>
 #include <future>
@@ -343,58 +341,6 @@ TEST_F(ControllerProcessorTest, AConstantFeedingAStoreBlockReportsTheStoredValue
     EXPECT_EQ(passes[0], expected);
 }
 
-/** Pins every thread of the process to one processor for the life of the object, as
-    "taskset -c 0" does; the threads they start meanwhile inherit it. Threads that could run
-    side by side on a machine of many cores then take turns, preempted at moments that vary
-    from run to run, as on the board's single core. */
-class OneProcessor
-{
-public:
-    OneProcessor()
-    {
-        if (::sched_getaffinity(0, sizeof before, &before) != 0)
-            return;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &before))
-            {
-                CPU_SET(cpu, &one);
-                break;
-            }
-        pinned = setAll(one);
-    }
-    ~OneProcessor()
-    {
-        if (pinned)
-            setAll(before);
-    }
-    OneProcessor(const OneProcessor&) = delete;
-    OneProcessor& operator=(const OneProcessor&) = delete;
-    bool ok() const { return pinned; }
-
-private:
-    static bool setAll(const cpu_set_t& set)
-    {
-        bool all = ::sched_setaffinity(0, sizeof set, &set) == 0;
-        DIR* tasks = ::opendir("/proc/self/task");
-        if (tasks == nullptr)
-            return false;
-        while (const dirent* entry = ::readdir(tasks))
-        {
-            const pid_t task = static_cast<pid_t>(std::atoi(entry->d_name));
-            // A thread that ended meanwhile is gone from the list's point of view too.
-            if (task > 0 && ::sched_setaffinity(task, sizeof set, &set) != 0 && errno != ESRCH)
-                all = false;
-        }
-        ::closedir(tasks);
-        return all;
-    }
-
-    cpu_set_t before;
-    bool pinned = false;
-};
-
 /** Tells the controller's thread to exit when a stop has not come back within a bound: a stop
     that waits for ever would otherwise hang the test instead of failing it. */
 class StopBound
@@ -445,9 +391,9 @@ TEST_F(ControllerProcessorTest, ARunStoppedAtOnceOnOneProcessorEndsItsThread)
     const juce::String path = writeSchematic({}, 0);
     const OneProcessor one;
     ASSERT_TRUE(one.ok());
-    // A stop that finds the thread not yet at its end waits 100 ms: a hundred rounds are enough,
+    // A stop that finds the thread not yet at its end waits 100 ms: twenty rounds are enough,
     // the old fault showed within the first two.
-    for (int round = 0; round < 100; ++round)
+    for (int round = 0; round < 20; ++round)
     {
         SCOPED_TRACE(round);
         ASSERT_TRUE(processor.XstartProcess(path));
@@ -463,5 +409,31 @@ TEST_F(ControllerProcessorTest, ARunStoppedAtOnceOnOneProcessorEndsItsThread)
         ASSERT_FALSE(processor.isThreadRunning());
         ASSERT_EQ(processor.xgetProcessorState(), OrvaneControllerProcessorState_Ready);
         ASSERT_EQ(processor.XgetIOBufferCount(), 0);
+    }
+}
+
+
+// The empty schematic loaded and stopped at once, by a thread other than the message thread, on
+// one processor whose message thread is taken off it at any instant (MessageThreadPauses). The
+// stop cleans up holding the message thread, and with nothing to clean it releases that hold at
+// once: the message thread must never still be handing it over then. It was, now and then: it
+// wrote into the released lock on the stopping thread's stack (in the address build a use of the
+// stop's returned frame; without that check it overwrote what lay there by then, the next stop's
+// lock, which then waited for ever, or a mutex, whose check then failed).
+TEST_F(ControllerProcessorTest, AStartStoppedAtOnceOffTheMessageThreadOnOneProcessorLeavesNothingBehind)
+{
+    const juce::String path = writeSchematic({}, 0);
+    const OneProcessor one;
+    ASSERT_TRUE(one.ok());
+    const MessageThreadPauses pauses;
+    ASSERT_TRUE(pauses.ok());
+    // The old fault showed in three runs out of four of 5000 rounds.
+    for (int round = 0; round < 10000; ++round)
+    {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(processor.XstartProcess(path));
+        ASSERT_EQ(processor.xgetProcessorState(), OrvaneControllerProcessorState_Starting);
+        ASSERT_TRUE(processor.XstopProcess());
+        ASSERT_EQ(processor.xgetProcessorState(), OrvaneControllerProcessorState_Ready);
     }
 }

@@ -139,7 +139,6 @@ protected:
     void TearDown() override
     {
         XLuaDeviceDriverManager::XclearInstance();
-        XNetworkTimerManager::XclearInstance();
         XDefinitionLibraryManager::XgetInstance()->XgetLuaDriverLibrary().XremoveDefinition(C_driver);
         LogCaptureTest::TearDown();
     }

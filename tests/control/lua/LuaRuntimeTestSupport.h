@@ -105,9 +105,6 @@ protected:
         XLuaDeviceDriverManager::XclearInstance();
         XLuaDeviceDriverProcessor::XsetDefaultLimits({});
         XLuaDeviceDriverManager::XsetOrvaneRadivareLogMode(false);
-        // A script's socket starts the network tick; stop its threads before the process ends, or
-        // one that has not yet entered its loop starts running while the library's statics go.
-        XNetworkTimerManager::XclearInstance();
     }
 
     /** Registers the script for the address; the processor, or null. */

@@ -33,7 +33,6 @@ protected:
     ~LuaScriptClientTest() override
     {
         XLogger::C_CurrentLogLevel = XLOG_ERROR;
-        XNetworkTimerManager::XclearInstance();
     }
 
     /** A send and a connection check, with what they logged. */
@@ -139,7 +138,6 @@ protected:
     void SetUp() override { ASSERT_TRUE(XNetworkTimerManager::XuseExternalTimeOut()); }
     void TearDown() override
     {
-        XNetworkTimerManager::XclearInstance();
         XNetworkThreadCleanupManager::XclearInstance();
     }
 };

@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <limits>
+
 using namespace dravik::test;
 using testing::ElementsAre;
 using testing::UnorderedElementsAreArray;
@@ -326,6 +328,35 @@ TEST_F(BaseContainerTest, ALoadedDocumentTakesItsSizeFromItsChildrenWhenItHasAny
     auto bare = parsed("<DOCUMENT CONTAINER_WIDTH=\"5\" CONTAINER_HEIGHT=\"6\"/>");
     ASSERT_TRUE(empty->XloadXML(bare.get()));
     EXPECT_EQ(std::make_pair(empty->XgetContainerWidth(), empty->XgetContainerHeight()), std::make_pair(5, 6));
+}
+
+TEST_F(BaseContainerTest, ADocumentWhoseChildReachesBeyondTheIntRangeEndsAtTheIntsEnd)
+{
+    // A document from outside may place a child anywhere: an extent or a margin that passes
+    // the int range is held at its end, the children within it keep their own extent.
+    struct Case
+    {
+        const char* children;
+        int width;
+        int height;
+    };
+    const int most = std::numeric_limits<int>::max();
+    const Case cases[] = {
+        { R"(<COMPONENT DEF_ID="7100001" X="2147483647" WIDTH="60"/><COMPONENT DEF_ID="7100001" Y="20" HEIGHT="580"/>)",
+          most, 800 },
+        { R"(<COMPONENT DEF_ID="7100001" X="100" WIDTH="800" Y="2147483600" HEIGHT="2147483600"/>)", 1200, most },
+        { R"(<COMPONENT DEF_ID="7100001" X="2147483500" WIDTH="10" Y="2147483500" HEIGHT="10"/>)", most, most },
+        // Right at the end; far below the top, so the least height a document has.
+        { R"(<COMPONENT DEF_ID="7100001" X="2147483337" WIDTH="10" Y="-2147483648" HEIGHT="-2147483648"/>)", most, 700 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.children);
+        auto loaded = make<XTestDocument>(C_testDocumentID);
+        auto element = parsed(std::string("<DOCUMENT CONTAINER_WIDTH=\"5\" CONTAINER_HEIGHT=\"6\">") + c.children + "</DOCUMENT>");
+        ASSERT_TRUE(loaded->XloadXML(element.get()));
+        EXPECT_EQ(std::make_pair(loaded->XgetContainerWidth(), loaded->XgetContainerHeight()), std::make_pair(c.width, c.height));
+    }
 }
 
 TEST_F(BaseContainerTest, DocumentTextPropertiesMarkTheTreeModified)

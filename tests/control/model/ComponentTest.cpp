@@ -4,6 +4,7 @@
 #include "JuceMessageLoop.h"
 #include "ModelTestSupport.h"
 
+#include "foundation/XMessageThreadLock.h"
 #include "model/XComponentEditingAttributes.h"
 
 #include <atomic>
@@ -97,7 +98,7 @@ TEST_F(ComponentTest, ATrueStateAlwaysSendsAChangeMessageAFalseOneNever)
     ASSERT_TRUE(messages.settle());
     EXPECT_EQ(listener.count, 2);
 
-    const juce::MessageManagerLock lock;
+    const XMessageThreadLock lock(nullptr);
     component->removeChangeListener(&listener);
 }
 

@@ -1,6 +1,6 @@
 // IO cards: counts from the board's fixed group by card type, the board getters with and
-// without a board, the custom counts of a configurable card and their bounds, the card's
-// element and its clone.
+// without a board, the custom counts of a configurable card and the bounds of the single
+// setters, measured from the counts however they were set, the card's element and its clone.
 #include "../design/CardDeviceTestSupport.h"
 
 #include "model/XDeviceIOCard.h"
@@ -113,30 +113,61 @@ TEST_F(DeviceIOCard, CustomCountsStayWithin256PointsOnEachSide)
     EXPECT_TRUE(custom->XsetCustomOutputPointsForType(OrvaneIOCardAvailableType_Audio, 256));
     lines = capturedLog([&] { EXPECT_FALSE(custom->XsetCustomOutputPointsForType(OrvaneIOCardAvailableType_Logic, 1)); });
     EXPECT_EQ(lines, std::vector<LoggedLine> { errorLine("XDeviceIOCard::XsetCustomOutputPointsForType: Exceed max number of Output points") });
-    // Negative counts and card types outside 0..11 are refused.
-    capturedLog([&] {
-        EXPECT_FALSE(custom->XsetCustomInputPointsForType(OrvaneIOCardAvailableType_Logic, -1));
-        EXPECT_FALSE(custom->XsetCustomInputPointsForType(static_cast<OrvaneIOCardAvailableType>(12), 1));
-    });
-    EXPECT_EQ(custom->XgetInputTotal(), 66);
+    // A negative count is taken as given and lowers its side's total.
+    EXPECT_TRUE(custom->XsetCustomInputPointsForType(OrvaneIOCardAvailableType_Logic, -1));
+    EXPECT_EQ(custom->XgetInputPointsForType(OrvaneIOCardAvailableType_Logic), -1);
+    EXPECT_EQ(custom->XgetInputTotal(), 65);
     EXPECT_EQ(custom->XgetOutputTotal(), 256);
 }
 
-TEST_F(DeviceIOCard, AWholeCardSetIsBoundedAndCountsFromItsOwnCounts)
+TEST_F(DeviceIOCard, ACardTypeOutsideTheTwelveIsRefusedAndNoOtherCountMoves)
+{
+    const auto custom = card(600000);
+    const auto lines = capturedLog([&] {
+        EXPECT_FALSE(custom->XsetCustomInputPointsForType(static_cast<OrvaneIOCardAvailableType>(12), 5));
+        EXPECT_FALSE(custom->XsetCustomInputOutputPointsForType(static_cast<OrvaneIOCardAvailableType>(12), 6));
+        EXPECT_FALSE(custom->XsetCustomOutputPointsForType(static_cast<OrvaneIOCardAvailableType>(-1), 7));
+    });
+    EXPECT_EQ(lines, (std::vector<LoggedLine> { errorLine("XDeviceIOCard::XsetCustomInputPointsForType: Invalid card type 12"),
+                                                errorLine("XDeviceIOCard::XsetCustomInputOutputPointsForType: Invalid card type 12"),
+                                                errorLine("XDeviceIOCard::XsetCustomOutputPointsForType: Invalid card type -1") }));
+    // The counts of one direction lie beside those of the next: a count set past the twelve of
+    // one would land among another's.
+    for (auto behavior : { OrvaneIOBehavior_Input, OrvaneIOBehavior_InputOutput, OrvaneIOBehavior_Output })
+        EXPECT_THAT(counts(*custom, behavior), ElementsAre(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)) << behavior;
+    EXPECT_EQ(custom->XgetInputTotal() + custom->XgetOutputTotal(), 0);
+}
+
+TEST_F(DeviceIOCard, AWholeCardSetTakesItsCountsAndTheSingleSettersMeasureFromThem)
 {
     const auto custom = card(600000);
     int inputs[12] = {};
     int outputs[12] = {};
     inputs[0] = 250;
     outputs[0] = 257;
-    capturedLog([&] { EXPECT_FALSE(custom->XsetCustomCardConfig(inputs, none, outputs)); });
-    EXPECT_EQ(custom->XgetOutputTotal(), 0);
+    // Taken as given: a device whose cards make more than 256 points is refused by its card
+    // component.
+    EXPECT_TRUE(custom->XsetCustomCardConfig(inputs, none, outputs));
+    EXPECT_EQ(custom->XgetInputPointsForType(OrvaneIOCardAvailableType_Audio), 250);
+    EXPECT_EQ(custom->XgetOutputPointsForType(OrvaneIOCardAvailableType_Audio), 257);
 
-    outputs[0] = 0;
-    ASSERT_TRUE(custom->XsetCustomCardConfig(inputs, none, outputs));
-    // The totals are those of the counts just set: seven more inputs would make 257.
-    capturedLog([&] { EXPECT_FALSE(custom->XsetCustomInputPointsForType(OrvaneIOCardAvailableType_Logic, 7)); });
+    // The single setters measure from the counts just set: seven more inputs would make 257,
+    // and no output fits beside 257.
+    const auto lines = capturedLog([&] {
+        EXPECT_FALSE(custom->XsetCustomInputPointsForType(OrvaneIOCardAvailableType_Logic, 7));
+        EXPECT_FALSE(custom->XsetCustomOutputPointsForType(OrvaneIOCardAvailableType_Logic, 1));
+    });
+    EXPECT_EQ(lines, (std::vector<LoggedLine> { errorLine("XDeviceIOCard::XsetCustomInputPointsForType: Exceed max number of Input points"),
+                                                errorLine("XDeviceIOCard::XsetCustomOutputPointsForType: Exceed max number of Output points") }));
     EXPECT_TRUE(custom->XsetCustomInputPointsForType(OrvaneIOCardAvailableType_Logic, 6));
+    EXPECT_EQ(custom->XgetInputTotal(), 256);
+
+    // Counts a whole-card set lowers leave their room to the single setters.
+    const auto other = card(600000);
+    ASSERT_TRUE(other->XsetCustomInputPointsForType(OrvaneIOCardAvailableType_Audio, 200));
+    ASSERT_TRUE(other->XsetCustomCardConfig(none, none, none));
+    EXPECT_TRUE(other->XsetCustomInputPointsForType(OrvaneIOCardAvailableType_Logic, 200));
+    EXPECT_EQ(other->XgetInputTotal(), 200);
 }
 
 TEST_F(DeviceIOCard, WritesOnlyTheCountsAboveZeroUnderTheirStoredNames)
@@ -167,25 +198,40 @@ TEST_F(DeviceIOCard, WritesOnlyTheCountsAboveZeroUnderTheirStoredNames)
     EXPECT_EQ(copy->XgetIOBoardDefinition(), cards.board(600000));
 }
 
-TEST_F(DeviceIOCard, ALoadedCardStaysWithinTheBoundsOfAnyCard)
+TEST_F(DeviceIOCard, ALoadedCardTakesItsCountsAndTheSingleSettersMeasureFromThem)
 {
     const auto custom = card(600000);
     const auto loaded = parsed(R"(<DEVICE_IO_CARD DEF_ID="600000" TYPE_0_IN="200" _INOUT3_INOUT="50"/>)");
     ASSERT_TRUE(custom->XloadXML(loaded.get()));
-    // The totals follow the counts read: seven more inputs would make 257.
+    // The setters measure from the counts read: seven more inputs would make 257.
     capturedLog([&] { EXPECT_FALSE(custom->XsetCustomInputPointsForType(OrvaneIOCardAvailableType_Logic, 7)); });
-    EXPECT_EQ(custom->XgetInputTotal(), 250);
+    EXPECT_TRUE(custom->XsetCustomInputPointsForType(OrvaneIOCardAvailableType_Logic, 6));
+    EXPECT_EQ(custom->XgetInputTotal(), 256);
 
-    // Elements asking for more than a card can hold, or for negative counts, are refused whole.
-    for (const char* text : { R"(<DEVICE_IO_CARD DEF_ID="600000" TYPE_0_IN="200" TYPE_1_IN="57"/>)",
-                              R"(<DEVICE_IO_CARD DEF_ID="600000" TYPE_4_OUT="257"/>)",
-                              R"(<DEVICE_IO_CARD DEF_ID="600000" TYPE_2_IN="-3"/>)" })
+    // A stored card is read as it stands, whatever its counts make (the card component refuses
+    // a device that would be larger than any device); the element replaces every count.
+    const struct
     {
-        const auto element = parsed(text);
-        const auto lines = capturedLog([&] { EXPECT_FALSE(custom->XloadXML(element.get())) << text; });
-        EXPECT_EQ(lines.size(), 1u) << text;
-        EXPECT_EQ(custom->XgetInputPointsForType(OrvaneIOCardAvailableType_Audio), 200) << text;
-        EXPECT_EQ(custom->XgetInputOutputPointsForType(OrvaneIOCardAvailableType_NetworkLogic), 50) << text;
+        const char* text;
+        int audioIn;
+        int danteIn;
+        int logicIn;
+        int controlOut;
+    } stored[] = { { R"(<DEVICE_IO_CARD DEF_ID="600000" TYPE_0_IN="200" TYPE_1_IN="57"/>)", 200, 57, 0, 0 },
+                   { R"(<DEVICE_IO_CARD DEF_ID="600000" TYPE_4_OUT="257"/>)", 0, 0, 0, 257 },
+                   { R"(<DEVICE_IO_CARD DEF_ID="600000" TYPE_2_IN="-3"/>)", 0, 0, -3, 0 } };
+    for (const auto& c : stored)
+    {
+        const auto element = parsed(c.text);
+        const auto lines = capturedLog([&] { EXPECT_TRUE(custom->XloadXML(element.get())) << c.text; });
+        EXPECT_TRUE(lines.empty()) << c.text;
+        EXPECT_EQ(custom->XgetInputPointsForType(OrvaneIOCardAvailableType_Audio), c.audioIn) << c.text;
+        EXPECT_EQ(custom->XgetInputPointsForType(OrvaneIOCardAvailableType_Dante), c.danteIn) << c.text;
+        EXPECT_EQ(custom->XgetInputPointsForType(OrvaneIOCardAvailableType_Logic), c.logicIn) << c.text;
+        EXPECT_EQ(custom->XgetOutputPointsForType(OrvaneIOCardAvailableType_Control), c.controlOut) << c.text;
+        EXPECT_EQ(custom->XgetInputOutputPointsForType(OrvaneIOCardAvailableType_NetworkLogic), 0) << c.text;
+        EXPECT_EQ(custom->XgetInputTotal(), c.audioIn + c.danteIn + c.logicIn) << c.text;
+        EXPECT_EQ(custom->XgetOutputTotal(), c.controlOut) << c.text;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "ModelTestSupport.h"
 
 #include "definitions/XContainerDefinition.h"
+#include "foundation/XMessageThreadLock.h"
 #include "model/XDragableComponent.h"
 
 using namespace dravik::test;
@@ -178,7 +179,7 @@ TEST_F(ExpandableTest, SettingNamesSendsAChangeMessageUnlessTheArrayIsMissing)
     CountingListener listener;
     ChangeMessageSettler messages;
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         element->addChangeListener(&listener);
     }
 
@@ -197,7 +198,7 @@ TEST_F(ExpandableTest, SettingNamesSendsAChangeMessageUnlessTheArrayIsMissing)
     EXPECT_TRUE(element->XhasDynamicDisplayNames());
     EXPECT_TRUE(element->XgetDynamicDisplayNames().isEmpty());
 
-    const juce::MessageManagerLock lock;
+    const XMessageThreadLock lock(nullptr);
     element->removeChangeListener(&listener);
 }
 

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
+#include "foundation/XMessageThreadLock.h"
 #include "foundation/XXMLUtility.h"
 #include "model/XDocumentContainer.h"
 #include "model/XNamedComponent.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -83,6 +85,44 @@ public:
 
 private:
     std::vector<XObjectFactoryRow> rows;
+};
+
+/** A fixture's own rows for the life of the object, taken in place of the rows the factory holds
+    for any of their IDs: a case before may have registered the program's layers in this process,
+    which a process of its own would not hold. The displaced rows come back afterwards. For rows
+    of a few IDs each (every ID of them is looked up). */
+class ScopedRowsInPlace
+{
+public:
+    explicit ScopedRowsInPlace(std::vector<XObjectFactoryRow> made) : rows(std::move(made))
+    {
+        for (const auto& row : rows)
+            for (OrvaneObjectID id = row.first; id <= row.last; ++id)
+            {
+                XObjectFactoryRow held;
+                if (XObjectFactory::XfindRow(id, held) && std::find(displaced.begin(), displaced.end(), held) == displaced.end())
+                {
+                    displaced.push_back(held);
+                    XObjectFactory::XremoveRows({ held });
+                }
+            }
+        taken = XObjectFactory::XaddRows(rows);
+    }
+    ~ScopedRowsInPlace()
+    {
+        XObjectFactory::XremoveRows(rows);
+        XObjectFactory::XaddRows(displaced);
+    }
+    ScopedRowsInPlace(const ScopedRowsInPlace&) = delete;
+    ScopedRowsInPlace& operator=(const ScopedRowsInPlace&) = delete;
+
+    /** Whether every row was taken. */
+    bool wasTaken() const { return taken; }
+
+private:
+    std::vector<XObjectFactoryRow> rows;
+    std::vector<XObjectFactoryRow> displaced;
+    bool taken = false;
 };
 
 /** A definition in one of the manager's libraries for the life of the object, so that
@@ -183,12 +223,12 @@ class ChangeMessageSettler
 public:
     ChangeMessageSettler()
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         sentinel.addChangeListener(&listener);
     }
     ~ChangeMessageSettler()
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         sentinel.removeChangeListener(&listener);
     }
     ChangeMessageSettler(const ChangeMessageSettler&) = delete;

@@ -20,6 +20,7 @@ namespace
 {
 constexpr juce::int64 C_step = 100;
 constexpr juce::int64 C_never = -1;
+constexpr juce::int64 C_watched = 6000; // how long the daemon's times are watched
 
 /** A block of one channel (input on buffer 2, output on buffer 3) and what its input is given. */
 struct ChannelBlock
@@ -196,6 +197,15 @@ const DaemonTime C_daemonTimes[] = {
     { "4294967496", 200 },  // 2^32 + 200 wraps to 200
     { "21474836470", -10 }, // wraps to a negative time
     { "-300", -300 },
+    // At the ends of the int range and beyond them, as JUCE's reading gives them.
+    { "2147483647", 2147483647 },
+    { "-2147483648", -2147483647LL - 1 },
+    { "2147483648", -2147483647LL - 1 },
+    { "-2147483649", 2147483647 },
+    { "99999999999", 1215752191 },
+    { "-99999999999", -1215752191 },
+    { "99999999999999999999", -1 },
+    { "-99999999999999999999", 0 },
 };
 
 /** The first pass at or after a time, on passes every C_step ms from 0. */
@@ -226,7 +236,7 @@ TEST_F(BlockTimeParametersTest, ATimeTheDaemonWritesIsTheTextsIntegerValueInEver
         parameters.push_back({ block.name, 4,
                                simpleBlock(block.objectID, 4, "1", block.pinType, 1, block.pinType, 1, currentValues(held)), 3, 2,
                                [input = block.input](BlockTestKit& kit) {
-                                   return firstWrite(kit, 3, 6000, [&] { kit.write(2, input); });
+                                   return firstWrite(kit, 3, C_watched, [&] { kit.write(2, input); });
                                },
                                firstPassAtOrAfter });
     // The edge delay's off-time: the output first follows a rising edge at once, then the
@@ -238,21 +248,26 @@ TEST_F(BlockTimeParametersTest, ATimeTheDaemonWritesIsTheTextsIntegerValueInEver
                                kit.write(2, true);
                                kit.pass();
                                EXPECT_TRUE(kit.wasChanged(3) && static_cast<bool>(kit.value(3)));
-                               return firstWrite(kit, 3, 6000, [&] { kit.write(2, false); }, false);
+                               return firstWrite(kit, 3, C_watched, [&] { kit.write(2, false); }, false);
                            },
                            firstPassAtOrAfter });
     // The trigger queue's pulse ends a width after the edge; a width of 0 or below never ends.
+    // A pulse that ends within the passes watched started at once (a width beyond the clock's
+    // reading waits for the last fall, 0 at start, plus the width: beyond them too).
     parameters.push_back({ "LTRIG__C", 6, simpleBlock(800106, 6, "2", 17, 2, 17, 1, currentValues(held), true), 4, 2,
                            [](BlockTestKit& kit) {
-                               EXPECT_EQ(firstWrite(kit, 4, 0, [&] { kit.write(2, true); }, true), 0);
-                               return firstWrite(kit, 4, 6000, [] {}, false);
+                               const juce::int64 rise = firstWrite(kit, 4, 0, [&] { kit.write(2, true); }, true);
+                               const juce::int64 fall = firstWrite(kit, 4, C_watched, [] {}, false);
+                               if (fall != C_never)
+                                   EXPECT_EQ(rise, 0);
+                               return fall;
                            },
                            [](juce::int64 ms) { return ms <= 0 ? C_never : firstPassAtOrAfter(ms); } });
     // The started timer pulses at the first pass strictly after the time; 0 or below never.
     parameters.push_back({ "LTIMER_C", 6,
                            blockElement(800105, 6, 1, "NUM_IN=\"1\"" + bufferAttributes(0, 0, 1, 2),
                                         pointElements({}, { 17 }) + currentValues({ { 0, 255, 1, 1, "1" }, { 0, 255, 2, 0, "5000" } })),
-                           2, 2, [](BlockTestKit& kit) { return firstWrite(kit, 2, 6000, [] {}, true); },
+                           2, 2, [](BlockTestKit& kit) { return firstWrite(kit, 2, C_watched, [] {}, true); },
                            [](juce::int64 ms) { return ms <= 0 ? C_never : (ms / C_step + 1) * C_step; } });
 
     for (const auto& parameter : parameters)
@@ -263,6 +278,8 @@ TEST_F(BlockTimeParametersTest, ATimeTheDaemonWritesIsTheTextsIntegerValueInEver
             ASSERT_TRUE(kit.load(parameter.element, parameter.maxBuffer));
             juce::String text(time.text);
             kit.block(parameter.componentID)->XupdateModuleParamFromNetwork(255, 0, static_cast<unsigned char>(parameter.param), text);
-            EXPECT_EQ(parameter.observe(kit), parameter.expected(time.ms));
+            // A time beyond the passes watched shows as none in them.
+            const juce::int64 expected = parameter.expected(time.ms);
+            EXPECT_EQ(parameter.observe(kit), expected > C_watched ? C_never : expected);
         }
 }

@@ -100,6 +100,34 @@ TEST_F(ByteStreamBlocksTest, ExtractorCutsOnlyWhatLiesInsideTheInput)
     EXPECT_FALSE(kit.wasChanged(3));
 }
 
+TEST_F(ByteStreamBlocksTest, AnExtractorsRangeHeldBeyondAnIntIsTheEndItPassed)
+{
+    // A schematic may hold the range as numbers beyond an int: a double there is the end of the
+    // range it passed (its cast would be undefined), a text reads as JUCE reads an integer.
+    struct Case
+    {
+        int type;
+        const char* from;
+        const char* to;
+        const char* out;
+    };
+    for (const Case& c : { Case { 2, "-1e11", "1e11", "0102030405" }, Case { 2, "1e11", "1e12", "" },
+                           Case { 2, "-1e300", "2.9", "010203" }, Case { 3, "-4294967295", "4294967299", "020304" },
+                           Case { 3, "2147483648", "2147483647", "0102030405" } })
+    {
+        SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+        BlockTestKit local;
+        ASSERT_TRUE(local.load(simpleBlock(800401, 4, "1", 19, 1, 19, 1,
+                                           currentValues({ { 0, 0, 2, c.type, c.from }, { 0, 0, 3, c.type, c.to } })),
+                               3));
+        local.write(2, stream({ 1, 2, 3, 4, 5 }));
+        local.pass();
+        const auto* block = local.value(3).getBinaryData();
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(XCTLBlockBase::XhexText(*block).toStdString(), c.out);
+    }
+}
+
 TEST_F(ByteStreamBlocksTest, ExtractorAndSplitterCutAgainOnWritesOfTheirPinValuesOnly)
 {
     // Two channels. The input (0) is block-wide: written on 255 or on a channel of the block;

@@ -299,6 +299,11 @@ TEST_F(CTLModuleComponentTest, APinCountOfAnyKindOfValueIsReadAsJuceReadsAnInteg
         { juce::var("none"), 1 },
         { juce::var(static_cast<juce::int64>(4294967299LL)), 2 },
         { juce::var(true), 0 },
+        // Texts beyond the int range: their low 32 bits, as JUCE's reading gives them.
+        { juce::var("4294967299"), 2 },
+        { juce::var("-4294967293"), 2 },
+        { juce::var("-2147483648"), 1 },
+        { juce::var("2147483648"), 1 },
     };
     for (const auto& c : cases)
     {

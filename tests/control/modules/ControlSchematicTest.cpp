@@ -194,6 +194,36 @@ TEST_F(ControlSchematicTest, AFileThisProgramWroteSavesBackByteForByte)
     EXPECT_EQ(secondHash, hash);
 }
 
+TEST_F(ControlSchematicTest, TwentyThousandBlocksAsACompileLeavesThemLoadWholeAndSaveBack)
+{
+    // The largest design of the benchmarks, made and saved by this program's own classes: its
+    // components stay within what a load may take, and it reads back to the same file.
+    const int count = 20000;
+    const juce::File first = folder.child("chain.xml");
+    juce::String hash;
+    {
+        auto chain = makeChainSchematic(count);
+        ASSERT_NE(chain, nullptr);
+        ASSERT_TRUE(chain->XsaveControlSchematicXML(first, hash, true));
+    }
+
+    bool loaded = false;
+    const auto lines = capturedLog([&] { loaded = schematic->XloadControlSchematicXML(first); });
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(lines.empty()) << lines.front();
+    EXPECT_EQ(schematic->XgetNumberOfChild(), count);
+    juce::Array<XCTLCompilableComponent*> order;
+    schematic->XgenerateSortedProcessingModules(order);
+    ASSERT_EQ(order.size(), count);
+    EXPECT_EQ(order.getFirst()->XgetComponentDynamicModuleID(), 0);
+    EXPECT_EQ(order.getLast()->XgetComponentDynamicModuleID(), count - 1);
+
+    const juce::File second = folder.child("again.xml");
+    juce::String secondHash;
+    ASSERT_TRUE(save(second, secondHash));
+    EXPECT_EQ(secondHash, hash);
+}
+
 // ---- refused files ----------------------------------------------------------------------------
 
 std::string envelope(int type, const std::string& body)
@@ -223,6 +253,20 @@ std::string otherObject(int id)
 {
     return "\n<COMPONENT DEF_ID=\"" + std::to_string(id) + "\" COMP_ID=\"7\"></COMPONENT>";
 }
+
+/** Components of one kind, repeated: what a file of a few bytes per component asks for. */
+std::string repeated(const std::string& component, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += "\n" + component;
+    return text;
+}
+
+const std::string C_graphElement = "<COMPONENT DEF_ID=\"112010\"/>";
+const std::string C_blockWithEveryPoint = "<COMPONENT DEF_ID=\"800404\" NUM_IN=\"256\" NUM_OUT=\"256\"/>";
+const std::string C_beyondTheMemoryBound
+    = "XControlSchematicContainer::XloadContainerXML: Schematic not loaded, its components would take more than 384 MiB";
 
 struct RefusedCase
 {
@@ -305,7 +349,31 @@ INSTANTIATE_TEST_SUITE_P(
                                                    + addBlock(2) + addBlock(3))),
                       { "XControlSchematicContainer::XloadContainerXML: Link from component 1 output 0 names component 2 as its source" } },
         RefusedCase { "TooManyGroups", envelope(1, schematicElement(addBlock(1) + "\n<COMPONENT DEF_ID=\"800304\" NUM_IN=\"300\"/>")),
-                      { "XModuleConnectivityComponent::XloadXMLAttribute: Too many points: 300 inputs, 1 outputs, the maximum is 256" } }),
+                      { "XModuleConnectivityComponent::XloadXMLAttribute: Too many points: 300 inputs, 1 outputs, the maximum is 256" } },
+        // Files of a few kilobytes whose components would take hundreds of megabytes (a graph
+        // element of a panel 180 KB, a device proxy 140 KB, a minimal block 5 KB): refused
+        // before anything is built (the factory is never asked for the unknown class at the
+        // end), however deep the components stand.
+        RefusedCase { "ManyGraphElements", envelope(1, schematicElement(addBlock(1) + repeated(C_graphElement, 2000))), { C_beyondTheMemoryBound } },
+        RefusedCase { "ManyDeviceProxies",
+                      envelope(1, schematicElement(repeated("<COMPONENT DEF_ID=\"300007\"/><COMPONENT DEF_ID=\"300013\"/>", 200) + otherObject(7777777))),
+                      { C_beyondTheMemoryBound } },
+        RefusedCase { "GraphElementsInAContainer",
+                      envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"130005\">" + repeated(C_graphElement, 400) + "</COMPONENT>")),
+                      { C_beyondTheMemoryBound } },
+        RefusedCase { "ManyBlocks", envelope(1, schematicElement(repeated("<COMPONENT DEF_ID=\"800304\"/>", 50000))), { C_beyondTheMemoryBound } },
+        RefusedCase { "ProxiesAndManyLinks",
+                      envelope(1, schematicElement(repeated("<COMPONENT DEF_ID=\"300007\"/>", 380)
+                                                   + "\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\" NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\">"
+                                                     "<CN_OUT DEF_ID=\"280018\" IO=\"1\">"
+                                                   + repeated("<CN_LNK DEF_ID=\"290015\" SRCID=\"1\" DSTID=\"2\"/>", 12000)
+                                                   + "</CN_OUT></COMPONENT>")),
+                      { C_beyondTheMemoryBound } },
+        // The points a block lays out from its counts are reckoned once it is read: the load
+        // ends at the block that passes the bound.
+        RefusedCase { "ProxiesAndBlocksWithEveryPoint",
+                      envelope(1, schematicElement(repeated("<COMPONENT DEF_ID=\"300007\"/>", 380) + repeated(C_blockWithEveryPoint, 20))),
+                      { C_beyondTheMemoryBound } }),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 // The file a peer puts on the device, read at each restart command. JUCE's parser ended the

@@ -250,7 +250,7 @@ struct DSPPass
 };
 } // namespace
 
-TEST_F(ConsoleDesignNet, ADSPConsoleIsDeployedAndFoundTheSameAndAPresetAloneChangingIsLoadedAlone)
+TEST_F(ConsoleDesignNet, ADSPConsoleIsDeployedAndFoundTheSameAndAPresetAloneChangingIsFoundTheSameAndLoadedAlone)
 {
     PellanorDSPPeer& peer = processor();
     auto* physical = registeredDevice<XPellanorDSPPhysicalDevice>("PELLANOR DSP8");
@@ -319,11 +319,14 @@ TEST_F(ConsoleDesignNet, ADSPConsoleIsDeployedAndFoundTheSameAndAPresetAloneChan
     EXPECT_EQ(second.steps[0].netlistChange, OrvaneDSPNetlistModifiedType_Same);
     EXPECT_FALSE(second.steps[0].needsImages);
 
-    // Preset 69 alone differs: the console finds it and only that preset is loaded.
+    // Preset 69 alone differs: the console compares no presets and finds the processor the
+    // same, but its push hands the presets over and only that preset is loaded.
     project->XsetProjectPresetName(69, "Final");
     auto third = compile();
     ASSERT_EQ(third.steps.size(), 1u);
-    EXPECT_EQ(third.steps[0].netlistChange, OrvaneDSPNetlistModifiedType_Modified);
+    EXPECT_EQ(third.steps[0].netlistChange, OrvaneDSPNetlistModifiedType_Same);
+    EXPECT_FALSE(third.steps[0].needsImages);
+    EXPECT_TRUE(third.steps[0].push);
     EXPECT_EQ(third.netlistHash, first.netlistHash);
     for (int n = 0; n < 69; ++n)
         EXPECT_EQ(third.presetHash[n], first.presetHash[n]) << n;

@@ -112,7 +112,7 @@ protected:
         held.push_back(std::make_unique<ScopedDefinition>(OrvaneDefintionLibraryType_GenericProtocol,
                                                           static_cast<OrvaneObjectID>(C_secondProtocolID),
                                                           protocol(C_secondProtocolID, peer.port())));
-        ASSERT_TRUE(XObjectFactory::XaddRows(rows));
+        ASSERT_TRUE(rows.wasTaken());
         service = XGenericDSPService::XgetInstance();
         service->XstartClient();
         service->XstartService();
@@ -122,12 +122,12 @@ protected:
     {
         XLuaDeviceDriverManager::XclearInstance();
         XDefinitionLibraryManager::XgetInstance()->XgetLuaDriverLibrary().XremoveDefinition(C_luaDeviceID);
-        service->XstopService();
-        service->XstopClient();
-        // The client started the network tick: its thread ends here, not while the process
-        // exits beneath it.
-        XNetworkTimerManager::XclearInstance();
-        XObjectFactory::XremoveRows(rows);
+        // A set-up that failed early started no service.
+        if (service != nullptr)
+        {
+            service->XstopService();
+            service->XstopClient();
+        }
     }
 
     /** A device at the control address, attached to the physical device when one is given. */
@@ -148,10 +148,10 @@ protected:
     XGenericDSPService* service = nullptr;
     RecordingDriverListener driverListener;
     std::vector<std::unique_ptr<ScopedDefinition>> held;
-    std::vector<XObjectFactoryRow> rows {
+    ScopedRowsInPlace rows { {
         XObjectFactory::XclassRowWithData<XDanteDevice, XPhysicalDevice>(C_firstDeviceID, C_secondDeviceID),
         XObjectFactory::XclassRowWithData<XDanteLuaDevice, XPhysicalDevice>(C_luaDeviceID, C_luaDeviceID),
-    };
+    } };
 };
 
 TEST_F(DanteDeviceNet, TheProtocolRegistersForTheAddressAndASecondProtocolThereIsRefused)

@@ -3,6 +3,7 @@
 // its model definition names, its information takes it online, a WAN query that changes the
 // identity is announced, and the device that stops goes offline on the stepped tick.
 #include "DravikProxyNetSupport.h"
+#include "foundation/XMessageThreadLock.h"
 
 using namespace dravik::test;
 
@@ -30,7 +31,7 @@ TEST_F(DravikProxyDiscovery, TheDevicesHeartbeatMakesItsProxyWhichGoesOfflineWhe
     // A change broadcaster's listener list belongs to the message thread, which is running.
     ChangeCounter changes;
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         proxy->addChangeListener(&changes);
     }
     own->XsetDeviceName("Gallery");
@@ -39,7 +40,7 @@ TEST_F(DravikProxyDiscovery, TheDevicesHeartbeatMakesItsProxyWhichGoesOfflineWhe
     EXPECT_EQ(proxy->XgetDeviceName(), "Gallery");
     EXPECT_TRUE(eventually([&] { return changes.count.load() >= 1; }));
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         proxy->removeChangeListener(&changes);
     }
 

@@ -9,6 +9,7 @@
 #include "ProxyTestSupport.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
+#include "foundation/XMessageThreadLock.h"
 #include "image/XOrvaneFirmware.h"
 #include "proxies/XDravikDeviceProxyManager.h"
 #include "proxies/XProxyObjects.h"
@@ -127,7 +128,7 @@ public:
     {
         {
             // A broadcaster's listeners are the message thread's: its deliveries read them there.
-            const juce::MessageManagerLock onMessageThread;
+            const XMessageThreadLock onMessageThread(nullptr);
             proxy.addActionListener(&actions);
         }
         // Only then are the reports counted: each one counted is told to a listening recorder.
@@ -136,7 +137,7 @@ public:
     ~ProgressAnnouncements()
     {
         XDravikService::XgetInstance()->XremoveDeviceServiceListener(&reports);
-        const juce::MessageManagerLock onMessageThread;
+        const XMessageThreadLock onMessageThread(nullptr);
         proxy.removeActionListener(&actions);
     }
     ProgressAnnouncements(const ProgressAnnouncements&) = delete;

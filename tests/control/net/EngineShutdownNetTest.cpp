@@ -3,7 +3,10 @@
 // loop until the engine is asked to quit, then the shutdown on the same thread. Its services
 // listen in the test's network namespace; a simulated peer speaks the Pellanor protocol to
 // them over loopback. The shutdown clears the program's singletons, as it does at the end of
-// the program: each case runs in a process of its own.
+// the program, the network tick among them, which is never made again in that process: each case
+// runs in a process of its own, where the engine makes the tick as its start-up does
+// (CaseIsolation.h).
+#include "../CaseIsolation.h"
 #include "../registry/RegistryTestSupport.h"
 #include "../engine/EngineChannelSupport.h"
 #include "../lua/LuaRuntimeTestSupport.h"
@@ -11,6 +14,7 @@
 #include "PellanorPeer.h"
 
 #include "engine/XControlDevice.h"
+#include "foundation/XMessageThreadLock.h"
 #include "identity/XCantorelleDeviceID.h"
 #include "identity/XDanteDeviceID.h"
 #include "identity/XIP232DeviceID.h"
@@ -78,6 +82,9 @@ class EngineShutdown : public LogCaptureTest
 protected:
     void SetUp() override
     {
+        runsHere = inOwnProcessWithTickUnchosen();
+        if (!runsHere)
+            return;
         // The home folder stands in for the device's "/" too; the program works in its "/root",
         // where "./tmp/" takes its pid file.
         for (const char* folder : { "root/tmp", "root/data" })
@@ -90,6 +97,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!runsHere)
+            return;
         if (app.joinable())
         {
             juce::MessageManager::getInstance()->stopDispatchLoop();
@@ -127,6 +136,8 @@ protected:
         return done;
     }
 
+    /** False in the process that ran the case in a process of its own: the case returns at once. */
+    bool runsHere = false;
     const juce::File workingFolder = juce::File::getCurrentWorkingDirectory();
     DaemonSideSegment segment;
     XRemovalOnServiceThread removal;
@@ -139,10 +150,12 @@ protected:
 
 TEST_F(EngineShutdown, ARemovalUnderWayWhenTheEngineStopsReachesTheRegistryBeforeItGoes)
 {
+    if (!runsHere)
+        return;
     ASSERT_TRUE(start());
     auto* registry = XPhysicalDeviceManager::XgetInstance();
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         registry->XaddDeviceRemovedListener(&devices);
     }
     // A device the engine knows offline, as from a saved device list: the registry wraps it.
@@ -173,6 +186,8 @@ TEST_F(EngineShutdown, ARemovalUnderWayWhenTheEngineStopsReachesTheRegistryBefor
 // before the worker pool, which goes just before the tick).
 TEST_F(EngineShutdown, TheProxiesOfEveryFamilyAreDeletedBeforeTheTickGoes)
 {
+    if (!runsHere)
+        return;
     ASSERT_TRUE(start());
 
     constexpr long long C_danteID = 0x001DC1D0A001LL;
@@ -237,6 +252,8 @@ TEST_F(EngineShutdown, TheProxiesOfEveryFamilyAreDeletedBeforeTheTickGoes)
 // statics it uses go.
 TEST_F(EngineShutdown, ARequestAStoppedDriverLetGoOfHasEndedWhenTheEngineHasShutDown)
 {
+    if (!runsHere)
+        return;
     BeastHttpServer http;
     ASSERT_TRUE(http.isListening());
     http.setReply("/slow", HttpReply::json(200, R"({"volume":[1]})"));
@@ -274,6 +291,8 @@ TEST_F(EngineShutdown, ARequestAStoppedDriverLetGoOfHasEndedWhenTheEngineHasShut
 // program's statics are destroyed.
 TEST_F(EngineShutdown, TheProxyWorkersAreGoneWhenTheEngineHasShutDown)
 {
+    if (!runsHere)
+        return;
     ASSERT_TRUE(start());
     XProxyProcessor* worker = XProxyProcessorPool::XgetInstance()->XgetProcessor();
     ASSERT_NE(worker, nullptr);

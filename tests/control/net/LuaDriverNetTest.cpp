@@ -4,6 +4,7 @@
 // 1024 bytes; the JSON readers against an HTTP server; a driver's stop ends a request to a
 // silent peer; a script that closes a socket while a delivery of it waits is not held; and a
 // driver that builds its device's commands from number parameters sends the board's bytes.
+#include "../CaseIsolation.h"
 #include "../lua/LuaRuntimeTestSupport.h"
 
 #include "BeastHttpServer.h"
@@ -56,17 +57,33 @@ class LuaDriverNet : public LuaRuntimeTest
 protected:
     void TearDown() override
     {
+        // Before the tick goes with the drivers (the service leaves the tick).
+        if (proxyManager != nullptr)
+            proxyManager->XstopService();
         LuaRuntimeTest::TearDown();
         XLuaDriverLinks::Xunplug();
         XDSPProxyManager::XclearInstance();
         XProxyProcessorPool::XclearInstance();
     }
+
+    /** The engine's parameter proxies, as its start-up makes them: the proxy manager's service
+        (which hears the drivers' values) and the link that takes a parameter's writes to its
+        driver. */
+    XDSPProxyManager* startProxies()
+    {
+        XregisterProxyObjects();
+        proxyManager = XDSPProxyManager::XgetInstance();
+        proxyManager->XstartService();
+        XLuaDriverLinks::Xplug();
+        return proxyManager;
+    }
+
+    XDSPProxyManager* proxyManager = nullptr;
 };
 
 TEST_F(LuaDriverNet, ADatagramBecomesAValidatedProxyValueAndAProxyWriteReachesTheScript)
 {
-    XregisterProxyObjects();
-    XLuaDriverLinks::Xplug();
+    startProxies();
     auto driver = start(C_init + R"(
         XUDPServerSetup(PID, 15010)
     end
@@ -95,8 +112,13 @@ TEST_F(LuaDriverNet, ADatagramBecomesAValidatedProxyValueAndAProxyWriteReachesTh
     proxy->XremoveReference();
 }
 
+// The server reports a closed connection at a tick after the peer has gone, and closes an idle one
+// at the ticks of its idle time: the case lets the process's tick run by itself, as the control
+// engine does, in a process of its own (CaseIsolation.h).
 TEST_F(LuaDriverNet, ATCPServerSeesTheConnectionBeforeItsDataAndLargeSendsInPiecesOfAtMost1024Bytes)
 {
+    if (!inOwnProcessWithTickUnchosen())
+        return;
     auto driver = start(C_init + R"(
         XTCPServerSetup(PID, 15011, 5000)
     end
@@ -252,8 +274,7 @@ TEST_F(LuaDriverNet, NumberParametersBecomeTheBoardsCommandBytes)
     // The test is the driven device, a TCP peer. The board's Lua is the library's 32-bit
     // configuration: device parameters and the numbers a script computes are single-precision
     // floats, written into a command as the library writes them.
-    XregisterProxyObjects();
-    XLuaDriverLinks::Xplug();
+    startProxies();
     juce::StreamingSocket listening;
     ASSERT_TRUE(listening.createListener(C_devicePort, "127.0.0.1"));
 

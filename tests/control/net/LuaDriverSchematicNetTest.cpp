@@ -56,12 +56,17 @@ protected:
     {
         LuaRuntimeTest::SetUp();
         XregisterProxyObjects();
+        // As the engine starts them: the proxy manager hears the drivers' values, the link
+        // takes a parameter's writes to its driver.
+        XDSPProxyManager::XgetInstance()->XstartService();
         XLuaDriverLinks::Xplug();
     }
     void TearDown() override
     {
         processor.XstopProcess();
         processor.stopThread(5000);
+        // Before the tick goes with the drivers (the service leaves the tick).
+        XDSPProxyManager::XgetInstance()->XstopService();
         LuaRuntimeTest::TearDown();
         XLuaDriverLinks::Xunplug();
         XDSPProxyManager::XclearInstance();

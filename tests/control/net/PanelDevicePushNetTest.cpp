@@ -12,6 +12,7 @@
 #include "definitions/XLuaDeviceDriverDefinition.h"
 #include "design/XDravikControlDevice.h"
 #include "design/XTevrinDevice.h"
+#include "foundation/XMessageThreadLock.h"
 #include "proxies/XControlPanelDeviceProxy.h"
 #include "registry/XDravikPhysicalDevice.h"
 #include "registry/XPhysicalDeviceManager.h"
@@ -104,7 +105,7 @@ TEST_F(PanelDevicePushNet, ATouchControllerHoldsThePushedDeviceFileItsProtocolsA
     controller = makeMessageLocked<XLorrinDeviceProxy>(record);
     controller->XsetDeviceDefinitionCache(definitionFor("DRAVIK MOSK1"));
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         XPhysicalDeviceManager::XgetInstance()->XproxyAddedHandler(controller.get());
     }
     auto* physical = dynamic_cast<XLorrinPhysicalDevice*>(XPhysicalDeviceManager::XgetInstance()->XgetDevice(static_cast<long long>(C_deviceID)));

@@ -8,6 +8,7 @@
 
 #include "definitions/XDravikDeviceDefinition.h"
 #include "design/XBaseDevice.h"
+#include "foundation/XMessageThreadLock.h"
 #include "image/XPellanorPanelConfig.h"
 #include "model/XNamedComponent.h"
 #include "project/XProjectContainer.h"
@@ -92,7 +93,7 @@ protected:
         siteProxy->XsetDeviceDefinitionCache(model);
         siteProxy->XsetProxyOnlineStatus(true);
         {
-            const juce::MessageManagerLock lock;
+            const XMessageThreadLock lock(nullptr);
             registry->XproxyAddedHandler(siteProxy.get());
         }
         return dynamic_cast<XPellanorSMPhysicalDevice*>(registry->XgetDevice(static_cast<long long>(deviceID())));

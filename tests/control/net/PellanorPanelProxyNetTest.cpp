@@ -9,6 +9,7 @@
 
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XDravikDeviceDefinition.h"
+#include "foundation/XMessageThreadLock.h"
 #include "image/XImageCacheFile.h"
 #include "image/XPellanorPanelConfig.h"
 #include "pellanor/XPellanorCPUInfoMessages.h"
@@ -535,7 +536,7 @@ TEST_F(PanelProxyNet, ACompiledSiteMasterLeavesItsPeerHoldingTheSiteFilesResourc
     auto* proxy = unmanagedProxy<XPellanorSMDeviceProxy>();
     proxy->XsetDeviceDefinitionCache(model);
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         XPhysicalDeviceManager::XgetInstance()->XproxyAddedHandler(proxy);
     }
     XPhysicalDevice* physical = XPhysicalDeviceManager::XgetInstance()->XgetDevice(static_cast<long long>(deviceID()));

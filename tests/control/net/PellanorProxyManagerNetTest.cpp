@@ -4,8 +4,11 @@
 // and offline proxies, never under a running command.
 #include "PellanorProxyNetTestSupport.h"
 
+#include "proxies/XProxyClock.h"
+
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace dravik::test;
@@ -36,9 +39,18 @@ using PellanorProxyManager = PellanorProxyNetTest;
 
 TEST_F(PellanorProxyManager, DeviceWithoutProxyIsAskedForItsInformationAtPowersOfTwoThenEvery128thHeartbeat)
 {
+    // A heartbeat a second, as a device sends them: however fast the loop runs, no request
+    // meets the bound on requests a second.
+    std::atomic<std::int64_t> now { 5000000 };
+    XProxyClock::XsetNowSource([&] { return now.load(); });
+    struct RealClockAfterwards
+    {
+        ~RealClockAfterwards() { XProxyClock::XsetNowSource({}); }
+    } realClockAfterwards;
     const auto lines = capturedLog([&] {
         for (int n = 1; n <= 384; ++n)
         {
+            now += 1000;
             heartbeat();
             // Each request due by now has arrived, and none beyond.
             ASSERT_TRUE(eventually([&] { return infoRequests() >= expectedRequests(n); })) << "heartbeat " << n;
@@ -55,6 +67,7 @@ TEST_F(PellanorProxyManager, DeviceWithoutProxyIsAskedForItsInformationAtPowersO
     EXPECT_EQ(manager->XgetMissedInfoCount(static_cast<long long>(deviceID())), 0);
     manager->XsetDeviceProxyOffline(deviceID());
     ASSERT_TRUE(manager->XremoveOfflineProxy(deviceID()));
+    now += 1000;
     heartbeat();
     EXPECT_EQ(manager->XgetMissedInfoCount(static_cast<long long>(deviceID())), 1);
     EXPECT_TRUE(eventually([&] { return infoRequests() == 11u; }));
@@ -235,6 +248,29 @@ TEST_F(PellanorProxyManager, HeartbeatCountsOfDevicesWithoutProxyAreKeptForAsMan
     EXPECT_EQ(manager->XgetMissedInfoCount(4), 1);
     EXPECT_EQ(manager->XgetMissedInfoCount(1), 0);
     EXPECT_EQ(manager->XgetMissedInfoCount(3), 0);
+}
+
+// Every request for missed information is a broadcast that every device answers: a peer that
+// announces a new ID in each heartbeat has at most a bounded number of them sent each second,
+// whichever devices ask, and the next second has its own.
+TEST_F(PellanorProxyManager, RequestsForMissedInformationAreBoundedInNumberEachSecondWhateverTheHeartbeats)
+{
+    std::atomic<std::int64_t> now { 5000000 };
+    XProxyClock::XsetNowSource([&] { return now.load(); });
+    constexpr int perSecond = XPellanorDeviceProxyManager::C_maxInfoRequestsPerSecond;
+    const auto lines = capturedLog([&] {
+        for (uint64_t id = 0x027B00000001ULL; id <= 0x027B00000000ULL + 20 * perSecond; ++id)
+            manager->XDeviceHeartBeatReceived(id, 0);
+        // The next second: another request may go, and it comes after every earlier one.
+        now += 1000;
+        manager->XDeviceHeartBeatReceived(0x027B00010001ULL, 0);
+        ASSERT_TRUE(eventually([&] { return infoRequests() >= static_cast<size_t>(perSecond) + 1; }));
+    });
+    XProxyClock::XsetNowSource({});
+    EXPECT_EQ(infoRequests(), static_cast<size_t>(perSecond) + 1);
+    EXPECT_EQ(linesWith(lines, C_missedLine), static_cast<size_t>(perSecond) + 1);
+    // The counts go on: the devices are asked again at their next due heartbeat.
+    EXPECT_EQ(manager->XgetMissedInfoCount(0x027B00000005LL), 1);
 }
 
 TEST_F(PellanorProxyManager, ProxyHeldOnlyByItsNameIsRemovedAndAnnouncedWhenAnotherTakesTheName)

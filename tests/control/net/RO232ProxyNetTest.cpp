@@ -106,13 +106,16 @@ TEST_F(RO232ProxyNet, AGatewayIsFoundConfiguredAndGoesOfflineOnTheFourteenthTick
     // for the gateway's answer.
     ASSERT_TRUE(XIP232DeviceID::XsetAdapterPassword("135790"));
     const size_t before = gateway.requests().size();
+    // Measured from the command, not from the record's arrival: the gateway's thread may read
+    // the record late on a loaded machine, the discovery can never come sooner than the wait.
+    const auto commanded = std::chrono::steady_clock::now();
     EXPECT_TRUE(found->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_ConfigSerialGateway,
                                              juce::var(gatewayRecord(5000))));
     ASSERT_TRUE(eventually([&] { return gateway.requests().size() >= before + 2; }));
     auto arrivals = gateway.requests();
     EXPECT_EQ(arrivals[before].bytes.substr(0, 12), std::string("\x00\x1A\x2B\x3C\x4D\x5E", 6) + "135790");
     EXPECT_EQ(arrivals[before + 1].bytes, C_discovery);
-    EXPECT_GE(arrivals[before + 1].at - arrivals[before].at, 90ms);
+    EXPECT_GE(arrivals[before + 1].at - commanded, 100ms);
     EXPECT_EQ(found->XgetDevicePort(), 4001);
 
     // Anything but an RO232 record sends nothing.

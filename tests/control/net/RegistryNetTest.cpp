@@ -7,6 +7,7 @@
 #include "../registry/RegistryTestSupport.h"
 #include "DeviceProgram.h"
 
+#include "foundation/XMessageThreadLock.h"
 #include "registry/XPhysicalDeviceFamilies.h"
 
 #include <gmock/gmock.h>
@@ -73,7 +74,7 @@ TEST_F(RegistryBesideDevices, TheDaemonGetsADSPPhysicalDeviceThatTellsItsListene
 
     ASSERT_TRUE(eventually([&] { return physical->XisDeviceOnline(); }, std::chrono::milliseconds(60000)));
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         physical->XaddOnlineStatusChangedListener(&status);
     }
     daemon.reset(); // killed
@@ -86,7 +87,7 @@ TEST_F(RegistryBesideDevices, TheDaemonGetsADSPPhysicalDeviceThatTellsItsListene
     reports.erase(std::remove_if(reports.begin(), reports.end(), [](const std::string& r) { return r.rfind("online", 0) != 0; }),
                   reports.end());
     EXPECT_THAT(reports, ElementsAre("online 0"));
-    const juce::MessageManagerLock lock;
+    const XMessageThreadLock lock(nullptr);
     physical->XremoveOnlineStatusChangedListener(&status);
 }
 

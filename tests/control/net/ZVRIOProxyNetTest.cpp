@@ -12,6 +12,7 @@
 #include "CapturedLog.h"
 #include "foundation/BinaryData.h"
 #include "foundation/XLogger.h"
+#include "foundation/XMessageThreadLock.h"
 #include "image/XDravikFirmware.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 #include "proxies/XDSPProxyManager.h"
@@ -588,7 +589,7 @@ public:
     {
         {
             // A broadcaster's listeners are the message thread's: its deliveries read them there.
-            const juce::MessageManagerLock onMessageThread;
+            const XMessageThreadLock onMessageThread(nullptr);
             proxy.addActionListener(&actions);
         }
         XDravikService::XgetInstance()->XaddDeviceServiceListener(this);
@@ -596,7 +597,7 @@ public:
     ~BoxProgress() override
     {
         XDravikService::XgetInstance()->XremoveDeviceServiceListener(this);
-        const juce::MessageManagerLock onMessageThread;
+        const XMessageThreadLock onMessageThread(nullptr);
         proxy.removeActionListener(&actions);
     }
     BoxProgress(const BoxProgress&) = delete;

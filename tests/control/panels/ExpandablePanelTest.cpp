@@ -11,6 +11,7 @@
 #include "parameter/XDSPCantorelleParameterID.h"
 #include "project/XProjectObjects.h"
 
+#include <limits>
 #include <vector>
 
 using namespace dravik::test;
@@ -328,6 +329,27 @@ TEST_F(ExpandablePanelTest, AFirstCallWithoutCountsRunsAndTheSameCallAgainChange
     EXPECT_EQ(slots().front(), (Slot { 300, 400, 2, 8 }));
     EXPECT_EQ(panel->XgetContainerWidth(), 340);
     EXPECT_EQ(panel->XgetContainerHeight(), 450);
+}
+
+TEST_F(ExpandablePanelTest, APanelWhoseElementReachesBeyondTheIntRangeEndsAtTheIntsEnd)
+{
+    // The button stands 30 wide at X: its extent, and the panel's 10 beyond it, are held at
+    // the int's end once they pass it.
+    const std::pair<const char*, int> cases[] = {
+        { "2147483600", 2147483640 },
+        { "2147483610", std::numeric_limits<int>::max() },
+        { "2147483647", std::numeric_limits<int>::max() },
+    };
+    for (const auto& [x, width] : cases)
+    {
+        SCOPED_TRACE(x);
+        load("<COMPONENT DEF_ID=\"112005\" COMP_ID=\"1\" X=\"" + std::string(x)
+             + "\" Y=\"100\" WIDTH=\"30\" HEIGHT=\"40\"><DSP_CONTROL DSP_TYPE=\"1\" MN=\"MIXER\" DEVICE_PERM_ID=\"3\" MT=\"0\" "
+               "C=\"9\" A=\"8\" P=\"0\"/></COMPONENT>");
+        EXPECT_TRUE(expand(0, 0, 0));
+        EXPECT_EQ(panel->XgetContainerWidth(), width);
+        EXPECT_EQ(panel->XgetContainerHeight(), 150);
+    }
 }
 
 TEST_F(ExpandablePanelTest, NamesAreComparedEntryByEntry)

@@ -57,10 +57,12 @@ public:
 
     bool valid = true;
     OrvaneResultStatus status = OrvaneResultStatus_None;
+    int validated = 0;
 
     void mapTo(long long id) { xsetStoredMapping(id, {}); }
     bool XvalidateDeviceForSave(OrvaneResultStatus& result, juce::String& message) override
     {
+        ++validated;
         result = status;
         if (! valid)
             message << "device says no";
@@ -226,6 +228,68 @@ TEST_F(ProjectFilesTest, EachSaveMovesTheBackupsOnePlace)
     EXPECT_EQ(first.st_nlink, 1u);
     EXPECT_THAT(contentOf(backup(2)), testing::HasSubstr("NOTE=\"one\""));
     EXPECT_THAT(contentOf(backup(3)), testing::HasSubstr("NOTE=\"two\""));
+}
+
+// A save rotates the backups only when it replaces a file: with the file gone (moved away by
+// the user, say) a rotation would make no new backup 1 and drop the oldest backup for nothing.
+TEST_F(ProjectFilesTest, ASaveToAFileThatIsGoneLeavesItsBackupsAsTheyWere)
+{
+    ASSERT_TRUE(backup(1).replaceWithText("backup one"));
+    ASSERT_TRUE(backup(2).replaceWithText("backup two"));
+    ASSERT_TRUE(backup(3).replaceWithText("backup three"));
+    ASSERT_FALSE(target().exists());
+
+    project->XsetProjectNote("new");
+    ASSERT_TRUE(project->XsaveProjectXML(target()));
+    EXPECT_THAT(contentOf(target()), testing::HasSubstr("NOTE=\"new\""));
+    EXPECT_EQ(contentOf(backup(1)), "backup one");
+    EXPECT_EQ(contentOf(backup(2)), "backup two");
+    EXPECT_EQ(contentOf(backup(3)), "backup three");
+
+    // The next save replaces a file: now the oldest backup goes and the file becomes backup 1.
+    project->XsetProjectNote("newer");
+    ASSERT_TRUE(project->XsaveProjectXML(target()));
+    EXPECT_THAT(contentOf(backup(1)), testing::HasSubstr("NOTE=\"new\""));
+    EXPECT_EQ(contentOf(backup(2)), "backup one");
+    EXPECT_EQ(contentOf(backup(3)), "backup two");
+}
+
+// Without a path and a file name the save names no file: the devices are validated and the
+// temporary file is written, and the move onto no file fails with its line. Nothing of the
+// working folder is touched, its files named like backups of no file included.
+TEST_F(ProjectFilesTest, ASaveWithoutPathOrFileNameValidatesAndFailsAtTheMove)
+{
+    TempFolder cwd;
+    const juce::File previous = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE(cwd.file().setAsCurrentWorkingDirectory());
+    struct Restore
+    {
+        juce::File folder;
+        ~Restore() { folder.setAsCurrentWorkingDirectory(); }
+    } restore { previous };
+    for (int n = 1; n <= 3; ++n)
+        ASSERT_TRUE(cwd.child("_Backup_" + juce::String(n)).replaceWithText("kept " + juce::String(n)));
+
+    auto* device = addDSP(1);
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(project->XgetProjectFileName(), "");
+    project->XpropagateChildModifiedState(true);
+    std::vector<LoggedLine> lines = capturedLog([&] { EXPECT_FALSE(project->XsaveProjectXML(juce::String())); });
+    EXPECT_THAT(lines, testing::Contains(errorLine("XProjectContainer::XsaveProjectXML: Error copying temp file")));
+    EXPECT_EQ(device->validated, 1);
+    EXPECT_FALSE(temp().exists());
+    EXPECT_TRUE(project->XisModified());
+    const auto left = cwd.file().findChildFiles(juce::File::findFilesAndDirectories, false, "*");
+    EXPECT_EQ(left.size(), 3);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(contentOf(cwd.child("_Backup_" + juce::String(n))), "kept " + std::to_string(n)) << n;
+
+    // A device that says no stops the same save before anything is written.
+    device->valid = false;
+    device->status = OrvaneResultStatus_Error;
+    lines = capturedLog([&] { EXPECT_FALSE(project->XsaveProjectXML(juce::String())); });
+    EXPECT_EQ(device->validated, 2);
+    EXPECT_THAT(lines, testing::Not(testing::Contains(errorLine("XProjectContainer::XsaveProjectXML: Error copying temp file"))));
 }
 
 TEST_F(ProjectFilesTest, AFailedSaveLeavesTheFileAndItsBackupsAsTheyWere)

@@ -6,6 +6,7 @@
 #include "JuceMessageLoop.h"
 
 #include "design/XBaseDevice.h"
+#include "foundation/XMessageThreadLock.h"
 #include "parameter/XPropertyData.h"
 #include "registry/XPhysicalDevice.h"
 
@@ -276,7 +277,7 @@ TEST_F(SystemWiringTest, ADetailPortTellsItsListenersOncePerHighlightChange)
     CountingListener listener;
     ChangeMessageSettler messages;
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         point->addChangeListener(&listener);
     }
 
@@ -295,7 +296,7 @@ TEST_F(SystemWiringTest, ADetailPortTellsItsListenersOncePerHighlightChange)
         EXPECT_EQ(point->XisReadyHighlight(), step.highlight);
     }
 
-    const juce::MessageManagerLock lock;
+    const XMessageThreadLock lock(nullptr);
     point->removeChangeListener(&listener);
 }
 } // namespace
@@ -341,7 +342,7 @@ TEST_F(SystemWiringTest, AConnectionDetailCableRefusesCopiesAndTellsEveryStateIt
     CountingListener listener;
     ChangeMessageSettler messages;
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         cable->addChangeListener(&listener);
     }
     const struct
@@ -360,7 +361,7 @@ TEST_F(SystemWiringTest, AConnectionDetailCableRefusesCopiesAndTellsEveryStateIt
     cable->XsetLinkConnectionState(5);
     EXPECT_EQ(attributes(*cable), written) << "the state is not written";
     ASSERT_TRUE(messages.settle());
-    const juce::MessageManagerLock lock;
+    const XMessageThreadLock lock(nullptr);
     cable->removeChangeListener(&listener);
 }
 } // namespace

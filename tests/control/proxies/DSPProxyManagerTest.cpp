@@ -1,12 +1,14 @@
 // The parameter proxy registry without a network: one proxy per (device, key) also when two
 // threads ask at once, the kinds it makes and their online status, the Pellanor devices whose
 // broadcasts are wanted, deliveries that create nothing or create a generic proxy, the
-// clean-up on the tick, the subscription list, and the periodic read setting.
+// clean-up on the tick (a proxy let go during one goes on the next), the subscription list, the
+// Lua drivers' values while its service runs, and the periodic read setting.
 #include "DSPProxyTestSupport.h"
 
 #include "compilable/XDeviceParameterValues.h"
 #include "definitions/XDefinitionLibraryManager.h"
 #include "identity/XDravikDeviceID.h"
+#include "lua/XLuaDeviceDriverManager.h"
 #include "model/XObjectFactory.h"
 #include "parameter/XDSPCantorelleParameterID.h"
 #include "parameter/XDSPOrvaneParameterID.h"
@@ -19,6 +21,9 @@
 #include "setting/XSystemSetting.h"
 
 #include <gmock/gmock.h>
+
+#include <functional>
+#include <utility>
 
 using namespace dravik::test;
 
@@ -38,6 +43,38 @@ std::unique_ptr<XDSPOrvaneParameterID> orvaneKey(long long device, const char* t
     key->XregenerateProxyKey();
     return key;
 }
+
+/** An own-family proxy that runs the test's hook, once, when its device is next resolved: the
+    clean-up does that while it takes the proxy and sends its unsubscription. */
+class XHookedOrvaneProxy : public XDSPOrvaneProxy
+{
+public:
+    XDeviceID* XgetDeviceIDCache() override
+    {
+        if (auto hook = std::exchange(C_hook, {}))
+            hook();
+        return XDSPOrvaneProxy::XgetDeviceIDCache();
+    }
+    static inline std::function<void()> C_hook;
+};
+
+/** The factory builds own-family parameter proxies as XHookedOrvaneProxy while it lives. */
+struct HookedOrvaneProxies
+{
+    HookedOrvaneProxies()
+    {
+        XObjectFactory::XremoveRows(standard);
+        EXPECT_TRUE(XObjectFactory::XaddRows(hooked));
+    }
+    ~HookedOrvaneProxies()
+    {
+        XHookedOrvaneProxy::C_hook = {};
+        XObjectFactory::XremoveRows(hooked);
+        XObjectFactory::XaddRows(standard);
+    }
+    const std::vector<XObjectFactoryRow> standard { XObjectFactory::XclassRow<XDSPOrvaneProxy>(310001, 310001) };
+    const std::vector<XObjectFactoryRow> hooked { XObjectFactory::XclassRow<XHookedOrvaneProxy>(310001, 310001) };
+};
 
 class DSPProxyManagerTest : public DSPRegistryTest
 {
@@ -210,6 +247,67 @@ TEST_F(DSPProxyManagerTest, AnUnreferencedProxyGoesOnTheNextTickAndItsTargetLeav
     EXPECT_TRUE(devices.isEmpty());
 }
 
+TEST_F(DSPProxyManagerTest, AProxyLetGoWhileACleanUpRunsGoesOnTheNextTick)
+{
+    const HookedOrvaneProxies hooked;
+    auto leaving = orvaneKey(C_device, "/DSP/Gain_0/12/1/3/0/9");
+    auto staying = orvaneKey(C_other, "/DSP/Gain_0/12/1/4/0/9");
+    XDSPProxy* first = take(C_device, leaving.get());
+    XDSPProxy* second = take(C_other, staying.get());
+    ASSERT_NE(dynamic_cast<XHookedOrvaneProxy*>(first), nullptr);
+    ASSERT_NE(dynamic_cast<XHookedOrvaneProxy*>(second), nullptr);
+
+    // While the clean-up takes the first proxy (it resolves its device for the unsubscription),
+    // the second one's last user lets go: the pass has looked at it already.
+    XHookedOrvaneProxy::C_hook = [second] { second->XremoveReference(); };
+    first->XremoveReference();
+    tick();
+    ASSERT_FALSE(XHookedOrvaneProxy::C_hook) << "the clean-up did not resolve the first proxy's device";
+    EXPECT_EQ(manager->XgetExistingDSPProxyObject(C_device, leaving.get()), nullptr);
+    EXPECT_EQ(manager->XgetExistingDSPProxyObject(C_other, staying.get()), second);
+    // That letting go is not lost: the next tick takes the second proxy.
+    EXPECT_TRUE(XDSPProxy::C_needDSPProxyCleanup.load());
+    tick();
+    EXPECT_EQ(manager->XgetExistingDSPProxyObject(C_other, staying.get()), nullptr);
+    EXPECT_FALSE(XDSPProxy::C_needDSPProxyCleanup.load());
+}
+
+TEST_F(DSPProxyManagerTest, ItsServiceMakesItHearTheLuaDriversUntilItStops)
+{
+    const auto reported = [](XDSPGenericParameterID& key, int value) {
+        juce::var reportedValue(value);
+        XLuaDeviceDriverManager::XgetInstance()->XLuaDeviceDriverDataUpdated(&key, reportedValue, true);
+    };
+    auto first = genericKey(0x0A000008, 4);
+    auto second = genericKey(0x0A000008, 5);
+    auto third = genericKey(0x0A000008, 6);
+    const long long device = static_cast<long long>(first->XgetDevicePhysicalID());
+
+    // A driver manager made before the service starts passes the drivers' values and requests on.
+    XLuaDeviceDriverManager::XgetInstance();
+    manager->XstartService();
+    reported(*first, 7);
+    XDSPProxy* proxy = manager->XgetExistingDSPProxyObject(device, first.get());
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->XgetProxyDSPValue(), juce::var(7));
+    EXPECT_TRUE(proxy->XgetProxyValueValidatedState());
+    juce::var state;
+    XLuaDeviceDriverManager::XgetInstance()->XLuaDeviceDriverDataGetState(first.get(), state);
+    EXPECT_EQ(state, juce::var(7));
+
+    // So does one made while it runs.
+    XLuaDeviceDriverManager::XclearInstance();
+    reported(*second, 8);
+    ASSERT_NE(manager->XgetExistingDSPProxyObject(device, second.get()), nullptr);
+    EXPECT_EQ(manager->XgetExistingDSPProxyObject(device, second.get())->XgetProxyDSPValue(), juce::var(8));
+
+    // Stopped, it hears nothing more.
+    manager->XstopService();
+    reported(*third, 9);
+    EXPECT_FALSE(manager->XhasDSPProxy(device, third.get()));
+    XLuaDeviceDriverManager::XclearInstance();
+}
+
 TEST_F(DSPProxyManagerTest, AProxyAWorkerRunsOnIsNotDeletedUnderIt)
 {
     auto key = orvaneKey(C_device, "/DSP/Gain_0/12/1/3/0/9");
@@ -340,11 +438,12 @@ TEST_F(DSPProxyManagerTest, WithoutAPeriodicReadSettingTheCountdownIs5sAndNoRead
 TEST_F(DSPProxyManagerTest, NullKeysFromTheServicesAreLoggedAndIgnored)
 {
     juce::MemoryBlock data;
+    juce::var one(1);
     juce::var out;
     const auto lines = capturedLog([&] {
         manager->XDSPPellanorDataUpdated(1, nullptr, 3);
         manager->XDSP3rdPartyDataUpdated(nullptr, data);
-        manager->XLuaDeviceDriverDataUpdated(nullptr, juce::var(1), true);
+        manager->XLuaDeviceDriverDataUpdated(nullptr, one, true);
         manager->XLuaDeviceDriverDataGetState(nullptr, out);
     });
     std::vector<std::string> messages;

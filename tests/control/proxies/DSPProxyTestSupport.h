@@ -4,6 +4,7 @@
 // steps the test scripts.
 #include "ProxyTestSupport.h"
 
+#include "foundation/XMessageThreadLock.h"
 #include "parameter/XDSPGenericParameterID.h"
 #include "proxies/XDSPGenericProxy.h"
 #include "proxies/XDSPProxy.h"
@@ -125,12 +126,12 @@ public:
         the message thread walks that list while it delivers. */
     explicit ChangeCount(juce::ChangeBroadcaster& source) : broadcaster(source)
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         broadcaster.addChangeListener(this);
     }
     ~ChangeCount() override
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         broadcaster.removeChangeListener(this);
     }
     ChangeCount(const ChangeCount&) = delete;

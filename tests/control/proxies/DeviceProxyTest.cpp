@@ -3,6 +3,7 @@
 // identity updates and status words with the actions they send, load progress, the ID
 // override warning, the came-online guard and the answers of a proxy without a record.
 #include "ProxyTestSupport.h"
+#include "../CaseIsolation.h"
 
 #include "foundation/XLogger.h"
 #include "identity/XDravikDeviceID.h"
@@ -379,8 +380,12 @@ TEST_F(DeviceProxy, TheFactoryMakesAnOfflineProxyThatOwnsItsRecord)
     EXPECT_EQ(device->XisDeviceReady(), OrvaneDeviceReadyStatus_NotReady);
 }
 
+// In a process where nobody chose the tick yet: the control test programs choose a stepped one for
+// their other cases, which would answer the same whether the proxy made it or not.
 TEST(DeviceProxyWithoutTick, AProxyThatNeverWentOnlineDoesNotStartTheProcesssTick)
 {
+    if (!inOwnProcessWithTickUnchosen())
+        return;
     {
         XOpenDeviceProxy proxy(identity(1, "Quiet"));
         proxy.XobjectInitialize();

@@ -9,6 +9,7 @@
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XDravikDeviceDefinition.h"
 #include "foundation/XLogger.h"
+#include "foundation/XMessageThreadLock.h"
 #include "identity/XDravikDeviceID.h"
 #include "proxies/XDravikDeviceProxyManager.h"
 #include "setting/XSystemSetting.h"
@@ -217,6 +218,33 @@ TEST_F(DravikManager, NewDevicesBeyondTheBoundGetNoProxyWithOneLineUntilAnOfflin
     now += 1000;
     heartbeatFromDevice(35, C_hostModel);
     EXPECT_NE(manager->XgetDravikDeviceProxy(35LL), nullptr);
+}
+
+// At the bound the information of a new device would make no proxy: its query would only
+// leave a control and an update connection open to a device nobody follows, one pair for every
+// ID a peer announces. Held devices are still queried, and room made lets new ones be again.
+TEST_F(DravikManager, AtTheBoundANewDevicesHeartbeatAsksForNoQueryWhileHeldDevicesStillAreQueried)
+{
+    manager->XsetMaxDevices(2);
+    capturedLog([&] {
+        EXPECT_TRUE(heartbeat(41).reconnect);
+        manager->XNewDeviceHeartBeatReceived(41, C_hostModel, "10.0.0.41", "10.0.0.1", "255.255.255.0", false);
+        EXPECT_TRUE(heartbeat(42).reconnect);
+        manager->XNewDeviceHeartBeatReceived(42, C_hostModel, "10.0.0.42", "10.0.0.1", "255.255.255.0", false);
+    });
+    ASSERT_NE(manager->XgetDravikDeviceProxy(42LL), nullptr);
+
+    now += 1000;
+    const Answer refused = heartbeat(43);
+    EXPECT_FALSE(refused.ignore);
+    EXPECT_TRUE(refused.isNew);
+    EXPECT_FALSE(refused.reconnect);
+    EXPECT_TRUE(heartbeat(41).reconnect);
+
+    manager->XsetDeviceProxyOffline(42);
+    ASSERT_TRUE(manager->XremoveOfflineProxy(42));
+    now += 1000;
+    EXPECT_TRUE(heartbeat(43).reconnect);
 }
 
 TEST_F(DravikManager, HeartbeatTimesAreKeptForABoundedNumberOfIDsAndDuplicatesStillFound)
@@ -863,7 +891,7 @@ TEST_P(DravikCardReports, OnlyAReportWhoseCardsChangedAnnouncesNewDeviceSettings
     ASSERT_EQ(proxy->XgetCardID(0), definition->XgetBoardObjectIDFromType(types[0]));
     ASSERT_NE(proxy->XgetCardDanteID(), 0);
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         proxy->addActionListener(&actions);
     }
 

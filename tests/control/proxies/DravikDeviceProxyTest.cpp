@@ -8,6 +8,7 @@
 #include "definitions/XDravikDeviceDefinition.h"
 #include "definitions/XIOBoardDefinition.h"
 #include "foundation/XLogger.h"
+#include "foundation/XMessageThreadLock.h"
 #include "identity/XDravikDeviceID.h"
 #include "identity/XPellanorDeviceID.h"
 #include "image/XDravikRecoveryFirmware.h"
@@ -514,7 +515,7 @@ protected:
         proxy = makeMessageLocked<XRecordingDravikProxy>(record);
         proxy->XobjectInitialize();
         // The message thread walks the listener list while it delivers.
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         proxy->addActionListener(&actions);
     }
     void TearDown() override
@@ -528,7 +529,7 @@ protected:
             return;
         EXPECT_TRUE(proxy->XwaitForRunningCommands(static_cast<int>(scaled(std::chrono::milliseconds(10000)).count())));
         {
-            const juce::MessageManagerLock lock;
+            const XMessageThreadLock lock(nullptr);
             proxy->removeActionListener(&actions);
         }
         proxy.reset();

@@ -5,6 +5,7 @@
 // message-thread lock ends when the thread is asked to stop.
 #include "DSPProxyTestSupport.h"
 
+#include "foundation/XMessageThreadLock.h"
 #include "identity/XDravikDeviceID.h"
 
 using namespace dravik::test;
@@ -75,8 +76,8 @@ TEST_F(ProxyTickLock, ATickDeletingAParameterProxyAndADeviceProxyDeletedUnderThe
     // manager does, once the tick has begun; the tick's clean-up meanwhile waits for that lock.
     std::atomic<bool> holding { false };
     JobThread deleter([&] {
-        const juce::MessageManagerLock lock(juce::Thread::getCurrentThread());
-        if (!lock.lockWasGained())
+        const XMessageThreadLock lock(juce::Thread::getCurrentThread());
+        if (!lock.XlockWasGained())
             return;
         holding = true;
         if (entered.wait())
@@ -112,8 +113,8 @@ TEST_F(ProxyTickLock, AHeartbeatBringsADeviceProxyOnlineWhileTheTickWaitsForTheM
     Gate busy;
     std::atomic<bool> holding { false };
     JobThread messageThreadWork([&] {
-        const juce::MessageManagerLock lock(juce::Thread::getCurrentThread());
-        if (!lock.lockWasGained())
+        const XMessageThreadLock lock(juce::Thread::getCurrentThread());
+        if (!lock.XlockWasGained())
             return;
         holding = true;
         busy.wait();
@@ -150,8 +151,8 @@ TEST_F(ProxyTickLock, AStopFromTheMessageThreadEndsACleanUpThatWaitsForIt)
     std::atomic<bool> holding { false };
     std::atomic<bool> stopped { false };
     JobThread stopper([&] {
-        const juce::MessageManagerLock lock(juce::Thread::getCurrentThread());
-        if (!lock.lockWasGained())
+        const XMessageThreadLock lock(juce::Thread::getCurrentThread());
+        if (!lock.XlockWasGained())
             return;
         holding = true;
         // The clean-up has taken the proxy out of the map: it goes on to delete it under the

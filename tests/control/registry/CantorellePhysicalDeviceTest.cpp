@@ -3,6 +3,7 @@
 // keeps; a device wrapping any other proxy answers nothing.
 #include "RegistryTestSupport.h"
 
+#include "foundation/XMessageThreadLock.h"
 #include "identity/XCantorelleDeviceID.h"
 #include "registry/XCantorelleDSPPhysicalDevice.h"
 
@@ -46,7 +47,7 @@ TEST_F(CantorellePhysical, TheRegistryMakesItOnlyForAProxyWithItsModelDefinition
     XPhysicalDeviceManager registry;
     auto bare = cantorelleProxy(C_deviceID, false);
     const auto lines = capturedLog([&] {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         registry.XproxyAddedHandler(bare.get());
     });
     EXPECT_THAT(lines, Contains(errorLine("XPhysicalDeviceManager::XproxyAddedHandler: Cantorelle DSP Device Definition is null. Abort Adding Device!")));
@@ -54,7 +55,7 @@ TEST_F(CantorellePhysical, TheRegistryMakesItOnlyForAProxyWithItsModelDefinition
 
     auto defined = cantorelleProxy(C_deviceID + 1, true);
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         registry.XproxyAddedHandler(defined.get());
     }
     auto* device = dynamic_cast<XCantorelleDSPPhysicalDevice*>(registry.XgetDevice(static_cast<long long>(C_deviceID + 1)));
@@ -63,7 +64,7 @@ TEST_F(CantorellePhysical, TheRegistryMakesItOnlyForAProxyWithItsModelDefinition
     EXPECT_EQ(device->XgetNetworkViewGUIObjectID(), 410013);
     EXPECT_EQ(device->XgetDeviceDefinitionCache(), definitionFor("DRAVIK MOSK1"));
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         registry.XproxyRemovedHandler(defined.get());
     }
     EXPECT_EQ(registry.XgetDevice(static_cast<long long>(C_deviceID + 1)), nullptr);

@@ -5,6 +5,7 @@
 // Dante listeners with their channel, and interface numbers other than 0 and 1 are refused.
 #include "RegistryTestSupport.h"
 
+#include "foundation/XMessageThreadLock.h"
 #include "identity/XDanteDeviceID.h"
 #include "proxies/XDanteDeviceProxyManager.h"
 #include "registry/XDantePhysicalDevice.h"
@@ -75,7 +76,7 @@ protected:
     }
     void announce(XDeviceProxy* proxy)
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         registry->XproxyAddedHandler(proxy);
     }
     XDeviceProxy* host()
@@ -223,7 +224,7 @@ TEST_F(DanteRegistry, AModuleRemovedThroughItsManagerLeavesItsHostBeforeItIsDele
     manager->xaddDeviceProxy(0x001DC1000B01LL, "module", module, added);
     ASSERT_TRUE(added);
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         manager->XannounceAddedProxy(module);
     }
     ASSERT_EQ(device->XgetAuxDanteProxy(), module);
@@ -345,7 +346,7 @@ TEST_F(DanteRegistry, AHostWhoseDanteMacArrivesLaterPicksUpItsWaitingModuleOnThe
 
     identity->XsetDeviceDante1Mac(C_hostDanteMac);
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         registry->XproxyUpdatedHandler(hostProxy);
     }
     EXPECT_EQ(device->XgetAuxDanteProxy(), module);
@@ -355,7 +356,7 @@ TEST_F(DanteRegistry, AHostWhoseDanteMacArrivesLaterPicksUpItsWaitingModuleOnThe
     // Taken out of the waiting map: a second update attaches nothing again.
     const auto before = devices.events().size();
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         registry->XproxyUpdatedHandler(hostProxy);
     }
     EXPECT_EQ(devices.events().size(), before);

@@ -4,6 +4,7 @@
 // device list in the settings folder when persistence is on.
 #include "RegistryTestSupport.h"
 
+#include "foundation/XMessageThreadLock.h"
 #include "foundation/XXMLUtility.h"
 #include "identity/XCantorelleDeviceID.h"
 #include "identity/XIdentityFileAccess.h"
@@ -54,7 +55,7 @@ protected:
     /** Announces the proxy as its manager does: holding the message-manager lock. */
     void announce(XDeviceProxy* proxy)
     {
-        const juce::MessageManagerLock lock;
+        const XMessageThreadLock lock(nullptr);
         registry->XproxyAddedHandler(proxy);
     }
     juce::File listFile() const { return settings.child("Devices.xml"); }
@@ -236,13 +237,13 @@ TEST_F(Registry, ADeviceRemovedOffTheMessageThreadNeverGoesInTheMiddleOfARelay)
         // Its listener heard of its end once, and nothing after it.
         ActionRecorder marker;
         {
-            const juce::MessageManagerLock lock;
+            const XMessageThreadLock lock(nullptr);
             proxy->addActionListener(&marker);
         }
         proxy->XsendActionMessage(XProxyAction_LocalStatus);
         marker.untilMarker("f");
         {
-            const juce::MessageManagerLock lock;
+            const XMessageThreadLock lock(nullptr);
             proxy->removeActionListener(&marker);
         }
         const auto events = status.events();

@@ -489,6 +489,50 @@ TEST_F(DravikClientPool, ReleasedConnectionsAreDroppedAtTheNextTickAndOpenedAnew
     EXPECT_EQ(device.accepted(), 3u);
 }
 
+// Each connection is a thread, and the devices are whatever heartbeats and replies name: past
+// the bound a connection to one more device is refused (one line each time the bound is
+// reached), those open go on, and one that ends makes room again.
+TEST_F(DravikClientPool, AConnectionToOneDeviceMoreThanTheBoundIsRefusedWithOneLineUntilOneEnds)
+{
+    EXPECT_EQ(XTCPDravikClient().XgetMaxConnections(), XTCPDravikClient::C_defaultMaxConnections);
+    DravikServer device;
+    device.owner.reply = [](const std::string&) { return C_ok; };
+    Pool pool(false);
+    pool.client.XsetMaxConnections(3);
+    const std::string refusal =
+        "XTCPDravikClient->xgetConnection: 3 connections are open; connections to further devices are refused until one ends";
+
+    std::string reply;
+    const auto lines = capturedLog([&] {
+        for (uint64_t id = C_deviceID; id < C_deviceID + 3; ++id)
+            ASSERT_GT(pool.request(id, device.port(), frame("Get /Dev/A:"), reply, false), 0) << id;
+        // Two more devices, twice each: refused, and the bound told once.
+        for (int round = 0; round < 2; ++round)
+        {
+            EXPECT_LT(pool.request(C_deviceID + 3, device.port(), frame("Get /Dev/A:"), reply, false), 0);
+            EXPECT_FALSE(pool.send(C_deviceID + 4, device.port(), frame("Get /Dev/A:"), false));
+        }
+        // The devices that have a connection keep it.
+        EXPECT_GT(pool.request(C_deviceID + 1, device.port(), frame("Get /Dev/B:"), reply, false), 0);
+    });
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const LoggedLine& line) { return line.message == refusal; }), 1);
+    EXPECT_EQ(pool.client.XgetNumberOfConnections(), 3);
+    EXPECT_EQ(device.accepted(), 3u);
+    // Refused for the bound, not for the device: it is not blocked.
+    EXPECT_FALSE(pool.client.XisBlocked(C_deviceID + 3, C_host, device.port()));
+
+    // One released makes room at once; the bound reached again is told again.
+    pool.client.XreleaseConnection(C_deviceID, C_host, device.port());
+    const auto again = capturedLog([&] {
+        EXPECT_GT(pool.request(C_deviceID + 3, device.port(), frame("Get /Dev/A:"), reply, false), 0);
+        EXPECT_FALSE(pool.send(C_deviceID + 4, device.port(), frame("Get /Dev/A:"), false));
+    });
+    EXPECT_EQ(std::count_if(again.begin(), again.end(), [&](const LoggedLine& line) { return line.message == refusal; }), 1);
+    tick();
+    EXPECT_FALSE(pool.client.XcheckTCPConnectionExists(C_deviceID, C_host, device.port()));
+    EXPECT_TRUE(pool.client.XcheckTCPConnectionExists(C_deviceID + 3, C_host, device.port()));
+}
+
 // A connection released while a request still holds it: dropping it for a reconnection takes it
 // out of the pool's list at once, so that the next use opens a new connection instead of being
 // refused by the old one; the old one stays until its holder has let go of it and goes at the

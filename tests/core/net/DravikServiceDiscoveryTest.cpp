@@ -115,6 +115,49 @@ TEST_F(DravikServiceTest, AClientDiscoversTheDeviceAndReceivesItsPushedValues)
     EXPECT_EQ(devices.deviceInfos().size(), answered);
 }
 
+// Each connection is a thread, and the devices a heartbeat names (and the addresses it gives)
+// are the sender's to choose: a device no listener follows gets no update connection, neither
+// from its information nor from its keep-alive replies, and the query's control connection is
+// let go at the next tick, so that the device is asked again at a later heartbeat.
+TEST_F(DravikServiceTest, ADeviceNoListenerFollowsGetsNoUpdateConnectionAndItsQueryConnectionIsLetGo)
+{
+    startDevice();
+    devices.newDevice = true;
+    devices.query = true;
+    devices.followed = false;
+    auto& client = startClient();
+    client.XsetClientTiming(quickTiming());
+
+    ASSERT_TRUE(devices.waitFor("info 2000000000a", 4000ms));
+    // Asked again: the connection of the first query went at a tick.
+    ASSERT_TRUE(eventually([&] {
+        tick();
+        return devices.deviceInfos().size() >= 3;
+    }, 8000ms));
+    EXPECT_EQ(control.count("connected"), 0u);
+
+    // Followed, the device's next answer opens its update connection, and the control
+    // connection stays: further heartbeats ask for no query.
+    devices.followed = true;
+    ASSERT_TRUE(eventually([&] {
+        tick();
+        return control.count("connected") >= 1;
+    }, 8000ms));
+    // Queries on their way when the answer changed settle within a few heartbeats; after them
+    // the answers stop.
+    const auto heartbeatsFurther = [&](size_t more) {
+        const size_t heartbeats = devices.count("heartbeat 2000000000a");
+        return eventually([&] {
+            tick();
+            return devices.count("heartbeat 2000000000a") >= heartbeats + more;
+        }, 8000ms);
+    };
+    ASSERT_TRUE(heartbeatsFurther(3));
+    const size_t answered = devices.deviceInfos().size();
+    ASSERT_TRUE(heartbeatsFurther(2));
+    EXPECT_EQ(devices.deviceInfos().size(), answered);
+}
+
 TEST_F(DravikServiceTest, KeepAlivesReportTheStatusAndMakeALostUpdateConnectionAgain)
 {
     startDevice(false);

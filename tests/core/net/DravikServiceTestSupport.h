@@ -362,6 +362,8 @@ public:
     bool drop = false;
     bool newDevice = false;
     bool query = false;
+    /** The answer to whether the listener follows a device. */
+    std::atomic<bool> followed { true };
 
     struct DeviceInfo
     {
@@ -410,6 +412,7 @@ public:
         }
         record("info " + hex(id));
     }
+    bool XisDeviceFollowed(uint64_t) override { return followed; }
     void XDevicePresetRecalled(uint64_t) override {}
     void XDeviceNetlistRenewed(uint64_t) override {}
     void XConfigReLoadReceived() override {}

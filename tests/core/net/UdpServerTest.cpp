@@ -221,8 +221,12 @@ TEST_F(UdpServer, AListenerThatThrowsCostsOnlyItsOwnMessage)
         void XudpMessageHandler(const juce::MemoryBlock& data, uint32_t length, uint8_t*) override
         {
             if (std::string(static_cast<const char*>(data.getData()), length) == C_heartbeat)
+            {
+                ++thrown;
                 throw std::runtime_error("listener failed");
+            }
         }
+        std::atomic<int> thrown { 0 };
     };
 
     std::vector<LoggedLine> lines;
@@ -238,6 +242,9 @@ TEST_F(UdpServer, AListenerThatThrowsCostsOnlyItsOwnMessage)
         // The same processor delivers again after the exception.
         ASSERT_TRUE(peer.sendTo(running.port(), C_marker));
         ASSERT_TRUE(running.owner.waitFor([&] { return running.owner.udpMessages.size() == 2; }));
+        // The heartbeat may reach a processor of its own that runs later than the markers'; once
+        // its listener has thrown, the server's end waits for that processor's line.
+        ASSERT_TRUE(eventually([&] { return throwing.thrown.load() == 1; }));
         delivered = running.owner.udp();
         running.server->XremoveServerListener(&throwing);
     });

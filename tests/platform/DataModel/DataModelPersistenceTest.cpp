@@ -233,6 +233,29 @@ TEST_F(DataModelPersistenceTest, ValuesSurviveARestart)
     EXPECT_EQ(dm->get_num_of_change_since_boot(), 0);
 }
 
+// A byte key's second record replaces its first one in the stored values, in the same run and
+// across a restart; bytes equal to those stored are no change.
+TEST_F(DataModelPersistenceTest, ALaterRecordOfAByteKeyReplacesTheStoredOne)
+{
+    {
+        auto dm = restart();
+        dm->set_data(SET_DATA_SILENT, C_blob, DataModelVector({ 0x27, 0x28, 0x09, 0x00 }));
+        ASSERT_TRUE(dm->save_data_file());
+    }
+    {
+        auto dm = restart();
+        dm->set_data(SET_DATA_SILENT, C_blob, DataModelVector({ 0x27, 0x28, 0x09, 0x00 }));
+        EXPECT_FALSE(dm->is_dirty()) << "the same bytes are no change";
+        dm->set_data(SET_DATA_SILENT, C_blob, DataModelVector({ 1, 0, 0, 0 }));
+        EXPECT_TRUE(dm->is_dirty()) << "the new record waits for a save";
+        ASSERT_TRUE(dm->save_data_file());
+    }
+    auto dm = restart();
+    const DataModelValue blob = dm->get_data(C_blob);
+    ASSERT_EQ(blob.which(), VALUE_VECTOR);
+    EXPECT_EQ(boost::get<DataModelVector>(blob).data, (Bytes{ 1, 0, 0, 0 }));
+}
+
 TEST_F(DataModelPersistenceTest, FileLayoutIsTheBoardsWhateverTheHostsWordSize)
 {
     const uint16_t lib = currentLibraryVersion();

@@ -9,6 +9,9 @@
 #include "protocol/XDravikMessage.h"
 
 #include "support/BoardServicesFixture.h"
+#include "support/DataModelTestRoot.h"
+
+#include "../../core/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -163,6 +167,150 @@ TEST_F(SchedulerTest, TheTaskListHoldsEverySchedulesAttributesInFileOrder)
     EXPECT_EQ("", scheduler->get_scheduler_attribute("/ORVANE/SCHEDULE_LIST/SCHEDULE[3]", "PRESET"));
     EXPECT_EQ("", scheduler->get_scheduler_attribute("/ORVANE/SCHEDULE_LIST/SCHEDULE[1]", "COLOUR"));
     EXPECT_EQ(-1, scheduler->get_scheduler_child_node_count("/ORVANE/["));
+}
+
+// A load reads the file once and takes from it what the scheduler's queries give: the number of
+// element children of the first node "/ORVANE/SCHEDULE_LIST" selects, and for i = 1 to that
+// number the attributes of the first node "/ORVANE/SCHEDULE_LIST/SCHEDULE[i]" selects. The
+// queries themselves, which parse the file afresh for each call, tell what each task must hold.
+TEST_F(SchedulerTest, TheLoadHoldsWhatTheQueriesOfTheFileGive)
+{
+    const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const std::string first = schedule("Weekly", "12", "2024-03-01", "2024-06-30", "07:05", "3", "1", "5");
+    const struct
+    {
+        const char* what;
+        std::string document;
+        size_t tasks;
+    } cases[] = {
+        {"schedules in order", header + "<ORVANE><SCHEDULE_LIST>" + first + daily("3") + daily("4") + "</SCHEDULE_LIST></ORVANE>", 3},
+        {"other elements, text and comments among them",
+         header + "<ORVANE><SCHEDULE_LIST>\n <A TYPE=\"Daily\"/>" + daily("3") + "text<!-- c --><B/>" + daily("4") +
+             "</SCHEDULE_LIST></ORVANE>",
+         4},
+        // The i-th SCHEDULE of the first list that has i of them.
+        {"two lists", header + "<ORVANE><SCHEDULE_LIST>" + daily("1") + "<A/>" + daily("2") + "<B/></SCHEDULE_LIST><SCHEDULE_LIST>" +
+                          daily("5") + daily("6") + daily("7") + "</SCHEDULE_LIST></ORVANE>",
+         4},
+        {"a first list shorter than its count, a second list of more",
+         header + "<ORVANE><OTHER/><SCHEDULE_LIST><A/><B/><C/>" + daily("1") + "</SCHEDULE_LIST><X><SCHEDULE_LIST>" + daily("8") +
+             "</SCHEDULE_LIST></X><SCHEDULE_LIST>" + daily("5") + daily("6") + "</SCHEDULE_LIST></ORVANE>",
+         4},
+        {"schedules in a namespace and nested ones",
+         header + "<ORVANE xmlns:p=\"urn:p\"><SCHEDULE_LIST><p:SCHEDULE TYPE=\"Daily\" PRESET=\"9\"/>" +
+             "<SCHEDULE xmlns=\"urn:d\" PRESET=\"8\"/><SCHEDULE PRESET=\"3\"><SCHEDULE PRESET=\"7\"/></SCHEDULE>" +
+             "</SCHEDULE_LIST></ORVANE>",
+         3},
+        {"attributes from the type declaration and its entities",
+         header + "<!DOCTYPE ORVANE [<!ATTLIST SCHEDULE PRESET CDATA \"9\" TIME CDATA #FIXED \"08:30\"><!ENTITY d \"Daily\">]>" +
+             "<ORVANE><SCHEDULE_LIST><SCHEDULE TYPE=\"&d;\" START_DATE=\"2024-01-01\"/>" + daily("3") + "</SCHEDULE_LIST></ORVANE>",
+         2},
+        {"a root of another name", header + "<OTHER><SCHEDULE_LIST>" + daily("3") + "</SCHEDULE_LIST></OTHER>", 0},
+        {"an empty list", header + "<ORVANE><SCHEDULE_LIST/>" + "<SCHEDULE_LIST>" + daily("3") + "</SCHEDULE_LIST></ORVANE>", 0},
+    };
+    const char* const names[] = {"TYPE", "PRESET", "START_DATE", "END_DATE", "TIME", "MONTH", "DAY", "DAY_OF_WEEK"};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        writeFile(c.document);
+        scheduler->load_task_list();
+        const std::vector<DravikSchedulerTask> tasks = scheduler->get_task_list();
+        ASSERT_EQ(c.tasks, tasks.size());
+        ASSERT_EQ(static_cast<int>(c.tasks), scheduler->get_scheduler_child_node_count("/ORVANE/SCHEDULE_LIST"));
+        for (size_t i = 0; i < tasks.size(); ++i)
+        {
+            const DravikSchedulerTask& task = tasks[i];
+            const std::string fields[] = {task.type, task.preset, task.start_date, task.end_date,
+                                          task.time, task.month, task.day,    task.day_of_week};
+            const std::string node = "/ORVANE/SCHEDULE_LIST/SCHEDULE[" + std::to_string(i + 1) + "]";
+            for (size_t f = 0; f < std::size(names); ++f)
+                EXPECT_EQ(scheduler->get_scheduler_attribute(node, names[f]), fields[f]) << node << " " << names[f];
+        }
+    }
+    // What the queries gave in the cases above, written out for two of them.
+    writeFile(cases[3].document);
+    scheduler->load_task_list();
+    std::string presets;
+    for (const auto& task : scheduler->get_task_list())
+        presets += "[" + task.preset + "]";
+    EXPECT_EQ("[1][6][][]", presets);
+    writeFile(cases[5].document);
+    scheduler->load_task_list();
+    ASSERT_EQ(2u, scheduler->get_task_list().size());
+    const DravikSchedulerTask declared = scheduler->get_task_list()[0];
+    EXPECT_EQ((std::vector<std::string>{declared.type, declared.preset, declared.time, declared.end_date}),
+              (std::vector<std::string>{"Daily", "9", "08:30", ""}));
+}
+
+// A load parsed the file once for the number of schedules and once again for each attribute
+// of each one: 1 + 8 n parses of a file of n schedules, which for a file of 50,000 (7 MB) would
+// take days. It now reads the file once: the load ends well within the wait limit of a child
+// process, with every schedule in order.
+TEST(SchedulerLoad, AFileOfManySchedulesLoadsInTimeOfItsLength)
+{
+    DataModelTestRoot root;
+    if (const std::string why = dravik::test::whyNoChildNow(); !why.empty())
+        GTEST_SKIP() << why;
+    constexpr int C_schedules = 50000;
+    std::string body;
+    for (int i = 0; i < C_schedules; ++i)
+        body += "  " + schedule("Daily", std::to_string(i % 200), "2024-01-01", "2024-12-31", "08:30", "1", "1", "1") + "\n";
+    ASSERT_TRUE(dravik::test::writeText(root.file("data/scheduler.conf"),
+                                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE>\n <SCHEDULE_LIST>\n" + body +
+                                            " </SCHEDULE_LIST>\n</ORVANE>\n"));
+    EXPECT_EQ(dravik::test::answerInChild([] {
+                  DravikScheduler scheduler;
+                  scheduler.load_task_list();
+                  const std::vector<DravikSchedulerTask> tasks = scheduler.get_task_list();
+                  if (tasks.size() != static_cast<size_t>(C_schedules))
+                      return false;
+                  for (int i = 0; i < C_schedules; ++i)
+                      if (tasks[static_cast<size_t>(i)].preset != std::to_string(i % 200) || tasks[static_cast<size_t>(i)].day_of_week != "1")
+                          return false;
+                  return true;
+              }),
+              dravik::test::ChildOutcome::True);
+}
+
+// libxml2 compares each attribute of an element with all those before it (a SCHEDULE of 200,000
+// attributes took about 12 s a parse, and a load parsed it 9 times), and building the type
+// declaration reports each further ID attribute of an element on the standard error stream. A
+// file whose reading would cost that counts as one that does not parse: the list is empty,
+// and nothing is written.
+TEST(SchedulerLoad, AFileThatWouldCostTheParserWithoutBoundLoadsNoSchedules)
+{
+    DataModelTestRoot root;
+    if (const std::string why = dravik::test::whyNoChildNow(); !why.empty())
+        GTEST_SKIP() << why;
+    std::string attributes;
+    for (int i = 0; i < 200000; ++i)
+        attributes += " A" + std::to_string(i) + "=\"1\"";
+    const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const std::string list = "<ORVANE><SCHEDULE_LIST>" + daily("3") + "</SCHEDULE_LIST></ORVANE>";
+    const struct
+    {
+        const char* what;
+        std::string document;
+    } cases[] = {
+        {"a schedule of 200,000 attributes",
+         header + "<ORVANE><SCHEDULE_LIST><SCHEDULE TYPE=\"Daily\"" + attributes + "/></SCHEDULE_LIST></ORVANE>"},
+        {"two ID attributes declared for an element",
+         header + "<!DOCTYPE ORVANE [<!ATTLIST SCHEDULE A ID #IMPLIED B ID #IMPLIED C ID #IMPLIED>]>" + list},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(dravik::test::writeText(root.file("data/scheduler.conf"), c.document));
+        EXPECT_EQ(dravik::test::answerInChild([] {
+                      testing::internal::CaptureStderr();
+                      DravikScheduler scheduler;
+                      scheduler.load_task_list();
+                      const bool empty = scheduler.get_task_list().empty();
+                      const bool unparsed = scheduler.get_scheduler_child_node_count("/ORVANE/SCHEDULE_LIST") == -1;
+                      return testing::internal::GetCapturedStderr().empty() && empty && unparsed;
+                  }),
+                  dravik::test::ChildOutcome::True);
+    }
 }
 
 TEST_F(SchedulerTest, AMissingFileKeepsTheListAndABrokenOneEmptiesIt)

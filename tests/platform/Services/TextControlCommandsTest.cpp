@@ -395,6 +395,8 @@ TEST_F(TextControlCommandsTest, PresetsCountFromOneOnTheWire)
         {"PRESET 2", "ERROR=117\r", -1},       // no such preset
         {"PRESET -3", "ERROR=117\r", -1},
         {"PRESET 99999999999", "ERROR=117\r", -1},
+        {"PRESET -2147483648", "ERROR=117\r", -1}, // one less is below the int range
+        {"PRESET 2147483647", "ERROR=117\r", -1},
         {"PRESET \"show\"", "ERROR=118\r", -1},
     };
     for (const auto& c : cases)

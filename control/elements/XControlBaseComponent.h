@@ -382,6 +382,7 @@ protected:
     void xrefreshFromDSPRawValue(const juce::var& raw);
     virtual void xattachOfflineDSPModule(XCompilableComponent* module);
     virtual void xdetachOfflineDSPModule();
+    void xforgetLastOfflineModule();
     virtual void xdetachAllDSPProxy();
     virtual bool xremapAllDSPProxy();
     virtual bool xremapAllDSPProxyToNewDevice(juce::int64 deviceID, XDeviceGenericParameterID* deviceParameter);

@@ -218,7 +218,7 @@ void XControlBaseComponent::xreleaseBinding()
 {
     xdetachAllDSPProxy();
     xdetachOfflineDSPModule();
-    m_lastModule = nullptr;
+    xforgetLastOfflineModule();
 }
 
 bool XControlBaseComponent::XclearAllDSPControlParameters()

@@ -13,6 +13,8 @@
 #include "parameter/XDSPGenericParameterID.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 
+#include <functional>
+
 using namespace dravik::test;
 
 namespace
@@ -337,6 +339,60 @@ TEST_F(ControlElementTest, AnElementSentToAllDevicesTakesTheDefinitionOfItsStore
         ASSERT_NE(element, nullptr);
         ASSERT_EQ(element->XgetNumberOfDSPParameters(), 2);
         EXPECT_EQ(element->XgetUIRawMaxValue(), c.max);
+    }
+}
+
+TEST_F(ControlElementTest, ADefinitionIsNotKeptOnceItsParameterIsGone)
+{
+    // Every conversion tries the definition first: one left from a former native parameter
+    // would give an element of another kind, or one without parameters, that parameter's
+    // range and unit.
+    ScopedLeafModule module(R"(<DSP_PARAMETER ID="1" NAME="Level" D_MIN="-800" D_MAX="120" UNIT="dB"/>)"
+                            R"(<DSP_PARAMETER ID="2" NAME="Mix" D_MIN="0" D_MAX="50" UNIT="%"/>)");
+    const std::string twoParameters = "<COMPONENT>" + leafParameterChild(1) + leafParameterChild(2) + "</COMPONENT>";
+    const struct
+    {
+        const char* name;
+        std::function<void(XControlBaseComponent&)> change;
+        int max;
+        const char* unit;
+    } cases[] = {
+        { "made a third-party control", [](XControlBaseComponent& e) { e.XcreateInitial3rdPartyControlParameter(); },
+          XControlBaseComponent::C_rawMaxSentinel, "" },
+        { "made a generic control", [](XControlBaseComponent& e) { e.XcreateInitialGenericControlParameter(); },
+          XControlBaseComponent::C_rawMaxSentinel, "" },
+        { "made a Lua-driver control", [](XControlBaseComponent& e) { e.XcreateInitialLuaDriverControlParameter(); }, -1, "" },
+        { "cleared", [](XControlBaseComponent& e) { e.XclearAllDSPControlParameters(); }, XControlBaseComponent::C_rawMaxSentinel, "" },
+        { "its first parameter removed", [](XControlBaseComponent& e) { e.XremoveDSPParameter(e.XgetFirstControlParamID()); }, 50, "%" },
+        { "both parameters removed",
+          [](XControlBaseComponent& e) {
+              e.XremoveDSPParameter(e.XgetFirstControlParamID());
+              e.XremoveDSPParameter(e.XgetFirstControlParamID());
+          },
+          XControlBaseComponent::C_rawMaxSentinel, "" },
+        { "cloned over by a third-party control",
+          [](XControlBaseComponent& e) {
+              XControlButtonComponent source;
+              source.XobjectInitialize();
+              source.XcreateInitial3rdPartyControlParameter();
+              source.XobjectClone(&e, true);
+          },
+          XControlBaseComponent::C_rawMaxSentinel, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto element = loaded(twoParameters);
+        ASSERT_NE(element, nullptr);
+        ASSERT_EQ(element->XgetUIRawMaxValue(), 120);
+        c.change(*element);
+        if (c.max == 50)
+            EXPECT_NE(element->XgetParameterDefinitionCache(), nullptr);
+        else
+            EXPECT_EQ(element->XgetParameterDefinitionCache(), nullptr);
+        if (c.max != -1)
+            EXPECT_EQ(element->XgetUIRawMaxValue(), c.max);
+        EXPECT_EQ(element->XgetUIUnitString(), c.unit);
     }
 }
 

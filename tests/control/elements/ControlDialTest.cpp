@@ -256,6 +256,31 @@ TEST_F(DialTest, PropertyEntriesDependOnTheLook)
     }
 }
 
+TEST_F(DialTest, RemapLeavesTheTextsOfRawValuesAsTheDefinitionGivesThem)
+{
+    // The remap rescales device values; the choices of a radio-button dial and the summary of a
+    // device file name raw values and keep the definition's texts.
+    ScopedLeafModule module(R"(<DSP_PARAMETER ID="3" NAME="Mode" MAP_STR="TRUE" D_MIN="0" D_MAX="2" UNIT="dB" )"
+                            R"(STR_0="Off" STR_1="On" STR_2="Auto"/>)");
+    auto dial = loadedElement<XControlDialComponent>("<COMPONENT DIAL_TYPE=\"12\" VALUE=\"1\" CTL_REMAP=\"TRUE\" CTL_REMAP_MAX=\"10\" "
+                                                     "CTL_REMAP_DEC=\"1\">"
+                                                     + leafParameterChild(3) + "</COMPONENT>");
+    EXPECT_EQ(dial->XgetDSPDisplayStringFromDSPValue(1), "5.0");
+    EXPECT_EQ(dial->XgetDSPDisplayStirngFromDisplayRawValue(1), "OndB");
+
+    XPropertyDataList list;
+    ASSERT_TRUE(dial->XloadPropertyAttributes(list, true, true));
+    auto* entry = list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(27));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->XgetOptionTexts(), juce::StringArray({ "AutodB (2)", "OndB (1)", "OffdB (0)" }));
+    EXPECT_EQ(list.XgetData(static_cast<OrvanePropertyID>(27)).toString(), "OndB (1)");
+    EXPECT_TRUE(edit(*dial, 27, "AutodB (2)"));
+    EXPECT_EQ(dial->XgetUIRawTargetValue(), 2);
+
+    const auto summary = writtenBy([&](juce::FileOutputStream* s) { return dial->XupdateXMLAttribute(s, true, false); }).text;
+    EXPECT_TRUE(contains(summary, R"( STR_0="OffdB" STR_1="OndB" STR_2="AutodB")")) << summary;
+}
+
 TEST_F(DialTest, RadioButtonDialOffersEachStepFromTheTopAndTakesTheChosenOne)
 {
     ScopedLeafModule module(R"(<DSP_PARAMETER ID="3" NAME="Mode" D_MIN="0" D_MAX="5" D_STEP="2"/>)");

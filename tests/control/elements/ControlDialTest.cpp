@@ -303,19 +303,40 @@ TEST_F(DialTest, RadioButtonDialOffersEachStepFromTheTopAndTakesTheChosenOne)
     EXPECT_EQ(dial->XgetUIRawTargetValue(), 4);
 }
 
-TEST_F(DialTest, RadioButtonDialWithoutAPositiveStepOffersNothing)
+TEST_F(DialTest, RadioButtonDialCountsItsStepsTowardZeroWhateverTheirSign)
 {
-    ScopedLeafModule module(R"(<DSP_PARAMETER ID="3" NAME="Mode" MAP_STR="TRUE" D_MIN="0" D_MAX="3" D_STEP="0" STR_0="Off"/>)");
-    auto dial = loadedElement<XControlDialComponent>("<COMPONENT DIAL_TYPE=\"12\" VALUE=\"1\">" + leafParameterChild(3) + "</COMPONENT>");
-    ASSERT_LE(dial->XgetUIRawStep(), 0);
+    // count = (max - min) / step, truncated toward zero, and one option per k from count down
+    // to 0: a negative step narrower than the range gives 0 steps, the minimum alone; a wider
+    // range gives a negative count and no option; a step of 0 offers nothing.
+    const struct
+    {
+        const char* row;
+        juce::StringArray texts;
+        juce::Array<int> values;
+    } cases[] = {
+        { R"(D_MIN="0" D_MAX="3" D_STEP="-5")", { "Off (0)" }, { 1 } },
+        { R"(D_MIN="0" D_MAX="12" D_STEP="-5")", {}, {} },
+        { R"(D_MIN="0" D_MAX="3" D_STEP="0")", {}, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.row);
+        ScopedLeafModule module(std::string(R"(<DSP_PARAMETER ID="3" NAME="Mode" MAP_STR="TRUE" STR_0="Off" STR_1="On" )") + c.row
+                                + "/>");
+        auto dial = loadedElement<XControlDialComponent>("<COMPONENT DIAL_TYPE=\"12\" VALUE=\"1\">" + leafParameterChild(3) + "</COMPONENT>");
+        ASSERT_LE(dial->XgetUIRawStep(), 0);
 
-    XPropertyDataList list;
-    ASSERT_TRUE(dial->XloadPropertyAttributes(list, true, true));
-    auto* entry = list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(27));
-    ASSERT_NE(entry, nullptr);
-    EXPECT_TRUE(entry->XgetOptionTexts().isEmpty());
-    EXPECT_FALSE(edit(*dial, 27, "Off (0)"));
-    EXPECT_EQ(dial->XgetUIRawTargetValue(), 1);
+        XPropertyDataList list;
+        ASSERT_TRUE(dial->XloadPropertyAttributes(list, true, true));
+        auto* entry = list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(27));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->XgetOptionTexts(), c.texts);
+        EXPECT_EQ(entry->XgetOptionValues(), c.values);
+
+        // Only an offered text is taken.
+        EXPECT_EQ(edit(*dial, 27, "Off (0)"), ! c.texts.isEmpty());
+        EXPECT_EQ(dial->XgetUIRawTargetValue(), c.texts.isEmpty() ? 1 : 0);
+    }
 }
 
 TEST_F(DialTest, EveryLookWritesItsTemplate)

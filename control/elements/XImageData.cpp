@@ -12,11 +12,21 @@ juce::String literal(int id)
 {
     return XLiteral::XgetString(static_cast<XLiteralID>(id));
 }
+
+
+/** The path against the working folder, an absolute one as it is. A leading "~" names a folder
+    of the working folder, not the home folder as juce::File::getChildFile would take it. */
+juce::File fileInWorkingFolder(const juce::String& path)
+{
+    if (path.startsWithChar('/'))
+        return juce::File(path);
+    return juce::File(juce::File::getCurrentWorkingDirectory().getFullPathName() + "/" + path);
+}
 } // namespace
 
 bool XImageData::XloadFromFile(const juce::String& path, juce::MemoryBlock& data, juce::String& message)
 {
-    const juce::File file = path.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile(path);
+    const juce::File file = path.isEmpty() ? juce::File() : fileInWorkingFolder(path);
 
     if (path.isEmpty() || ! file.existsAsFile())
     {

@@ -290,7 +290,7 @@ bool XControlPanelContainer::XupdatePropertyAttributes(OrvanePropertyID id, juce
         case C_propTimeoutLogout: m_timeoutLogout = static_cast<bool>(value); break;
         case C_propTimeoutHome: m_timeoutHome = static_cast<bool>(value); break;
         case C_propTimeoutTime:
-            m_timeoutTime = XCheckedNumber::XsaturatedInt(static_cast<double>(value));
+            m_timeoutTime = XCheckedNumber::XintOf(value);
             if (m_timeoutTime < 1)
                 m_timeoutTime = C_defaultTimeoutTime;
             break;

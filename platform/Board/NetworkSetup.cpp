@@ -171,9 +171,10 @@ NetworkSetupGuard& NetworkSetup::guard()
 
 std::vector<unsigned char> NetworkSetup::address_bytes(const std::string& text)
 {
+    // The dotted numbers as the record holds them, each its low eight bits; a text that holds
+    // fewer numbers leaves the rest zero.
     std::vector<unsigned char> bytes;
-    if (is_valid_ipv4_text(text))
-        Util::load_ipv4_to_vector(text, bytes);
+    Util::load_ipv4_to_vector(text, bytes);
     bytes.resize(4, 0);
     return bytes;
 }

@@ -80,9 +80,7 @@ void ClearUserDataSysMsg::set_quiet_step(std::chrono::milliseconds step)
 
 void ClearUserDataSysMsg::process(std::unique_ptr<Msg>& msg)
 {
-    // A read never changes the device (see is_read_command).
-    if (msg->is_read())
-        return;
+    // Every request for the key clears, whatever its command, a read included.
     DebugMsg::print_console("Clear All User Data");
     DravikPlatformLogic* logic = Platform::GetInstance()->GetDravikLogic();
     if (logic == nullptr)

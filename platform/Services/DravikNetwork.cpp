@@ -110,13 +110,6 @@ bool reply_fits(OrvaneDravikCommandID command, XDravikMessage* reply)
     }
 }
 
-/** A write whose data did not convert gives a blank value; for keys of these types blank is
-    the value itself. */
-bool blank_is_a_value(DataType type)
-{
-    return type == DATA_NONE || type == DATA_MEMORY;
-}
-
 std::string address_text(const std::string& key)
 {
     return DataModelContainer::GetInstance()->get_data_to_str(key);
@@ -453,15 +446,11 @@ void DravikNetwork::XProcessTCPCommandTarget(OrvaneDravikCommandID command, cons
     }
     else if (!read)
     {
+        // Data that is no value of the key's type gives a blank value: the request reaches
+        // the key's handler without a value, and the handler's classes store nothing of it
+        // (the data model's range check takes no blank for a typed key) or re-apply the
+        // key's current value.
         value = model->vector_to_variant(key, bytes_of(data, dataLength));
-        // Data that is no value of the key's type is refused here: passed on as a blank
-        // value it would reach the handler as a request without value.
-        if (value.which() == VALUE_BLANK && model->is_exist(key) && !blank_is_a_value(model->get_data_type(key)))
-        {
-            DebugMsg::print_console("Refused data for ", key);
-            set_segment_result(reply, C_ResultBlank);
-            return;
-        }
     }
 
     int recall = -1;

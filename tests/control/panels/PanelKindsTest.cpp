@@ -141,6 +141,32 @@ TEST_F(PanelKindsTest, BackgroundFilesUpToTwoMebibytes)
     EXPECT_EQ(message, XLiteral::XgetString(static_cast<XLiteralID>(80)) + home.child("none.png").getFullPathName());
 }
 
+// A relative path is taken from the working folder, one beginning with "~" too.
+TEST_F(PanelKindsTest, ABackgroundFileOfARelativePathIsTakenFromTheWorkingFolder)
+{
+    const juce::File before = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE(home.child("work").createDirectory());
+    ASSERT_TRUE(home.child("work").setAsCurrentWorkingDirectory());
+    struct Back
+    {
+        juce::File folder;
+        ~Back() { folder.setAsCurrentWorkingDirectory(); }
+    } back{ before };
+
+    for (const char* path : { "picture.bin", "~/picture.bin", "sub/picture.bin" })
+    {
+        SCOPED_TRACE(path);
+        const juce::File file(home.child("work").getFullPathName() + "/" + path);
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithText("xyz"));
+        auto panel = make<XDravikControlPanelContainer>(130020);
+        juce::String message;
+        EXPECT_TRUE(panel->XloadBackgroundImageDataFromFile(path, message)) << message;
+        EXPECT_EQ(panel->XgetBackgroundImageDataPtr()->getSize(), 3u);
+        ASSERT_TRUE(file.deleteFile());
+    }
+}
+
 TEST_F(PanelKindsTest, OneImageListNumbersBothBackgroundsAroundTheFirstPanelsElementImages)
 {
     const juce::MemoryBlock picture("xyz", 3);
@@ -493,22 +519,26 @@ TEST_F(PanelKindsTest, TheLuaPageListsOnlyItsBackgroundAndTimeoutEntries)
 
 // The timeout an editor gives a page arrives as a number of any size: one beyond what an int holds
 // is the nearest end of the range, and one below 1 (NaN among them) the default.
-TEST_F(PanelKindsTest, ATimeoutBeyondAnIntIsTheNearestEndAndNoneBelowOneIsKept)
+// The timeout is the integer of the value: a number as an int reads it (a text by its leading
+// digits, a double beyond an int at the end it passed), and none below one is kept.
+TEST_F(PanelKindsTest, ATimeoutIsTheIntegerOfTheValueAndNoneBelowOneIsKept)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
     const int max = std::numeric_limits<int>::max();
     const struct
     {
-        double value;
+        juce::var value;
         int timeout;
     } cases[] = {
-        { 30.9, 30 },      { nan, 120 },  { -infinity, 120 }, { -1e12, 120 }, { 0.5, 120 },
-        { infinity, max }, { 1e12, max }, { 4294967297.0, max },
+        { 30.9, 30 },          { nan, 120 },       { -infinity, 120 }, { -1e12, 120 },
+        { 0.5, 120 },          { infinity, max },  { 1e12, max },      { 4294967297.0, max },
+        { "45", 45 },          { "1e3", 1 },       { "2147483648", 120 }, { "99999999999", 1215752191 },
+        { juce::var(static_cast<juce::int64>(4294967297LL)), 1 },        { 0, 120 },
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.value);
+        SCOPED_TRACE(c.value.toString());
         juce::var value(c.value);
         auto page = loaded<XControlPanelLuaContainer>(130027, "<LUA_PANEL TIMEOUT_HOME=\"TRUE\"/>");
         EXPECT_TRUE(page->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(209), value));

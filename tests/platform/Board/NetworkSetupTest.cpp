@@ -308,10 +308,16 @@ TEST(NetworkSetupGuardTest, ThreadsThatTryTogetherNeverHoldTheGuardTogether)
     EXPECT_GT(entries, 0);
 }
 
-TEST(NetworkSetupAddressTest, OnlyDottedIpv4AddressesGiveTheirBytes)
+TEST(NetworkSetupAddressTest, AnAddressGivesItsDottedNumbersEachItsLowEightBits)
 {
-    EXPECT_EQ((std::vector<unsigned char>{10, 0, 0, 255}), NetworkSetup::address_bytes("10.0.0.255"));
-    EXPECT_EQ((std::vector<unsigned char>{0, 0, 0, 0}), NetworkSetup::address_bytes("10.0.0.1; reboot"));
-    EXPECT_EQ((std::vector<unsigned char>{0, 0, 0, 0}), NetworkSetup::address_bytes("2001:db8::1"));
-    EXPECT_EQ((std::vector<unsigned char>{0, 0, 0, 0}), NetworkSetup::address_bytes(""));
+    const std::vector<std::pair<std::string, std::vector<unsigned char>>> rows{
+        {"192.168.1.243", {0xC0, 0xA8, 0x01, 0xF3}},
+        {"10.0.0.255", {10, 0, 0, 255}},
+        {"10.0.256.300", {10, 0, 0, 44}},
+        {"1.2.3", {1, 2, 3, 0}},
+        {"", {0, 0, 0, 0}},
+        {"abc", {0, 0, 0, 0}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.second, NetworkSetup::address_bytes(row.first)) << row.first;
 }

@@ -20,6 +20,12 @@ protected:
     {
         InstalledLogicFixture::SetUp();
         ClearUserDataSysMsg::set_quiet_step(std::chrono::milliseconds(1));
+        seed();
+    }
+
+    /** User data and network settings as a device in use holds them. */
+    void seed()
+    {
         data->set_data(SET_DATA_SILENT, "/Sys/Dhcp", 0);
         setText("/Sys/Ip", "10.1.2.3");
         setText("/Sys/Subnet", "255.255.0.0");
@@ -73,6 +79,23 @@ TEST_F(ClearUserDataTest, RunClearsEverythingButTheNetworkSettingsAndPassword)
     EXPECT_EQ(own().XgetDeviceName(), juce::String(nameDefault));
     const std::vector<std::string> expected{"set 256", "heartbeat 256", "info", "clear 256"};
     EXPECT_EQ(announcer.taken(), expected);
+}
+
+// Every request for the key clears, whatever its command: a read too.
+TEST_F(ClearUserDataTest, EveryCommandClearsTheUserDataReadsIncluded)
+{
+    const std::string nameDefault = defaultOf("/Dev/Name");
+    int clears = micro->clearDataCount();
+    for (OrvaneDravikCommandID cmd : {DravikCommand_Get, DravikCommand_GetStr, DravikCommand_Download, DravikCommand_Set})
+    {
+        seed();
+        const std::string out = clear(cmd);
+        EXPECT_NE(out.find("[DEBUG] Clear All User Data\n"), std::string::npos) << cmd;
+        EXPECT_EQ(text("/Dev/Name"), nameDefault) << cmd;
+        EXPECT_EQ(text("/Sys/Ip"), "10.1.2.3") << cmd;
+        EXPECT_EQ(deviceFile("/root/data").getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0) << cmd;
+        EXPECT_EQ(micro->clearDataCount(), ++clears) << cmd;
+    }
 }
 
 TEST_F(ClearUserDataTest, ClearDuringANetlistLoadChangesNothing)

@@ -3,10 +3,11 @@
 // the key's command says (its value, a value it builds, or the message as it came), and
 // whatever the command does for its writes (store, clear, recall, delete, hand over), a read
 // leaves the data model, the microcontroller, the shell, the announcer and the console as they
-// were, whatever data it carries. The front-panel flash, the mute and the log package are the
-// commands that a read sets going: the first two apply the state their key holds again (the
-// mute not while a netlist loads; BoardCommandsTest), the log package packs the logs (not while
-// the package is being downloaded; LogPackageTest).
+// were, whatever data it carries. The front-panel flash, the mute, the log package and the
+// clear of user data are the commands that a read sets going: the first two apply the state
+// their key holds again (the mute not while a netlist loads; BoardCommandsTest), the log
+// package packs the logs (not while the package is being downloaded; LogPackageTest), the
+// clear clears as for any command (ClearUserDataTest).
 #include "Board/NetworkSetup.h"
 #include "Commands/BoardCommands.h"
 #include "DataModel/PresetFile.h"
@@ -119,7 +120,6 @@ TEST_F(SystemReadsTest, EveryReadIsAnsweredAsItsCommandSaysAndChangesNothing)
     };
     const auto keep = DataModelValue();
     const std::vector<Row> rows = {
-        {"/Dev/ClearData", SYS_CMD_CLEAR_USER_DATA, keep, AsItCame, AsItCame, AsItCame, nullptr},
         {"/Dev/CurrentPreset", SYS_CMD_PRESET_RECALL, 3, AsItCame, AsItCame, AsItCame, nullptr},
         {"/Dev/PresetDelete", SYS_CMD_PRESET_DELETE, 5, AsItCame, AsItCame, AsItCame, nullptr},
         {"/Dev/SelectedPresetNum", SYS_CMD_SELECTED_PRESET_NUM, 4, Stored, AsItCame, AsItCame, nullptr},

@@ -309,7 +309,9 @@ TEST_F(DravikNetworkDeviceTest, ASetReachesTheCoreAndReadsBackAndABadOneChangesN
     EXPECT_TRUE(coreHolds(0x005, 3, 0, 9, static_cast<uint32_t>(-45)));
     EXPECT_TRUE(coreHolds(0x005, 4, 0, 9, 6));
 
-    EXPECT_EQ(error_frame(7), designer.ask(DravikCommand_Set, C_Gain1, "loud"));
+    // Data that is no number reaches the DSP handler without a value: it stores nothing, sends
+    // the value it holds again and answers that it refused the write.
+    EXPECT_EQ(error_frame(14), designer.ask(DravikCommand_Set, C_Gain1, "loud"));
     EXPECT_EQ(error_frame(3), designer.ask(DravikCommand_Get, "/DSP/Nothing_0/99/0/0/0/1"));
     EXPECT_EQ(ok_frame({{C_Gain1, "-45"}}), designer.ask(DravikCommand_Get, C_Gain1)) << "the bad write left it";
     EXPECT_EQ(-45, data->get_data_to_int(C_Gain1));
@@ -331,9 +333,10 @@ TEST_F(DravikNetworkDeviceTest, WhatEverAClientSendsIsAnsweredOrDroppedAndTheDev
     };
     const std::vector<Case> cases = {
         {"no segment", frame_with(DravikCommand_Set, {}), error_frame(1)},
-        {"number beyond 32 bits", frame_with(DravikCommand_Set, {{C_Gain1, "99999999999"}}), error_frame(7)},
-        {"empty value", frame_with(DravikCommand_Set, {{C_Gain1, ""}}), error_frame(7)},
-        {"text for a number in a string frame", frame_with(DravikCommand_SetStr, {{C_Gain1, "abc"}}), error_frame(7)},
+        {"number beyond 32 bits", frame_with(DravikCommand_Set, {{C_Gain1, "99999999999"}}), error_frame(14)},
+        {"empty value", frame_with(DravikCommand_Set, {{C_Gain1, ""}}), error_frame(14)},
+        // The handler's text write stores nothing of it and answers as for any text write.
+        {"text for a number in a string frame", frame_with(DravikCommand_SetStr, {{C_Gain1, "abc"}}), ok_frame()},
         {"a message ID without its end", std::string("\x1BSet <12/DSP/x:1\r"), error_frame(1)},
         {"a target that never ends", std::string("\x1BGet /DSP/Gain_0/12/0/3/0/9\r"), error_frame(1)},
         {"update on the control port", frame_with(DravikCommand_Update, {{C_Gain1, "77"}}), error_frame(1)},

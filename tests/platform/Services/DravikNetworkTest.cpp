@@ -338,14 +338,20 @@ TEST_F(DravikNetworkTest, ARequestOfSeveralSegmentsIsAnsweredOkOnlyWhenEverySegm
     EXPECT_EQ(-3, data->get_data_to_int(second));
 }
 
-TEST_F(DravikNetworkTest, DataThatIsNoValueOfTheKeyIsRefusedBeforeAnyHandlerSeesIt)
+// Data that is no value of the key reaches the key's handler as a request without a value,
+// answered with the handler's result; the data model stores nothing of it.
+TEST_F(DravikNetworkTest, DataThatIsNoValueOfTheKeyReachesTheHandlerWithoutAValue)
 {
-    for (const std::string& bad : {std::string("loud"), std::string(""), std::string("12abc"), std::string("\x01\xFF", 2)})
+    const std::vector<std::string> bad{std::string("loud"), std::string(""), std::string("12abc"), std::string("\x01\xFF", 2)};
+    for (const std::string& text : bad)
     {
-        const Outcome outcome = request(DravikCommand_Set, C_Gain, bad);
-        EXPECT_EQ(DravikNetwork::C_ResultBlank, outcome.code) << bad;
+        const Outcome outcome = request(DravikCommand_Set, C_Gain, text);
+        EXPECT_EQ(0, outcome.code) << text;
+        EXPECT_TRUE(outcome.segments.empty()) << text;
     }
-    EXPECT_TRUE(handler.requests().empty());
+    EXPECT_EQ(std::vector<std::string>(bad.size(), C_Gain), handler.requests());
+    for (const DataModelValue& value : handler.request_values())
+        EXPECT_EQ(VALUE_BLANK, value.which());
     EXPECT_EQ(5, data->get_data_to_int(C_Gain)) << "the stored value is untouched";
 
     // A reply frame of the wrong form cannot carry the answer: it is left as it is.

@@ -9,7 +9,12 @@
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 const XXMLUtility::XTag XIO::C_ioLabelTag(" LBL=\"");
 const XXMLUtility::XTag XIO::C_ioBaseLabelTag(" BLBL=\"");
@@ -1060,31 +1065,90 @@ bool XIO::XreConnectIOLinksFromPastedObjects(XIO* model, const juce::Array<unsig
 
 bool XIO::XremoveDuplicateOutputLinks()
 {
-    juce::Array<XComponent*> marked;
-
-    for (int i = 0; i < m_outputLinks.size(); ++i)
+    // Links with the same ends form a set: the first of a set (as the list runs) stays, and the
+    // others go, set after set in the order the sets begin, each set's in list order. One pass
+    // through a table keyed by the ends finds them: comparing every link with every later one
+    // cost the square of their number, and a file can put hundreds of thousands on one point.
+    struct Ends
     {
-        auto* first = asLink(m_outputLinks[i]);
+        unsigned short sourceID;
+        int sourceIndex;
+        unsigned short destID;
+        int destIndex;
 
-        if (first == nullptr || marked.contains(first))
+        bool operator==(const Ends& other) const
+        {
+            return sourceID == other.sourceID && sourceIndex == other.sourceIndex && destID == other.destID
+                   && destIndex == other.destIndex;
+        }
+    };
+    struct EndsHash
+    {
+        size_t operator()(const Ends& ends) const
+        {
+            const uint64_t ids = (static_cast<uint64_t>(ends.sourceID) << 16) | ends.destID;
+            const uint64_t indices = (static_cast<uint64_t>(static_cast<uint32_t>(ends.sourceIndex)) << 32)
+                                     | static_cast<uint32_t>(ends.destIndex);
+            return std::hash<uint64_t>()(indices ^ (ids * 0x9E3779B97F4A7C15ull));
+        }
+    };
+    struct Set
+    {
+        XLink* first;
+        std::vector<XLink*> repeats;
+    };
+
+    std::vector<Set> sets;
+    std::unordered_map<Ends, size_t, EndsHash> setOf;
+    std::unordered_set<const XLink*> repeated;
+
+    for (auto* entry : m_outputLinks)
+    {
+        auto* link = asLink(entry);
+
+        if (link == nullptr)
             continue;
 
-        for (int j = i + 1; j < m_outputLinks.size(); ++j)
-            if (auto* later = asLink(m_outputLinks[j]); later != nullptr && later != first && ! marked.contains(later)
-                                                        && first->XisSameLink(later))
-                marked.add(later);
+        const Ends ends { link->XgetSourceCompID(), link->XgetSourceIndex(), link->XgetDestCompID(), link->XgetDestIndex() };
+        const auto [found, isNew] = setOf.try_emplace(ends, sets.size());
+
+        if (isNew)
+            sets.push_back({ link, {} });
+        // The first link listed again is still the one that stays; a repeat listed twice goes once.
+        else if (auto& set = sets[found->second]; link != set.first && repeated.insert(link).second)
+            set.repeats.push_back(link);
     }
 
-    for (auto* link : marked)
+    if (repeated.empty())
     {
-        link->XdisconnectComponent();
-        m_outputLinks.removeAllInstancesOf(link);
-        xreleaseLink(link);
-        logError("XIO::XremoveDuplicateOutputLinks: Detected duplicate links! Removing duplicates");
+        xrecomputeConnected();
+        return true;
     }
 
+    juce::Array<XComponent*> staying;
+    staying.ensureStorageAllocated(m_outputLinks.size());
+
+    for (auto* entry : m_outputLinks)
+        if (auto* link = asLink(entry); link == nullptr || repeated.count(link) == 0)
+            staying.add(entry);
+
+    // Each repeat is let go from a list that holds it alone: unbinding a link looks it up in
+    // this point's list and takes it out (recording the removal for undo), which over the whole
+    // list would cost its length for every repeat.
+    for (const auto& set : sets)
+        for (auto* link : set.repeats)
+        {
+            m_outputLinks.clearQuick();
+            m_outputLinks.add(link);
+            link->XdisconnectComponent();
+            m_outputLinks.clearQuick();
+            xreleaseLink(link);
+            logError("XIO::XremoveDuplicateOutputLinks: Detected duplicate links! Removing duplicates");
+        }
+
+    m_outputLinks.swapWith(staying);
     xrecomputeConnected();
-    return marked.isEmpty();
+    return false;
 }
 
 // ---- wire tags and loops ---------------------------------------------------------------------------

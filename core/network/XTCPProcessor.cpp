@@ -141,7 +141,18 @@ void XTCPProcessor::xmarkStoppedAndClose()
         const juce::ScopedLock lock(m_lock);
         m_stopped = true;
     }
+    // Shut first: a write of another thread that waits for room wakes and fails at once, so
+    // the close below does not wait out its time-out. Only this thread closes the socket while
+    // the processor lives, so the handle is still this connection's here.
     XSocketIO::XshutdownConnection(xsocketHandle());
+    // Closed at once, not when the tick drops the processor: a peer that opens and closes
+    // connections quickly would otherwise hold a descriptor for every one that ended since the
+    // last tick, and the process would run out of them. Under the write lock, under which every
+    // write takes the handle: no write reaches the number once it is closed (it may belong to
+    // another file by then); the writes after it find no handle and fail.
+    const juce::ScopedLock writing(m_writeLock);
+    if (m_socket != nullptr)
+        m_socket->close();
 }
 
 bool XTCPProcessor::xdispatchMessage(const juce::MemoryBlock& message, uint32_t length, juce::MemoryBlock& reply,

@@ -5,7 +5,8 @@
 //
 // Every write to the connection (a reply, a frame the owner sends or pushes) takes the
 // connection's write lock for the whole frame, so frames written from several threads never
-// interleave on the wire.
+// interleave on the wire. The socket is closed as soon as the loop ends, under that lock; the
+// processor object stays until the server's tick drops it.
 #include "network/XConcurrentListenerList.h"
 #include "network/XServerListener.h"
 
@@ -63,7 +64,9 @@ protected:
     /** Starts the idle count afresh (as the loop begins, and whenever bytes arrive). A stop
         asked before stays asked. */
     void xmarkRunning();
-    /** Marks the processor stopped and ends the connection, so the peer learns at once. */
+    /** Marks the processor stopped and closes the connection, so the peer learns at once and
+        the processor holds no descriptor while it waits for the tick to drop it. Every run
+        loop calls it as it ends; sends after it fail. */
     void xmarkStoppedAndClose();
     /** Hands one message to the listener and returns the reply length it set. The busy flag
         is held during the call; the idle time restarts after it. False (no call) when the

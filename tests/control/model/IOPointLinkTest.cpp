@@ -9,7 +9,11 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
+#include <chrono>
 #include <functional>
+#include <map>
+#include <set>
 
 using namespace dravik::test;
 using testing::ElementsAre;
@@ -185,6 +189,174 @@ TEST_F(IOPointLinkTest, EqualLinksOfAnOutputAreDroppedWhenItIsRead)
     EXPECT_EQ(dynamic_cast<XLink*>(links[1])->XgetDestCompID(), 3);
     const LoggedLine removed = errorLine("XIO::XremoveDuplicateOutputLinks: Detected duplicate links! Removing duplicates");
     EXPECT_THAT(lines, ElementsAre(removed, removed));
+}
+
+TEST_F(IOPointLinkTest, DuplicateLinksGoInTheOrderOfTheFirstLinksTheyRepeatAndTheFirstOfEachStays)
+{
+    // The links of one output point in list order, by their ends (source ID and index,
+    // destination ID and index); positions of the links that stay, in order, and of those let
+    // go, in the order they go.
+    const struct
+    {
+        const char* name;
+        std::vector<std::array<int, 4>> ends;
+        std::vector<int> kept;
+        std::vector<int> removed;
+    } cases[] = {
+        { "none equal", { { 1, 0, 2, 0 }, { 1, 0, 3, 0 }, { 1, 0, 2, 1 } }, { 0, 1, 2 }, {} },
+        { "three equal", { { 1, 0, 2, 0 }, { 1, 0, 2, 0 }, { 1, 0, 2, 0 } }, { 0 }, { 1, 2 } },
+        { "two sets interleaved", { { 1, 0, 2, 0 }, { 1, 0, 3, 0 }, { 1, 0, 2, 0 }, { 1, 0, 4, 0 }, { 1, 0, 3, 0 }, { 1, 0, 2, 0 } },
+          { 0, 1, 3 }, { 2, 5, 4 } },
+        { "a later set's repeat comes first", { { 1, 0, 3, 0 }, { 1, 0, 2, 0 }, { 1, 0, 2, 0 }, { 1, 0, 3, 0 } }, { 0, 1 }, { 3, 2 } },
+        { "each end value tells links apart",
+          { { 1, 0, 2, 0 }, { 5, 0, 2, 0 }, { 1, 1, 2, 0 }, { 1, 0, 6, 0 }, { 1, 0, 2, 1 }, { 1, 0, 2, 0 } },
+          { 0, 1, 2, 3, 4 }, { 5 } },
+        { "large values", { { 65535, -1, 65535, 2147483647 }, { 65535, -1, 65535, 2147483647 }, { 65535, 4294, 65535, -7 } },
+          { 0, 2 }, { 1 } },
+    };
+    const LoggedLine removedLine = errorLine("XIO::XremoveDuplicateOutputLinks: Detected duplicate links! Removing duplicates");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DestroyedCounter destroyed;
+        auto block = make<XTestControlBlock>(C_testBlockID);
+        ASSERT_TRUE(block->XloadXML(parsed(blockElement(C_testBlockID, 1, " CH_OFFSET_DONE=\"TRUE\"",
+                                                        pointElement("CL_OUT", 280017, " IO=\"1\"")))
+                                        .get()));
+        XIO* point = block->XgetOutputPoint(0);
+        ASSERT_NE(point, nullptr);
+
+        std::map<const XBaseObject*, int> positionOf;
+        for (size_t i = 0; i < c.ends.size(); ++i)
+        {
+            auto link = make<XLink>(290014, point);
+            ASSERT_NE(link, nullptr);
+            const auto& e = c.ends[i];
+            ASSERT_TRUE(link->XloadXMLAttribute(parsed("<CL_LNK SRCID=\"" + std::to_string(e[0]) + "\" SRCIDX=\"" + std::to_string(e[1])
+                                                       + "\" DSTID=\"" + std::to_string(e[2]) + "\" DSTIDX=\"" + std::to_string(e[3])
+                                                       + "\"/>")
+                                                    .get()));
+            link->XaddComponentDestroyedListener(&destroyed);
+            positionOf[link.get()] = static_cast<int>(i);
+            ASSERT_TRUE(point->XaddOutputLink(link.get()));
+            link.release();
+        }
+
+        bool none = false;
+        const auto lines = capturedLog([&] { none = point->XremoveDuplicateOutputLinks(); });
+
+        EXPECT_EQ(none, c.removed.empty());
+        std::vector<int> kept;
+        for (auto* link : point->XgetOutputLinks())
+            kept.push_back(positionOf.count(link) != 0 ? positionOf[link] : -1);
+        EXPECT_EQ(kept, c.kept);
+        std::vector<int> removed;
+        for (auto* link : destroyed.destroyed)
+            removed.push_back(positionOf.count(link) != 0 ? positionOf[link] : -1);
+        EXPECT_EQ(removed, c.removed);
+        EXPECT_EQ(lines, std::vector<LoggedLine>(c.removed.size(), removedLine));
+        EXPECT_EQ(point->XisConnected(), ! c.kept.empty());
+
+        for (auto* link : point->XgetOutputLinks())
+            static_cast<XComponent*>(link)->XremoveComponentDestroyedListener(&destroyed);
+    }
+}
+
+TEST_F(IOPointLinkTest, RepeatedLinksLetGoInADocumentAreKeptByTheirUndoEntriesAndComeBack)
+{
+    // Letting a repeat go records its removal as any removal of a link does: the entry keeps
+    // the link alive, and undoing brings it back to the point.
+    twoBlocks();
+    XIO* point = a->XgetOutputPoint(0);
+    std::vector<XLink*> links;
+    for (int destIndex : { 0, 0, 1, 0, 1 })
+    {
+        auto link = make<XLink>(290014, point);
+        ASSERT_NE(link, nullptr);
+        ASSERT_TRUE(link->XloadXMLAttribute(parsed("<CL_LNK SRCID=\"1\" DSTID=\"2\" DSTIDX=\"" + std::to_string(destIndex) + "\"/>").get()));
+        ASSERT_TRUE(point->XaddOutputLink(link.get()));
+        links.push_back(link.release());
+    }
+    document->XclearUndoBuffer();
+
+    bool none = true;
+    const auto lines = capturedLog([&] { none = point->XremoveDuplicateOutputLinks(); });
+
+    EXPECT_FALSE(none);
+    EXPECT_EQ(lines.size(), 3u);
+    const auto listed = [point] {
+        const auto& list = point->XgetOutputLinks();
+        return std::vector<XComponent*>(list.begin(), list.end());
+    };
+    EXPECT_THAT(listed(), ElementsAre(links[0], links[2]));
+    for (int repeat : { 1, 3, 4 })
+        EXPECT_TRUE(links[repeat]->XisManagedByUndoSystem()) << repeat;
+    EXPECT_FALSE(links[0]->XisManagedByUndoSystem());
+    EXPECT_FALSE(links[2]->XisManagedByUndoSystem());
+
+    // Undone last first; each comes back bound to its destination.
+    document->XperformUndoAction();
+    document->XperformUndoAction();
+    EXPECT_THAT(listed(), ElementsAre(links[0], links[2], links[4], links[3]));
+    EXPECT_EQ(b->XgetInputPoint(0)->XgetInputLink(), links[3]);
+    EXPECT_EQ(b->XgetInputPoint(1)->XgetInputLink(), links[4]);
+    EXPECT_FALSE(links[3]->XisManagedByUndoSystem());
+    EXPECT_TRUE(links[1]->XisManagedByUndoSystem());
+}
+
+TEST_F(IOPointLinkTest, RepeatedLinksAmongAHundredThousandOfOnePointAreFoundInTimeInProportionToThem)
+{
+    // A file can put any number of links on one point. Finding the repeats compared every link
+    // with every later one, and letting each go walked the whole list: 100,000 links took a
+    // minute and more. Only the pass is timed; the limit is far above what a pass in proportion
+    // to the links takes.
+    constexpr int C_links = 100000;
+    const struct
+    {
+        const char* name;
+        std::function<int(int)> destOf; // the destination index of the link at each position
+        int kept;
+    } cases[] = {
+        { "none repeated", [](int i) { return i; }, C_links },
+        { "one in a thousand repeats an earlier one", [](int i) { return i % 1000 == 999 ? i - 500 : i; }, C_links - C_links / 1000 },
+        { "half repeat the other half", [](int i) { return i % (C_links / 2); }, C_links / 2 },
+        { "all the same", [](int) { return 7; }, 1 },
+    };
+    const ScopedLogLevel quiet(XLOG_NONE);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto point = make<XCtlLogicIO>(280017);
+        point->XsetBehavior(OrvaneIOBehavior_Output);
+        std::vector<XLink*> links;
+        links.reserve(C_links);
+        for (int i = 0; i < C_links; ++i)
+        {
+            auto link = make<XLink>(290014, point.get());
+            link->XsetDestIndex(c.destOf(i));
+            ASSERT_TRUE(point->XaddOutputLink(link.get()));
+            links.push_back(link.release());
+        }
+
+        const auto start = std::chrono::steady_clock::now();
+        const bool none = point->XremoveDuplicateOutputLinks();
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+
+        EXPECT_LT(took.count(), scaled(std::chrono::seconds(5)).count()) << "milliseconds";
+        EXPECT_EQ(none, c.kept == C_links);
+        const auto& kept = point->XgetOutputLinks();
+        ASSERT_EQ(kept.size(), c.kept);
+        // The first link of every destination stays, in list order.
+        std::set<int> seen;
+        int next = 0;
+        for (int i = 0; i < C_links; ++i)
+            if (seen.insert(c.destOf(i)).second)
+            {
+                ASSERT_EQ(kept[next++], links[static_cast<size_t>(i)]) << i;
+            }
+    }
 }
 
 TEST_F(IOPointLinkTest, ALoopIsFoundAlongTheLinksAndOnlyThen)

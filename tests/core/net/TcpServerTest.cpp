@@ -7,6 +7,10 @@
 
 #include <gmock/gmock.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -561,6 +565,152 @@ TEST_F(TcpServer, PushToOneConnectionChecksItsState)
     EXPECT_FALSE(sent);
     EXPECT_TRUE(containsLine(lines, errorLine("XTCPDravikProcessor::XsendSimpleTCPMessage: TCP connection not ready to "
                                               "send data. Abort sending!")));
+}
+
+/** The descriptors this process has open now. */
+int openDescriptors()
+{
+    int count = 0;
+    if (DIR* folder = ::opendir("/proc/self/fd"))
+    {
+        while (const dirent* entry = ::readdir(folder))
+            if (entry->d_name[0] != '.')
+                ++count;
+        ::closedir(folder);
+    }
+    return count;
+}
+
+bool isOpen(int fd)
+{
+    return ::fcntl(fd, F_GETFD) != -1;
+}
+
+/** The server's end of a loopback peer's connection: the socket of this process whose peer is
+    the peer's local port. -1 when there is none (yet). */
+int serverEndOf(const TcpPeer& peer)
+{
+    sockaddr_in own {};
+    socklen_t length = sizeof(own);
+    if (::getsockname(peer.handle(), reinterpret_cast<sockaddr*>(&own), &length) != 0)
+        return -1;
+    int found = -1;
+    if (DIR* folder = ::opendir("/proc/self/fd"))
+    {
+        while (const dirent* entry = ::readdir(folder))
+        {
+            const int fd = std::atoi(entry->d_name);
+            sockaddr_in other {};
+            socklen_t otherLength = sizeof(other);
+            if (entry->d_name[0] != '.' && fd != peer.handle()
+                && ::getpeername(fd, reinterpret_cast<sockaddr*>(&other), &otherLength) == 0 && other.sin_family == AF_INET
+                && other.sin_port == own.sin_port)
+                found = fd;
+        }
+        ::closedir(folder);
+    }
+    return found;
+}
+
+TEST_F(TcpServer, EndedConnectionsHoldNoDescriptorWhileTheyWaitForTheTick)
+{
+    // A peer that opens and closes connections faster than the tick comes: every ended
+    // connection must let its socket go at once, or the process runs out of descriptors.
+    RunningServer running(NetworkProtocol_ExternalControl);
+    ASSERT_TRUE(running.listening);
+    {
+        TcpPeer warmUp(running.port());
+        ASSERT_TRUE(running.owner.waitFor([&] { return running.owner.created.size() == 1; }));
+    }
+    ASSERT_TRUE(eventually([&] { return running.owner.connectionEnded(0); }));
+    const int before = openDescriptors();
+
+    constexpr size_t C_batches = 10;
+    constexpr size_t C_batchSize = 50;
+    for (size_t batch = 0; batch < C_batches; ++batch)
+    {
+        std::vector<std::unique_ptr<TcpPeer>> peers;
+        for (size_t i = 0; i < C_batchSize; ++i)
+            peers.push_back(std::make_unique<TcpPeer>(running.port()));
+        const size_t made = 1 + (batch + 1) * C_batchSize;
+        ASSERT_TRUE(running.owner.waitFor([&] { return running.owner.created.size() == made; }));
+        peers.clear();
+        for (size_t i = made - C_batchSize; i < made; ++i)
+            ASSERT_TRUE(eventually([&] { return running.owner.connectionEnded(i); }));
+    }
+
+    // No tick has come: every processor is still listed, and none holds its socket.
+    EXPECT_EQ(running.server->XgetNumberOfConnections(), static_cast<int>(1 + C_batches * C_batchSize));
+    EXPECT_TRUE(eventually([&] { return openDescriptors() <= before + 10; }))
+        << openDescriptors() - before << " descriptors more than before " << C_batches * C_batchSize << " ended connections";
+
+    tick();
+    EXPECT_EQ(running.server->XgetNumberOfConnections(), 0);
+    std::lock_guard<std::mutex> guard(running.owner.mutex);
+    EXPECT_EQ(running.owner.removed.size(), 1 + C_batches * C_batchSize);
+}
+
+TEST_F(TcpServer, ASendToAnEndedConnectionFailsWithoutTouchingTheDescriptorThatTookItsNumber)
+{
+    RunningServer running(NetworkProtocol_Dravik);
+    std::atomic<int> nextID { 7 };
+    running.owner.onCreated = [&](XTCPProcessor* processor) { processor->XsetConnectionID(nextID++); };
+
+    auto ended = std::make_unique<TcpPeer>(running.port());
+    ASSERT_TRUE(running.owner.waitFor([&] { return running.owner.created.size() == 1; }));
+    TcpPeer live(running.port());
+    ASSERT_TRUE(running.owner.waitFor([&] { return running.owner.created.size() == 2; }));
+    auto* endedProcessor = dynamic_cast<XTCPDravikProcessor*>(running.owner.created[0]);
+    ASSERT_NE(endedProcessor, nullptr);
+    int number = -1;
+    ASSERT_TRUE(eventually([&] { return (number = serverEndOf(*ended)) >= 0; }));
+
+    ended->close();
+    ASSERT_TRUE(eventually([&] { return running.owner.connectionEnded(0); }));
+    ASSERT_TRUE(eventually([&] { return !isOpen(number); })) << "the ended connection still holds its descriptor";
+
+    // Another file takes the number, as the next one opened would.
+    int pair[2] = { -1, -1 };
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    // The pair may have got the number itself; else one end is moved onto it.
+    int taker = pair[0];
+    int reader = pair[1];
+    if (reader == number)
+        std::swap(taker, reader);
+    if (taker != number)
+    {
+        ASSERT_EQ(::dup2(taker, number), number);
+        ::close(taker);
+    }
+    auto nothingArrived = [&] {
+        pollfd pfd { reader, POLLIN, 0 };
+        return ::poll(&pfd, 1, 0) == 0;
+    };
+
+    const std::string update = frame("Update /Dev/Mute:1");
+    const auto size = static_cast<uint32_t>(update.size());
+    EXPECT_FALSE(running.server->XsendMessageToConnection(7, update.data(), size));
+    EXPECT_FALSE(endedProcessor->XsendMessage(update.data(), size));
+    EXPECT_FALSE(endedProcessor->XsendSimpleTCPMessage(update.data(), size));
+    // Sent to all: the live connection gets it; the ended one fails the whole.
+    EXPECT_FALSE(running.server->XsendMessageToAllConnections(update.data(), size));
+    EXPECT_EQ(live.receive(update.size()), update);
+    EXPECT_TRUE(running.server->XsendMessageToConnection(8, update.data(), size));
+    EXPECT_EQ(live.receive(update.size()), update);
+    EXPECT_TRUE(nothingArrived());
+
+    // Dropped by the tick and deleted: the number still belongs to the other file.
+    tick();
+    ASSERT_TRUE(running.owner.waitFor([&] { return running.owner.removed.size() == 1; }));
+    XNetworkThreadCleanupManager::XclearInstance();
+    EXPECT_TRUE(nothingArrived());
+    ASSERT_TRUE(isOpen(number));
+    EXPECT_EQ(::write(number, "x", 1), 1);
+    char received = 0;
+    EXPECT_EQ(::read(reader, &received, 1), 1);
+    EXPECT_EQ(received, 'x');
+    ::close(number);
+    ::close(reader);
 }
 
 TEST_F(TcpServer, StopClosesEveryConnectionAndEndsTheAcceptLoop)

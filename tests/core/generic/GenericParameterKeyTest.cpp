@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -422,6 +423,41 @@ TEST(GenericParameterConversion, EmptyRangesAndZeroStepHaveTheirDocumentedValues
     key.XsetDSPMax(10, changed);
     EXPECT_EQ(key.XconvertDSPRawToUIRaw(100, 3, 10), 3);
     EXPECT_EQ(key.XsnapDSPtoStepPosition(17, 100, 0, 0), 17);
+}
+
+TEST(GenericParameterConversion, ResultsBeyondTheIntRangeStopAtItsEndsAndNaNGivesZero)
+{
+    // A device answers what it likes; a panel control may hand over any number. Narrowed from
+    // 64 bits, 5,000,000 on the range 0..1 shown on 0..1000 would read 705032704; a double out
+    // of the int range has no int at all.
+    constexpr int C_max = std::numeric_limits<int>::max();
+    constexpr int C_min = std::numeric_limits<int>::min();
+    const double C_nan = std::numeric_limits<double>::quiet_NaN();
+    XDSPGenericParameterID key;
+    bool changed = false;
+    ASSERT_TRUE(key.XsetDSPMax(1, changed));
+
+    EXPECT_EQ(key.XconvertDSPRawToUIRaw(1000, 0, 5000000), C_max);
+    EXPECT_EQ(key.XconvertDSPRawToUIRaw(1000, 0, -5000000), C_min);
+    EXPECT_EQ(key.XconvertDSPRawToUIString(1000, 0, 5000000), juce::String(C_max));
+    EXPECT_DOUBLE_EQ(key.XconvertDSPRawToUIDouble(1000, 0, 5000000), static_cast<double>(C_max));
+
+    key.XsetDSPMax(C_max, changed);
+    key.XsetDSPMin(C_min, changed);
+    EXPECT_EQ(key.XconvertUIRawToDSPRaw(1, 0, 3), C_max);
+    EXPECT_EQ(key.XconvertUIRawToDSPRaw(1, 0, -2), C_min);
+
+    EXPECT_EQ(key.XconvertDSPDoubleToDSPRaw(3e9), C_max);
+    EXPECT_EQ(key.XconvertDSPDoubleToDSPRaw(-3e9), C_min);
+    EXPECT_EQ(key.XconvertDSPDoubleToDSPRaw(C_nan), 0);
+    key.XsetNumOfDecimal(2, changed);
+    EXPECT_EQ(key.XconvertUIDoubleToUIRaw(3e7), C_max);
+    EXPECT_EQ(key.XconvertUIDoubleToUIRaw(-1e300), C_min);
+    EXPECT_EQ(key.XconvertUIDoubleToUIRaw(C_nan), 0);
+    key.XsetDSPMax(10, changed);
+    key.XsetDSPMin(-10, changed);
+    EXPECT_EQ(key.XconvertUIDoubleToDSPRaw(1, 0, C_nan), -10); // raw 0 of 0..1: the DSP minimum
+    EXPECT_EQ(key.XconvertUIDoubleToDSPRaw(1, 0, 1e300), C_max);
 }
 
 struct SnapCase

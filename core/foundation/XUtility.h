@@ -126,6 +126,12 @@ public:
     static juce::String XformatHexStringData(const void* bytes, unsigned int count);
     /** One character per byte; "." for bytes with bit 7 set, line feeds and carriage returns. */
     static juce::String XconvertByteToASCII(const juce::MemoryBlock& block);
+    /** One byte per token of a text of hexadecimal numbers cut at blank, tab, CR and LF as
+        juce::StringArray::addTokens cuts it: every separator ends a token, so adjacent, leading
+        and trailing separators give empty tokens. A byte is the low 8 bits of its token's hex
+        digits (anything else in the token is passed over; none read 0). An empty text gives no
+        bytes. The bytes are made in one pass, without a string per token. */
+    static void XreadHexTokenBytes(const juce::String& text, juce::MemoryBlock& bytes);
     /** False, block untouched, unless the text holds only hex digits and blanks. */
     static bool XloadMemoryBlockWithHexString(const juce::String& text, juce::MemoryBlock& block);
     /** The largest picture file a user may choose for an element or a panel: 2 MiB. */

@@ -332,6 +332,41 @@ juce::String XUtility::XconvertByteToASCII(const juce::MemoryBlock& block)
     return juce::String(text.c_str());
 }
 
+void XUtility::XreadHexTokenBytes(const juce::String& text, juce::MemoryBlock& bytes)
+{
+    bytes.reset();
+    if (text.isEmpty())
+        return;
+
+    // The UTF-8 bytes of a character beyond ASCII are neither separators nor hex digits, so
+    // the bytes of the text can be walked as they are.
+    const auto isSeparator = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const char* const start = text.toRawUTF8();
+    size_t count = 1;
+    for (const char* p = start; *p != 0; ++p)
+        if (isSeparator(*p))
+            ++count;
+
+    bytes.setSize(count, false);
+    auto* out = static_cast<unsigned char*>(bytes.getData());
+    unsigned char value = 0;
+    for (const char* p = start;; ++p)
+    {
+        const char c = *p;
+        if (c == 0 || isSeparator(c))
+        {
+            *out++ = value;
+            value = 0;
+            if (c == 0)
+                break;
+            continue;
+        }
+        const int digit = juce::CharacterFunctions::getHexDigitValue(static_cast<juce::juce_wchar>(static_cast<unsigned char>(c)));
+        if (digit >= 0)
+            value = static_cast<unsigned char>((value << 4) | digit);
+    }
+}
+
 bool XUtility::XloadMemoryBlockWithHexString(const juce::String& text, juce::MemoryBlock& block)
 {
     if (! XisHexStringWithSpace(text))

@@ -183,6 +183,9 @@ public:
         inside a character (the writers cut by bytes): that character is left out. Each other
         run of bytes that is not UTF-8 reads as one replacement character (U+FFFD). */
     static juce::String XcreateStringFromCharArray(const char* field, int fieldSize);
+    /** As XcreateStringFromCharArray, but only a 0x00 byte ends the text: a 0xFF byte is one
+        of its bytes (read, as no UTF-8, as a replacement character). */
+    static juce::String XcreateStringFromZeroEndedField(const char* field, int fieldSize);
 
     // Text rewrites.
     static juce::String XunescapeString(const juce::String& text);

@@ -598,21 +598,19 @@ void XUtility::XfillCharArrayWithCharArray(char* field, int fieldSize, const cha
     std::memset(field + copied, 0, static_cast<size_t>(fieldSize - copied));
 }
 
-juce::String XUtility::XcreateStringFromCharArray(const char* field, int fieldSize)
+namespace
 {
-    if (field == nullptr || fieldSize <= 0)
-        return {};
-    int length = 0;
-    while (length < fieldSize && field[length] != 0 && static_cast<unsigned char>(field[length]) != 0xFF)
-        ++length;
-    // Bounded by the length found above: a full field has no terminator of its own. The
+/** The text of the first length bytes of a field of fieldSize bytes, read as UTF-8. */
+juce::String xfieldText(const char* field, int length, int fieldSize)
+{
+    // Bounded by the length the caller found: a full field has no terminator of its own. The
     // writers fill a field byte by byte, so a full one may end inside a character: that
     // character is dropped.
     const auto* bytes = reinterpret_cast<const unsigned char*>(field);
     size_t taken = static_cast<size_t>(length);
     if (length == fieldSize)
         taken -= utf8SequenceCutAtEnd(bytes, taken);
-    if (XisValidUTF8(bytes, taken))
+    if (XUtility::XisValidUTF8(bytes, taken))
         return juce::String::fromUTF8(field, static_cast<int>(taken));
 
     // JUCE keeps such bytes as they are, and its string walks step over as many bytes as a
@@ -637,6 +635,27 @@ juce::String XUtility::XcreateStringFromCharArray(const char* field, int fieldSi
         }
     }
     return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
+}
+} // namespace
+
+juce::String XUtility::XcreateStringFromCharArray(const char* field, int fieldSize)
+{
+    if (field == nullptr || fieldSize <= 0)
+        return {};
+    int length = 0;
+    while (length < fieldSize && field[length] != 0 && static_cast<unsigned char>(field[length]) != 0xFF)
+        ++length;
+    return xfieldText(field, length, fieldSize);
+}
+
+juce::String XUtility::XcreateStringFromZeroEndedField(const char* field, int fieldSize)
+{
+    if (field == nullptr || fieldSize <= 0)
+        return {};
+    int length = 0;
+    while (length < fieldSize && field[length] != 0)
+        ++length;
+    return xfieldText(field, length, fieldSize);
 }
 
 // ---- Text rewrites ---------------------------------------------------------------------

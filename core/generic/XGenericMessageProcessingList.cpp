@@ -2,6 +2,9 @@
 
 #include "parameter/XDSPGenericParameterID.h"
 
+#include <algorithm>
+#include <limits>
+
 XGenericMessageProcessingList::XGenericMessageProcessingList(const XGenericProtocolDescription* protocol,
                                                              const juce::String& targetIPAddress, int targetPort,
                                                              int localPort)
@@ -77,25 +80,29 @@ bool XGenericMessageProcessingList::XisTimeout(int index, int elapsed)
     const int offset = m_startOffsets.getUnchecked(index);
     int& counter = m_counters.getReference(index);
 
+    // Period and offset come from the protocol file and may lie at the end of the int range:
+    // the counter grows in 64 bits, so that it never wraps around before it is compared. A
+    // counter that did not fire is below the period or at most the offset, so it fits again.
+    const juce::int64 grown = static_cast<juce::int64>(counter) + elapsed;
     if (period <= 0 && offset > 0)
     {
-        counter += elapsed;
-        if (offset < counter)
+        if (offset < grown)
         {
             counter = 0;
             m_startOffsets.set(index, -1);
             return true;
         }
+        counter = static_cast<int>(std::max<juce::int64>(grown, std::numeric_limits<int>::min()));
         return false;
     }
     if (period > 0)
     {
-        counter += elapsed;
-        if (counter >= period)
+        if (grown >= period)
         {
             counter = 0;
             return true;
         }
+        counter = static_cast<int>(std::max<juce::int64>(grown, std::numeric_limits<int>::min()));
     }
     return false;
 }

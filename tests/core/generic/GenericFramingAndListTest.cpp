@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -199,6 +200,39 @@ TEST_F(ProcessingList, TimingOnThe200msRounds)
         XGenericMessageProcessingList list(nullptr, "127.0.0.1", 4001, 0);
         ASSERT_TRUE(list.XaddProcessingMessage(built(0), c.period, c.offset, -1));
         EXPECT_EQ(firings(list, 0, 12), c.rounds) << c.period << "/" << c.offset;
+    }
+}
+
+// Period and offset come from an uploaded protocol file, so they may lie at the end of the int
+// range; the counter that grows towards them must not wrap around on its way there.
+TEST_F(ProcessingList, PeriodsAndOffsetsAtTheEndOfTheIntRangeFireWhenTheTimeHasPassed)
+{
+    constexpr int C_Max = std::numeric_limits<int>::max();
+    struct Check
+    {
+        int elapsed;
+        bool due;
+    };
+    struct Case
+    {
+        const char* what;
+        int period, offset;
+        std::vector<Check> checks;
+    };
+    const Case cases[] = {
+        { "longest period fires at the first check, then once it has passed again", C_Max, 0,
+          { { 200, true }, { C_Max - 1, false }, { 200, true } } },
+        { "one-shot at the longest offset fires once the offset is passed, never again", -1, C_Max,
+          { { C_Max, false }, { 200, true }, { C_Max, false }, { 200, false } } },
+        { "longest period with an offset counts the offset first", C_Max, C_Max - 1000,
+          { { C_Max - 1001, false }, { 200, true }, { C_Max - 1, false }, { 200, true } } },
+    };
+    for (const Case& c : cases)
+    {
+        XGenericMessageProcessingList list(nullptr, "127.0.0.1", 4001, 0);
+        ASSERT_TRUE(list.XaddProcessingMessage(built(0), c.period, c.offset, -1));
+        for (size_t i = 0; i < c.checks.size(); ++i)
+            EXPECT_EQ(list.XisTimeout(0, c.checks[i].elapsed), c.checks[i].due) << c.what << ", check " << i + 1;
     }
 }
 

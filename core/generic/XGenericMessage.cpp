@@ -775,10 +775,11 @@ bool XGenericMessage::XinterpretMessageBuffer(const void* data, unsigned int len
         }
         else if (type == X_FIELD_QV_INT)
         {
-            const juce::uint32 v = (static_cast<juce::uint32>(static_cast<unsigned char>(at[1] - C_qvOffset)) * C_qvBase
-                                        + static_cast<unsigned char>(at[2] - C_qvOffset))
-                                       * C_qvBase
-                                   + static_cast<unsigned char>(at[3] - C_qvOffset);
+            // Each digit is its byte minus 32, below 0x20 a negative digit: the value is signed.
+            const auto digit = [](unsigned char byte) { return static_cast<juce::int32>(byte) - C_qvOffset; };
+            const juce::int32 v = (digit(at[1]) * static_cast<juce::int32>(C_qvBase) + digit(at[2]))
+                                      * static_cast<juce::int32>(C_qvBase)
+                                  + digit(at[3]);
             std::memcpy(decoded, &v, 4);
             value = decoded;
             valueLength = 4;

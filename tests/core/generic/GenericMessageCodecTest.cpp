@@ -155,6 +155,30 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase { "qv_device_id_5", "FIELD_D_TYPE=\"42\" WIDTH=\"1\"", 5, { 0x24 }, 5 }),
     [](const testing::TestParamInfo<TypeCase>& info) { return std::string(info.param.name); });
 
+// A received base-96 digit is its byte minus 32: a byte below 0x20 is a negative digit, and the
+// value it gives is negative too, not a large unsigned number.
+TEST(GenericMessageCodec, ABase96DigitBelowItsOffsetCountsNegative)
+{
+    const struct
+    {
+        std::vector<int> wire;
+        int value;
+    } cases[] = {
+        { { 0x12, 0x1F, 0x20, 0x20 }, -96 * 96 },
+        { { 0x12, 0x20, 0x20, 0x1F }, -1 },
+        { { 0x12, 0x21, 0x00, 0x20 }, 96 * 96 - 32 * 96 },
+        { { 0x12, 0x00, 0x00, 0x00 }, (-32 * 96 - 32) * 96 - 32 },
+        { { 0x12, 0xFF, 0x20, 0x20 }, 223 * 96 * 96 },
+    };
+    auto description = messageFrom("<FIELD ID=\"0\" IS_VALUE=\"TRUE\" FIELD_D_TYPE=\"40\" WIDTH=\"4\"/>");
+    for (const auto& c : cases)
+    {
+        juce::var decoded;
+        ASSERT_TRUE(decodeValue(*description, c.wire, decoded)) << c.value;
+        EXPECT_EQ(static_cast<int>(decoded), c.value);
+    }
+}
+
 // A received floating value becomes the parameter's integer scaled by 10 to the power of the
 // field's decimals, whatever their count; what does not fit an int is held at its bounds, and
 // what is no number (a scale beyond the double's range) gives 0.

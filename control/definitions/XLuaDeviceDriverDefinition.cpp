@@ -5,7 +5,6 @@
 #include "foundation/XDevicePath.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
-#include "generic/XGenericValueText.h"
 #include "parameter/XDSPGenericParameterID.h"
 #include "parameter/XDeviceGenericParameterID.h"
 
@@ -115,9 +114,10 @@ juce::StringArray whiteSpaceTokens(const juce::String& text)
 void appendDefault(XDeviceGenericParameterID& record, const XGenericParameterIDDescription& description)
 {
     const juce::String& text = description.XgetDefault();
-    // Every integer type reads its digits through 64 bits and keeps its own width, so that an
-    // unsigned default above the signed range of its reader does not overflow on the way.
-    const juce::uint64 integer = XGenericValueText::XreadInteger64(text);
+    // JUCE's readings: an int for the types up to 32 bits (their low bits kept), 64 bits for
+    // the 64-bit types. An unsigned 64-bit default above the signed range reads whole, not as
+    // the signed end JUCE would give it.
+    const int integer = XCheckedNumber::XreadInt(text);
     switch (description.XgetType())
     {
         case X_BINARY:
@@ -136,14 +136,13 @@ void appendDefault(XDeviceGenericParameterID& record, const XGenericParameterIDD
         case X_UINT8: record.XaddDeviceAttr(static_cast<unsigned char>(integer)); break;
         case X_UINT16: record.XaddDeviceAttr(static_cast<unsigned short>(integer)); break;
         case X_UINT32: record.XaddDeviceAttr(static_cast<unsigned int>(integer)); break;
-        case X_UINT64: record.XaddDeviceAttr(static_cast<unsigned long long>(integer)); break;
+        case X_UINT64: record.XaddDeviceAttr(static_cast<unsigned long long>(XCheckedNumber::XreadUnsigned64(text))); break;
         case X_INT8: record.XaddDeviceAttr(static_cast<signed char>(integer)); break;
         case X_INT16: record.XaddDeviceAttr(static_cast<short>(integer)); break;
-        case X_INT32: record.XaddDeviceAttr(static_cast<int>(static_cast<juce::uint32>(integer))); break;
-        case X_INT64: record.XaddDeviceAttr(static_cast<long long>(integer)); break;
+        case X_INT32: record.XaddDeviceAttr(integer); break;
+        case X_INT64: record.XaddDeviceAttr(static_cast<long long>(XCheckedNumber::XreadInt64(text))); break;
         case X_DOUBLE: record.XaddDeviceAttr(XCheckedNumber::XreadDouble(text)); break;
-        // The integer value as JUCE's 32-bit reader takes it.
-        case X_BOOL: record.XaddDeviceAttr(static_cast<juce::uint32>(integer) == 1u); break;
+        case X_BOOL: record.XaddDeviceAttr(integer == 1); break;
         case X_STRING: record.XaddDeviceAttr(text); break;
         case X_FLOAT: record.XaddDeviceAttr(static_cast<float>(XCheckedNumber::XreadDouble(text))); break;
         default: break;

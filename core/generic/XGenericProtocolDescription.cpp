@@ -125,7 +125,10 @@ template <typename Add>
 void xappendDefault(const XGenericParameterIDDescription& description, Add add)
 {
     const juce::String& text = description.XgetDefault();
-    const juce::uint64 integer = XGenericValueText::XreadInteger64(text);
+    // JUCE's readings: an int for the types up to 32 bits (their low bits kept), 64 bits for
+    // the 64-bit types. An unsigned 64-bit default above the signed range reads whole, not as
+    // the signed end JUCE would give it.
+    const int integer = XCheckedNumber::XreadInt(text);
     switch (description.XgetType())
     {
         case X_BINARY:
@@ -140,11 +143,11 @@ void xappendDefault(const XGenericParameterIDDescription& description, Add add)
         case X_UINT8: add(static_cast<unsigned char>(integer)); break;
         case X_UINT16: add(static_cast<unsigned short>(integer)); break;
         case X_UINT32: add(static_cast<unsigned int>(integer)); break;
-        case X_UINT64: add(static_cast<unsigned long long>(integer)); break;
+        case X_UINT64: add(static_cast<unsigned long long>(XCheckedNumber::XreadUnsigned64(text))); break;
         case X_INT8: add(static_cast<signed char>(integer)); break;
         case X_INT16: add(static_cast<short>(integer)); break;
-        case X_INT32: add(static_cast<int>(static_cast<juce::uint32>(integer))); break;
-        case X_INT64: add(static_cast<long long>(integer)); break;
+        case X_INT32: add(integer); break;
+        case X_INT64: add(static_cast<long long>(XCheckedNumber::XreadInt64(text))); break;
         case X_DOUBLE: add(XCheckedNumber::XreadDouble(text)); break;
         case X_BOOL: add(integer == 1); break;
         case X_STRING: add(text); break;

@@ -46,25 +46,6 @@ inline bool XcheckDecimalRange(const juce::String& text, juce::int64 minimum, ju
     return true;
 }
 
-/** The leading decimal number of a text (white space skipped, an optional sign) modulo 2^64,
-    as JUCE's readers take it, but without their overflow: every integer type takes its width
-    by plain truncation, and an unsigned 64-bit value above the largest signed one comes back
-    unchanged. */
-inline juce::uint64 XreadInteger64(const juce::String& text)
-{
-    auto p = text.getCharPointer().findEndOfWhitespace();
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-    {
-        negative = *p == '-';
-        ++p;
-    }
-    juce::uint64 value = 0;
-    for (auto c = *p; c >= '0' && c <= '9'; c = *++p)
-        value = value * 10 + static_cast<juce::uint64>(c - '0');
-    return negative ? 0 - value : value;
-}
-
 /** The bytes of a text of hexadecimal tokens cut as JUCE's StringArray::addTokens cuts at
     white space: adjacent or trailing white space gives an empty token, whose value is 0. */
 inline void XparseHexTokens(const juce::String& text, juce::MemoryBlock& bytes)

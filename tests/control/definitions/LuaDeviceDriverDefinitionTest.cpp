@@ -10,6 +10,7 @@
 
 #include <gmock/gmock.h>
 
+#include <limits>
 #include <vector>
 
 using namespace dravik::test;
@@ -539,6 +540,35 @@ TEST_F(LuaDriverTest, ABoolDefaultIsTrueWhenItsIntegerValueAsJuceReadsItIs1)
         ASSERT_TRUE(record.XreadDeviceAttr(0, value));
         EXPECT_EQ(value, expected);
     }
+}
+
+// Numbers beyond their reader are read as JUCE reads them: the int reader holds a number beyond
+// 64 bits at the end it passed and keeps its low 32 bits, the 64-bit reader holds it at its end;
+// only an unsigned 64-bit default reads whole up to 2^64 - 1.
+TEST_F(LuaDriverTest, DefaultsBeyondTheirReaderReadAsJuceReadsThem)
+{
+    const auto row = element(R"(<DEFINITION ID="4500004" NAME="D">
+        <DEVICE_PARAM_ID ID="0" PARAM_ID_D_TYPE="2" DEFAULT="18446744073709551621"/>
+        <DEVICE_PARAM_ID ID="1" PARAM_ID_D_TYPE="8" DEFAULT="99999999999999999999"/>
+        <DEVICE_PARAM_ID ID="2" PARAM_ID_D_TYPE="9" DEFAULT="9223372036854775808"/>
+        <DEVICE_PARAM_ID ID="3" PARAM_ID_D_TYPE="5" DEFAULT="18446744073709551616"/>
+    </DEFINITION>)");
+    XLuaDeviceDriverDefinition driver;
+    ASSERT_EQ(driver.XloadXML(row.get()), 4500004u);
+    XDeviceGenericParameterID record;
+    driver.XinitializeDeviceParameterIDData(&record);
+    unsigned char u8 = 0;
+    int i32 = 0;
+    long long i64 = 0;
+    unsigned long long u64 = 0;
+    ASSERT_TRUE(record.XreadDeviceAttr(0, u8));
+    EXPECT_EQ(u8, 255);
+    ASSERT_TRUE(record.XreadDeviceAttr(1, i32));
+    EXPECT_EQ(i32, -1);
+    ASSERT_TRUE(record.XreadDeviceAttr(2, i64));
+    EXPECT_EQ(i64, std::numeric_limits<long long>::max());
+    ASSERT_TRUE(record.XreadDeviceAttr(3, u64));
+    EXPECT_EQ(u64, static_cast<unsigned long long>(std::numeric_limits<long long>::max()));
 }
 
 TEST_F(LuaDriverTest, AUserInterfaceKeyStartsWithOneTextAttribute)

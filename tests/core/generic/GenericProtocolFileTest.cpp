@@ -617,3 +617,79 @@ INSTANTIATE_TEST_SUITE_P(
                     ByteSetupCase { "empty", "", {}, {} }),
     [](const testing::TestParamInfo<ByteSetupCase>& info) { return std::string(info.param.name); });
 } // namespace
+
+// The defaults of key and device attributes are numbers read the way JUCE's readers take them:
+// an int for the types up to 32 bits (so beyond an int its low 32 bits, after the reader held
+// a number beyond 64 bits at the end it passed), 64 bits for the 64-bit types, with a number
+// beyond them at the end it passed. An unsigned 64-bit default above the signed range reads
+// whole: that is the value written for it, which the signed reader would give as its end.
+TEST(GenericProtocolDefaults, NumbersReadAsJuceReadsThemAndUnsigned64BitsWhole)
+{
+    struct Case
+    {
+        int type;
+        const char* text;
+        std::string value;
+    };
+    const Case cases[] = {
+        { 2, "18446744073709551621", "255" },
+        { 2, "300", "44" },
+        { 4, "4000000000", "4000000000" },
+        { 5, "18446744073709551615", "18446744073709551615" },
+        { 5, "18446744073709551616", "9223372036854775807" },
+        { 5, "-1", "18446744073709551615" },
+        { 6, "-5", "-5" },
+        { 8, "99999999999", "1215752191" },
+        { 8, "99999999999999999999", "-1" },
+        { 8, "-99999999999999999999", "0" },
+        { 9, "9223372036854775808", "9223372036854775807" },
+        { 9, "-9223372036854775809", "-9223372036854775808" },
+        { 9, "-5000000000", "-5000000000" },
+        { 11, "4294967297", "1" },
+        { 11, "2", "0" },
+        { 11, " +1x", "1" },
+    };
+    std::string xml = "<DEFINITION REMOTE_PORT=\"4001\">";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        for (const char* tag : { "KEY_PARAM_ID", "DEVICE_PARAM_ID" })
+            xml += std::string("<") + tag + " ID=\"" + std::to_string(i) + "\" PARAM_ID_D_TYPE=\""
+                   + std::to_string(cases[i].type) + "\" NAME=\"n\" DEFAULT=\"" + cases[i].text + "\"/>";
+    xml += "</DEFINITION>";
+    const auto definition = element(xml);
+    XGenericProtocolDescription protocol;
+    protocol.XloadXML(definition.get());
+    XDSPGenericParameterID key;
+    protocol.XinitializeParameterIDData(&key);
+    ASSERT_EQ(key.XgetNumberOfKeyAttributes(), std::size(cases));
+    ASSERT_EQ(key.XgetNumberOfDeviceAttributers(), std::size(cases));
+
+    const auto read = [](int type, auto&& attribute) -> std::string {
+        const auto as = [&](auto value) {
+            if (! attribute(value))
+                return std::string("?");
+            if constexpr (std::is_same_v<decltype(value), bool>)
+                return std::string(value ? "1" : "0");
+            else
+                return std::to_string(value);
+        };
+        switch (type)
+        {
+            case 2: return as((unsigned char) 0);
+            case 4: return as(0u);
+            case 5: return as(0ull);
+            case 6: return as((signed char) 0);
+            case 8: return as(0);
+            case 9: return as(0ll);
+            case 11: return as(false);
+            default: return "?";
+        }
+    };
+    for (unsigned int i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        EXPECT_EQ(read(c.type, [&](auto& value) { return key.XreadKeyAttr(i, value); }), c.value)
+            << "key, type " << c.type << ", " << c.text;
+        EXPECT_EQ(read(c.type, [&](auto& value) { return key.XreadDeviceAttr(i, value); }), c.value)
+            << "device, type " << c.type << ", " << c.text;
+    }
+}

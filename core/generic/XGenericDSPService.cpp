@@ -302,8 +302,9 @@ bool XGenericDSPService::XregisterGenericProtocolProcessing(const juce::String& 
             xregisterProcessingMessage(m_tcpIncoming, tcpKey, ipAddress, description->XgetRemotePort(), description,
                                        deviceAttributes);
             const bool made = xregisterTCPStartupMessage(tcpKey, ipAddress, description, deviceAttributes);
-            xregisterPeriodicMessage(m_tcpPeriodic, tcpKey, ipAddress, description->XgetRemotePort(), 0, description,
-                                     description->XgetTCPPeriodicMessages(), deviceAttributes);
+            // Its periodic messages name the UDP server's port, as a UDP protocol's do.
+            xregisterPeriodicMessage(m_tcpPeriodic, tcpKey, ipAddress, description->XgetRemotePort(), dynamicUDPPort,
+                                     description, description->XgetTCPPeriodicMessages(), deviceAttributes);
             // Taken in use at once (no one else knows the new list yet): the rounds leave the
             // device's periodic messages alone until its start-up is out.
             if (made && m_tcpClient != nullptr && m_tcpStartup[tcpKey]->XsetInUse(true))

@@ -627,6 +627,30 @@ TEST_F(SteppedGenericService, ADeviceSwitchedOnAfterAFailedRegistrationIsControl
     EXPECT_EQ(periodicSendsIn(4), 0) << "periodic messages while no registration has succeeded";
 }
 
+// A TCP device that answers to a UDP server of ours learns the server's port from its periodic
+// messages, as a UDP device does: the field of the dynamic port carries the port the server got.
+TEST_F(SteppedGenericService, TheTcpPeriodicMessagesOfADeviceWithAUdpServerCarryThatServersPort)
+{
+    RawListener device;
+    const std::string announce = "<MSG ID=\"2\"><FIELD ID=\"0\" DEFINED_V=\"U\" FIELD_D_TYPE=\"30\" WIDTH=\"1\"/>"
+                                 "<FIELD ID=\"1\" IS_DYNAMIC_UDP_PORT=\"TRUE\" FIELD_D_TYPE=\"11\" WIDTH=\"2\"/>"
+                                 "<FIELD ID=\"2\" DEFINED_V=\"0d\" FIELD_D_TYPE=\"0\" WIDTH=\"1\"/></MSG>";
+    auto protocol = described(tcpDevice(device.port(), outgoing(1), outgoing(2, 200), textMessage(1, "S") + announce,
+                                        C_withUDPServer));
+    const int connection = registerTcp(device, protocol.get());
+    ASSERT_GE(connection, 0);
+    EXPECT_EQ(nextFrame(connection), "S\r");
+    const int bound = service->XgetBoundUDPPort(C_host, protocol.get());
+    ASSERT_GT(bound, 0);
+
+    std::vector<std::string> sent;
+    service->beforeSend = [&](const std::string& message) { sent.push_back(message); };
+    service->XrunRound();
+    service->beforeSend = nullptr;
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], bytes({ 'U', bound >> 8 & 0xFF, bound & 0xFF, 0x0D }));
+}
+
 TEST_F(SteppedGenericService, AProtocolRefusedForATakenEndpointOpensNoUDPServer)
 {
     RawListener device;

@@ -131,11 +131,10 @@ int Dravik3rdPartyControl::init_config()
     std::vector<uint8_t> bytes;
     int result = 0;
     // The file is a peer's upload; its layout holds at most 65535 records, so a longer file is
-    // not read into memory.
+    // not read into memory. It then counts as a file that cannot be read: no objects, and the
+    // configuration is done, so that the next upload and netlist run load theirs.
     const Util::DocumentRead read = Util::load_document_to_vector(C_ConfigPath, bytes, "Dravik3rdPartyControl::init_config",
                                                                   C_HeaderSize + C_MaxRecords * C_RecordSize);
-    if (read == Util::DocumentRead::too_large)
-        return result;
     if (read != Util::DocumentRead::loaded || bytes.size() < C_HeaderSize)
         DebugMsg::print_console("Cannot open 3rd party config file.");
     else

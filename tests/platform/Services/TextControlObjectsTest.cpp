@@ -153,33 +153,46 @@ TEST_F(TextControlObjectsTest, UnusedRecordsAreSkippedAndTheCountNeverReadsPastT
 }
 
 // The file is a peer's upload and its 16-bit count names at most 65535 records: a file longer
-// than the header and that many records is not read, with its console line, and the objects
-// loaded before stay; one of exactly that length is read.
-TEST_F(TextControlObjectsTest, AFileLongerThanItsLayoutIsRefusedAndTheLoadedObjectsStay)
+// than the header and that many records is not read, with its console line, and counts as a
+// file that cannot be read: no objects, the configuration done (a boot with such a file in
+// place still lets the next upload load), and objects loaded before are gone. One of exactly
+// that length is read.
+TEST_F(TextControlObjectsTest, AFileLongerThanItsLayoutIsReadAsNoObjects)
 {
-    load();
-    ASSERT_EQ(standard_objects().size(), control->control_count());
     constexpr long long C_layoutBound = 2 + 65535LL * 128;
     const std::string path = Dravik3rdPartyControl::C_ConfigPath;
-    write_config({{"Other", flags_of(THIRDPARTY_FORM_RAW, false, false), 0, 0, 1, 0, 5, C_RawKey}});
-    // Sparse: the one record, then a hole.
-    ASSERT_EQ(0, ::truncate(path.c_str(), static_cast<off_t>(C_layoutBound + 1)));
+    const auto oversized = [&] {
+        write_config({{"Other", flags_of(THIRDPARTY_FORM_RAW, false, false), 0, 0, 1, 0, 5, C_RawKey}});
+        // Sparse: the one record, then a hole.
+        return ::truncate(path.c_str(), static_cast<off_t>(C_layoutBound + 1)) == 0;
+    };
+    const std::string refusal = "[DEBUG] Dravik3rdPartyControl::init_config: ./data/dravik_thirdparty is 8388483 bytes, "
+                                "more than the 8388482 read into memory\n[DEBUG] Cannot open 3rd party config file.\n";
 
+    ASSERT_TRUE(oversized());
+    ASSERT_FALSE(control->is_configured());
     testing::internal::CaptureStdout();
     EXPECT_EQ(0, control->init_config());
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "[DEBUG] Dravik3rdPartyControl::init_config: ./data/dravik_thirdparty is 8388483 bytes, more than the 8388482 "
-                   "read into memory\n");
-    EXPECT_EQ(standard_objects().size(), control->control_count());
-    Dravik3rdPartyControlDetails d;
-    EXPECT_TRUE(control->get_control("Mute", d));
-    EXPECT_FALSE(control->get_control("Other", d));
+    EXPECT_EQ(refusal, testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(control->is_configured()) << "the first load is done, so a reload follows the next upload";
+    EXPECT_EQ(0u, control->control_count());
+
+    load();
+    ASSERT_EQ(standard_objects().size(), control->control_count());
+    ASSERT_TRUE(oversized());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, control->init_config());
+    EXPECT_EQ(refusal, testing::internal::GetCapturedStdout());
+    EXPECT_EQ(0u, control->control_count()) << "the objects loaded before are gone";
+    open(1);
+    EXPECT_EQ("ERROR=104\r", send(1, "GET Mute"));
 
     ASSERT_EQ(0, ::truncate(path.c_str(), static_cast<off_t>(C_layoutBound)));
     testing::internal::CaptureStdout();
     EXPECT_EQ(1, control->init_config());
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(1u, control->control_count());
+    Dravik3rdPartyControlDetails d;
     EXPECT_TRUE(control->get_control("Other", d));
 }
 

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace
 {
 class ServiceStartupTest : public InstalledLogicFixture
@@ -157,6 +159,33 @@ TEST_F(ServiceStartupTest, LinkedTextControlIsPluggedInAndReloadedByTheNetlistRu
     EXPECT_TRUE(control->get_control("Gain", details));
     EXPECT_EQ(details.key, gain);
     // The reload started the text port's server: its thread ends before the program does.
+    XDravik3rdPartyControlService::XgetInstance()->XstopService();
+}
+
+// A control-object file too large to be read, in place at boot, counts as no objects: the text
+// control is configured all the same, so a correct upload and netlist run later load theirs.
+TEST_F(ServiceStartupTest, AnObjectFileTooLargeAtBootStillLetsTheNextNetlistRunLoadObjects)
+{
+    daemon_links::plug(*logic);
+    Dravik3rdPartyControl* control = Dravik3rdPartyControl::GetInstance();
+    const std::string gain = "/DSP/Gain_0/12/0/3/0/9";
+    data->create(gain, -1000, 1000, 0, DATA_NUMBER, false, CREATION_NETLIST, HANDLER_DSP);
+    const auto objects = [&] {
+        const auto bytes = textcontrol::config_bytes(
+            {{"Gain", textcontrol::flags_of(THIRDPARTY_FORM_SCALED, false, true), 0, 0, 1, -1000, 1000, gain}});
+        return std::string(bytes.begin(), bytes.end());
+    };
+    ASSERT_TRUE(writeDevice("/root/data/dravik_thirdparty", objects()));
+    ASSERT_EQ(0, ::truncate(deviceFile("/root/data/dravik_thirdparty").getFullPathName().toRawUTF8(),
+                            static_cast<off_t>(2 + 65535LL * 128 + 1)));
+    console([control] { control->init_config(); });
+    ASSERT_NE(service_links::text_control(), nullptr) << "the first load counts although it read nothing";
+    EXPECT_EQ(control->control_count(), 0u);
+
+    ASSERT_TRUE(writeDevice("/root/data/dravik_thirdparty", objects()));
+    console([] { NetlistServices::current().reload_text_control(); });
+    Dravik3rdPartyControlDetails details;
+    EXPECT_TRUE(control->get_control("Gain", details));
     XDravik3rdPartyControlService::XgetInstance()->XstopService();
 }
 

@@ -213,12 +213,12 @@ void DravikScheduler::load_task_list()
         if (!file.is_open())
             return;
     }
-    // A file larger than any document is not read, and leaves the list as it was, as a missing
-    // file does.
-    if (Util::document_too_large(C_ScheduleFile, "DravikScheduler::load_task_list"))
-        return;
     std::lock_guard<std::mutex> lock(list_mutex);
     task_list.clear();
+    // A file larger than any document is not read: it holds no schedule, as one that does not
+    // parse.
+    if (Util::document_too_large(C_ScheduleFile, "DravikScheduler::load_task_list"))
+        return;
     // The queries of get_scheduler_child_node_count and get_scheduler_attribute, all on one
     // parse of the file: parsed afresh for each, a load would read the file 1 + 8 n times.
     const XScheduleDocument file;

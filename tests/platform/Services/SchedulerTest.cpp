@@ -6,6 +6,7 @@
 
 #include "Services/ClockService.h"
 #include "board/XSystemClock.h"
+#include "foundation/XUtility.h"
 #include "protocol/XDravikMessage.h"
 
 #include "support/BoardServicesFixture.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <linux/rtc.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -323,6 +325,17 @@ TEST(SchedulerLoad, AFileThatWouldCostTheParserWithoutBoundLoadsNoSchedules)
 
 TEST_F(SchedulerTest, AMissingFileKeepsTheListAndABrokenOneEmptiesIt)
 {
+    // A file too large to be read holds no schedule, as a broken one.
+    writeSchedules({daily("3")});
+    scheduler->load_task_list();
+    ASSERT_EQ(1u, scheduler->get_task_list().size());
+    ASSERT_EQ(0, ::truncate(DravikScheduler::C_ScheduleFile, static_cast<off_t>(XUtility::C_maxDocumentSize) + 1));
+    testing::internal::CaptureStdout();
+    scheduler->load_task_list();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("DravikScheduler::load_task_list")) << out;
+    EXPECT_TRUE(scheduler->get_task_list().empty());
+
     writeSchedules({daily("3")});
     scheduler->load_task_list();
     ASSERT_EQ(1u, scheduler->get_task_list().size());

@@ -135,6 +135,8 @@ std::vector<unsigned char> DravikFrontpanel::take_queued_bytes()
 void DravikFrontpanel::create_subscription_map(const unsigned char* bytes, size_t length)
 {
     DataModelContainer* data = DataModelContainer::GetInstance();
+    // A lone item that begins with ":" is no entry; among several, an empty key is one.
+    const bool single = std::memchr(bytes, ';', length) == nullptr;
     for (const auto& item : split_items(bytes, length))
     {
         const std::string text(reinterpret_cast<const char*>(bytes) + item.first, item.second - item.first);
@@ -143,7 +145,7 @@ void DravikFrontpanel::create_subscription_map(const unsigned char* bytes, size_
             continue;
         const std::string key = text.substr(0, colon);
         const std::string code = text.substr(colon + 1);
-        if (key.empty() || code.empty())
+        if (code.empty() || (single && key.empty()))
             continue;
         if (code.size() > C_MaxCodeLength || key.size() > C_MaxKeyLength)
         {
@@ -249,16 +251,18 @@ void DravikFrontpanel::frontpanel_msg_handler(const unsigned char* bytes, size_t
 
         std::string key;
         int type = DATA_NONE;
+        bool mapped = false;
         {
             std::lock_guard<std::mutex> lock(state_mutex);
             auto found = code_to_type.find(code);
             if (found != code_to_type.end())
             {
+                mapped = true;
                 type = found->second;
                 key = code_to_key[code];
             }
         }
-        if (key.empty())
+        if (!mapped)
         {
             DebugMsg::print_console(code, " not found in map");
             continue;
@@ -281,6 +285,8 @@ void DravikFrontpanel::frontpanel_msg_handler(const unsigned char* bytes, size_t
         std::string text;
         if (type == DATA_BYTES)
         {
+            // The raw bytes, zeros included, as the key's own kind of value: a text would be
+            // refused by the range check of a byte key, and the panel's value would be lost.
             text.assign(raw.begin(), raw.end());
             value = DataModelVector(raw);
         }

@@ -296,6 +296,9 @@ TEST_F(FrontPanelTest, AValueForATextKeyStoresTheText)
     EXPECT_EQ("Hall", text("/Dev/Name"));
 }
 
+// The panel's value for a byte key is taken as the key's own kind of value, its raw bytes with
+// their zeros: a text value in its place would be refused by the byte key's range check, and the
+// value the panel set would never arrive.
 TEST_F(FrontPanelTest, AValueForAByteKeyIsTakenAsItsRawBytes)
 {
     start("/Dev/SlotInfo:SI;");
@@ -319,6 +322,18 @@ TEST_F(FrontPanelTest, AMessageWithoutSeparatorLosesItsLastByte)
     feed("CP:9");
     pass();
     EXPECT_EQ(1, data->get_data_to_int("/Dev/CurrentPreset"));
+}
+
+// An entry of the map with an empty key is mapped like any other: the panel's value for its code
+// is a write to the key "", which no handler takes, and the link goes on.
+TEST_F(FrontPanelTest, ACodeMappedToAnEmptyKeyIsWrittenToThatKey)
+{
+    start("/Dev/CurrentPreset:CP;:XY;");
+    feed("XY:5;CP:4;");
+    const std::string out = pass();
+    EXPECT_EQ(std::string::npos, out.find("XY not found in map")) << out;
+    EXPECT_NE(std::string::npos, out.find("Invalid message target")) << out;
+    EXPECT_EQ(4, data->get_data_to_int("/Dev/CurrentPreset"));
 }
 
 TEST_F(FrontPanelTest, AnUnknownCodeIsReportedAndTheOtherItemsStillRun)
@@ -525,5 +540,15 @@ TEST(FrontPanelMapTest, TheSubscriptionMapKeepsWellFormedFirstEntriesWithinTheLi
         panel.create_subscription_map(reinterpret_cast<const unsigned char*>(c.map.data()), c.map.size());
         for (const auto& code : c.codes)
             EXPECT_EQ(code.second, panel.key_of(code.first)) << c.map << " " << code.first;
+    }
+
+    // A lone item that begins with ":" is no entry; among several, an empty key is one.
+    for (const std::pair<std::string, std::string> c : {std::make_pair(std::string(":DN"), std::string()),
+                                                        std::make_pair(std::string(":DN;"), std::string("DN")),
+                                                        std::make_pair(std::string("/Dev/Name:NM;:XY;"), std::string("XY"))})
+    {
+        DravikFrontpanel panel;
+        panel.create_subscription_map(reinterpret_cast<const unsigned char*>(c.first.data()), c.first.size());
+        EXPECT_EQ(c.second, panel.code_of("")) << c.first;
     }
 }

@@ -103,6 +103,13 @@ void report_last_upgrade(DravikPlatformLogic& logic)
     XSystemSetting::XgetInstance()->XupdateSystemDeviceStatusFlag(DEVICE_STATUS_FW_UPGRADE_ERROR, !good);
 }
 
+void start_text_control(Dravik3rdPartyControl& text_control)
+{
+    // A port that cannot be opened is the service's to report.
+    text_control.start_service();
+    text_control.init_config();
+}
+
 bool post_init(DravikPlatformLogic& logic)
 {
     TimerEventManager* tasks = TimerEventManager::GetInstance();
@@ -128,10 +135,7 @@ bool post_init(DravikPlatformLogic& logic)
 
     DravikNetwork* network = DravikNetwork::GetInstance();
     network->start();
-    Dravik3rdPartyControl* text_control = Dravik3rdPartyControl::GetInstance();
-    for (int port : text_control->start_service())
-        DebugMsg::print_console("Text control: cannot open port ", port);
-    text_control->init_config();
+    start_text_control(*Dravik3rdPartyControl::GetInstance());
     network->init_static_subscription();
 
     if (data->get_data_to_int(CtlMsgHandler::C_EnableKey) != 0)

@@ -4,6 +4,7 @@
 // stored value, recalls the power-on preset, starts the service threads and the network
 // services, runs the controller, reports the last upgrade and unmutes. Later steps rely on the
 // keys, handlers and stored values earlier ones set up, so the order is binding.
+class Dravik3rdPartyControl;
 class DravikNetwork;
 class DravikPlatformLogic;
 
@@ -23,4 +24,6 @@ void enable_usb_cards_without_netlist(DravikPlatformLogic& logic);
 void prepare_upgrade_folders();
 /** Reports the last upgrade and sets or clears the firmware-upgrade-error status bit. */
 void report_last_upgrade(DravikPlatformLogic& logic);
+/** Starts the text control service (port 10007 and its push loop) and loads its objects. */
+void start_text_control(Dravik3rdPartyControl& text_control);
 } // namespace service_startup

@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace
@@ -160,6 +163,27 @@ TEST_F(ServiceStartupTest, LinkedTextControlIsPluggedInAndReloadedByTheNetlistRu
     EXPECT_EQ(details.key, gain);
     // The reload started the text port's server: its thread ends before the program does.
     XDravik3rdPartyControlService::XgetInstance()->XstopService();
+}
+
+// The text control starts and loads its objects; a port it cannot open is reported by the
+// service, and the start-up adds no line of its own.
+TEST_F(ServiceStartupTest, TheTextControlStartsAndLoadsItsObjectsWithoutALineForATakenPort)
+{
+    const int squatter = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(10007);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(0, ::bind(squatter, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    ASSERT_EQ(0, ::listen(squatter, 1));
+
+    Dravik3rdPartyControl* control = Dravik3rdPartyControl::GetInstance();
+    const std::string out = console([control] { service_startup::start_text_control(*control); });
+    EXPECT_EQ(std::string::npos, out.find("cannot open port")) << out;
+    EXPECT_NE(std::string::npos, out.find("[DEBUG] Cannot open 3rd party config file.\n")) << out;
+    EXPECT_TRUE(control->is_configured());
+    XDravik3rdPartyControlService::XgetInstance()->XstopService();
+    ::close(squatter);
 }
 
 // A control-object file too large to be read, in place at boot, counts as no objects: the text

@@ -193,6 +193,19 @@ TEST_F(FileRequestsTest, APathThatLeavesTheDataFoldersIsAnsweredWithAnErrorAndWr
     EXPECT_EQ("nameserver 10.0.0.1\n", readDevice("/etc/resolv.conf"));
 }
 
+// The file command answers a path it refuses with no bytes at all: the information segment then
+// holds size 0 and no hash, read from nothing past the answer's end, and the code goes back.
+TEST_F(FileRequestsTest, AnInformationAnswerWithoutItsFourSizeBytesGivesSizeZeroAndNoHash)
+{
+    ASSERT_TRUE(writeDevice("/etc/resolv.conf", "nameserver 10.0.0.1\n"));
+    Replies r;
+    quiet([&] { requests.XProcessFileInfoRequest("../etc/resolv.conf", 18, &r.text); });
+    EXPECT_EQ(SYS_MSG_REFUSED, r.text.XgetMessageResultCode());
+    auto found = segments(r.text);
+    EXPECT_EQ("0", found["/CPU/File/Info/size"]);
+    EXPECT_EQ("", found["/CPU/File/Info/hash"]);
+}
+
 TEST_F(FileRequestsTest, ARequestWhileTheFrontEndIsClosedIsAnsweredAtOnceWithTheLedBackOn)
 {
     dispatcher.AcceptNewMessage(false);

@@ -232,6 +232,10 @@ public:
 
     /** Pushes the frame on the update connection with that ID (no reply). */
     bool XsendDSPTCPUpdateMessage(int connectionID, XDravikMessage* frame);
+    /** Closes the update connection with that ID (a client that does not keep up with what is
+        pushed to it): its connection ends within moments, and its removal is reported as for
+        any connection that ends. False for an ID the service does not know. */
+    bool XcloseUpdateConnection(int connectionID);
 
     bool xhandleTCPInternalTarget(OrvaneDravikCommandID command, const char* target, uint32_t targetLength,
                                   const char* data, uint32_t dataLength, XDravikMessage* reply);

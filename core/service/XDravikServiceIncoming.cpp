@@ -390,6 +390,16 @@ bool XDravikService::XsendDSPTCPUpdateMessage(int connectionID, XDravikMessage* 
     return m_connections[connectionID]->XsendSimpleTCPMessage(bytes, length);
 }
 
+bool XDravikService::XcloseUpdateConnection(int connectionID)
+{
+    const juce::ScopedReadLock lock(m_connectionLock);
+    if (!m_connections.contains(connectionID))
+        return false;
+    // The connection's loop ends and closes the socket, which also ends a write that waits on it.
+    m_connections[connectionID]->XstopProcessor();
+    return true;
+}
+
 int XDravikService::XgetNumberOfUpdateConnections() const
 {
     auto& lock = const_cast<juce::ReadWriteLock&>(m_connectionLock);

@@ -141,6 +141,10 @@ DravikNetwork::~DravikNetwork()
     XSystemSetting::XsingletonCleanup();
     std::lock_guard<std::mutex> guard(subscription_lock);
     fixed_subscription.stop();
+    {
+        std::lock_guard<std::mutex> pushes(push_lock);
+        push_connections.clear();
+    }
     subscription_table.clear();
 }
 

@@ -33,9 +33,10 @@
 //
 // Locks, in the order they may be taken:
 //   file lock         - one file request at a time (they share the transfer LED);
-//   subscription lock - the subscription table, the static subscription and every send to
-//                       update connections. Taken by value listeners that run under the data
-//                       model's lock, so nothing here reads or writes the data model while
+//   subscription lock - the subscription table and the static subscription. Frames for the
+//                       update connections are handed to each connection's worker, which
+//                       sends them: no thread of a request, a listener or a task waits for a
+//                       client to read. Nothing here reads or writes the data model while
 //                       holding it.
 // The answer of each request is its MsgRequest's, under that object's own lock.
 #include "DataModel/DataModel.h"
@@ -158,8 +159,10 @@ public:
 
     // ---- Settings and state --------------------------------------------------------------
 
-    /** How frames reach an update connection (the protocol service unless replaced). */
+    /** How frames reach an update connection (the protocol service unless replaced), and how
+        one that does not keep up is closed; both for the connections that open afterwards. */
     void set_update_sender(DravikNetworkSubscription::Sender sender);
+    void set_update_closer(DravikNetworkSubscription::Closer closer);
     /** Marks a preset recall for the next "Set" answer (the hardware handler calls it when a
         network write selects a preset, on its own thread while it handles that write; the
         answer of the "Set" it handles takes the mark on the same thread right after, so the
@@ -221,8 +224,10 @@ private:
     Answer xrequest(const MsgRequest::Dispatch& dispatch_with, bool takes_recall = false, int* recall = nullptr);
     /** Runs the recall of the preset that a "Set" asked for, before its reply is sent. */
     void xrun_preset_recall(int preset);
-    /** Sends the frame to every update connection, under the push lock alone. */
-    void xsend_to_all(XDravikMessage& frame);
+    /** Hands the frame to every update connection's worker, under the push lock alone. */
+    void xsend_to_all(std::shared_ptr<XDravikMessage> frame);
+    /** Hands the frame to one update connection's worker (none without a table entry). */
+    void xsend_to_one(int connectionID, std::shared_ptr<XDravikMessage> frame);
     /** Whether any update connection is open to push to. */
     bool xpushes_to_anyone();
     void xsend_string_to_all(const std::string& key, const std::string& text);
@@ -244,9 +249,10 @@ private:
         alone. A push comes from a key's listener, under the value table's lock, and a netlist
         load holds the subscription lock while it clears the value table: a push that waited
         for the subscription lock would wait for the load while the load waits for the push.
-        Nothing but the sending itself happens under this lock. */
+        Nothing but the hand-over to the workers happens under this lock; an entry leaves this
+        list before it is destroyed. */
     std::mutex push_lock;
-    std::vector<int> push_connections;
+    std::vector<DravikNetworkSubscription*> push_connections;
     DravikNetworkSubscription fixed_subscription;
 
     std::atomic<bool> preset_recall_pending{false};
@@ -254,6 +260,7 @@ private:
 
     std::mutex sender_lock;
     DravikNetworkSubscription::Sender update_sender;
+    DravikNetworkSubscription::Closer update_closer;
     /** The file requests (their own unit); made on first use. */
     std::shared_ptr<DravikFileRequests> file_requests;
     std::mutex file_requests_lock;

@@ -6,6 +6,11 @@
 // holds the subscription lock while it clears the data model, so a push that took it would let
 // the load and a value write wait on each other. Nothing here reads the data model while the
 // subscription lock is held either.
+//
+// No push writes to a connection itself: each frame is handed to the worker of every
+// connection's subscription, which sends it in turn (see DravikNetworkSubscription::push). A
+// client that reads slowly, or not at all, so holds up no value write, no "Subscribe" of another
+// client and no "Meters" pass; one that lets too much pile up is closed.
 #include "Services/DravikNetwork.h"
 
 #include "DataModel/DataModelContainer.h"
@@ -25,6 +30,39 @@ namespace
 juce::String text_of(const std::string& bytes)
 {
     return juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+/** An empty message of the form that the command's data take. */
+std::shared_ptr<XDravikMessage> message_for(OrvaneDravikCommandID command)
+{
+    switch (XDravikMessage::C_protocolCommandMsgType[command])
+    {
+        case DravikMessageType_String: return std::make_shared<XDravikStringMessage>();
+        case DravikMessageType_Binary: return std::make_shared<XDravikBinaryMessage>();
+        default: return std::make_shared<XDravikNumericMessage>();
+    }
+}
+
+/** A frame of the caller's own, to hand over: the same command, ID and segments. */
+std::shared_ptr<XDravikMessage> copy_of(const XDravikMessage& message)
+{
+    const OrvaneDravikCommandID command = message.XgetMessageCommandID();
+    if (command == DravikCommand_Any || command >= DravikCommand_Count)
+        return nullptr;
+    std::shared_ptr<XDravikMessage> copy = message_for(command);
+    std::shared_ptr<XDravikMessage> reader = message_for(command);
+    uint32_t length = 0;
+    const char* frame = message.XgetOutgoingMessageBuffer(length);
+    if (frame == nullptr || !copy->XinitializeMessage(command, message.XgetMessageID()) ||
+        !reader->XinterpretMessageBuffer(frame, length))
+        return nullptr;
+    const char* target = nullptr;
+    const char* data = nullptr;
+    uint32_t targetLength = 0;
+    uint32_t dataLength = 0;
+    while (reader->XinterpretNextSegment(target, targetLength, data, dataLength))
+        copy->XaddSegment(command, target, targetLength, data, dataLength);
+    return copy;
 }
 } // namespace
 
@@ -46,17 +84,29 @@ DravikNetworkSubscription::Sender DravikNetwork::xsender()
     };
 }
 
-std::unique_ptr<DravikNetworkSubscription> DravikNetwork::xmake_subscription(int connectionID)
+void DravikNetwork::set_update_closer(DravikNetworkSubscription::Closer closer)
 {
-    return std::unique_ptr<DravikNetworkSubscription>(new DravikNetworkSubscription(connectionID, xsender()));
+    std::lock_guard<std::mutex> guard(sender_lock);
+    update_closer = std::move(closer);
 }
 
-void DravikNetwork::xsend_to_all(XDravikMessage& frame)
+std::unique_ptr<DravikNetworkSubscription> DravikNetwork::xmake_subscription(int connectionID)
 {
-    const DravikNetworkSubscription::Sender sender = xsender();
+    DravikNetworkSubscription::Closer closer;
+    {
+        std::lock_guard<std::mutex> guard(sender_lock);
+        closer = update_closer;
+    }
+    return std::unique_ptr<DravikNetworkSubscription>(new DravikNetworkSubscription(connectionID, xsender(), closer));
+}
+
+void DravikNetwork::xsend_to_all(std::shared_ptr<XDravikMessage> frame)
+{
+    if (!frame)
+        return;
     std::lock_guard<std::mutex> guard(push_lock);
-    for (int connectionID : push_connections)
-        sender(connectionID, frame);
+    for (DravikNetworkSubscription* subscription : push_connections)
+        subscription->push(frame);
 }
 
 // ---- Connections -----------------------------------------------------------------------------
@@ -72,9 +122,10 @@ void DravikNetwork::XUpdateTCPConnectionDetected(int connectionID)
             DebugMsg::print_console("creating new subscription table for appID: ", connectionID);
             auto subscription = xmake_subscription(connectionID);
             subscription->start();
+            DravikNetworkSubscription* entry = subscription.get();
             subscription_table.emplace(connectionID, std::move(subscription));
             std::lock_guard<std::mutex> pushes(push_lock);
-            push_connections.push_back(connectionID);
+            push_connections.push_back(entry);
         }
         total = subscription_table.size();
     }
@@ -96,7 +147,7 @@ void DravikNetwork::XUpdateTCPConnectionDisconnected(int connectionID)
         gone = std::move(it->second);
         subscription_table.erase(it);
         std::lock_guard<std::mutex> pushes(push_lock);
-        push_connections.erase(std::remove(push_connections.begin(), push_connections.end(), connectionID),
+        push_connections.erase(std::remove(push_connections.begin(), push_connections.end(), gone.get()),
                                push_connections.end());
     }
     // Its worker is stopped outside the lock: a send it is in the middle of may take a while
@@ -114,12 +165,13 @@ bool DravikNetwork::xheld_elsewhere(int connectionID, const std::string& key)
 
 void DravikNetwork::clear_subscriptions()
 {
-    // Called with the subscription lock held (netlist load, clearing of user data).
-    subscription_table.clear();
+    // Called with the subscription lock held (netlist load, clearing of user data). The pushes
+    // let go of the subscriptions before they go.
     {
         std::lock_guard<std::mutex> pushes(push_lock);
         push_connections.clear();
     }
+    subscription_table.clear();
     fixed_subscription.stop();
 }
 
@@ -239,17 +291,17 @@ void DravikNetwork::tx_value_listener(const std::string& key, const DataModelVal
 {
     if (!xpushes_to_anyone())
         return;
-    XDravikNumericMessage message;
-    message.XinitializeMessage(DravikCommand_Update);
-    message.XaddNumericSegment(DravikCommand_Update, juce::String(key), DataModelContainer::variant_to_int(value));
+    auto message = std::make_shared<XDravikNumericMessage>();
+    message->XinitializeMessage(DravikCommand_Update);
+    message->XaddNumericSegment(DravikCommand_Update, juce::String(key), DataModelContainer::variant_to_int(value));
     xsend_to_all(message);
 }
 
 void DravikNetwork::xsend_string_to_all(const std::string& key, const std::string& text)
 {
-    XDravikStringMessage message;
-    message.XinitializeMessage(DravikCommand_UpdateStr);
-    message.XaddStringSegment(DravikCommand_UpdateStr, juce::String(key), text_of(text));
+    auto message = std::make_shared<XDravikStringMessage>();
+    message->XinitializeMessage(DravikCommand_UpdateStr);
+    message->XaddStringSegment(DravikCommand_UpdateStr, juce::String(key), text_of(text));
     xsend_to_all(message);
 }
 
@@ -277,29 +329,34 @@ void DravikNetwork::current_binary_value_listener(const std::string& key, const 
     current_value().binary_value_listener(key, value);
 }
 
+void DravikNetwork::xsend_to_one(int connectionID, std::shared_ptr<XDravikMessage> frame)
+{
+    std::lock_guard<std::mutex> guard(subscription_lock);
+    if (DravikNetworkSubscription* subscription = subscription_of(connectionID))
+        subscription->push(std::move(frame));
+}
+
 void DravikNetwork::tx_current_int_value(int connectionID, const std::string& key)
 {
-    XDravikNumericMessage message;
-    message.XinitializeMessage(DravikCommand_Update);
-    message.XaddNumericSegment(DravikCommand_Update, juce::String(key),
-                               DataModelContainer::GetInstance()->get_data_to_int(key));
-    const DravikNetworkSubscription::Sender sender = xsender();
-    std::lock_guard<std::mutex> guard(subscription_lock);
-    sender(connectionID, message);
+    auto message = std::make_shared<XDravikNumericMessage>();
+    message->XinitializeMessage(DravikCommand_Update);
+    message->XaddNumericSegment(DravikCommand_Update, juce::String(key),
+                                DataModelContainer::GetInstance()->get_data_to_int(key));
+    xsend_to_one(connectionID, message);
 }
 
 void DravikNetwork::tx_current_str_value(int connectionID, const std::string& key)
 {
-    XDravikStringMessage message;
-    message.XinitializeMessage(DravikCommand_UpdateStr);
-    message.XaddStringSegment(DravikCommand_UpdateStr, juce::String(key),
-                              text_of(DataModelContainer::GetInstance()->get_data_to_str(key)));
-    const DravikNetworkSubscription::Sender sender = xsender();
-    std::lock_guard<std::mutex> guard(subscription_lock);
-    sender(connectionID, message);
+    auto message = std::make_shared<XDravikStringMessage>();
+    message->XinitializeMessage(DravikCommand_UpdateStr);
+    message->XaddStringSegment(DravikCommand_UpdateStr, juce::String(key),
+                               text_of(DataModelContainer::GetInstance()->get_data_to_str(key)));
+    xsend_to_one(connectionID, message);
 }
 
 void DravikNetwork::broadcast_update_message(XDravikMessage& message)
 {
-    xsend_to_all(message);
+    if (!xpushes_to_anyone())
+        return;
+    xsend_to_all(copy_of(message));
 }

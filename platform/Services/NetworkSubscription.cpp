@@ -1,5 +1,6 @@
 #include "Services/NetworkSubscription.h"
 
+#include "Utility/Log.h"
 #include "protocol/XDravikMessage.h"
 #include "service/XDravikService.h"
 
@@ -11,6 +12,18 @@ namespace
 bool send_through_service(int connection_id, XDravikMessage& frame)
 {
     return XDravikService::XgetInstance()->XsendDSPTCPUpdateMessage(connection_id, &frame);
+}
+
+void close_through_service(int connection_id)
+{
+    XDravikService::XgetInstance()->XcloseUpdateConnection(connection_id);
+}
+
+size_t size_of(const XDravikMessage& frame)
+{
+    uint32_t length = 0;
+    frame.XgetOutgoingMessageBuffer(length);
+    return length;
 }
 } // namespace
 
@@ -28,8 +41,9 @@ void DravikNetworkSubscription::PendingValues::put(std::string key, std::string 
 
 DravikNetworkSubscription::DravikNetworkSubscription() : DravikNetworkSubscription(0) {}
 
-DravikNetworkSubscription::DravikNetworkSubscription(int connection_id, Sender send_frame)
-    : connection(connection_id), keys(10), sender(send_frame ? std::move(send_frame) : Sender(&send_through_service))
+DravikNetworkSubscription::DravikNetworkSubscription(int connection_id, Sender send_frame, Closer close_connection)
+    : connection(connection_id), keys(10), sender(send_frame ? std::move(send_frame) : Sender(&send_through_service)),
+      closer(close_connection ? std::move(close_connection) : Closer(&close_through_service))
 {
 }
 
@@ -45,6 +59,10 @@ void DravikNetworkSubscription::start()
         wake_flag = false;
         pending_numbers.clear();
         pending_texts.clear();
+        pushed.clear();
+        pushed_bytes = 0;
+        overrun.store(false);
+        closed = false;
     }
     stop_state.store(0);
     // The messages exist before the worker can be woken, so a pass that finds the
@@ -80,6 +98,9 @@ void DravikNetworkSubscription::stop()
         {
             // Nothing is left to wait for: the worker has finished its loop.
         }
+        std::lock_guard<std::mutex> guard(wake_lock);
+        pushed.clear();
+        pushed_bytes = 0;
     }
     keys.clear();
 }
@@ -145,6 +166,53 @@ void DravikNetworkSubscription::wakeup()
     wake_signal.notify_all();
 }
 
+bool DravikNetworkSubscription::push(std::shared_ptr<XDravikMessage> frame)
+{
+    if (!frame)
+        return false;
+    const size_t bytes = size_of(*frame);
+    {
+        std::lock_guard<std::mutex> guard(wake_lock);
+        if (!worker.joinable() || stop_state.load() != 0 || overrun.load())
+            return false;
+        if (!pushed.empty() && (pushed.size() >= C_MaxQueuedPushes || pushed_bytes + bytes > C_MaxQueuedPushBytes))
+        {
+            // The connection does not keep up: what waits for it is dropped, and the worker
+            // closes it.
+            overrun.store(true);
+            pushed.clear();
+            pushed_bytes = 0;
+        }
+        else
+        {
+            pushed.push_back(std::move(frame));
+            pushed_bytes += bytes;
+        }
+        wake_flag = true;
+    }
+    wake_signal.notify_all();
+    return !overrun.load();
+}
+
+bool DravikNetworkSubscription::is_overrun() const
+{
+    return overrun.load();
+}
+
+bool DravikNetworkSubscription::take_work(std::deque<std::shared_ptr<XDravikMessage>>& pushes, PendingValues& numbers,
+                                          PendingValues& texts)
+{
+    std::lock_guard<std::mutex> guard(wake_lock);
+    std::swap(numbers, pending_numbers);
+    std::swap(texts, pending_texts);
+    pushes.swap(pushed);
+    pushed_bytes = 0;
+    if (!overrun.load() || closed)
+        return false;
+    closed = true;
+    return true;
+}
+
 void DravikNetworkSubscription::wait()
 {
     std::unique_lock<std::mutex> guard(wake_lock);
@@ -173,16 +241,42 @@ void DravikNetworkSubscription::send_update_message()
     texts.XinitializeMessage(DravikCommand_UpdateStr);
     PendingValues numbers_now;
     PendingValues texts_now;
+    std::deque<std::shared_ptr<XDravikMessage>> pushes_now;
     for (;;)
     {
         wait();
         if (stop_state.load() == 1)
             break;
         transmitting.store(true);
+        const bool close_now = take_work(pushes_now, numbers_now, texts_now);
+        if (close_now)
         {
-            std::lock_guard<std::mutex> guard(wake_lock);
-            std::swap(numbers_now, pending_numbers);
-            std::swap(texts_now, pending_texts);
+            DebugMsg::print_console("DravikNetwork: update connection ", connection,
+                                    " does not keep up with its updates, closing it");
+            closer(connection);
+        }
+        if (overrun.load())
+        {
+            // Nothing more goes to a connection that was closed for not keeping up.
+            pushes_now.clear();
+            numbers_now.clear();
+            texts_now.clear();
+            continue;
+        }
+        // The pushes first, in their order. A stop does not wait for the rest of them, nor does
+        // a close for not keeping up (found meanwhile: the next round closes the connection).
+        for (const auto& frame : pushes_now)
+        {
+            if (stop_state.load() == 1 || overrun.load())
+                break;
+            send(*frame);
+        }
+        pushes_now.clear();
+        if (stop_state.load() == 1 || overrun.load())
+        {
+            numbers_now.clear();
+            texts_now.clear();
+            continue;
         }
         if (!numbers_now.empty())
         {

@@ -18,6 +18,7 @@
 #include "Startup/DaemonLinks.h"
 #include "identity/XDravikDeviceID.h"
 #include "network/XBroadcastAddress.h"
+#include "network/XTCPProcessor.h"
 #include "service/XDravikService.h"
 #include "setting/XSystemSetting.h"
 
@@ -28,6 +29,7 @@
 #include <poll.h>
 #include <random>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace dravik::test;
@@ -494,6 +496,77 @@ TEST_F(DravikNetworkDeviceTest, ARequestForASerialOutputQueueIsAnsweredWithAnErr
          one = DataModelContainer::variant_to_vector(data->get_data(queue)))
         held.append(one.begin(), one.end());
     EXPECT_EQ("ab", held);
+}
+
+// An update client that keeps its connection open and never reads: once its window is full, a
+// write to it waits for the write limit. Every value write pushes to the update connections from
+// the thread that changed the value, under the data model's lock; none of that may wait for this
+// client. A client that reads gets every push in order, and the one that never reads is closed
+// once more waits for it than the bound allows.
+TEST_F(DravikNetworkDeviceTest, AnUpdateClientThatNeverReadsHoldsUpNoWriteAndIsClosedOnceTooMuchWaits)
+{
+    // The closed connection is swept away on the network tick, which the front end's task steps.
+    if (!withTheProcessTick(TickMode::external))
+        return;
+    startFrontEnd();
+    std::unique_ptr<Peer> reader = updateConnection();
+    const size_t withReader = front.subscription_count();
+
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    int small = 1024;
+    ::setsockopt(silent, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(19151);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, ::connect(silent, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    ASSERT_TRUE(eventually([&] { return front.subscription_count() == withReader + 1; }));
+
+    // The reader checks that every push comes, in order: the n-th carries n % 1000 + 1.
+    std::atomic<int> received{0};
+    std::atomic<int> outOfOrder{0};
+    std::atomic<bool> stopReading{false};
+    std::thread reading([&] {
+        while (!stopReading)
+        {
+            Frame frame = reader->next_with(C_Gain2, std::chrono::milliseconds(100));
+            if (frame.command != DravikCommand_Update)
+                continue;
+            if (frame.segments[C_Gain2] != std::to_string(received % 1000 + 1))
+                ++outOfOrder;
+            ++received;
+        }
+    });
+
+    // Far below the write limit that a push waiting for the silent client would take.
+    const auto limit = std::chrono::milliseconds(XTCPProcessor::C_writeTimeoutMs * 2 / 3);
+    std::chrono::steady_clock::duration worst{};
+    int pushes = 0;
+    testing::internal::CaptureStdout();
+    for (; pushes < 60000 && front.subscription_count() > withReader && worst < limit; ++pushes)
+    {
+        const auto begun = std::chrono::steady_clock::now();
+        data->set_data(SET_DATA_NOTIFY, C_Gain2, pushes % 1000 + 1);
+        worst = std::max(worst, std::chrono::steady_clock::now() - begun);
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+    const bool closed = eventually([&] { return front.subscription_count() == withReader; });
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_LT(worst, limit) << "a value write waited for the client that never reads";
+    EXPECT_TRUE(closed) << "the client that never reads is still served after " << pushes << " pushes";
+    EXPECT_NE(std::string::npos, out.find("does not keep up with its updates, closing it"));
+
+    // The reading client got every push, in order, and requests are answered as ever.
+    EXPECT_TRUE(eventually([&] { return received.load() >= pushes; }));
+    stopReading = true;
+    reading.join();
+    EXPECT_EQ(pushes, received.load());
+    EXPECT_EQ(0, outOfOrder.load());
+    Peer designer(19150);
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(ok_frame({{C_Gain2, std::to_string((pushes - 1) % 1000 + 1)}}), designer.ask(DravikCommand_Get, C_Gain2));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, limit);
+    ::close(silent);
 }
 
 TEST_F(DravikNetworkDeviceTest, RandomFramesOnBothPortsNeitherStopTheDeviceNorChangeItsValues)

@@ -334,3 +334,108 @@ TEST_F(NetworkSubscriptionTest, APushToEveryConnectionNeverWaitsForTheSubscripti
         EXPECT_EQ(std::vector<std::string>{c.value}, values_of({frames.back()}, C_Meter)) << c.name;
     }
 }
+
+// A value write pushes from the thread that changed the value, under the data model's lock: a
+// push that waited for a connection still busy sending (a client that reads slowly, or not at
+// all) would hold up that thread and every other client's request with it.
+TEST_F(NetworkSubscriptionTest, APushNeverWaitsForAConnectionStillSendingAndEachGetsEveryPushInOrder)
+{
+    open(1, {});
+    open(2, {});
+    wire.hold(1);
+    std::atomic<bool> pushed{false};
+    std::thread writer([&] {
+        front.tx_value_listener(C_Meter, DataModelValue(1));
+        front.tx_value_listener(C_Meter, DataModelValue(2));
+        front.tx_str_value_listener(C_Label, DataModelValue(std::string("Hall B")));
+        front.tx_value_listener(C_Meter, DataModelValue(3));
+        pushed = true;
+    });
+    EXPECT_TRUE(wire.waiting_in_send(1));
+    const bool done = dravik::test::eventually([&] { return pushed.load(); });
+    EXPECT_TRUE(done) << "the pushes waited for the connection that is still sending";
+    const std::vector<Frame> reading = wire.frames(2, 4, done ? dravik::test::C_WaitLimit : std::chrono::milliseconds(0));
+    wire.release(1);
+    writer.join();
+
+    for (const std::vector<Frame>& frames : {reading, wire.frames(1, 4)})
+    {
+        ASSERT_EQ(4u, frames.size());
+        EXPECT_EQ((std::vector<std::string>{"1", "2", "3"}), values_of(frames, C_Meter));
+        EXPECT_EQ(DravikCommand_UpdateStr, frames[2].command);
+        EXPECT_EQ((Segments{{C_Label, "Hall B"}}), frames[2].segments);
+    }
+}
+
+// What waits for one connection is bounded: a connection that lets more pile up is closed, with
+// a console line, and gets nothing more; the others get everything.
+TEST_F(NetworkSubscriptionTest, AConnectionThatLetsTooMuchPileUpIsClosedWithALineAndTakesNoMore)
+{
+    std::mutex closedLock;
+    std::vector<int> closed;
+    front.set_update_closer([&](int connection) {
+        std::lock_guard<std::mutex> guard(closedLock);
+        closed.push_back(connection);
+    });
+    const auto closedOnes = [&] {
+        std::lock_guard<std::mutex> guard(closedLock);
+        return closed;
+    };
+    open(1, {});
+    open(2, {});
+    wire.hold(1);
+    front.tx_value_listener(C_Meter, DataModelValue(0));
+    ASSERT_TRUE(wire.waiting_in_send(1));
+
+    // The connection's worker holds the first frame; the bound's worth waits behind it, and one
+    // more passes the bound.
+    const int pushes = static_cast<int>(DravikNetworkSubscription::C_MaxQueuedPushes) + 1;
+    for (int i = 1; i <= pushes; ++i)
+        front.tx_value_listener(C_Meter, DataModelValue(i));
+    {
+        std::lock_guard<std::mutex> guard(front.subscription_mutex());
+        EXPECT_TRUE(front.subscription_of(1)->is_overrun());
+        EXPECT_FALSE(front.subscription_of(2)->is_overrun());
+    }
+    EXPECT_TRUE(closedOnes().empty()) << "the worker closes it once its send is over";
+
+    testing::internal::CaptureStdout();
+    wire.release(1);
+    const bool closing = dravik::test::eventually([&] { return !closedOnes().empty(); });
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(closing);
+    EXPECT_EQ(std::vector<int>{1}, closedOnes());
+    EXPECT_NE(std::string::npos, out.find("[DEBUG] DravikNetwork: update connection 1 does not keep up with its updates, "
+                                          "closing it\n"))
+        << out;
+
+    front.tx_value_listener(C_Meter, DataModelValue(-1));
+    const std::vector<Frame> others = wire.frames(2, static_cast<size_t>(pushes) + 2);
+    ASSERT_EQ(static_cast<size_t>(pushes) + 2, others.size());
+    EXPECT_EQ("-1", values_of({others.back()}, C_Meter).front());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(1u, wire.frames(1, 2, std::chrono::milliseconds(0)).size()) << "nothing after the frame it was sending";
+}
+
+// The data loader's broadcast goes to every connection as the loader built it, and the message
+// stays the loader's.
+TEST_F(NetworkSubscriptionTest, ABroadcastReachesEveryConnectionWithItsSegmentsAndStaysTheCallers)
+{
+    open(1, {});
+    open(2, {});
+    XDravikStringMessage texts;
+    texts.XinitializeMessage(DravikCommand_UpdateStr);
+    texts.XaddStringSegment(DravikCommand_UpdateStr, juce::String(C_Label), juce::String("Hall C"));
+    texts.XaddStringSegment(DravikCommand_UpdateStr, juce::String("/CTL/Label/78/1/0/0/3"), juce::String(""));
+    front.broadcast_update_message(texts);
+    // The loader may build its next message in it at once.
+    texts.XresetMessage(DravikCommand_UpdateStr);
+    texts.XaddStringSegment(DravikCommand_UpdateStr, juce::String(C_Label), juce::String("later"));
+    for (int connection : {1, 2})
+    {
+        const std::vector<Frame> frames = wire.frames(connection, 1);
+        ASSERT_EQ(1u, frames.size()) << connection;
+        EXPECT_EQ(DravikCommand_UpdateStr, frames[0].command);
+        EXPECT_EQ((Segments{{C_Label, "Hall C"}, {"/CTL/Label/78/1/0/0/3", ""}}), frames[0].segments);
+    }
+}

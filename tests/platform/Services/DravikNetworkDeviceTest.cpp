@@ -394,6 +394,23 @@ TEST_F(DravikNetworkDeviceTest, ASubscriptionSendsTheValueAtOnceThenEveryChangeT
     EXPECT_TRUE(eventually([&] { return dsp->master_map_size() == polledBefore; }));
 }
 
+// A key the device does not hold can never change: a "Subscribe" of it makes no entry in the
+// connection's keys and no poll, so a client cannot grow them without end.
+TEST_F(DravikNetworkDeviceTest, ASubscribeOfAKeyTheDeviceDoesNotHoldIsIgnored)
+{
+    startFrontEnd();
+    std::unique_ptr<Peer> watcher = updateConnection();
+    const size_t polledBefore = dsp->master_map_size();
+    const std::string unknown = "/DSP/Nothing_0/99/0/0/0/1";
+    watcher->write(frame_with(DravikCommand_Subscribe, {{unknown, "0"}}));
+    watcher->write(frame_with(DravikCommand_Subscribe, {{C_Meter, "0"}}));
+    // The connection's requests are handled in their order: once the second is, so was the first.
+    EXPECT_EQ((Segments{{C_Meter, "0"}}), watcher->next_with(C_Meter).segments);
+    ASSERT_TRUE(eventually([&] { return front.subscriber_count(C_Meter) == 1; }));
+    EXPECT_EQ(0u, front.subscriber_count(unknown));
+    EXPECT_EQ(polledBefore + 1, dsp->master_map_size()) << "only the key the device holds is polled";
+}
+
 TEST_F(DravikNetworkDeviceTest, AWriteToADspKeyIsPushedToEveryUpdateConnectionAtOnce)
 {
     startFrontEnd();

@@ -9,7 +9,10 @@
 #include "setting/XSystemSetting.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <thread>
 
 namespace
 {
@@ -41,6 +44,112 @@ bool sameTarget(const char* target, uint32_t length, const char* expected)
     return length == std::strlen(expected) && std::memcmp(target, expected, length) == 0;
 }
 } // namespace
+
+// ---- The senders of the server connections -----------------------------------------------------
+
+class XNetworkGPIOService::Outbox
+{
+public:
+    Outbox(int connectionID, XTCPProcessor* processor) : m_connectionID(connectionID), m_processor(processor)
+    {
+        m_worker = std::thread([this] { run(); });
+    }
+
+    ~Outbox() { close(); }
+
+    /** Hands a frame over. False when the sender takes no more: closed, or its connection did
+        not keep up (the frame that finds the bound passed has it closed). */
+    bool push(const juce::MemoryBlock& frame)
+    {
+        bool taken = true;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_stopping || m_overrun)
+                return false;
+            if (m_frames.size() >= C_MaxQueuedFrames)
+            {
+                // What waits is dropped; the thread closes the connection.
+                m_overrun = true;
+                m_frames.clear();
+                taken = false;
+            }
+            else
+                m_frames.push_back(frame);
+        }
+        m_wake.notify_all();
+        return taken;
+    }
+
+    /** Asks the connection to end, which also ends a write that waits on it. The connection
+        must still exist: its removal, or the server's stop, has not gone past its sender. */
+    void stopConnection() { m_processor->XstopProcessor(); }
+
+    /** Stops the thread and waits for it: nothing is written to the connection afterwards. */
+    void close()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_stopping = true;
+            m_frames.clear();
+        }
+        m_wake.notify_all();
+        if (m_worker.joinable())
+            m_worker.join();
+    }
+
+private:
+    void run()
+    {
+        for (;;)
+        {
+            juce::MemoryBlock frame;
+            bool closeConnection = false;
+            {
+                std::unique_lock<std::mutex> lock(m_lock);
+                m_wake.wait(lock, [this] {
+                    return m_stopping || (m_overrun && !m_closed) || (!m_overrun && !m_frames.empty());
+                });
+                if (m_stopping)
+                    return;
+                if (m_overrun)
+                {
+                    m_closed = true;
+                    closeConnection = true;
+                }
+                else
+                {
+                    frame = std::move(m_frames.front());
+                    m_frames.pop_front();
+                }
+            }
+            if (closeConnection)
+            {
+                logError("XNetworkGPIOService: connection " + juce::String(m_connectionID)
+                         + " does not keep up with the tables, closing it");
+                m_processor->XstopProcessor();
+                continue;
+            }
+            m_processor->XsendMessage(frame.getData(), static_cast<uint32_t>(frame.getSize()));
+        }
+    }
+
+    const int m_connectionID;
+    XTCPProcessor* const m_processor;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<juce::MemoryBlock> m_frames;
+    bool m_stopping = false;
+    bool m_overrun = false;
+    bool m_closed = false;
+    std::thread m_worker;
+};
+
+std::shared_ptr<XNetworkGPIOService::Outbox> XNetworkGPIOService::xoutboxOf(int connectionID) const
+{
+    const juce::ScopedLock lock(m_connectionLock);
+    const auto it = m_outboxes.find(connectionID);
+    return it != m_outboxes.end() ? it->second : nullptr;
+}
 
 // ---- Construction and the process's instance ---------------------------------------------------
 
@@ -152,6 +261,10 @@ std::shared_ptr<XTCPDravikClient> XNetworkGPIOService::xclient() const
 bool XNetworkGPIOService::xcreateServer()
 {
     xdeleteServer();
+    {
+        const juce::ScopedLock lock(m_connectionLock);
+        m_acceptingConnections = true;
+    }
     bool ok = false;
     auto server = std::make_shared<XTCPServer>(m_environment.server_port, NetworkProtocol_ExternalControl, ok);
     if (!ok)
@@ -175,6 +288,18 @@ void XNetworkGPIOService::xdeleteServer()
     }
     if (server == nullptr)
         return;
+    // The senders end before the server deletes the connections they write to: each
+    // connection is asked to end first, which also ends a write that waits on it.
+    std::map<int, std::shared_ptr<Outbox>> outboxes;
+    {
+        const juce::ScopedLock lock(m_connectionLock);
+        m_acceptingConnections = false;
+        outboxes.swap(m_outboxes);
+        for (auto& entry : outboxes)
+            entry.second->stopConnection();
+    }
+    for (auto& entry : outboxes)
+        entry.second->close();
     server->XstopServer();
     server->stopThread(C_ServerStopTimeoutMs);
     server->XremoveServerListener(this);
@@ -440,15 +565,9 @@ void XNetworkGPIOService::XcopyLocalVoltage(uint16_t* values) const
 
 bool XNetworkGPIOService::xtcpSendSingleMessage(int connectionID, const juce::MemoryBlock& frame)
 {
-    {
-        const juce::ScopedLock lock(m_connectionLock);
-        if (!m_connections.contains(connectionID))
-            return false;
-    }
-    // Sent through the server, which keeps the connection alive while it writes.
-    const std::shared_ptr<XTCPServer> server = xserver();
-    return server != nullptr &&
-           server->XsendMessageToConnection(connectionID, frame.getData(), static_cast<uint32_t>(frame.getSize()));
+    // The connection's sender writes it; nothing here waits for the peer.
+    const std::shared_ptr<Outbox> outbox = xoutboxOf(connectionID);
+    return outbox != nullptr && outbox->push(frame);
 }
 
 bool XNetworkGPIOService::xtcpSendAllMessage(const juce::MemoryBlock& frame)
@@ -458,15 +577,14 @@ bool XNetworkGPIOService::xtcpSendAllMessage(const juce::MemoryBlock& frame)
         logError("XNetworkGPIOService::xtcpSendAllMessage: Error writing TCP message to remote");
         return false;
     }
-    std::vector<int> ids;
+    std::vector<std::shared_ptr<Outbox>> outboxes;
     {
         const juce::ScopedLock lock(m_connectionLock);
-        for (juce::HashMap<int, XTCPProcessor*>::Iterator it(m_connections); it.next();)
-            ids.push_back(it.getKey());
+        for (const auto& entry : m_outboxes)
+            outboxes.push_back(entry.second);
     }
-    std::sort(ids.begin(), ids.end());
-    for (int id : ids)
-        if (!xtcpSendSingleMessage(id, frame))
+    for (const auto& outbox : outboxes)
+        if (!outbox->push(frame))
             return false;
     return true;
 }
@@ -505,6 +623,9 @@ bool XNetworkGPIOService::xtcpBroadcastAllValueToAllClient()
 void XNetworkGPIOService::XtcpConnectionCreatedHandler(XTCPProcessor* processor, int)
 {
     const juce::ScopedLock lock(m_connectionLock);
+    // A connection that comes while the server stops is ended with it.
+    if (!m_acceptingConnections)
+        return;
     if (m_connections.containsValue(processor))
     {
         logError("XNetworkGPIOService::XtcpConnectionCreatedHandler: duplicate TCP connection detected. ignore this new one!");
@@ -518,19 +639,32 @@ void XNetworkGPIOService::XtcpConnectionCreatedHandler(XTCPProcessor* processor,
     }
     processor->XsetConnectionID(static_cast<int>(id));
     m_connections.set(static_cast<int>(id), processor);
+    m_outboxes[static_cast<int>(id)] = std::make_shared<Outbox>(static_cast<int>(id), processor);
 }
 
 void XNetworkGPIOService::XtcpConnectionRemovedHandler(XTCPProcessor* processor, int)
 {
-    const juce::ScopedLock lock(m_connectionLock);
-    const int id = processor->XgetConnectionID();
-    if (!m_connections.contains(id) || m_connections[id] != processor)
+    std::shared_ptr<Outbox> outbox;
     {
-        logError("XNetworkGPIOService::XtcpConnectionRemovedHandler: Cannot location connection to remote. Ignore!");
-        return;
+        const juce::ScopedLock lock(m_connectionLock);
+        const int id = processor->XgetConnectionID();
+        if (!m_connections.contains(id) || m_connections[id] != processor)
+        {
+            logError("XNetworkGPIOService::XtcpConnectionRemovedHandler: Cannot location connection to remote. Ignore!");
+            return;
+        }
+        m_connectionIDs.XreleaseID(static_cast<unsigned int>(id));
+        m_connections.remove(id);
+        const auto it = m_outboxes.find(id);
+        if (it != m_outboxes.end())
+        {
+            outbox = std::move(it->second);
+            m_outboxes.erase(it);
+        }
     }
-    m_connectionIDs.XreleaseID(static_cast<unsigned int>(id));
-    m_connections.remove(id);
+    // The server lets the connection go once this returns: its sender has stopped by then.
+    if (outbox != nullptr)
+        outbox->close();
 }
 
 void XNetworkGPIOService::XtcpMessageHandler(int connectionID, const juce::MemoryBlock& message, uint32_t length,

@@ -20,10 +20,18 @@
 // the upper bit equals it while nothing changed since the last read, so that every change is
 // reported by exactly one read (01 went high, 10 went low).
 //
-// Locks: the connection lock guards the map of server connections and the ID allocator; the
-// table lock guards the value tables and the two prepared table frames; the peer lock guards
-// the peer lists (rebuilt by a configuration reload on the protocol service's thread, walked by
-// the worker). None is held while sending, and none is taken while another is held.
+// Every frame for a server connection (a table at once when it changes, the round's tables, the
+// answer to a "Download") is handed to that connection's own sender thread, which writes the
+// frames in the order they came. The IO task, the worker and the other connections so never
+// wait for a peer that reads slowly or not at all. What may wait for one connection is bounded
+// (C_MaxQueuedFrames); a peer that lets more pile up does not keep up: its waiting frames are
+// dropped and its connection is closed, with a log line. It gets every table anew once it
+// connects again and asks for them.
+//
+// Locks: the connection lock guards the map of server connections, their senders and the ID
+// allocator; the table lock guards the value tables and the two prepared table frames; the peer
+// lock guards the peer lists (rebuilt by a configuration reload on the protocol service's thread,
+// walked by the worker). None is held while sending, and none is taken while another is held.
 #include "identity/XUniqueID.h"
 #include "network/XServerListener.h"
 #include "network/XTCPDravikClient.h"
@@ -35,6 +43,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -52,6 +61,9 @@ public:
     static constexpr int C_PeerLogEveryMs = 180000;
     static constexpr int C_ConnectionIdleTimeoutMs = 8000;
     static constexpr int C_ServerStopTimeoutMs = 120000;
+    /** Frames that may wait for one server connection; the IO task's changes at their fastest
+        fill it in about a second and a half, on top of what the connection's socket holds. */
+    static constexpr size_t C_MaxQueuedFrames = 64;
 
     /** What the service learns from the rest of the device. The process's instance asks the
         Dravik protocol service for peer addresses (the project group) and the settings for
@@ -205,9 +217,19 @@ private:
     std::shared_ptr<XTCPServer> m_server;
     std::shared_ptr<XTCPDravikClient> m_client;
 
+    /** One server connection's sender: a thread that writes the frames handed to it. */
+    class Outbox;
+
+    /** The sender of a server connection, null for none. */
+    std::shared_ptr<Outbox> xoutboxOf(int connectionID) const;
+
     mutable juce::CriticalSection m_connectionLock;
     XUnique32BitID m_connectionIDs;
     juce::HashMap<int, XTCPProcessor*> m_connections { 101 };
+    /** The sender of each connection of the map, by connection ID (so in ascending order). */
+    std::map<int, std::shared_ptr<Outbox>> m_outboxes;
+    /** False while the server is being stopped: a connection that comes then gets no sender. */
+    bool m_acceptingConnections = true;
 
     mutable juce::CriticalSection m_tableLock;
     juce::MemoryBlock m_logicFrame;

@@ -546,3 +546,90 @@ TEST_F(NetworkGpioTest, ABroadcastNeedsTheClientSideNotTheServer)
     EXPECT_NE(std::string::npos, out.find(refusal)) << out;
 }
 } // namespace
+
+// A peer that keeps its connection to 10009 open and never reads: once its window is full, a
+// write to it waits for the write limit. The IO task's updates broadcast a change at once; none
+// of them may wait for this peer. A peer that reads gets every table in order, and the one that
+// never reads is closed once more waits for it than the bound allows.
+TEST_F(NetworkGpioTest, APeerThatNeverReadsHoldsUpNoUpdateAndIsClosedOnceTooMuchWaits)
+{
+    // The closed connection is swept away on the network tick.
+    if (!withTheProcessTick(TickMode::ownThread))
+        return;
+    configure({}, {});
+    auto device_ = device({}, XNetworkGPIOService::C_Port, C_OtherPort);
+    XNetworkGPIOService& service = *device_;
+    juce::Array<int> failed;
+    ASSERT_TRUE(service.XstartService(failed));
+
+    auto reader = RawConnection::connectTo(XNetworkGPIOService::C_Port);
+    ASSERT_NE(reader, nullptr);
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    int small = 1024;
+    ::setsockopt(silent, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(XNetworkGPIOService::C_Port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, ::connect(silent, reinterpret_cast<sockaddr*>(&address), sizeof address));
+    ASSERT_TRUE(eventually([&] { return service.XgetNumberOfServerConnections() == 2; }));
+
+    std::mutex readerLock;
+    std::atomic<bool> stopReading{false};
+    std::thread reading([&] {
+        while (!stopReading)
+        {
+            std::lock_guard<std::mutex> lock(readerLock);
+            reader->pump(20);
+        }
+    });
+    const auto framesRead = [&] {
+        std::lock_guard<std::mutex> lock(readerLock);
+        return reader->frames;
+    };
+
+    // Far below the write limit that an update waiting for the silent peer would take.
+    const auto limit = std::chrono::milliseconds(XTCPProcessor::C_writeTimeoutMs * 2 / 3);
+    std::chrono::steady_clock::duration worst{};
+    std::uint16_t levels[64] = {};
+    int updates = 0;
+    const std::string keepAlive = [] {
+        XDravikNumericMessage message;
+        message.XinitializeMessage(DravikCommand_KeepAlive);
+        return frameOf(message);
+    }();
+    testing::internal::CaptureStdout();
+    for (; updates < 20000 && service.XgetNumberOfServerConnections() == 2 && worst < limit; ++updates)
+    {
+        levels[0] = static_cast<std::uint16_t>(updates % 60000 + 1);
+        const auto begun = std::chrono::steady_clock::now();
+        service.XupdateNetworkGPIOVoltage(levels);
+        worst = std::max(worst, std::chrono::steady_clock::now() - begun);
+        if (updates % 500 == 0)
+            ::send(silent, keepAlive.data(), keepAlive.size(), MSG_NOSIGNAL);
+        // Faster than the IO task's passes, slow enough for the reading peer on a busy machine.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const bool closed = eventually([&] { return service.XgetNumberOfServerConnections() == 1; });
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_LT(worst, limit) << "an update waited for the peer that never reads";
+    EXPECT_TRUE(closed) << "the peer that never reads is still served after " << updates << " updates";
+    EXPECT_NE(std::string::npos, out.find("does not keep up with the tables, closing it"));
+
+    // The reading peer got every table, in order.
+    EXPECT_TRUE(eventually([&] { return framesRead().size() >= static_cast<size_t>(updates); }));
+    stopReading = true;
+    reading.join();
+    const std::vector<std::string> frames = reader->frames;
+    ASSERT_EQ(static_cast<size_t>(updates), frames.size());
+    int outOfOrder = 0;
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        const Decoded table = decode(frames[i]);
+        if (table.target != "/Dev/GPIO/Voltage" || table.data.size() != 128 ||
+            (table.data[0] << 8 | table.data[1]) != static_cast<int>(i % 60000 + 1))
+            ++outOfOrder;
+    }
+    EXPECT_EQ(0, outOfOrder);
+    ::close(silent);
+}

@@ -325,6 +325,28 @@ TEST_F(TcpServer, AStopWhileAConnectionIsBeingSetUpWaitsForItAndEndsIt)
     server.XremoveServerListener(&owner);
 }
 
+// The server lists a connection before its thread starts (its owner is told of it first): a
+// tick in between must not take it for one that ended, drop it and hand it away.
+TEST_F(TcpServer, ATickWhileAConnectionIsBeingSetUpKeepsIt)
+{
+    RunningServer running(NetworkProtocol_Dravik);
+    ASSERT_TRUE(running.listening);
+    running.owner.reply = echoReply;
+    DeliveryHold setUp;
+    running.owner.onCreated = [&](XTCPProcessor*) { setUp.enterAndWait(); };
+
+    TcpPeer peer(running.port());
+    ASSERT_TRUE(setUp.waitEntered());
+    tick();
+    setUp.release();
+
+    ASSERT_TRUE(peer.send(frame("Get /Dev/Name:")));
+    EXPECT_EQ(peer.receive(echoReply(frame("Get /Dev/Name:")).size()), echoReply(frame("Get /Dev/Name:")));
+    std::lock_guard<std::mutex> guard(running.owner.mutex);
+    EXPECT_TRUE(running.owner.removed.empty());
+    EXPECT_EQ(running.server->XgetNumberOfConnections(), 1);
+}
+
 TEST_F(TcpServer, AStopAskedBeforeTheServerThreadRunsStillEndsIt)
 {
     bool ok = false;

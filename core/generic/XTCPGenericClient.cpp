@@ -122,13 +122,15 @@ bool XTCPGenericClientConnection::xisWritable() const
     return ! m_closed && m_socket != nullptr && ! XTCPClientSocketIO::XisPeerGone(m_socket.get());
 }
 
-void XTCPGenericClientConnection::xreconnectWhenDropped()
+void XTCPGenericClientConnection::xreconnectWhenDropped(size_t& sent)
 {
     if (m_closed || xisWritable())
         return;
 
     // The device closed the connection (seen by the failed attempt): a new socket carries the
-    // next attempt, with the frame alone. Bytes held from the old one can never be completed.
+    // next attempt, with the frame alone from its first byte. Bytes held from the old one can
+    // never be completed.
+    sent = 0;
     xdropSocket();
     m_socket = XTCPClientSocketIO::Xconnect(m_host, m_port, m_connectTimeoutMs);
     if (m_socket == nullptr)
@@ -139,9 +141,10 @@ void XTCPGenericClientConnection::xreconnectWhenDropped()
     }
 }
 
-bool XTCPGenericClientConnection::xwriteFrame(const void* data, unsigned int length, int triesLeft, int& lastResult)
+bool XTCPGenericClientConnection::xwriteFrame(const void* data, unsigned int length, size_t& sent, int triesLeft,
+                                              int& lastResult)
 {
-    if (XTCPClientSocketIO::XwriteAll(m_socket.get(), data, length, C_writeTimeoutMs, lastResult)
+    if (XTCPClientSocketIO::XwriteRest(m_socket.get(), data, length, sent, C_writeTimeoutMs, lastResult)
         == XTCPClientSocketIO::WriteOutcome::written)
         return true;
     xreportWriteFailure(data, length, lastResult, triesLeft);
@@ -176,7 +179,9 @@ bool XTCPGenericClientConnection::xsend(const void* data, unsigned int length)
     m_idleTime = 0;
     // Each attempt writes the frame and logs its failure; only then is a connection the device
     // dropped opened again (after the last attempt too), and once that fails (closing the
-    // connection) the attempts left fail at once.
+    // connection) the attempts left fail at once. An attempt after one that stopped midway on the
+    // same connection goes on from the byte where it stopped.
+    size_t sent = 0;
     for (int triesLeft = C_writeAttempts - 1; triesLeft >= 0; --triesLeft)
     {
         int lastResult = 0;
@@ -184,7 +189,7 @@ bool XTCPGenericClientConnection::xsend(const void* data, unsigned int length)
         {
             if (! xisWritable())
                 xreportWriteFailure(data, length, lastResult, triesLeft);
-            else if (xwriteFrame(data, length, triesLeft, lastResult))
+            else if (xwriteFrame(data, length, sent, triesLeft, lastResult))
                 return true;
         }
         catch (...)
@@ -193,7 +198,7 @@ bool XTCPGenericClientConnection::xsend(const void* data, unsigned int length)
                      + juce::String(m_port) + " : error =" + juce::String(lastResult) + ". Retry "
                      + juce::String(triesLeft) + "...");
         }
-        xreconnectWhenDropped();
+        xreconnectWhenDropped(sent);
     }
 
     XcloseConnection();

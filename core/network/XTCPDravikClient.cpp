@@ -180,14 +180,15 @@ bool XTCPDravikClientConnection::xreplaceSocket()
     return false;
 }
 
-bool XTCPDravikClientConnection::xensureConnected()
+bool XTCPDravikClientConnection::xensureConnected(size_t& sent)
 {
     if (m_socket == nullptr)
         return false;
     if (!XTCPClientSocketIO::XisPeerGone(m_socket.get()))
         return true;
     // The peer closed or reset the connection (a device that restarted, a server that closed
-    // it for idleness): a new one carries the frame.
+    // it for idleness): a new one carries the frame, from its first byte.
+    sent = 0;
     return xreplaceSocket();
 }
 
@@ -195,13 +196,16 @@ bool XTCPDravikClientConnection::xwriteFrame(const void* data, uint32_t length)
 {
     m_idleTime = 0;
 
+    // The bytes of the frame the connection has taken: an attempt after one that stopped
+    // midway on the same connection goes on from there.
+    size_t sent = 0;
     for (int attemptsLeft = C_writeAttempts - 1; attemptsLeft >= 0; --attemptsLeft)
     {
         int lastResult = -1;
         try
         {
-            if (xensureConnected()
-                && XTCPClientSocketIO::XwriteAll(m_socket.get(), data, length, C_writeTimeoutMs, lastResult)
+            if (xensureConnected(sent)
+                && XTCPClientSocketIO::XwriteRest(m_socket.get(), data, length, sent, C_writeTimeoutMs, lastResult)
                        == XTCPClientSocketIO::WriteOutcome::written)
                 return true;
 

@@ -826,6 +826,49 @@ TEST_F(DravikClientPool, AFrameForADeviceThatClosedTheConnectionGoesOutOnANewOne
     EXPECT_EQ(RawListener::read(second, frame("Set /Dev/A:2").size()), frame("Set /Dev/A:2"));
 }
 
+// A device that stops reading in the middle of a large frame for longer than the write waits
+// (busy with the previous request, say): the attempt after the one that gave up goes on where
+// it stopped, and the device gets the frame once, whole.
+TEST_F(DravikClientPool, AFrameWhoseWriteStallsMidwayReachesTheDeviceOnceWhole)
+{
+    RawListener device;
+    Pool pool(false);
+    const std::string chunk = messageLargerThanTheSocketBuffers('u');
+
+    LoggedLineWatch log;
+    std::atomic<bool> returned { false };
+    std::atomic<bool> sent { false };
+    std::thread sender([&] {
+        sent = pool.send(C_deviceID, device.port(), chunk, false);
+        returned = true;
+    });
+    const int connection = device.accept();
+    const std::string stream = connection < 0 ? std::string() : receiveAcrossAStalledWrite(
+        connection, log, "XTCPDravikClientConnection->XsendMessage: Error writing TCP message to ", returned);
+    sender.join();
+
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(stream.size(), chunk.size());
+    EXPECT_EQ(std::count(stream.begin(), stream.end(), '\x1b'), 1) << "frame starts on the wire";
+    EXPECT_TRUE(stream == chunk);
+}
+
+// A device that breaks the connection off in the middle of a large frame: the attempt on the
+// new connection carries the frame from its first byte.
+TEST_F(DravikClientPool, AFrameWhoseConnectionIsResetMidwayGoesOutWholeOnANewOne)
+{
+    RawListener device;
+    Pool pool(false);
+    const std::string chunk = messageLargerThanTheSocketBuffers('u');
+    std::atomic<bool> sent { false };
+    std::thread sender([&] { sent = pool.send(C_deviceID, device.port(), chunk, false); });
+    const std::string stream = receiveAfterAResetMidway(device, chunk.size());
+    sender.join();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(stream.size(), chunk.size());
+    EXPECT_TRUE(stream == chunk);
+}
+
 TEST_F(DravikClientPool, StopWaitsForARequestUnderWayAndThenRefusesNewOnes)
 {
     DravikServer device;

@@ -110,6 +110,48 @@ protected:
     std::unique_ptr<XTCPGenericClient> client;
 };
 
+// A device that stops reading in the middle of a large frame for longer than the write waits:
+// the attempt after the one that gave up goes on where it stopped, so the device gets the frame
+// once, whole.
+TEST_F(TCPGenericClientTest, AFrameWhoseWriteStallsMidwayReachesTheDeviceOnceWhole)
+{
+    auto description = described("FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"");
+    RawListener device;
+    const std::string message = messageLargerThanTheSocketBuffers('g');
+
+    LoggedLineWatch log;
+    std::atomic<bool> returned { false };
+    std::atomic<bool> sent { false };
+    std::thread sender([&] {
+        sent = send(description.get(), device.port(), message, false);
+        returned = true;
+    });
+    const int connection = device.accept();
+    const std::string stream = connection < 0 ? std::string() : receiveAcrossAStalledWrite(
+        connection, log, "XTCPGenericClientConnection->XsendMessage: Error writing TCP message to ", returned);
+    sender.join();
+
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(stream.size(), message.size());
+    EXPECT_TRUE(stream == message);
+}
+
+// A device that breaks the connection off in the middle of a large frame: the attempt on the
+// new connection carries the frame from its first byte.
+TEST_F(TCPGenericClientTest, AFrameWhoseConnectionIsResetMidwayGoesOutWholeOnANewOne)
+{
+    auto description = described("FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"");
+    RawListener device;
+    const std::string message = messageLargerThanTheSocketBuffers('g');
+    std::atomic<bool> sent { false };
+    std::thread sender([&] { sent = send(description.get(), device.port(), message, false); });
+    const std::string stream = receiveAfterAResetMidway(device, message.size());
+    sender.join();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(stream.size(), message.size());
+    EXPECT_TRUE(stream == message);
+}
+
 TEST_F(TCPGenericClientTest, StartStopFramesReachTheListenersAndAFrameLeftIncompleteIsDropped)
 {
     auto description = described("FRAME_TYPE=\"1\" START_BYTES=\"7e\" STOP_BYTES=\"0a\"");

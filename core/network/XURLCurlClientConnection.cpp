@@ -88,12 +88,6 @@ void XURLCurlClientConnection::XsetPassword(const juce::String& credentials)
     m_credentials = credentials;
     if (m_easy == nullptr)
         return;
-    if (credentials.isEmpty())
-    {
-        curl_easy_setopt(easyOf(m_easy), CURLOPT_HTTPAUTH, CURLAUTH_NONE);
-        curl_easy_setopt(easyOf(m_easy), CURLOPT_USERPWD, nullptr);
-        return;
-    }
     curl_easy_setopt(easyOf(m_easy), CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
     curl_easy_setopt(easyOf(m_easy), CURLOPT_USERPWD, credentials.toRawUTF8());
 }

@@ -46,7 +46,8 @@ public:
     /** The background loop ends at its next pass; what has not been reported is dropped. */
     void XstopClient();
 
-    /** Basic authentication with "user:password"; an empty text turns it off. */
+    /** Basic authentication with the text as "user:password", whatever it holds (an empty
+        text sends empty credentials). */
     void XsetPassword(const juce::String& credentials);
     /** A PEM file of the certificates to trust instead of the system's; empty: the system's. */
     void XsetTrustedCertificates(const juce::String& pemFile);

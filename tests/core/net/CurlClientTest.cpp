@@ -102,7 +102,8 @@ TEST_F(CurlClient, RequestCarriesMethodHeaderLineBodyAndCredentials)
     EXPECT_EQ(requests[0].header("Authorization"), "Basic YWRtaW46czNjcmV0");
     EXPECT_EQ(requests[1].method, "GET");
     EXPECT_EQ(requests[1].body, "");
-    EXPECT_FALSE(requests[1].hasHeader("Authorization")) << "credentials cleared";
+    // An empty text is credentials like any other: empty user, empty password.
+    EXPECT_EQ(requests[1].header("Authorization"), "Basic Og==");
 }
 
 // The reply is the peer's: a synchronous reply is held up to the bound of every document

@@ -267,6 +267,10 @@ int XTCPGenericClientConnection::xtakeHeldMessage(unsigned char* destination, un
 int XTCPGenericClientConnection::xreadNextMessage(unsigned char* destination, unsigned int capacity, int timeoutMs)
 {
     const juce::ScopedLock lock(m_socketLock);
+    // A framing without a reader (none, fixed length, length in the message) has nothing to
+    // wait for: what the device sends stays unread.
+    if (! m_framing.XdeliversMessages())
+        return -1;
     try
     {
         bool failed = false;
@@ -279,13 +283,18 @@ int XTCPGenericClientConnection::xreadNextMessage(unsigned char* destination, un
         }
 
         // The time-out counts only the polls in which nothing arrived: a message may come in
-        // parts, as long as no pause between them reaches the time-out.
+        // parts, as long as no pause between them reaches the time-out. A read takes at most
+        // the 1024 bytes of the buffer, counted with the bytes dropped meanwhile because they
+        // can begin no message: a device that streams bytes that never make one would
+        // otherwise keep the read, and the socket's lock with it, for as long as it streams.
+        // The stop of the connection's thread ends it too.
         int silentMs = 0;
-        while (! m_closed && m_socket != nullptr && silentMs < timeoutMs
-               && m_heldCount < C_genericReceiveBufferSize)
+        int taken = m_heldCount;
+        while (! m_closed && m_socket != nullptr && silentMs < timeoutMs && taken < C_genericReceiveBufferSize
+               && ! threadShouldExit())
         {
             const int read = XSocketIO::XreadAvailable(m_socket->getRawSocketHandle(), m_held + m_heldCount,
-                                                       static_cast<size_t>(C_genericReceiveBufferSize - m_heldCount),
+                                                       static_cast<size_t>(C_genericReceiveBufferSize - taken),
                                                        C_pollMs);
             if (read <= 0)
             {
@@ -296,12 +305,13 @@ int XTCPGenericClientConnection::xreadNextMessage(unsigned char* destination, un
             }
             silentMs = 0;
             m_heldCount += read;
+            taken += read;
             const int result = xtakeHeldMessage(destination, capacity, failed);
             if (result > 0 || failed)
                 return result;
         }
-        // No whole message within the time-out, or a full buffer without one: the bytes of a
-        // frame that did not complete are dropped, so they never join a later one.
+        // No whole message within the time-out or the 1024 bytes: the bytes of a frame that did
+        // not complete are dropped, so they never join a later one.
         m_heldCount = 0;
         return -1;
     }

@@ -68,8 +68,9 @@ public:
                                 int replyTimeoutMs = C_replyTimeoutMs);
 
     /** The next message by the framing, copied to the destination; -1 when none came within
-        timeoutMs of silence (the held bytes are then dropped) or it did not fit (it is then
-        dropped, logged). */
+        timeoutMs of silence, or within 1024 bytes, or before the connection's thread was asked
+        to exit (the held bytes are then dropped), or it did not fit (it is then dropped,
+        logged). A framing without messages gives -1 at once and reads nothing. */
     int xreadNextMessage(unsigned char* destination, unsigned int capacity, int timeoutMs);
 
     const juce::String& XgetHost() const { return m_host; }

@@ -323,13 +323,19 @@ int XTCPDravikClientConnection::xreadNextMessage(juce::MemoryBlock& target, uint
         };
 
         // The start of a frame; bytes before an ESC belong to no frame.
+        // Bytes before an ESC are dropped as they come, so they never fill the buffer; counted,
+        // they end the read once a buffer's worth has come without a frame: a device that
+        // streams bytes that are no frame would otherwise keep the read, and the connection's
+        // lock with it, for as long as it streams (every byte restarts the silence).
         size_t start = findByte(static_cast<const uint8_t*>(m_receive.getData()), C_esc, 0, m_fill);
         int silence = 0;
+        size_t dropped = 0;
         while (start >= m_fill)
         {
+            dropped += m_fill;
             m_fill = 0;
             start = 0;
-            if (giveUp(silence, timeoutMs))
+            if (giveUp(silence, timeoutMs) || dropped >= m_receive.getSize())
                 return -1;
             const int count = xreceiveMore(C_readStepMs);
             if (count < 0)

@@ -6,6 +6,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -179,6 +180,37 @@ private:
     std::condition_variable changed;
     bool entered = false;
     int result = -1;
+};
+
+/** The device's end writes one byte every interval (2 ms unless given) until stopped: a
+    stream that never ends. */
+class DeviceStream
+{
+public:
+    DeviceStream(int connection, char byte, std::chrono::milliseconds interval = std::chrono::milliseconds(2))
+        : thread([this, connection, byte, interval] {
+              while (running && RawListener::write(connection, std::string(1, byte)))
+              {
+                  ++sent;
+                  std::this_thread::sleep_for(interval);
+              }
+          })
+    {
+    }
+    ~DeviceStream() { stop(); }
+    /** Bytes written so far. */
+    int written() const { return sent; }
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> running { true };
+    std::atomic<int> sent { 0 };
+    std::thread thread;
 };
 
 /** A large message for a device that stops reading in the middle of it: more than the

@@ -869,6 +869,56 @@ TEST_F(DravikClientPool, AFrameWhoseConnectionIsResetMidwayGoesOutWholeOnANewOne
     EXPECT_TRUE(stream == chunk);
 }
 
+// Bytes before an ESC are no frame and go as they come; a read still gives up once a buffer's
+// worth of them has come: a device that streams such bytes does not keep a request waiting,
+// nor the reader of an asynchronous connection holding the connection against its sends.
+TEST_F(DravikClientPool, ADeviceThatStreamsBytesOutsideAFrameHoldsNeitherARequestNorASend)
+{
+    {
+        SCOPED_TRACE("a request's reply read");
+        RawListener device;
+        Pool pool(false);
+        std::atomic<bool> returned { false };
+        std::atomic<int> result { 0 };
+        std::thread requester([&] {
+            std::string reply;
+            result = pool.request(C_deviceID, device.port(), frame("Get /Dev/A:"), reply);
+            returned = true;
+        });
+        const int connection = device.accept();
+        ASSERT_GE(connection, 0);
+        ASSERT_EQ(RawListener::read(connection, frame("Get /Dev/A:").size()), frame("Get /Dev/A:"));
+        DeviceStream stream(connection, 'A');
+        EXPECT_TRUE(eventually([&] { return returned.load(); })) << "the request waits as long as the device streams";
+        stream.stop();
+        requester.join();
+        EXPECT_EQ(result.load(), -1);
+    }
+    {
+        SCOPED_TRACE("a send beside the reader of an asynchronous connection");
+        RawListener device;
+        Pool pool(true);
+        ASSERT_TRUE(pool.send(C_deviceID, device.port(), frame("Subscribe /Dev/A:"), false));
+        const int connection = device.accept();
+        ASSERT_GE(connection, 0);
+        ASSERT_EQ(RawListener::read(connection, frame("Subscribe /Dev/A:").size()), frame("Subscribe /Dev/A:"));
+        DeviceStream stream(connection, 'A');
+        ASSERT_TRUE(eventually([&] { return stream.written() > 100; }));
+
+        std::atomic<bool> returned { false };
+        std::atomic<bool> sent { false };
+        std::thread sender([&] {
+            sent = pool.send(C_deviceID, device.port(), frame("Set /Dev/A:1"), false);
+            returned = true;
+        });
+        EXPECT_TRUE(eventually([&] { return returned.load(); })) << "the send waits as long as the device streams";
+        stream.stop();
+        sender.join();
+        EXPECT_TRUE(sent);
+        EXPECT_EQ(RawListener::read(connection, frame("Set /Dev/A:1").size()), frame("Set /Dev/A:1"));
+    }
+}
+
 TEST_F(DravikClientPool, StopWaitsForARequestUnderWayAndThenRefusesNewOnes)
 {
     DravikServer device;

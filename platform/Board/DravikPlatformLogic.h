@@ -85,6 +85,9 @@ public:
         task "NetworkStatus" is removed first and, after a DHCP set-up, registered again. 1 when
         it ran, 0 at once when another set-up was running. */
     int network_init(bool restart_status_task, int dhcp_attempts);
+    /** The same set-up for a caller that holds NetworkSetup::guard() already: the DHCP
+        re-binding resets the keys first and must keep another set-up out until it is done. */
+    void network_init_held(bool restart_status_task, int dhcp_attempts);
     bool post_init() override;
     bool netlist_init(bool power_on) override;
     bool serial_init() override;

@@ -41,6 +41,27 @@ private:
     std::atomic<bool> bNetworkInit{false};
 };
 
+/** Takes the guard when it is free and leaves it however the holder's scope ends. */
+class NetworkSetupHold
+{
+public:
+    explicit NetworkSetupHold(NetworkSetupGuard& g) : guard(g), held(g.try_enter()) {}
+    ~NetworkSetupHold() { release(); }
+    NetworkSetupHold(const NetworkSetupHold&) = delete;
+    NetworkSetupHold& operator=(const NetworkSetupHold&) = delete;
+    bool holds() const { return held; }
+    void release()
+    {
+        if (held)
+            guard.leave();
+        held = false;
+    }
+
+private:
+    NetworkSetupGuard& guard;
+    bool held;
+};
+
 class NetworkSetup
 {
 public:

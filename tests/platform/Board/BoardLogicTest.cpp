@@ -316,7 +316,7 @@ TEST_F(BoardLogicTest, WithoutMemoryForItsModelTheBringUpStopsForGood)
         {
         }
     });
-    const bool stopped = parked.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    const bool stopped = parked.wait_for(dravik::test::scaled(std::chrono::seconds(20))) == std::future_status::ready;
     if (!stopped)
     {
         bringing_up.detach();

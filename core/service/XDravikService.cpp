@@ -223,6 +223,11 @@ void XDravikService::xstopServerThread(XTCPServer& server)
 void XDravikService::xstopGroupProcessors()
 {
     const juce::ScopedLock lock(m_processorListLock);
+    {
+        // The senders end after the send each one is making.
+        const juce::ScopedLock sendLock(m_groupSendLock);
+        m_pendingGroupSends.clear();
+    }
     for (auto* processor : m_groupProcessors)
     {
         processor->stopThread(C_serverStopTimeoutMs);
@@ -326,20 +331,21 @@ bool XDravikService::XstopClient()
         pool->XreleaseAllConnections();
         pool->XstopClient();
     }
-    // Group message threads use the group pool: they end before it goes.
+    if (old.udp != nullptr)
+        old.udp->XstopClient();
+
+    {
+        // Waits for requests still running on the stopped pools, and for a group message
+        // being handed to the group senders: from here on none is.
+        const juce::ScopedWriteLock lock(m_clientLock);
+        m_clients = ClientSide();
+    }
+    // Group senders use the group pool: they end before it goes.
     xstopGroupProcessors();
     if (old.group != nullptr)
     {
         old.group->XreleaseAllConnections();
         old.group->XstopClient();
-    }
-    if (old.udp != nullptr)
-        old.udp->XstopClient();
-
-    {
-        // Waits for requests still running on the stopped pools.
-        const juce::ScopedWriteLock lock(m_clientLock);
-        m_clients = ClientSide();
     }
     delete old.control;
     delete old.update;

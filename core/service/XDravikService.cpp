@@ -116,13 +116,18 @@ void XDravikService::xcreateUDPServer(juce::Array<int>* failedPorts, bool& faile
 bool XDravikService::XstartService(XDeviceID* identity, bool server, bool deviceInfoQuery, bool heartbeat, bool filter,
                                    juce::Array<int>& failedPorts)
 {
-    XstopService();
     failedPorts.clearQuick();
     if (identity == nullptr)
     {
+        XstopService();
         logError("XDravikService::XstartService: no own identity given. Service not started!");
         return false;
     }
+    // What an earlier start opened goes; the stop flag is left alone, so that a service thread
+    // that wakes meanwhile never takes this restart for a stop and ends for good.
+    xstartStopDeviceHeartBeat(false);
+    xstopServers();
+    xstopGroupProcessors();
 
     m_ownIdentity = identity;
     {

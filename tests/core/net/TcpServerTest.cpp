@@ -2,6 +2,7 @@
 
 #include "foundation/XThreadName.h"
 #include "network/XTCPDravikProcessor.h"
+#include "network/XTCPControllerProcessor.h"
 #include "network/XTCPServer.h"
 #include "protocol/XDravikMessage.h"
 
@@ -790,9 +791,12 @@ bool refusedUnserved(int port)
 
 TEST_F(TcpServer, AKindWithoutARegisteredProcessorRefusesEveryConnectionAndLogsWhy)
 {
-    // No layer has a processor for raw controller bytes.
-    ASSERT_EQ(XTCPServer::XgetProcessorFactory(NetworkProtocol_Controller), nullptr);
-    RunningServer running(NetworkProtocol_Controller);
+    // A kind of no processor, while kind 0's (the Pellanor frames of a layer above) is not
+    // registered in this program.
+    const auto kind = static_cast<XNetworkProtocol>(40);
+    ASSERT_EQ(XTCPServer::XgetProcessorFactory(kind), nullptr);
+    ASSERT_EQ(XTCPServer::XgetProcessorFactory(NetworkProtocol_Pellanor), nullptr);
+    RunningServer running(kind);
     ASSERT_TRUE(running.listening);
     const std::string port = std::to_string(running.port());
 
@@ -807,7 +811,7 @@ TEST_F(TcpServer, AKindWithoutARegisteredProcessorRefusesEveryConnectionAndLogsW
     EXPECT_TRUE(firstRefused);
     EXPECT_TRUE(secondRefused);
     EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                         errorLine("XTCPServer->xcreateProcessor: No connection processor for protocol 4 on port " + port)),
+                         errorLine("XTCPServer->xcreateProcessor: No connection processor for protocol 40 on port " + port)),
               2);
     EXPECT_TRUE(containsLine(lines, errorLine("XTCPServer->run: Cannot create TCP Processor on port " + port)));
     EXPECT_EQ(running.server->XgetNumberOfConnections(), 0);
@@ -865,6 +869,24 @@ TEST_F(TcpServer, ConnectionsBeyondTheBoundAreClosedUnservedWithOneLineUntilOneE
     EXPECT_TRUE(refusedUnserved(running.port())) << "the bound holds again";
     tick();
     EXPECT_TRUE(eventually([&] { return running.server->XgetNumberOfConnections() == 3; }));
+}
+
+TEST_F(TcpServer, ServersOfTheKindsOfThisLayerServeWithoutAnyRegistration)
+{
+    // Dravik frames, controller bytes and external-control lines: each kind with its processor,
+    // whoever builds the server.
+    for (const auto kind : { NetworkProtocol_Dravik, NetworkProtocol_Controller, NetworkProtocol_ExternalControl })
+        EXPECT_NE(XTCPServer::XgetProcessorFactory(kind), nullptr) << kind;
+
+    RunningServer running(NetworkProtocol_Controller);
+    ASSERT_TRUE(running.listening);
+    running.owner.reply = echoReply;
+    TcpPeer peer(running.port());
+    ASSERT_TRUE(peer.send("raw"));
+    EXPECT_EQ(peer.receive(echoReply("raw").size()), echoReply("raw"));
+    std::lock_guard<std::mutex> guard(running.owner.mutex);
+    ASSERT_EQ(running.owner.created.size(), 1u);
+    EXPECT_NE(dynamic_cast<XTCPControllerProcessor*>(running.owner.created[0]), nullptr);
 }
 
 TEST_F(TcpServer, AKindWithoutAProcessorOfItsOwnIsServedAsKindZero)

@@ -21,6 +21,9 @@ XControlBaseComponent::~XControlBaseComponent()
         m_module = nullptr;
     }
 
+    if (m_lastModule != nullptr)
+        m_lastModule->XremoveComponentDestroyedListener(this);
+
     m_lastModule = nullptr;
     xclearParameters();
 

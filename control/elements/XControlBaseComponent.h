@@ -382,6 +382,7 @@ protected:
     void xrefreshFromDSPRawValue(const juce::var& raw);
     virtual void xattachOfflineDSPModule(XCompilableComponent* module);
     virtual void xdetachOfflineDSPModule();
+    void xforgetLastOfflineModule();
     virtual void xdetachAllDSPProxy();
     virtual bool xremapAllDSPProxy();
     virtual bool xremapAllDSPProxyToNewDevice(juce::int64 deviceID, XDeviceGenericParameterID* deviceParameter);
@@ -421,7 +422,9 @@ private:
                             juce::Array<XDeviceGenericParameterID*>& deviceParams) const;
     static juce::String xprotocolName(const XDSPGenericParameterID& parameter);
     void xobtainGenericCache();
-    bool xloadParameterChildren(const juce::XmlElement* element);
+    /** Reads the parameter children; sets expanded when a native child was expanded to all
+        devices (the cache is then that child's, taken before the expansion). */
+    bool xloadParameterChildren(const juce::XmlElement* element, bool& expanded);
     bool xloadGraphChildren(const juce::XmlElement* element);
     bool xloadOlderGraphForm(const juce::XmlElement* element);
     void xexpandToAllDeviceDSPParameterList(const XDSPOrvaneParameterID* templ);

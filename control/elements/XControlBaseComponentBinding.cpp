@@ -218,7 +218,7 @@ void XControlBaseComponent::xreleaseBinding()
 {
     xdetachAllDSPProxy();
     xdetachOfflineDSPModule();
-    m_lastModule = nullptr;
+    xforgetLastOfflineModule();
 }
 
 bool XControlBaseComponent::XclearAllDSPControlParameters()
@@ -368,7 +368,13 @@ void XControlBaseComponent::xtakeSentinelLimits(int dspMax, int dspMin)
 void XControlBaseComponent::xremoveToAllDeviceDSPParameterList()
 {
     xreleaseBinding();
-    xclearParameters();
+
+    // The definition cache stays: it belongs to the library, and the expansion that follows
+    // repeats the parameter it was taken from. The other two caches point into the list.
+    m_thirdPartyCache = nullptr;
+    m_genericCache = nullptr;
+    m_parameters.clear();
+    m_parameterKeys.clear();
 }
 
 void XControlBaseComponent::xexpandToAllDeviceDSPParameterList(const XDSPOrvaneParameterID* templ)

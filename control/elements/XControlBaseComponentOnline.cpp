@@ -78,7 +78,18 @@ void XControlBaseComponent::XconnectOfflineDataValueMode(XCompilableComponent* m
 void XControlBaseComponent::XclearLastOfflineDataValueModule()
 {
     if (m_controlType == C_controlNative)
-        m_lastModule = nullptr;
+        xforgetLastOfflineModule();
+}
+
+void XControlBaseComponent::xforgetLastOfflineModule()
+{
+    // The element stays a destroyed-listener of the last module while it keeps the pointer, so
+    // that a module deleted after a detach is not attached again; the attached module keeps its
+    // registration.
+    if (m_lastModule != nullptr && m_lastModule != m_module)
+        m_lastModule->XremoveComponentDestroyedListener(this);
+
+    m_lastModule = nullptr;
 }
 
 void XControlBaseComponent::xattachOfflineDSPModule(XCompilableComponent* module)
@@ -101,6 +112,9 @@ void XControlBaseComponent::xattachOfflineDSPModule(XCompilableComponent* module
     if (target == nullptr)
         return;
 
+    if (target != m_lastModule)
+        xforgetLastOfflineModule();
+
     m_module = target;
     m_lastModule = target;
     target->XaddComponentDestroyedListener(this);
@@ -119,7 +133,9 @@ void XControlBaseComponent::xdetachOfflineDSPModule()
     if (m_module == nullptr)
         return;
 
-    m_module->XremoveComponentDestroyedListener(this);
+    // The module stays the last offline module, and the element stays told of its deletion.
+    if (m_module != m_lastModule)
+        m_module->XremoveComponentDestroyedListener(this);
     m_module->XremoveValueChangedListener(this);
     m_module = nullptr;
 }

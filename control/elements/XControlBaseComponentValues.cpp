@@ -193,8 +193,9 @@ juce::String XControlBaseComponent::XgetDSPDisplayStringFromDSPValue(int value)
 
 juce::String XControlBaseComponent::XgetDSPDisplayStirngFromDisplayRawValue(int value)
 {
+    // The base's text, not a leaf's: a dial's remap applies to device values only.
     if (m_definition != nullptr)
-        return XgetDSPDisplayStringFromDSPValue(value);
+        return XControlBaseComponent::XgetDSPDisplayStringFromDSPValue(value);
 
     const auto* third = m_controlType == C_controlThirdParty ? m_thirdPartyCache : nullptr;
     const auto* generic = m_controlType == C_controlGeneric || m_controlType == C_controlLuaDriver ? m_genericCache : nullptr;

@@ -124,10 +124,13 @@ bool XControlBaseComponent::XloadXML(const juce::XmlElement* element)
     if (! XDragableComponent::XloadXML(element))
         return false;
 
-    if (! xloadParameterChildren(element))
+    bool expanded = false;
+
+    if (! xloadParameterChildren(element, expanded))
         return false;
 
-    xobtainGenericCache();
+    if (! expanded)
+        xobtainGenericCache();
 
     if (! xloadGraphChildren(element))
         return false;
@@ -135,7 +138,7 @@ bool XControlBaseComponent::XloadXML(const juce::XmlElement* element)
     return xremapAllDSPProxy();
 }
 
-bool XControlBaseComponent::xloadParameterChildren(const juce::XmlElement* element)
+bool XControlBaseComponent::xloadParameterChildren(const juce::XmlElement* element, bool& expanded)
 {
     for (auto* child : element->getChildWithTagNameIterator("DSP_CONTROL"))
     {
@@ -149,7 +152,11 @@ bool XControlBaseComponent::xloadParameterChildren(const juce::XmlElement* eleme
 
         if (m_toAllDevices && ! m_allDeviceIDs.isEmpty())
         {
-            // The one child stands for every listed device.
+            // The one child stands for every listed device. Its definition is the element's:
+            // the copies of the other family name their preset module otherwise.
+            if (! expanded)
+                xobtainDSPParameterCache(parameter.get());
+            expanded = true;
             xexpandToAllDeviceDSPParameterList(parameter.get());
             continue;
         }

@@ -240,12 +240,14 @@ juce::String XControlDialComponent::xradioText(int value)
 
 void XControlDialComponent::xradioOptions(juce::StringArray& texts, juce::Array<int>& values, juce::Array<int>* raw)
 {
-    // In 64 bits: the sentinel range is wider than an int. A step of 0 or less offers nothing.
+    // In 64 bits: the sentinel range is wider than an int. A step of 0 offers nothing; a
+    // negative one counts down to 0 steps, so it offers the minimum alone when the range is
+    // narrower than the step, and nothing otherwise.
     const juce::int64 minimum = XgetUIRawMinValue();
     const juce::int64 maximum = XgetUIRawMaxValue();
     const juce::int64 step = XgetUIRawStep();
 
-    if (step <= 0 || maximum < minimum)
+    if (step == 0 || maximum < minimum)
         return;
 
     for (juce::int64 k = (maximum - minimum) / step; k >= 0; --k)

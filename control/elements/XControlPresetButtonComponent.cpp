@@ -82,12 +82,6 @@ void XControlPresetButtonComponent::XobjectInitialize()
     XattachToProjectPresetList();
 }
 
-void XControlPresetButtonComponent::XupdateParentContainer(XComponent* container)
-{
-    XControlBaseComponent::XupdateParentContainer(container);
-    XattachToProjectPresetList();
-}
-
 void XControlPresetButtonComponent::XpresetModified(XBaseObject* source)
 {
     if (auto* list = dynamic_cast<XProjectPresetListHost*>(source))

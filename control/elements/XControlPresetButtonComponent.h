@@ -28,8 +28,6 @@ public:
     bool XloadPropertyAttributes(XPropertyDataList& list, bool flag1, bool flag2) override;
     bool XgenerateWebFiles(juce::FileOutputStream* page, juce::FileOutputStream* script,
                            XWebParameterPageMap& map, int& counter1, int& counter2) override;
-    /** A move into another container follows the preset list of the project it now lies in. */
-    void XupdateParentContainer(XComponent* container) override;
 
     /** The list changed: the name is read again for the element's preset number. */
     void XpresetModified(XBaseObject* source) override;

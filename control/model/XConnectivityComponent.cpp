@@ -329,8 +329,11 @@ bool XConnectivityComponent::XupdateXML(juce::FileOutputStream* stream, bool fla
     if (! XSizableComponent::XupdateXML(stream, flag1, flag2, flag3))
         return false;
 
-    xforEachPoint([&](XIO& point) { point.XupdateXML(stream, flag1, flag2, flag3); });
-    return true;
+    // A point (or one of its cables) that is not written whole fails the component, so that
+    // the document is not taken as saved; the points after it are not written.
+    bool written = true;
+    xforEachPoint([&](XIO& point) { written = written && point.XupdateXML(stream, flag1, flag2, flag3); });
+    return written;
 }
 
 bool XConnectivityComponent::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)

@@ -341,11 +341,15 @@ bool XIO::xupdateElementXML(const juce::String& kindName, juce::FileOutputStream
     if (! XXMLUtility::XappendElementStart(stream, name) || ! XComponent::XupdateXML(stream, flag1, flag2, flag3))
         return false;
 
+    // A cable that is not written whole fails the point: the file would pass as saved without
+    // it, or with half of its element. The element is left open, as after any failed write.
     for (auto* link : m_outputLinks)
-        link->XupdateXML(stream, flag1, flag2, flag3);
+        if (! link->XupdateXML(stream, flag1, flag2, flag3))
+            return false;
 
     for (auto* link : m_inOutSourceLinks)
-        link->XupdateXML(stream, flag1, flag2, flag3);
+        if (! link->XupdateXML(stream, flag1, flag2, flag3))
+            return false;
 
     return XXMLUtility::XappendElementEnd(stream, name);
 }

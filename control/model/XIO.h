@@ -274,7 +274,7 @@ protected:
     bool xloadLinkElements(const juce::XmlElement* element, const juce::String& name, const char* className,
                            const char* refusal);
     /** The element of the point: "\n<", the name set by XsetElementName or else kindName, the
-        point, "</", the name, ">". */
+        point, "</", the name, ">"; false at the first write that fails, a link's included. */
     bool xupdateElementXML(const juce::String& kindName, juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3);
 
 private:

@@ -4,6 +4,8 @@
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 
+#include <limits>
+
 const juce::StringArray XProjectScheduleComponent::C_recurringName { "OneTime", "Daily", "Weekly", "Monthly", "Yearly" };
 const juce::String XProjectScheduleComponent::C_elementName("SCHEDULE_OBJECT");
 
@@ -90,8 +92,14 @@ void XProjectScheduleComponent::XsetDateTime(const juce::Time& time)
 
 void XProjectScheduleComponent::XsetRecurringType(OrvaneScheduleRecurringType type)
 {
+    // The start comes from the project file and may lie within a day of the end of time: the
+    // day after it is then that end, not a sum past 64 bits.
     if (type != m_recurringType && m_recurringType == OrvaneScheduleRecurringType_OneTime)
-        m_endDateTime = juce::Time(m_dateTime.toMilliseconds() + C_oneDayMs);
+    {
+        const juce::int64 start = m_dateTime.toMilliseconds();
+        const juce::int64 last = std::numeric_limits<juce::int64>::max();
+        m_endDateTime = juce::Time(start > last - C_oneDayMs ? last : start + C_oneDayMs);
+    }
     m_recurringType = type;
     XpropagateParentModifiedState(true);
 }

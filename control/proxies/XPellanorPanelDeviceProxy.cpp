@@ -4,6 +4,7 @@
 
 #include "definitions/XDravikDeviceDefinition.h"
 #include "foundation/BinaryData.h"
+#include "foundation/XSiteWebResources.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "identity/XPellanorDeviceID.h"
@@ -565,9 +566,13 @@ bool XPellanorSMDeviceProxy::xloadDeviceSMConfig(XPellanorWebFileListConfig* fil
         const auto& remoteResources = files->XgetRemoteResourceNameList();
         for (int i = 0; i < resourceCount && i < localResources.size() && i < remoteResources.size(); ++i)
         {
+            // Among the program's embedded resources: its own table, then the site master's
+            // web resources, which are embedded in a table of their own.
             int size = 0;
-            const char* bytes = BinaryData::getNamedResource(
-                XUtility::XconvertFileNameToResourceName(localResources[i]).toRawUTF8(), size);
+            const juce::String resourceName = XUtility::XconvertFileNameToResourceName(localResources[i]);
+            const char* bytes = BinaryData::getNamedResource(resourceName.toRawUTF8(), size);
+            if (bytes == nullptr)
+                bytes = XSiteWebResources::getNamedResource(resourceName.toRawUTF8(), size);
             if (bytes == nullptr)
                 size = 0;
             if (!xsendWhenDifferent(remoteResources[i], reinterpret_cast<const unsigned char*>(bytes),

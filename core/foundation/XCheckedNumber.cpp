@@ -80,9 +80,11 @@ bool xexponentOverflows(Pointer& text, bool& negative, bool& negativeExponent) n
 }
 
 /** The C library's strtoll of the text in base 10, without endptr: white space skipped as
-    isspace skips it in the "C" locale, an optional sign, the digits; beyond the range its
-    nearest end. Gathered as an unsigned magnitude, so that no step overflows. */
-juce::int64 xreadDecimal(const juce::String& text) noexcept
+    isspace skips it in the "C" locale, an optional sign, the digits; a negative number beyond
+    the range as -2^63, a positive one beyond positiveLimit as 2^63 - 1 (strtoll's own limit
+    when positiveLimit is 2^63 - 1), as a two's complement pattern. Gathered as an unsigned
+    magnitude, so that no step overflows. */
+juce::uint64 xreadDecimalUpTo(const juce::String& text, juce::uint64 positiveLimit) noexcept
 {
     const char* p = text.toRawUTF8();
     while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
@@ -91,7 +93,7 @@ juce::int64 xreadDecimal(const juce::String& text) noexcept
     if (negative || *p == '+')
         ++p;
     constexpr juce::uint64 C_maxPositive = static_cast<juce::uint64>(std::numeric_limits<juce::int64>::max());
-    const juce::uint64 limit = negative ? C_maxPositive + 1 : C_maxPositive;
+    const juce::uint64 limit = negative ? C_maxPositive + 1 : positiveLimit;
     juce::uint64 magnitude = 0;
     bool beyond = false;
     for (; *p >= '0' && *p <= '9'; ++p)
@@ -103,11 +105,20 @@ juce::int64 xreadDecimal(const juce::String& text) noexcept
             magnitude = magnitude * 10 + digit;
     }
     if (beyond)
-        magnitude = limit;
+        magnitude = negative ? limit : C_maxPositive;
     if (! negative)
-        return static_cast<juce::int64>(magnitude);
-    // -(2^63) has no positive counterpart: it is made from the one above it.
-    return magnitude == 0 ? 0 : -static_cast<juce::int64>(magnitude - 1) - 1;
+        return magnitude;
+    return 0u - magnitude;
+}
+
+juce::int64 xreadDecimal(const juce::String& text) noexcept
+{
+    // The two's complement of a number within 64 signed bits, by steps the language defines.
+    const juce::uint64 value = xreadDecimalUpTo(text, static_cast<juce::uint64>(std::numeric_limits<juce::int64>::max()));
+    constexpr juce::uint64 C_maxPositive = static_cast<juce::uint64>(std::numeric_limits<juce::int64>::max());
+    if (value <= C_maxPositive)
+        return static_cast<juce::int64>(value);
+    return -static_cast<juce::int64>(std::numeric_limits<juce::uint64>::max() - value) - 1;
 }
 
 /** Whether the number JUCE's JSON reader reads at text (text at the character after the
@@ -205,6 +216,11 @@ int XreadInt(const juce::String& text) noexcept
 juce::int64 XreadInt64(const juce::String& text) noexcept
 {
     return xreadDecimal(text);
+}
+
+juce::uint64 XreadUnsigned64(const juce::String& text) noexcept
+{
+    return xreadDecimalUpTo(text, std::numeric_limits<juce::uint64>::max());
 }
 
 int XreadIntAttribute(const juce::XmlElement& element, juce::StringRef name, int fallback) noexcept

@@ -35,6 +35,12 @@ int XreadInt(const juce::String& text) noexcept;
     read as XreadInt reads, a number beyond 64 signed bits as the end it passed. */
 juce::int64 XreadInt64(const juce::String& text) noexcept;
 
+/** The text read as XreadInt64 reads it, in 64 bits, except that a number from 2^63 to
+    2^64 - 1 reads whole: what a writer of an unsigned 64-bit value wrote reads back. A
+    negative number is its two's complement, beyond -2^63 that of -2^63; a number beyond
+    2^64 - 1 reads as 2^63 - 1, as XreadInt64 gives it. */
+juce::uint64 XreadUnsigned64(const juce::String& text) noexcept;
+
 /** juce::XmlElement::getIntAttribute with the attribute's text read by XreadInt: the fallback
     when the element has no such attribute. */
 int XreadIntAttribute(const juce::XmlElement& element, juce::StringRef name, int fallback = 0) noexcept;

@@ -1,5 +1,6 @@
 #include "foundation/XLogger.h"
 #include "foundation/XStartupOrder.h"
+#include "foundation/XSystemSettingBase.h"
 #include "foundation/XUtility.h"
 #include "program/XProgramProfile.h"
 
@@ -18,39 +19,24 @@ const juce::String XLogger::C_logName DRAVIK_STARTUP_STEP(7)[6] = { C_levelNames
 
 namespace
 {
-/** Where lines go. Every member is read and written under the log lock only. */
-struct Destination
-{
-    bool toFile = false;
-    juce::String filePath;
-};
-
-// Lines come from every thread of the program. One lock makes the change of the destination,
-// the preparation of the file, each append and each standard-output write whole: without it
-// two first lines could both recreate the file, and two appends or two console lines could
-// interleave. Never destroyed, as the destination below and the log file.
+// Lines come from every thread of the program. One lock makes the preparation of the file,
+// each append and each standard-output write whole: without it two first lines could both
+// recreate the file, and two appends or two console lines could interleave. Never destroyed,
+// as the log file, so that a line written while the program's statics are torn down still
+// finds it.
 std::mutex& logLock()
 {
     static std::mutex* lock = new std::mutex();
     return *lock;
 }
-
-// Built on first use, since a static object of another file may log before this file's
-// statics are built, and never destroyed, so that a line written while the program's statics
-// are torn down still finds it.
-Destination& destination()
-{
-    static Destination* state = new Destination();
-    return *state;
-}
 } // namespace
 
 void XLogger::xcheckLogFile()
 {
-    const Destination& state = destination();
-    if (C_logFilePtr != nullptr || !state.toFile)
+    const XSystemSettingBase& settings = XSystemSettingBase::XgetCurrent();
+    if (C_logFilePtr != nullptr || !settings.m_logToFile.load())
         return;
-    auto* file = new juce::File(state.filePath);
+    auto* file = new juce::File(settings.XgetSettingsFilePath(C_logFileName));
     if (file->exists())
         file->deleteFile();
     (void) file->create();
@@ -63,9 +49,10 @@ void XLogger::xwriteLine(XLogLevel level, const juce::String& message)
     // log while the exit handlers destroy the static strings.
     const juce::String line = XUtility::XgetCurrentTimeStamp() + " *" + C_levelNames[level] + "* " + message;
     std::lock_guard<std::mutex> guard(logLock());
-    Destination& state = destination();
 
-    if (state.toFile)
+    // Each line asks the settings where it goes, so that a change of LOG_TO_FILE, by the
+    // settings file or by a direct write of the field, holds from the next line on.
+    if (XSystemSettingBase::XgetCurrent().m_logToFile.load())
     {
         xcheckLogFile();
         C_logFilePtr->appendText(line + "\n", false, false, "\r\n");
@@ -76,14 +63,6 @@ void XLogger::xwriteLine(XLogLevel level, const juce::String& message)
     if (!XgetProgramProfile().logToStandardOutput)
         return;
     std::cout << line.toRawUTF8() << std::endl;
-}
-
-void XLogger::XsetDestination(bool toFile, const juce::String& filePath)
-{
-    std::lock_guard<std::mutex> guard(logLock());
-    Destination& state = destination();
-    state.toFile = toFile;
-    state.filePath = filePath;
 }
 
 bool XLogger::XisLevelEnabled(XLogLevel level)

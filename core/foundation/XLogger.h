@@ -1,11 +1,10 @@
 #pragma once
 // The levelled logger of the class library. One call writes one line: the local time stamp
 // with milliseconds, " *", the level name padded to seven characters, "* " and the message.
-// The line goes to the log file when the logger has been told to write to it (the settings do
-// so when LOG_TO_FILE is on, naming "DravikSystem.log" in the settings folder), else to
-// standard output (the upgrade tool writes nothing to standard output). The logger asks
-// nobody: whoever knows where lines go tells it (XsetDestination), and the filter level is
-// assigned directly.
+// Each line that passes the filter asks the settings (XSystemSettingBase::XgetCurrent) where it
+// goes: to "DravikSystem.log" in the settings folder when LOG_TO_FILE is on, else to standard
+// output (the upgrade tool writes nothing to standard output). The filter level is assigned
+// directly.
 #include "foundation/XLiteral.h"
 
 #include <juce_core/juce_core.h>
@@ -38,13 +37,6 @@ public:
     /** The name of the log file in the settings folder. */
     static constexpr const char* C_logFileName = "DravikSystem.log";
 
-    /** Where lines go from now on: to the file at filePath when toFile is set, else to
-        standard output. Until the first call, lines go to standard output. The file is
-        prepared at the first line that goes to a file (the file an earlier run left is
-        replaced) and kept for the rest of the run: switching to standard output and back
-        appends to it, and a path told after that line is not followed. */
-    static void XsetDestination(bool toFile, const juce::String& filePath);
-
     // Every call below may come from any thread, at any time until the last thread has ended:
     // also after main has returned and while the exit handlers destroy the program's statics.
 
@@ -61,11 +53,14 @@ public:
 private:
     /** The log file: null until the first line that goes to a file, then kept unchanged (and
         never freed) for the rest of the run, so that a line written while the exit handlers
-        run still finds it. Read and written under the log lock only. */
+        run still finds it: a later change of the settings folder is not followed, and lines
+        written after LOG_TO_FILE was switched off and on again are appended to it. Read and
+        written under the log lock only. */
     static juce::File* C_logFilePtr;
 
-    /** Prepares the log file before the first file line of a run: the file an earlier run
-        left is deleted and an empty one created. Runs under the log lock. */
+    /** Prepares the log file before the first file line of a run: "DravikSystem.log" in the
+        settings folder; the file an earlier run left is deleted and an empty one created.
+        Runs under the log lock. */
     static void xcheckLogFile();
     /** Writes one line that passed the filter to where lines go, under the log lock. */
     static void xwriteLine(XLogLevel level, const juce::String& message);

@@ -28,9 +28,10 @@ const XSystemSettingBase& XSystemSettingBase::XgetCurrent()
 {
     if (const XSystemSettingBase* current = C_current.load(std::memory_order_acquire))
         return *current;
-    // Nothing has used the settings yet, so nothing can have changed them either.
-    static const XSystemSettingBase firstUse { FirstUseValues {} };
-    return firstUse;
+    // Nothing has used the settings yet, so nothing can have changed them either. Never
+    // destroyed: a line logged while the exit handlers run still reads it.
+    static const XSystemSettingBase* firstUse = new XSystemSettingBase(FirstUseValues {});
+    return *firstUse;
 }
 
 juce::String XSystemSettingBase::XgetSettingsFilePath(const juce::String& fileName) const

@@ -5,8 +5,12 @@
 // the next ";" or carriage return.
 //
 // The reader decides a record's kind from its target alone, so a record written with the wrong
-// kind, or one whose target or value holds a delimiter, would make every following record
-// unreadable. The writers therefore refuse such records and leave the buffer as it was.
+// kind, or one whose target or value holds a delimiter, could make every following record
+// unreadable. The writers therefore refuse a record whose target or value holds a delimiter
+// of the kind the reader takes it for, and a numeric record on a text target (the reader would
+// take everything up to the next zero byte as its text), and leave the buffer as it was. A text
+// record on a numeric target is written after a warning: the reader takes its value, zero byte
+// included, up to the record's end, and the records after it stay readable.
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 
@@ -103,11 +107,16 @@ bool xappendRecord(const char* method, unsigned char* buffer, unsigned int capac
         return false;
     }
 
-    if (! textTarget && textValue)
+    // Read back as a numeric value, the text may hold neither ";" nor a carriage return.
+    if (! textTarget && textValue && ! xisWellFormedValue(value, valueLength, false))
     {
-        XLogger::Xlog(XLOG_ERROR, "XUtility::XaddNextStringSegmentToBuffer: Detected writing non CTL and D_B target as string. Warning this can cause error !!!!");
+        XLogger::Xlog(XLOG_ERROR, juce::String(method)
+                                      + ": A text value on a numeric target cannot hold \";\" or a carriage return. Record not written.");
         return false;
     }
+
+    if (! textTarget && textValue)
+        XLogger::Xlog(XLOG_ERROR, "XUtility::XaddNextStringSegmentToBuffer: Detected writing non CTL and D_B target as string. Warning this can cause error !!!!");
 
     if (! xisWellFormedValue(value, valueLength, textValue))
     {

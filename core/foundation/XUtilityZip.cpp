@@ -13,6 +13,29 @@ namespace
 constexpr int C_zipCompressionLevel = 9;
 constexpr size_t C_fileBufferSize = 32768;
 
+/** True when the bytes are an archive of no entries: only the end-of-directory record (four
+    signature bytes, 0 entries on this disk and in all, a directory of 0 bytes), followed by
+    its comment and nothing else. That is what the builder writes for an empty folder; a file
+    that is no archive at all also opens with no entries, and must not pass as done. */
+bool xisEmptyArchive(const unsigned char* bytes, size_t count)
+{
+    constexpr size_t C_recordSize = 22;
+    if (bytes == nullptr || count < C_recordSize || count > C_recordSize + 0xFFFF)
+        return false;
+    auto word = [bytes](size_t at) { return static_cast<unsigned>(bytes[at]) | (static_cast<unsigned>(bytes[at + 1]) << 8); };
+    return bytes[0] == 'P' && bytes[1] == 'K' && bytes[2] == 5 && bytes[3] == 6 && word(4) == 0 && word(6) == 0 && word(8) == 0
+        && word(10) == 0 && word(12) == 0 && word(14) == 0 && word(16) == 0 && word(18) == 0
+        && C_recordSize + word(20) == count;
+}
+
+bool xisEmptyArchive(const juce::File& archive)
+{
+    if (archive.getSize() > static_cast<juce::int64>(22 + 0xFFFF))
+        return false;
+    juce::MemoryBlock bytes;
+    return archive.loadFileAsData(bytes) && xisEmptyArchive(static_cast<const unsigned char*>(bytes.getData()), bytes.getSize());
+}
+
 /** A file given by a path that may also be relative to the working folder ("./data/..."). */
 juce::File xfileFromPath(const juce::String& path)
 {
@@ -177,8 +200,9 @@ bool XUtility::XunzipFile(const juce::File& archive, const juce::File& targetDir
         juce::ZipFile zip(archive);
 
         // A file that is no archive at all opens with no entries; it must not pass as done.
+        // An archive of no entries has nothing to extract.
         if (zip.getNumEntries() == 0)
-            return false;
+            return xisEmptyArchive(archive);
 
         // Entries that would land outside the target (".." or absolute names) are refused
         // by the archive code and fail the whole extraction.
@@ -256,7 +280,7 @@ bool XUtility::XunzipBinaryData(const void* bytes, unsigned int count, const juc
         juce::ZipFile zip(in);
 
         if (zip.getNumEntries() == 0)
-            return false;
+            return xisEmptyArchive(static_cast<const unsigned char*>(bytes), count);
 
         const auto result = zip.uncompressTo(targetDirectory, true);
 

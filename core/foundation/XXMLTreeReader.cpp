@@ -736,6 +736,99 @@ private:
     std::vector<juce::XmlElement*> m_children;
 };
 
+/** The faults of a document that JUCE's parser reads past as the document's own writer meant
+    it, and that libxml2 reports as fatal: an attribute given twice (JUCE keeps both, and its
+    look-ups find the first), a reference to an entity nobody declared (JUCE reads it as its
+    name), an end tag whose name is not the open element's (JUCE's closes the open element
+    whatever it names, as libxml2 does when it goes on), and anything after the root element has
+    closed (JUCE reads no further). libxml2 is told to go on past these, and past nothing else: at
+    any other fatal fault the pass stops, so that the document is still checked up to its end
+    wherever JUCE's parser reads it. */
+struct XFaultsReadPast
+{
+    explicit XFaultsReadPast(xmlParserCtxtPtr document) : m_document(document) {}
+
+    /** libxml2's report of a fault (its structured error handler, on the pass's thread). */
+    void reported(const xmlError& error)
+    {
+        // Only fatal faults make a document not well-formed; warnings, namespace and validity
+        // errors leave it as it is read today.
+        if (error.level != XML_ERR_FATAL || m_refused)
+            return;
+        const bool readPast = error.code == XML_ERR_ATTRIBUTE_REDEFINED || error.code == XML_ERR_UNDECLARED_ENTITY
+            || error.code == XML_ERR_TAG_NAME_MISMATCH || (error.code == XML_ERR_DOCUMENT_END && m_rootClosed);
+        if (readPast)
+        {
+            ++m_readPast;
+            return;
+        }
+        m_refused = true;
+        xmlStopParser(m_document);
+        if (error.ctxt != nullptr && error.ctxt != m_document)
+            xmlStopParser(static_cast<xmlParserCtxtPtr>(error.ctxt));
+    }
+
+    void rootClosed() { m_rootClosed = true; }
+
+    /** True when libxml2 met faults and all of them were of those read past. */
+    bool onlyReadPast() const { return m_readPast > 0 && !m_refused; }
+    /** True when libxml2 met one of those faults: its view of the document is no longer JUCE's. */
+    bool anyReadPast() const { return m_readPast > 0; }
+
+    /** The pass on this thread, for libxml2's error handler, which is handed no state of ours. */
+    static thread_local XFaultsReadPast* t_current;
+
+private:
+    xmlParserCtxtPtr m_document;
+    bool m_rootClosed = false;
+    size_t m_readPast = 0;
+    bool m_refused = false;
+};
+
+thread_local XFaultsReadPast* XFaultsReadPast::t_current = nullptr;
+
+/** Whether the byte at p starts a character that JUCE's parser reads in text and attribute
+    values like any other, which XML 1.0 does not allow and libxml2 refuses: a control
+    character other than tab, line feed and carriage return (one byte), or U+FFFE or U+FFFF
+    (three bytes). Texts this system writes can hold them (a name a peer sent, a tree text),
+    and the writers store them as they are, as JUCE's parser reads them back. Answers the
+    number of bytes, 0 for none. */
+size_t disallowedCharacterAt(const char* p, const char* end)
+{
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < 0x20)
+        return (c == '\t' || c == '\n' || c == '\r' || c == 0) ? 0 : 1;
+    if (c == 0xEF && end - p >= 3 && static_cast<unsigned char>(p[1]) == 0xBF
+        && (static_cast<unsigned char>(p[2]) == 0xBE || static_cast<unsigned char>(p[2]) == 0xBF))
+        return 3;
+    return 0;
+}
+
+/** The text with each of those characters replaced, byte for byte, by '~': a character that
+    libxml2 takes wherever text and attribute values may hold one, and refuses wherever JUCE's
+    parser would also take the original for something other than content (in a name, between
+    attributes, before the root), so that the check still refuses what it refused there. Empty
+    when the text holds none. */
+std::string withDisallowedCharactersMasked(const char* text, size_t length)
+{
+    const char* const end = text + length;
+    std::string masked;
+    for (const char* p = text; p < end; ++p)
+    {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != 0xEF)
+            continue;
+        const size_t bytes = disallowedCharacterAt(p, end);
+        if (bytes == 0)
+            continue;
+        if (masked.empty())
+            masked.assign(text, length);
+        masked.replace(static_cast<size_t>(p - text), bytes, bytes, '~');
+        p += bytes - 1;
+    }
+    return masked;
+}
+
 /** What the checking pass learns of a document as it goes, handed to libxml2's callbacks: how
     deep its elements nest, and the tree builder when a tree is wanted. JUCE's parser reads a
     document and deletes its tree by recursion, one level of the stack per level of elements,
@@ -748,7 +841,7 @@ private:
 class XParseState
 {
 public:
-    XParseState(xmlParserCtxtPtr document, XParserWork& work) : m_document(document), m_work(work) {}
+    XParseState(xmlParserCtxtPtr document, XParserWork& work, XFaultsReadPast& faults) : m_document(document), m_work(work), m_faults(faults) {}
 
     XParseState(const XParseState&) = delete;
     XParseState& operator=(const XParseState&) = delete;
@@ -786,6 +879,8 @@ public:
         XParseState& state = of(context);
         const bool inDocument = context == state.m_document;
         --(inDocument ? state.m_depth : state.m_entityDepth);
+        if (inDocument && state.m_depth == 0)
+            state.m_faults.rootClosed();
         if (inDocument && state.m_builder != nullptr)
             state.m_builder->end();
     }
@@ -840,6 +935,7 @@ private:
 
     xmlParserCtxtPtr m_document;
     XParserWork& m_work;
+    XFaultsReadPast& m_faults;
     XTreeBuilder* m_builder = nullptr;
     bool m_begun = false; // the first element of the document is reached
     int m_depth = 0;
@@ -975,6 +1071,13 @@ bool checkingPass(const char* text, size_t length, XReader reader, juce::String&
 
     const bool forJuce = reader == XReader::juce;
 
+    // JUCE's parser reads control characters (and U+FFFE, U+FFFF) in text and attribute values
+    // as any other; libxml2 is shown them masked, and the tree is then left to JUCE's parser,
+    // which reads them from the text itself.
+    const std::string masked = forJuce ? withDisallowedCharactersMasked(text, length) : std::string();
+    if (!masked.empty())
+        text = masked.data();
+
     // For every entity reference JUCE's parser walks the document's type declaration: the
     // time would grow with both without bound. That is told from the text alone, before
     // libxml2 spends time on references that would be refused anyway.
@@ -989,7 +1092,7 @@ bool checkingPass(const char* text, size_t length, XReader reader, juce::String&
         return false;
     }
 
-    const bool building = forJuce && tree != nullptr && !hasLongCharacterReference(text, length);
+    const bool building = forJuce && tree != nullptr && masked.empty() && !hasLongCharacterReference(text, length);
 
     // Fed in pieces: as libxml2's buffer moves on with the pieces, a document of any length up
     // to the callers' limits stays within its look-up limits (a whole document in memory is
@@ -1013,7 +1116,10 @@ bool checkingPass(const char* text, size_t length, XReader reader, juce::String&
     handler.comment = nullptr;
     handler.processingInstruction = nullptr;
     handler.reference = nullptr;
-    handler.serror = [](void*, xmlErrorPtr) {};
+    handler.serror = [](void*, xmlErrorPtr reported) {
+        if (XFaultsReadPast::t_current != nullptr && reported != nullptr)
+            XFaultsReadPast::t_current->reported(*reported);
+    };
 
     const size_t first = std::min<size_t>(length, 4); // enough to tell the encoding
     xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, nullptr, text, static_cast<int>(first), nullptr);
@@ -1026,7 +1132,21 @@ bool checkingPass(const char* text, size_t length, XReader reader, juce::String&
     // expanded beyond the bytes given: then libxml2's own limits are lifted, and an attribute
     // value or a name of any length is read (by default it refuses one of ten million bytes).
     // With one, the limits that bound entity expansion stay.
-    xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | (typeDeclared ? 0 : XML_PARSE_HUGE));
+    // For JUCE's parser libxml2 goes on past the faults that parser reads past (XFaultsReadPast),
+    // and is stopped at any other.
+    xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | (typeDeclared ? 0 : XML_PARSE_HUGE)
+                                   | (forJuce ? XML_PARSE_RECOVER : 0));
+    XFaultsReadPast faults(context);
+    XFaultsReadPast::t_current = &faults;
+    struct XForgetFaults
+    {
+        ~XForgetFaults() { XFaultsReadPast::t_current = nullptr; }
+    } forgetFaults;
+    // After a fault read past, libxml2 answers its code for every further piece: the pass goes
+    // on while no other fault stopped it.
+    const auto goingOn = [&faults, context](int status) {
+        return status == 0 || (faults.onlyReadPast() && context->instate != XML_PARSER_EOF);
+    };
 
     // libxml2 reads the text in the encoding its first bytes show, or the one its XML
     // declaration names: fed to the end of that declaration, the parser has chosen it, and
@@ -1037,14 +1157,14 @@ bool checkingPass(const char* text, size_t length, XReader reader, juce::String&
     int status = 0;
     size_t fed = first;
     const char* xmlDeclarationEnd = pastXmlDeclaration(text, length);
-    for (const size_t through = xmlDeclarationEnd != nullptr ? static_cast<size_t>(xmlDeclarationEnd - text) : 0; status == 0 && fed < through;)
+    for (const size_t through = xmlDeclarationEnd != nullptr ? static_cast<size_t>(xmlDeclarationEnd - text) : 0; goingOn(status) && fed < through;)
     {
         const size_t piece = std::min(C_piece, through - fed);
         status = xmlParseChunk(context, text + fed, static_cast<int>(piece), 0);
         fed += piece;
     }
     const xmlCharEncodingHandler* encoder = context->input != nullptr && context->input->buf != nullptr ? context->input->buf->encoder : nullptr;
-    if (status == 0 && encoder != nullptr && !isReadByteForByte(encoder->name))
+    if (goingOn(status) && encoder != nullptr && !isReadByteForByte(encoder->name))
     {
         error = "not UTF-8";
         xmlFreeDoc(context->myDoc);
@@ -1067,7 +1187,7 @@ bool checkingPass(const char* text, size_t length, XReader reader, juce::String&
     }
 
     XParserWork work(markup, references, !forJuce);
-    XParseState state(context, work);
+    XParseState state(context, work, faults);
     context->_private = &state;
     std::unique_ptr<XTreeBuilder> builder;
     if (building)
@@ -1076,10 +1196,12 @@ bool checkingPass(const char* text, size_t length, XReader reader, juce::String&
         state.build(builder.get());
     }
 
-    for (size_t offset = fed; status == 0 && offset < length; offset += C_piece)
+    for (size_t offset = fed; goingOn(status) && offset < length; offset += C_piece)
         status = xmlParseChunk(context, text + offset, static_cast<int>(std::min(C_piece, length - offset)), 0);
-    if (status == 0)
+    if (goingOn(status))
         status = xmlParseChunk(context, nullptr, 0, 1);
+    // Well-formed but for faults JUCE's parser reads past.
+    const bool readPast = forJuce && faults.onlyReadPast();
 
     if (state.tooDeep())
     {
@@ -1093,7 +1215,7 @@ bool checkingPass(const char* text, size_t length, XReader reader, juce::String&
     {
         // Whether the bytes are well-formed is for the reader's own parse to find.
     }
-    else if (status != 0 || context->wellFormed == 0)
+    else if (!readPast && (status != 0 || context->wellFormed == 0))
     {
         // libxml2's message may quote the document's bytes, which need not be UTF-8: JUCE's
         // conversion trusts its bytes and walks past the end of a broken sequence.
@@ -1118,7 +1240,7 @@ bool checkingPass(const char* text, size_t length, XReader reader, juce::String&
     // JUCE's parser skips a document type declaration by counting angle brackets, not by its
     // grammar: past one, its tree is left to that parser.
     const bool declared = context->myDoc != nullptr && context->myDoc->intSubset != nullptr;
-    if (builder != nullptr && error.isEmpty() && !converted && !declared)
+    if (builder != nullptr && error.isEmpty() && !converted && !declared && !faults.anyReadPast())
     {
         *tree = builder->take();
         if (*tree != nullptr)

@@ -37,7 +37,8 @@ public:
         second at this figure). */
     static constexpr double C_maxAttributeDefaultWork = 1 << 26;
 
-    /** True when the bytes are one well-formed XML document, as libxml2 reads it, whose
+    /** True when the bytes are one well-formed XML document, as libxml2 reads it, but for what
+        JUCE's parser reads past as the writer meant it (see below), whose
         elements nest at most C_maxElementDepth deep (counting those an entity brings), whose
         elements hold at most C_maxAttributes attributes each and at most
         C_maxNamespaceDeclarations namespace declarations all together (counted from the bytes
@@ -57,10 +58,18 @@ public:
         the length of its document type declaration", "not UTF-8", "no content" or "too
         large").
 
+        JUCE's parser reads some faults as their writer meant them, and the check lets them
+        through: a control character (other than tab, line feed and carriage return), U+FFFE
+        or U+FFFF in text or an attribute value (texts this system writes can hold them, and
+        are written as they are); an attribute given twice (the first is found); a reference
+        to an undeclared entity (read as its name); an end tag that names another element (it
+        closes the open one); and anything after the root element (never read). Any other
+        fault is refused: past it the check could not tell what that parser reads.
+
         With tree given, the same pass also builds the document's element tree and puts it
         there, but only when that tree is sure to be the one juce::XmlDocument makes of the same
         bytes read as UTF-8 (the caller has checked that they are UTF-8 without NUL bytes).
-        Where the two parsers may differ (a document type declaration; a raw tab, carriage
+        Where the two parsers may differ (one of the faults above; a document type declaration; a raw tab, carriage
         return or line feed inside an attribute value, which libxml2 turns into a blank and JUCE
         keeps; namespace prefixes or
         declarations; non-blank text or CDATA; names outside ASCII; a declared encoding other

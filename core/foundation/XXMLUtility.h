@@ -166,8 +166,11 @@ public:
 
     /** True when the bytes are one well-formed XML document, as libxml2 reads it, that JUCE's
         parser reads in bounded time and stack (XXMLTreeReader::XcheckDocument: nesting depth,
-        the entities of a document type declaration): no DTD or external entity is loaded and
-        the network is never asked. Otherwise false, with the reason in error. */
+        the entities of a document type declaration), taking the faults JUCE's parser reads
+        past as it reads them (control characters in texts and values, a repeated attribute,
+        an undeclared entity, a mismatched end tag, content after the root): no DTD or
+        external entity is loaded and the network is never asked. Otherwise false, with the
+        reason in error. */
     static bool XisWellFormedXML(const void* bytes, size_t length, juce::String& error);
     /** The document in the bytes, parsed: taken only when XisWellFormedXML takes it and it is
         UTF-8 without NUL bytes (a UTF-8 byte-order mark may lead). The tree is the one

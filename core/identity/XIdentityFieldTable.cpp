@@ -79,20 +79,7 @@ juce::String XIdentityXML::XescapeText(const juce::String& text)
 
 juce::uint64 XIdentityXML::XparseUnsigned(const juce::String& text)
 {
-    // As atoi and atoll read: blanks, an optional sign, the digits.
-    auto p = text.getCharPointer().findEndOfWhitespace();
-    const bool negative = *p == '-';
-    if (negative || *p == '+')
-        ++p;
-    juce::uint64 value = 0;
-    for (;;)
-    {
-        const auto c = p.getAndAdvance();
-        if (c < '0' || c > '9')
-            break;
-        value = value * 10u + static_cast<juce::uint64>(c - '0');
-    }
-    // Unsigned arithmetic wraps, so "-1" gives the all-ones pattern as the signed reading
-    // did for the narrow fields.
-    return negative ? 0u - value : value;
+    // As atoll reads it (the number beyond 64 signed bits as the end it passed), but for the
+    // values from 2^63 to 2^64 - 1, which the writer writes unsigned: those read back whole.
+    return XCheckedNumber::XreadUnsigned64(text);
 }

@@ -79,11 +79,10 @@ public:
     static void XparseMac(const juce::String& text, unsigned char* mac);
     static void XparseIP(const juce::String& text, unsigned char* ip);
     static juce::String XescapeText(const juce::String& text);
-    /** Reads a decimal number the way juce::String::getIntValue does (leading blanks, an
-        optional "+" or "-", then digits; no digits read as 0), but keeps it modulo 2^64
-        instead of going through a signed type, so that every unsigned number this side
-        writes (a mask with bit 31 set, a 64-bit ID from 2^63 up) comes back whole. A field
-        narrower than 64 bits keeps the low bits, as the 32-bit reading always did. */
+    /** Reads a decimal number of a 64-bit unsigned field the way juce::String::getLargeIntValue
+        does (leading blanks, an optional "+" or "-", then digits; no digits read as 0; beyond
+        64 signed bits the end it passed), except that the values from 2^63 to 2^64 - 1, which
+        the writer writes unsigned, come back whole (XCheckedNumber::XreadUnsigned64). */
     static juce::uint64 XparseUnsigned(const juce::String& text);
 };
 
@@ -351,9 +350,11 @@ struct XTextField
 
 /** A number (or an enumeration held as one), written in decimal: unsigned types unsigned,
     signed types signed. Signed fields are read as juce::XmlElement::getIntAttribute (up to 32
-    bits) or juce::String::getLargeIntValue (wider) read them; unsigned fields with
-    XIdentityXML::XparseUnsigned, so that what was written unsigned is read back unsigned.
-    Either way the field keeps the low bits that fit. Missing or unreadable text loads as 0. */
+    bits) or juce::String::getLargeIntValue (wider) read them; unsigned fields up to 32 bits
+    as getIntAttribute reads them too (every value the writer writes, a mask with bit 31 set
+    among them, reads back), wider ones with XIdentityXML::XparseUnsigned, so that a 64-bit
+    value written unsigned is read back unsigned. Either way the field keeps the low bits that
+    fit. Missing or unreadable text loads as 0. */
 template <class T>
 struct XNumberField
 {
@@ -383,8 +384,10 @@ struct XNumberField
     /** One number from its text; also used for the entries of number lists. */
     static T parseText(const juce::String& text)
     {
-        if constexpr (! std::is_signed_v<Raw>)
+        if constexpr (! std::is_signed_v<Raw> && sizeof(Raw) > 4)
             return static_cast<T>(static_cast<Raw>(XIdentityXML::XparseUnsigned(text)));
+        else if constexpr (! std::is_signed_v<Raw>)
+            return static_cast<T>(static_cast<Raw>(XCheckedNumber::XreadInt(text)));
         else if constexpr (sizeof(Raw) > 4)
             return static_cast<T>(static_cast<Raw>(XCheckedNumber::XreadInt64(text)));
         else

@@ -205,7 +205,6 @@ void XSystemSetting::xresetToFirstUseValues()
     m_ctlTreeText.clear();
     m_controlTreeText.clear();
     m_homeFolder = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
-    XapplyLogDestination();
 }
 
 void XSystemSetting::XsingletonCleanup()
@@ -268,33 +267,21 @@ bool XSystemSetting::XinitializeApplication(const char* applicationName, const c
     XloadSystemXML();
     m_changed = false;
     xapplyLanguage();
-    // The folder changed even when there was no file to load.
-    XapplyLogDestination();
     return created;
 }
 
-void XSystemSetting::XapplyLogDestination() const
-{
-    XLogger::XsetDestination(m_logToFile, XgetSettingsFilePath(XLogger::C_logFileName));
-}
-
-bool XSystemSetting::xreadDocument(const juce::File& file, const char* caller, std::unique_ptr<juce::XmlElement>& root)
+bool XSystemSetting::xreadDocument(const juce::File& file, std::unique_ptr<juce::XmlElement>& root)
 {
     root.reset();
     if (!file.existsAsFile())
         return false;
     // A damaged file is refused before JUCE's parser sees it, and nothing outside it is read.
-    // The check is stricter than that parser (no damaged document that makes it read past
-    // its text or run for ever can be told from the others), so a refused file may be one it
-    // would have read in part: the refusal is logged.
+    // What this program writes reads back, whatever its texts hold; a file that cannot be read
+    // loads nothing, and like every other failure of these two files that is told by the
+    // result alone.
     juce::String error;
     root = XXMLUtility::XparseXMLFile(file, error);
-    if (root == nullptr)
-    {
-        logError(juce::String(caller) + ": cannot parse " + file.getFullPathName() + ": " + error);
-        return false;
-    }
-    return true;
+    return root != nullptr;
 }
 
 // ---- The own identity ---------------------------------------------------------------------------
@@ -326,7 +313,7 @@ void XSystemSetting::XinitializeSystemDevice(XDeviceID* identity, const juce::St
     if (deviceFile.exists())
     {
         std::unique_ptr<juce::XmlElement> root;
-        if (xreadDocument(deviceFile, "XSystemSetting::XinitializeSystemDevice", root))
+        if (xreadDocument(deviceFile, root))
         {
             for (auto* element : root->getChildWithTagNameIterator(C_deviceTag))
                 identity->XloadDeviceIDXML(element);
@@ -449,7 +436,7 @@ bool XSystemSetting::XloadSystemXML()
         return false;
 
     std::unique_ptr<juce::XmlElement> root;
-    if (!xreadDocument(file, "XSystemSetting::XloadSystemXML", root))
+    if (!xreadDocument(file, root))
         return false;
     juce::XmlElement* settings = root->getChildByName(C_systemSettingsTag);
     if (settings == nullptr)
@@ -491,7 +478,6 @@ bool XSystemSetting::XloadSystemSettingXMLAttribute(juce::XmlElement* element)
     m_dspTreeText = element->getStringAttribute("DSP_TREE");
     m_ctlTreeText = element->getStringAttribute("CTL_TREE");
     m_controlTreeText = element->getStringAttribute("CONTROL_TREE");
-    XapplyLogDestination();
     return true;
 }
 

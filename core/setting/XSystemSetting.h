@@ -1,9 +1,8 @@
 #pragma once
 // The settings singleton of the class library: the values of "Settings.xml", the program's
 // settings folder and the program's own device identity ("SystemDevice.xml" or the default
-// identity embedded in the program). The settings folder and the language are kept in the
-// base, where the foundation reads them; where the log goes the settings tell the logger
-// whenever they reset, load or set up the folder (XapplyLogDestination).
+// identity embedded in the program). The settings folder, the language and LOG_TO_FILE are
+// kept in the base, where the foundation reads them (the logger for every line).
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -36,8 +35,6 @@ public:
     bool m_supportMode = false;         // SUPPORT_MODE
     bool m_displayStartup = false;      // DISPLAY_STARTUP
     bool m_skipDante = false;           // SKIP_DANTE
-    bool m_logToFile = false;           // LOG_TO_FILE: the logger writes to "DravikSystem.log";
-                                        // after changing it directly, call XapplyLogDestination
     bool m_logDSPDebug = false;         // LOG_DSP_DEBUG
     bool m_firstStartup = false;        // stored, read by no operation
     int m_region = 0;                   // REGION, kept as stored (outside C_regionName too); read by no operation
@@ -144,13 +141,6 @@ public:
         thread can replace it. */
     XDeviceID* XgetSystemDevice() const { return m_systemDevice; }
 
-    // ---- The log ---------------------------------------------------------------------------
-    /** Tells the logger where lines go: to "DravikSystem.log" in the settings folder when
-        m_logToFile is on, else to standard output. Run by the first-use initialisation, by
-        the loading of the settings file and by XinitializeApplication; whoever changes
-        m_logToFile or the settings folder directly calls it afterwards. */
-    void XapplyLogDestination() const;
-
     // ---- Recent projects and locally installed Lua drivers --------------------------------
     void XupdateRecentProjectList(const juce::String& projectPath);
     void XaddLocallyInstalledLuaDriverID(unsigned int driverID);
@@ -166,7 +156,7 @@ private:
     void xresetToFirstUseValues();
     void xapplyLanguage();
     bool xsaveSystemDeviceXMLLocked();
-    bool xreadDocument(const juce::File& file, const char* caller, std::unique_ptr<juce::XmlElement>& root);
+    bool xreadDocument(const juce::File& file, std::unique_ptr<juce::XmlElement>& root);
 
     XDeviceID* m_systemDevice = nullptr;
     juce::CriticalSection m_systemDeviceLock; // guards m_systemDevice (replacement and use)

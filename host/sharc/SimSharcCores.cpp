@@ -192,7 +192,8 @@ bool SimSharcCore::waitForCommands(size_t count, int timeoutMs) const
 void SimSharcCore::attach(uint8_t* commBlock, const uint8_t* arm2dsp, uint8_t* dsp2arm)
 {
     comm = commBlock;
-    bottomStruct = commBlock + C_BottomOffset;
+    // Detached (null) when the board lets go of its memory.
+    bottomStruct = commBlock != nullptr ? commBlock + C_BottomOffset : nullptr;
     arm2dspRegion = arm2dsp;
     dsp2armRegion = dsp2arm;
 }
@@ -529,16 +530,21 @@ SimSharcBoard& SimSharcBoard::instance()
 
 bool SimSharcBoard::start()
 {
-    if (started)
+    // Without a device root the path would be the machine's own /dev/mem.
+    if (XgetDeviceRoot().isEmpty())
+        return false;
+    const juce::File memFile(XgetDevicePath("/dev/mem"));
+    const std::string memPath = memFile.getFullPathName().toStdString();
+    if (started && memPath == mappedPath)
     {
         for (auto& c : cores)
             c->start();
         return true;
     }
-    // Without a device root the path would be the machine's own /dev/mem.
-    if (XgetDeviceRoot().isEmpty())
-        return false;
-    const juce::File memFile(XgetDevicePath("/dev/mem"));
+    // The cores run on the memory of another device root: that board is switched off, and the
+    // one of this root powered up, so that the cores share the memory file with the programs
+    // of this root.
+    release();
     if (!memFile.getParentDirectory().createDirectory())
         return false;
     const int fd = ::open(memFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -563,17 +569,28 @@ bool SimSharcBoard::start()
     }
     ::close(fd);
     if (!mapped)
+    {
+        if (l2map != MAP_FAILED)
+            ::munmap(l2map, C_L2MapLength);
+        for (auto& pair : regions)
+            for (void* region : pair)
+                if (region != MAP_FAILED)
+                    ::munmap(region, C_BulkRegionLength);
         return false;
+    }
 
     l2 = static_cast<uint8_t*>(l2map);
     // A power-up: every core in reset, rings and slots empty.
     std::memset(l2, 0, C_L2MapLength);
     for (int i = 0; i < C_CoreCount; ++i)
     {
+        bulk[i][0] = regions[i][0];
+        bulk[i][1] = regions[i][1];
         cores[i]->attach(l2 + (C_CommBlockPhys[i] - C_L2MapStart), static_cast<const uint8_t*>(regions[i][0]),
                          static_cast<uint8_t*>(regions[i][1]));
         cores[i]->resetMemory();
     }
+    mappedPath = memPath;
     started = true;
     for (auto& c : cores)
         c->start();
@@ -584,6 +601,33 @@ void SimSharcBoard::stop()
 {
     for (auto& c : cores)
         c->stop();
+}
+
+void SimSharcBoard::powerOff()
+{
+    release();
+    for (int i = 0; i < C_CoreCount; ++i)
+        cores[i] = std::make_unique<SimSharcCore>(i);
+}
+
+void SimSharcBoard::release()
+{
+    stop();
+    if (!started)
+        return;
+    started = false;
+    mappedPath.clear();
+    ::munmap(l2, C_L2MapLength);
+    l2 = nullptr;
+    for (int i = 0; i < C_CoreCount; ++i)
+    {
+        cores[i]->attach(nullptr, nullptr, nullptr);
+        for (void*& region : bulk[i])
+        {
+            ::munmap(region, C_BulkRegionLength);
+            region = nullptr;
+        }
+    }
 }
 
 bool installSimulatedSharcCores()

@@ -186,18 +186,30 @@ public:
 
     /** Makes $DRAVIK_ROOT/dev/mem (a sparse file reaching every physical address the daemon
         maps), clears the communication blocks as a power-up does, and starts both core
-        threads. False when the file cannot be made or mapped. Idempotent. */
+        threads. False when the file cannot be made or mapped. Again on the same device root
+        it only starts core threads that were stopped; on another root (a program that installs
+        the board once more after changing DRAVIK_ROOT) the cores leave the old root's memory
+        and are powered up on the new one's, with the faults and answers they were given. */
     bool start();
     /** Stops both core threads (the memory stays mapped). */
     void stop();
+    /** Stops both cores, lets go of their memory and puts them back as they were made: no
+        fault, the default answers, nothing taken. The next start() powers up a new board. */
+    void powerOff();
     bool isStarted() const { return started; }
 
     SimSharcCore& core(int index) { return *cores[index]; }
 
 private:
     SimSharcBoard();
+    /** Stops the cores and unmaps the memory they ran on. */
+    void release();
+
     bool started = false;
+    /** The memory file the cores run on while started. */
+    std::string mappedPath;
     uint8_t* l2 = nullptr;
+    void* bulk[sharc::C_CoreCount][2] = {};
     std::unique_ptr<SimSharcCore> cores[sharc::C_CoreCount];
 };
 

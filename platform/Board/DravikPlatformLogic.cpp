@@ -1,4 +1,5 @@
 #include "Board/DravikPlatformLogic.h"
+#include "Board/NetworkSetup.h"
 
 #include "DataModel/DataModelContainer.h"
 #include "Dispatch/DspMsgHandler.h"
@@ -158,6 +159,8 @@ DravikPlatformLogic::~DravikPlatformLogic()
         HwMsgHandler::set_board_logic(nullptr);
     if (SharcInterface::GetBoardServices() == this)
         SharcInterface::SetBoardServices(nullptr);
+    if (NetworkSetup::board_logic() == this)
+        NetworkSetup::set_board_logic(nullptr);
 }
 
 void DravikPlatformLogic::get_board_info()

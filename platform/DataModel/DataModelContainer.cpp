@@ -81,6 +81,29 @@ DataModelContainer* DataModelContainer::GetInstance()
     return C_instance;
 }
 
+void DataModelContainer::ClearInstance()
+{
+    DataModelContainer* instance = C_instance;
+    C_instance = nullptr;
+    if (instance == nullptr)
+        return;
+    if (instance->is_started())
+    {
+        bool stopped = false;
+        {
+            std::lock_guard<std::mutex> lock(instance->stop_mutex);
+            stopped = instance->stopping;
+        }
+        // A thread whose stop was asked for has been joined by its owner.
+        if (!stopped)
+        {
+            instance->stop_persistence();
+            instance->join();
+        }
+    }
+    delete instance;
+}
+
 DataModelContainer::DataModelContainer() : orvane_linux::Thread(fileStorageThreadArg()), file_io(&systemFileIo()) {}
 
 DataModelContainer::~DataModelContainer() {}

@@ -55,6 +55,11 @@ public:
     /** The one container of the daemon, created on the first call (during the single-threaded
         start-up); its thread is not started. */
     static DataModelContainer* GetInstance();
+    /** Deletes the daemon's container (its persistence thread, when it runs, stopped first):
+        the next GetInstance() makes an empty one. The daemon never does; a test does, so that
+        the next test meets the container a new run of the daemon would. Nothing may use the
+        container meanwhile. */
+    static void ClearInstance();
 
     /** An empty container: no keys, nothing persisted, listeners disabled, not loaded. The
         daemon uses GetInstance(); a second object stands for the next run of the daemon. */

@@ -28,12 +28,27 @@ std::string hex(uint32_t word)
 }
 } // namespace
 
+namespace
+{
+CtlMsgHandler* g_instance = nullptr;
+} // namespace
+
 CtlMsgHandler* CtlMsgHandler::GetInstance()
 {
-    static CtlMsgHandler* instance = nullptr;
+    if (g_instance == nullptr)
+        g_instance = new CtlMsgHandler();
+    return g_instance;
+}
+
+void CtlMsgHandler::ClearInstance()
+{
+    CtlMsgHandler* instance = g_instance;
+    g_instance = nullptr;
     if (instance == nullptr)
-        instance = new CtlMsgHandler();
-    return instance;
+        return;
+    if (instance->is_started() && !instance->stopping.load())
+        instance->stop_thread();
+    delete instance;
 }
 
 CtlMsgHandler::CtlMsgHandler() : MsgHandler(C_CtlThreadArg) {}

@@ -25,6 +25,11 @@ public:
         creating it creates "/ctl_shm" and starts the control engine. Its thread is started by
         the daemon's start-up. */
     static CtlMsgHandler* GetInstance();
+    /** Deletes the daemon's handler (its thread, when it runs, stopped first, and its channel with
+        it): the next GetInstance() makes a new one. The daemon never does; a test does, so that the
+        next test meets the handler a new run of the daemon would. Nothing may use the handler
+        meanwhile. */
+    static void ClearInstance();
     ~CtlMsgHandler() override;
 
     /** The thread body: one cycle after the other (wait up to 250 ms for a request, then

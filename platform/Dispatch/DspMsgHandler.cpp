@@ -66,6 +66,17 @@ DspMsgHandler* DspMsgHandler::GetInstance()
     return g_instance;
 }
 
+void DspMsgHandler::ClearInstance()
+{
+    DspMsgHandler* instance = g_instance;
+    g_instance = nullptr;
+    if (instance == nullptr)
+        return;
+    if (instance->is_started() && !instance->stopping.load())
+        instance->stop_thread();
+    delete instance;
+}
+
 DspMsgHandler::DspMsgHandler() : MsgHandler(dsp_handler_thread_arg)
 {
     for (auto& flag : netlist_ok)

@@ -47,6 +47,12 @@ public:
     /** Creates the handler (and so maps the DSP memory and starts the cores) on the first
         call. Its thread is started by the daemon's start-up. */
     static DspMsgHandler* GetInstance();
+    /** Deletes the daemon's handler (its thread, when it runs, stopped first) and with it its
+        mappings of the DSP memory: the next GetInstance() maps the memory of the device root
+        then and starts the cores in the boot mode of then. The daemon never does; a test
+        does, so that the next test meets the handler a new run of the daemon would. Nothing
+        may use the handler meanwhile. */
+    static void ClearInstance();
     ~DspMsgHandler() override;
 
     void run() override;

@@ -1,6 +1,7 @@
 #include "Dispatch/HwMsgHandler.h"
 
 #include "DataModel/DataModelContainer.h"
+#include "Utility/DaemonInstance.h"
 #include "Utility/Log.h"
 #include "Utility/Util.h"
 
@@ -181,10 +182,24 @@ HwMsgHandler::HwMsgHandler() : MsgHandler(C_HwThreadArg) {}
 
 HwMsgHandler::~HwMsgHandler() = default;
 
+namespace
+{
+DaemonInstance<HwMsgHandler> g_instance;
+} // namespace
+
 HwMsgHandler* HwMsgHandler::GetInstance()
 {
-    static HwMsgHandler* instance = new HwMsgHandler();
-    return instance;
+    return g_instance.get([] { return new HwMsgHandler(); });
+}
+
+void HwMsgHandler::ClearInstance()
+{
+    HwMsgHandler* instance = g_instance.take();
+    if (instance == nullptr)
+        return;
+    if (instance->is_started() && !instance->stopping.load())
+        instance->stop_thread();
+    delete instance;
 }
 
 void HwMsgHandler::run()

@@ -84,6 +84,11 @@ public:
         thread "CPU" on core 0, SCHED_RR priority 17, 32 KiB stack, with an empty target map.
         Its thread is started by the daemon's start-up. */
     static HwMsgHandler* GetInstance();
+    /** Deletes the daemon's handler (its thread, when it runs, stopped first): the next
+        GetInstance() makes a new one. The daemon never does; a test does, so that the next
+        test meets the handler a new run of the daemon would. Nothing may use the handler
+        meanwhile. */
+    static void ClearInstance();
     ~HwMsgHandler() override;
 
     /** The thread body: batches of requests, one after the other. */

@@ -1,6 +1,7 @@
 #include "Dispatch/SysMsgHandler.h"
 
 #include "DataModel/DataModelContainer.h"
+#include "Utility/DaemonInstance.h"
 #include "Utility/Log.h"
 
 #include <exception>
@@ -17,15 +18,24 @@ SysMsgHandler::SysMsgHandler() : MsgHandler(C_SysThreadArg), command_map(10)
 
 SysMsgHandler::~SysMsgHandler() = default;
 
-SysMsgHandler* SysMsgHandler::pinstance_ = nullptr;
+namespace
+{
+DaemonInstance<SysMsgHandler> g_instance;
+} // namespace
 
 SysMsgHandler* SysMsgHandler::GetInstance()
 {
-    static SysMsgHandler* const instance = [] {
-        pinstance_ = new SysMsgHandler();
-        return pinstance_;
-    }();
-    return instance;
+    return g_instance.get([] { return new SysMsgHandler(); });
+}
+
+void SysMsgHandler::ClearInstance()
+{
+    SysMsgHandler* instance = g_instance.take();
+    if (instance == nullptr)
+        return;
+    if (instance->is_started() && !instance->stopping.load())
+        instance->stop_thread();
+    delete instance;
 }
 
 void SysMsgHandler::run()

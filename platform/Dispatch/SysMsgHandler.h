@@ -26,6 +26,11 @@ public:
         priority 17, 16 KiB stack, with an empty command map. The daemon's start-up starts its
         thread after the hardware handler's. */
     static SysMsgHandler* GetInstance();
+    /** Deletes the daemon's handler (its thread, when it runs, stopped first): the next
+        GetInstance() makes a new one. The daemon never does; a test does, so that the next
+        test meets the handler a new run of the daemon would. Nothing may use the handler
+        meanwhile. */
+    static void ClearInstance();
     ~SysMsgHandler() override;
 
     /** The thread body: waits up to C_QueueWaitMs for messages, then handles the batch queued
@@ -65,9 +70,6 @@ private:
         answered. A message whose key has no command is destroyed here. */
     void handle(std::unique_ptr<Msg>& msg);
     Factory factory_of(const std::string& key);
-
-    /** The one handler, made by the first GetInstance() and never freed. */
-    static SysMsgHandler* pinstance_;
 
     /** Shared by the lookups; held alone only to register a command. */
     std::shared_mutex map_mutex;

@@ -18,14 +18,22 @@ orvane_linux::thread_arg manager_thread_arg()
 {
     return orvane_linux::thread_arg{"TimerManager", 0, 17, SCHED_RR, false, 16384};
 }
+
+TimerEventManager* g_instance = nullptr;
 } // namespace
 
 TimerEventManager* TimerEventManager::GetInstance()
 {
-    static TimerEventManager* instance = nullptr;
-    if (instance == nullptr)
-        instance = new TimerEventManager();
-    return instance;
+    if (g_instance == nullptr)
+        g_instance = new TimerEventManager();
+    return g_instance;
+}
+
+void TimerEventManager::ClearInstance()
+{
+    TimerEventManager* instance = g_instance;
+    g_instance = nullptr;
+    delete instance;
 }
 
 TimerEventManager::TimerEventManager() : orvane_linux::Thread(manager_thread_arg()) {}

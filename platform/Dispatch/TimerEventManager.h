@@ -16,6 +16,10 @@ class TimerEventManager : public orvane_linux::Thread
 public:
     /** The daemon's manager, created on the first call; main starts its thread. */
     static TimerEventManager* GetInstance();
+    /** Deletes the daemon's manager, its thread and its tasks with it (see the destructor);
+        the next GetInstance() makes a new one without tasks. The daemon never does; a test
+        does, so that the next test meets the manager as a new run of the daemon would. */
+    static void ClearInstance();
 
     /** A manager with no task; its thread ("TimerManager", core 0, priority 17, SCHED_RR,
         16384-byte stack) is not started. */

@@ -3,6 +3,7 @@
 #include "Board/DravikPlatformLogic.h"
 #include "DataModel/DataModelArchive.h"
 #include "DataModel/DataModelContainer.h"
+#include "Utility/DaemonInstance.h"
 #include "Utility/Log.h"
 
 #include "board/XSystemClock.h"
@@ -35,10 +36,19 @@ std::string current_abbreviation(int64_t seconds)
 }
 } // namespace
 
+namespace
+{
+DaemonInstance<DravikClock> g_instance;
+} // namespace
+
 DravikClock* DravikClock::GetInstance()
 {
-    static DravikClock* instance = new DravikClock();
-    return instance;
+    return g_instance.get([] { return new DravikClock(); });
+}
+
+void DravikClock::ClearInstance()
+{
+    delete g_instance.take();
 }
 
 DravikClock::DravikClock() = default;

@@ -28,6 +28,10 @@ public:
     /** The daemon's clock service, created on the first call (from main, on the main
         thread, once the simulated board is installed when there is one). */
     static DravikClock* GetInstance();
+    /** Deletes the daemon's clock service and with it its RTC link: the next GetInstance() makes a
+        new one. The daemon never does; a test does, so that the next test meets it as a new run of
+        the daemon would. Nothing may use it meanwhile. */
+    static void ClearInstance();
 
     /** Opens the RTC link. The daemon uses GetInstance; a second object is for tests. */
     DravikClock();

@@ -70,6 +70,9 @@ void DravikNetworkCurrentValue::clear()
     snapshot.clear();
     changed.clear();
     taken.clear();
+    // The bytes of the old snapshot too: with no value left, the empty maps would otherwise
+    // count as unchanged and a read would still answer the old netlist's values.
+    bytes.clear();
 }
 
 bool DravikNetworkCurrentValue::maps_equal() const

@@ -5,6 +5,7 @@
 #include "Dispatch/CtlMsgHandler.h"
 #include "Dispatch/DspMsgHandler.h"
 #include "Dispatch/ServiceLinks.h"
+#include "Utility/DaemonInstance.h"
 #include "Utility/Log.h"
 #include "protocol/XDravikMessage.h"
 
@@ -31,10 +32,19 @@ struct LoadMsg : public Msg
 };
 } // namespace
 
+namespace
+{
+DaemonInstance<DravikDataLoader> g_instance;
+} // namespace
+
 DravikDataLoader* DravikDataLoader::GetInstance()
 {
-    static DravikDataLoader* pinstance_ = new DravikDataLoader();
-    return pinstance_;
+    return g_instance.get([] { return new DravikDataLoader(); });
+}
+
+void DravikDataLoader::ClearInstance()
+{
+    delete g_instance.take();
 }
 
 DravikDataLoader::DravikDataLoader() = default;

@@ -23,8 +23,12 @@
 class DravikDataLoader : public MsgDispatcher, public MsgResponder
 {
 public:
-    /** The one loader, made on the first call; it lives until the process ends. */
+    /** The one loader, made on the first call; in the daemon it lives until the process ends. */
     static DravikDataLoader* GetInstance();
+    /** Deletes the daemon's loader (no load may be under way): the next GetInstance() makes a new
+        one. The daemon never does; a test does, so that the next test meets it as a new run of the
+        daemon would. Nothing may use it meanwhile. */
+    static void ClearInstance();
     ~DravikDataLoader() override;
 
     /** Sends the stored value of every DSP ("Set") and data-block ("SetStr") key of an

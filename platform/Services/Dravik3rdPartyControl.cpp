@@ -8,6 +8,7 @@
 #include "DataModel/DataModelContainer.h"
 #include "Dispatch/DspMsgHandler.h"
 #include "Dispatch/HwMsgHandler.h"
+#include "Utility/DaemonInstance.h"
 #include "Utility/Log.h"
 #include "Utility/Util.h"
 #include "board/XDeviceIo.h"
@@ -90,10 +91,19 @@ bool Dravik3rdPartyServiceTransport::broadcast(const std::string& bytes)
 
 // ---- Life ----------------------------------------------------------------------------------------
 
+namespace
+{
+DaemonInstance<Dravik3rdPartyControl> g_instance;
+} // namespace
+
 Dravik3rdPartyControl* Dravik3rdPartyControl::GetInstance()
 {
-    static Dravik3rdPartyControl* const instance = new Dravik3rdPartyControl();
-    return instance;
+    return g_instance.get([] { return new Dravik3rdPartyControl(); });
+}
+
+void Dravik3rdPartyControl::ClearInstance()
+{
+    delete g_instance.take();
 }
 
 Dravik3rdPartyControl::Dravik3rdPartyControl(Dravik3rdPartyBoard* ownBoard, Dravik3rdPartyTransport* ownTransport)

@@ -249,6 +249,11 @@ public:
 
     /** The daemon's one object, with the daemon's board and the service as transport. */
     static Dravik3rdPartyControl* GetInstance();
+    /** Deletes the daemon's object (see the destructor: its push loop and the service it started
+        stop with it): the next GetInstance() makes a new one. The daemon never does; a test does,
+        so that the next test meets it as a new run of the daemon would. Nothing may use it
+        meanwhile. */
+    static void ClearInstance();
 
     /** An object with its own board and transport (null: the daemon's). Not owned. */
     explicit Dravik3rdPartyControl(Dravik3rdPartyBoard* board = nullptr, Dravik3rdPartyTransport* transport = nullptr);

@@ -1,6 +1,7 @@
 #include "Services/DspTuning.h"
 
 #include "Dispatch/DspMsgHandler.h"
+#include "Utility/DaemonInstance.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -246,16 +247,45 @@ bool DravikAdiTuningServer::drain_replies(int client)
 
 DravikAdiTuning::DravikAdiTuning() : DravikAdiTuningServer(0, C_Core1Port, "[DravikAdiTuning::start_server] ") {}
 
+namespace
+{
+DaemonInstance<DravikAdiTuning> g_tuning;
+DaemonInstance<DravikAdiTuning2> g_tuning2;
+
+/** Deletes a server, its loop stopped first when it runs; the destructor closes its socket. */
+template <typename Server>
+void clear_server(DaemonInstance<Server>& instance)
+{
+    Server* server = instance.take();
+    if (server == nullptr)
+        return;
+    if (server->is_started() && !server->is_stopping())
+    {
+        server->stop_server();
+        server->join();
+    }
+    delete server;
+}
+} // namespace
+
 DravikAdiTuning* DravikAdiTuning::GetInstance()
 {
-    static DravikAdiTuning* instance = new DravikAdiTuning();
-    return instance;
+    return g_tuning.get([] { return new DravikAdiTuning(); });
+}
+
+void DravikAdiTuning::ClearInstance()
+{
+    clear_server(g_tuning);
 }
 
 DravikAdiTuning2::DravikAdiTuning2() : DravikAdiTuningServer(1, C_Core2Port, "[DravikAdiTuning2::start_server] ") {}
 
 DravikAdiTuning2* DravikAdiTuning2::GetInstance()
 {
-    static DravikAdiTuning2* instance = new DravikAdiTuning2();
-    return instance;
+    return g_tuning2.get([] { return new DravikAdiTuning2(); });
+}
+
+void DravikAdiTuning2::ClearInstance()
+{
+    clear_server(g_tuning2);
 }

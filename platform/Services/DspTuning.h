@@ -53,6 +53,8 @@ public:
     /** Ends the server loop at its next turn and closes its sockets (the loop itself never
         ends on the board). */
     void stop_server();
+    /** True once stop_server was called: the owner joins the thread. */
+    bool is_stopping() const { return stopping.load(); }
 
     int get_core_index() const { return core_index; }
     uint16_t get_port() const { return port; }
@@ -98,6 +100,11 @@ class DravikAdiTuning : public DravikAdiTuningServer
 {
 public:
     static DravikAdiTuning* GetInstance();
+    /** Deletes the daemon's server (its loop, when it runs, stopped and joined first) and
+        closes its socket: the next GetInstance() makes a new one, which can listen on the
+        port again. The daemon never does; a test does, so that the next test meets the
+        server a new run of the daemon would. */
+    static void ClearInstance();
 
 private:
     DravikAdiTuning();
@@ -108,6 +115,11 @@ class DravikAdiTuning2 : public DravikAdiTuningServer
 {
 public:
     static DravikAdiTuning2* GetInstance();
+    /** Deletes the daemon's server (its loop, when it runs, stopped and joined first) and
+        closes its socket: the next GetInstance() makes a new one, which can listen on the
+        port again. The daemon never does; a test does, so that the next test meets the
+        server a new run of the daemon would. */
+    static void ClearInstance();
 
 private:
     DravikAdiTuning2();

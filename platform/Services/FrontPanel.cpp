@@ -4,6 +4,7 @@
 #include "DataModel/DataModelContainer.h"
 #include "DataModel/TargetString.h"
 #include "Dispatch/DspMsgHandler.h"
+#include "Utility/DaemonInstance.h"
 #include "Utility/Log.h"
 
 #include <algorithm>
@@ -39,10 +40,24 @@ std::vector<std::pair<size_t, size_t>> split_items(const unsigned char* bytes, s
 }
 } // namespace
 
+namespace
+{
+DaemonInstance<DravikFrontpanel> g_instance;
+} // namespace
+
 DravikFrontpanel* DravikFrontpanel::GetInstance()
 {
-    static DravikFrontpanel* instance = new DravikFrontpanel();
-    return instance;
+    return g_instance.get([] { return new DravikFrontpanel(); });
+}
+
+void DravikFrontpanel::ClearInstance()
+{
+    DravikFrontpanel* instance = g_instance.take();
+    if (instance == nullptr)
+        return;
+    if (instance->is_started() && !instance->stopping.load())
+        instance->stop();
+    delete instance;
 }
 
 DravikFrontpanel::DravikFrontpanel() : orvane_linux::Thread(C_FrontpanelThreadArg) {}

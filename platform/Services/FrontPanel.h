@@ -55,6 +55,10 @@ public:
     /** The daemon's link, created on first use (the serial-IO task queues bytes into it from
         its first cycle). */
     static DravikFrontpanel* GetInstance();
+    /** Deletes the daemon's link (its thread, when it runs, stopped first): the next GetInstance()
+        makes a new one. The daemon never does; a test does, so that the next test meets it as a new
+        run of the daemon would. Nothing may use it meanwhile. */
+    static void ClearInstance();
 
     /** A link with empty maps and no board logic (thread "Frontpanel", core 0, priority 17,
         SCHED_RR, 16 KiB stack). The daemon uses GetInstance. */

@@ -68,6 +68,11 @@ XNetworkGPIOService* XNetworkGPIOService::XgetInstance()
     return C_Singleton.load(std::memory_order_relaxed);
 }
 
+void XNetworkGPIOService::XclearInstance()
+{
+    delete C_Singleton.exchange(nullptr, std::memory_order_acq_rel);
+}
+
 XNetworkGPIOService::XNetworkGPIOService(Environment environment)
     : juce::Thread("Network GPIO Service"), m_environment(std::move(environment))
 {

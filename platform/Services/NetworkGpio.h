@@ -74,6 +74,10 @@ public:
 
     /** The process's service (C_Singleton): created on first use, with empty tables. */
     static XNetworkGPIOService* XgetInstance();
+    /** Deletes the process's service (see the destructor: whatever runs stops): the next
+        XgetInstance() makes a new one. The daemon never does; a test does, so that the next
+        test meets the service a new run of the daemon would. Nothing may use it meanwhile. */
+    static void XclearInstance();
 
     /** A service with empty tables, no server and no client. */
     explicit XNetworkGPIOService(Environment environment = daemon_environment());

@@ -4,6 +4,7 @@
 #include "DataModel/DataModelContainer.h"
 #include "Dispatch/HwMsgHandler.h"
 #include "Services/ClockService.h"
+#include "Utility/DaemonInstance.h"
 #include "Utility/LibXmlTools.h"
 #include "Utility/Log.h"
 #include "Utility/Util.h"
@@ -171,10 +172,24 @@ int weekday_of(int year, int month, int day)
 }
 } // namespace
 
+namespace
+{
+DaemonInstance<DravikScheduler> g_instance;
+} // namespace
+
 DravikScheduler* DravikScheduler::GetInstance()
 {
-    static DravikScheduler* instance = new DravikScheduler();
-    return instance;
+    return g_instance.get([] { return new DravikScheduler(); });
+}
+
+void DravikScheduler::ClearInstance()
+{
+    DravikScheduler* instance = g_instance.take();
+    if (instance == nullptr)
+        return;
+    if (instance->is_started() && !instance->stopping.load())
+        instance->stop();
+    delete instance;
 }
 
 DravikScheduler::DravikScheduler()

@@ -48,6 +48,10 @@ public:
     /** The daemon's scheduler, created on the first call; the board logic's post-start
         starts its thread. */
     static DravikScheduler* GetInstance();
+    /** Deletes the daemon's scheduler (its thread, when it runs, stopped first): the next
+        GetInstance() makes a new one. The daemon never does; a test does, so that the next test
+        meets it as a new run of the daemon would. Nothing may use it meanwhile. */
+    static void ClearInstance();
 
     /** A scheduler with an empty task list (thread "Scheduler", core 0, priority 17,
         SCHED_RR, 16 KiB stack), working with the daemon's clock service and the Dravik

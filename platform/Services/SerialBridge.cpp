@@ -3,6 +3,7 @@
 #include "Board/DravikPlatformLogic.h"
 #include "DataModel/DataModelContainer.h"
 #include "Dispatch/DspMsgHandler.h"
+#include "Utility/DaemonInstance.h"
 #include "Utility/Log.h"
 #include "Utility/Util.h"
 
@@ -14,10 +15,24 @@ namespace
 const orvane_linux::thread_arg C_SerialThreadArg{"Serial", 0, 17, SCHED_RR, false, 16384};
 } // namespace
 
+namespace
+{
+DaemonInstance<DravikSerial> g_instance;
+} // namespace
+
 DravikSerial* DravikSerial::GetInstance()
 {
-    static DravikSerial* instance = new DravikSerial();
-    return instance;
+    return g_instance.get([] { return new DravikSerial(); });
+}
+
+void DravikSerial::ClearInstance()
+{
+    DravikSerial* instance = g_instance.take();
+    if (instance == nullptr)
+        return;
+    if (instance->is_started() && !instance->stopping.load())
+        instance->stop();
+    delete instance;
 }
 
 DravikSerial::DravikSerial() : orvane_linux::Thread(C_SerialThreadArg)

@@ -44,6 +44,10 @@ public:
 
     /** The daemon's bridge, created on first use. */
     static DravikSerial* GetInstance();
+    /** Deletes the daemon's bridge (its thread, when it runs, stopped first): the next
+        GetInstance() makes a new one. The daemon never does; a test does, so that the next test
+        meets it as a new run of the daemon would. Nothing may use it meanwhile. */
+    static void ClearInstance();
 
     /** A bridge with no keys (thread "Serial", core 0, priority 17, SCHED_RR, 16 KiB stack).
         The daemon uses GetInstance. */

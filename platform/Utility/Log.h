@@ -88,6 +88,20 @@ public:
         xopen();
     }
 
+    /** Closes the file: the next line, or open(), opens it again relative to the working
+        folder of then and goes on with the numbering found in it. The daemon keeps its log
+        open for its life; a test closes it, so that the next test's lines go to the log of
+        its own device root. */
+    void close()
+    {
+        std::lock_guard<std::mutex> lock(write_mutex);
+        if (!policy)
+            return;
+        policy->close_ostream();
+        policy.reset();
+        line_number = 0;
+    }
+
     /** True once the file is open. */
     bool is_open()
     {

@@ -164,7 +164,6 @@ public:
             (void) !::chdir(folder.c_str());
         freshSettings();
         XLogger::C_CurrentLogLevel = level;
-        XLogger::XsetDestination(false, {});
         // A write to standard output that failed (a full disk, a cap on file sizes) leaves the
         // stream failed for good: nothing logged later would reach it.
         std::cout.clear();

@@ -1,6 +1,8 @@
 // The files embedded in the control engine, found by resource name.
 #include "BinaryData.h"
 #include "EmbeddedDocumentChecks.h"
+#include "foundation/XSiteWebResources.h"
+#include "foundation/XUtility.h"
 
 #include <set>
 #include <string>
@@ -8,10 +10,11 @@
 using namespace dravik::test;
 
 // The control engine carries its default identity, the older default settings and the six
-// definition libraries, in this order; after them, the site master's 40 built-in web resources
-// that its push looks up by file name (pictures, style sheets, scripts and server scripts of
-// the web pages), and nothing else.
-TEST(EmbeddedFiles, TheControlEngineTableHoldsItsEightFilesThenTheSiteMastersWebResources)
+// definition libraries, in this order, and nothing else in its table; the site master's 40
+// built-in web resources that its push looks up by file name (pictures, style sheets, scripts
+// and server scripts of the web pages) are embedded beside it, in a table of their own, and
+// the program's table does not find them.
+TEST(EmbeddedFiles, TheControlEngineTableHoldsItsEightFilesAndTheWebResourcesLieBesideIt)
 {
     const char* const documents[] = { "SystemDevice.xml",
                                       "Settings.xml",
@@ -32,7 +35,8 @@ TEST(EmbeddedFiles, TheControlEngineTableHoldsItsEightFilesThenTheSiteMastersWeb
         "XDSPRead.php",    "XDSPReadPage.php",    "XDSPUpdate.php",   "XDSPWrite.php",    "XLogin.php"
     };
     ASSERT_EQ(webResources.size(), 40u);
-    ASSERT_EQ(BinaryData::namedResourceListSize, 8 + 40);
+    ASSERT_EQ(BinaryData::namedResourceListSize, 8);
+    ASSERT_EQ(XSiteWebResources::namedResourceListSize, 40);
     const auto resourceName = [](std::string file) {
         file[file.rfind('.')] = '_';
         return file;
@@ -42,16 +46,20 @@ TEST(EmbeddedFiles, TheControlEngineTableHoldsItsEightFilesThenTheSiteMastersWeb
         EXPECT_STREQ(BinaryData::originalFilenames[i], documents[i]);
         EXPECT_EQ(BinaryData::namedResourceList[i], resourceName(documents[i]));
     }
-    std::set<std::string> after;
-    for (int i = 8; i < BinaryData::namedResourceListSize; ++i)
+    std::set<std::string> web;
+    for (int i = 0; i < XSiteWebResources::namedResourceListSize; ++i)
     {
-        after.insert(BinaryData::originalFilenames[i]);
-        EXPECT_EQ(BinaryData::namedResourceList[i], resourceName(BinaryData::originalFilenames[i]));
+        const char* name = XSiteWebResources::namedResourceList[i];
+        web.insert(XSiteWebResources::originalFilenames[i]);
+        EXPECT_EQ(name, resourceName(XSiteWebResources::originalFilenames[i]));
         int size = 0;
-        EXPECT_NE(BinaryData::getNamedResource(BinaryData::namedResourceList[i], size), nullptr);
-        EXPECT_GT(size, 0) << BinaryData::originalFilenames[i];
+        EXPECT_NE(XSiteWebResources::getNamedResource(name, size), nullptr);
+        EXPECT_GT(size, 0) << XSiteWebResources::originalFilenames[i];
+        EXPECT_EQ(BinaryData::getNamedResource(name, size), nullptr) << name;
+        EXPECT_EQ(size, 0);
+        EXPECT_FALSE(XUtility::XisInternalResource(name)) << name;
     }
-    EXPECT_EQ(after, webResources);
+    EXPECT_EQ(web, webResources);
 }
 
 TEST(EmbeddedFiles, TheDefaultIdentityDocument)

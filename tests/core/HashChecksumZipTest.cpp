@@ -460,6 +460,45 @@ TEST(ZipArchive, FailuresAreReportedByTheResultAlone)
     EXPECT_TRUE(lines.empty()) << lines.front();
 }
 
+// The archive of an empty folder holds no entries: it unpacks, to nothing. Bytes that merely
+// open with no entries, being no archive at all, still fail.
+TEST(ZipArchive, AnArchiveOfNoEntriesUnpacksToNothing)
+{
+    TempFolder temp;
+    const auto empty = temp.child("empty");
+    ASSERT_TRUE(empty.createDirectory());
+    const auto archive = temp.child("empty.zip");
+    ASSERT_TRUE(XUtility::XgenerateDirectoryZipFile(archive.getFullPathName(), empty));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(archive.loadFileAsData(bytes));
+    ASSERT_EQ(bytes.getSize(), 22u);
+
+    const auto target = temp.child("target");
+    ASSERT_TRUE(target.createDirectory());
+    EXPECT_TRUE(XUtility::XunzipFile(archive, target));
+    EXPECT_TRUE(XUtility::XunzipBinaryData(bytes.getData(), static_cast<unsigned int>(bytes.getSize()), target));
+    EXPECT_EQ(target.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+    EXPECT_TRUE(XUtility::XgetZipFileNames(archive).isEmpty());
+    EXPECT_FALSE(XUtility::XisZipData(bytes.getData(), static_cast<unsigned int>(bytes.getSize())));
+
+    // With a comment after the record it is the same archive; with a byte more, or a record
+    // that counts entries it does not have, it is none.
+    juce::MemoryBlock commented(bytes);
+    commented[20] = 3;
+    commented.append("abc", 3);
+    EXPECT_TRUE(XUtility::XunzipBinaryData(commented.getData(), static_cast<unsigned int>(commented.getSize()), target));
+    juce::MemoryBlock longer(bytes);
+    longer.append("x", 1);
+    EXPECT_FALSE(XUtility::XunzipBinaryData(longer.getData(), static_cast<unsigned int>(longer.getSize()), target));
+    juce::MemoryBlock counting(bytes);
+    counting[8] = 1;
+    counting[10] = 1;
+    EXPECT_FALSE(XUtility::XunzipBinaryData(counting.getData(), static_cast<unsigned int>(counting.getSize()), target));
+    const auto junk = temp.child("junk.zip");
+    ASSERT_TRUE(junk.replaceWithData("PK\x05\x06 is not the start of an archive", 37));
+    EXPECT_FALSE(XUtility::XunzipFile(junk, target));
+}
+
 TEST(ZipArchive, DirectoryRoundTripKeepsRelativeNames)
 {
     TempFolder temp;

@@ -41,10 +41,10 @@ std::vector<std::string> splitCrLfLines(const std::string& text)
     }
 }
 
-/** Tells the logger to write to "DravikSystem.log" in a temporary folder. The first file
-    line of a run fixes the log file for the rest of the run, and the cases check what that
-    first line does, or the level a run starts at: each case runs in a process of its own,
-    where it tells the logger its file. */
+/** The settings' LOG_TO_FILE on, with a temporary settings folder: the logger writes to its
+    "DravikSystem.log". The first file line of a run fixes the log file for the rest of the
+    run, and the cases check what that first line does, or the level a run starts at: each
+    case runs in a process of its own, where it sets the settings up. */
 class LogFileTest : public testing::Test
 {
 protected:
@@ -54,9 +54,12 @@ protected:
     {
         if (!dravik::test::inOwnProcess())
             return false;
-        XLogger::XsetDestination(true, logFile().getFullPathName());
+        settings()->m_settingsFolder = folder.path();
+        settings()->m_logToFile = true;
         return true;
     }
+
+    static XSystemSetting* settings() { return XSystemSetting::XgetInstance(); }
 
     juce::File logFile() const { return folder.child("DravikSystem.log"); }
     std::string logText() const { return readText(logFile()); }
@@ -180,12 +183,13 @@ TEST_F(LogFileTest, SwitchingToStandardOutputAndBackKeepsTheSameFile)
 {
     if (!inOwnProcessWritingTheFile())
         return;
+    // The field is written directly, as its users do: the next line follows it.
     XLogger::Xlog(XLOG_ERROR, "to file");
-    XLogger::XsetDestination(false, logFile().getFullPathName());
+    settings()->m_logToFile = false;
     testing::internal::CaptureStdout();
     XLogger::Xlog(XLOG_ERROR, "to console");
     const std::string out = testing::internal::GetCapturedStdout();
-    XLogger::XsetDestination(true, logFile().getFullPathName());
+    settings()->m_logToFile = true;
     XLogger::Xlog(XLOG_ERROR, "to file again");
 
     EXPECT_NE(out.find("* to console\n"), std::string::npos);
@@ -195,19 +199,19 @@ TEST_F(LogFileTest, SwitchingToStandardOutputAndBackKeepsTheSameFile)
     EXPECT_NE(lines[1].find("* to file again"), std::string::npos);
 }
 
-TEST_F(LogFileTest, APathToldAfterTheFirstFileLineIsNotFollowed)
+TEST_F(LogFileTest, ASettingsFolderSetAfterTheFirstFileLineIsNotFollowed)
 {
     if (!inOwnProcessWritingTheFile())
         return;
     XLogger::Xlog(XLOG_ERROR, "first");
-    const juce::File other = folder.child("Other.log");
-    XLogger::XsetDestination(true, other.getFullPathName());
+    TempFolder other;
+    settings()->m_settingsFolder = other.path();
     XLogger::Xlog(XLOG_ERROR, "second");
 
     const auto lines = splitCrLfLines(logText());
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[1].find("* second"), std::string::npos);
-    EXPECT_FALSE(other.exists());
+    EXPECT_FALSE(other.child("DravikSystem.log").exists());
 }
 
 TEST_F(LogFileTest, BufferIsLoggedAsTextFollowedByHexBytes)
@@ -269,7 +273,8 @@ TEST(LoggerConsole, WritesStampLevelAndMessageWithALineFeedPerLine)
     TempFolder home;
     ScopedEnv homeEnv("HOME", home.path());
     ScopedEnv rootEnv("DRAVIK_ROOT", home.path());
-    XLogger::XsetDestination(false, home.child("DravikSystem.log").getFullPathName());
+    XSystemSetting::XgetInstance()->m_settingsFolder = home.path();
+    XSystemSetting::XgetInstance()->m_logToFile = false;
 
     testing::internal::CaptureStdout();
     XLogger::Xlog(XLOG_ERROR, "first\nsecond");
@@ -299,7 +304,7 @@ TEST(LoggerConsole, LinesFromManyThreadsStayWhole)
     TempFolder home;
     ScopedEnv homeEnv("HOME", home.path());
     ScopedEnv rootEnv("DRAVIK_ROOT", home.path());
-    XLogger::XsetDestination(false, juce::String());
+    XSystemSetting::XgetInstance()->m_logToFile = false;
 
     constexpr int C_threads = 6;
     constexpr int C_linesPerThread = 200;
@@ -369,7 +374,6 @@ TEST(LoggerAtExit, ALineWrittenWhileTheStaticsAreDestroyedIsWhole)
     EXPECT_EXIT(
         {
             ::dup2(STDERR_FILENO, STDOUT_FILENO); // the death test reads standard error
-            XLogger::XsetDestination(false, juce::String());
             std::atexit(&logAfterTheExitHandlers);
             XLogger::Xlog(XLOG_ERROR, "first line");
             std::exit(0);
@@ -401,7 +405,6 @@ TEST(LoggerDeviceRoot, WithoutASettingsFolderTheFileLiesUnderTheDevicesRoot)
     XSystemSetting* settings = XSystemSetting::XgetInstance();
     settings->m_settingsFolder = juce::String();
     settings->m_logToFile = true;
-    settings->XapplyLogDestination();
 
     XLogger::Xlog(XLOG_ERROR, "on the device");
     EXPECT_NE(readText(root.child("DravikSystem.log")).find("* on the device\r\n"), std::string::npos);

@@ -9,6 +9,8 @@
 #include "foundation/XLogger.h"
 #include "foundation/XOem.h"
 #include "foundation/XTooltips.h"
+#include "foundation/XXMLUtility.h"
+#include "identity/XPellanorDeviceID.h"
 
 #include <vector>
 
@@ -330,26 +332,21 @@ TEST_F(SettingsFile, AStoredLanguageOutsideTheTablesReadsAsEnglishEverywhere)
     }
 }
 
-TEST_F(SettingsFile, DamagedOrForeignFilesChangeNothing)
+TEST_F(SettingsFile, DamagedOrForeignFilesChangeNothingAndNothingIsLogged)
 {
     const std::string good = systemHeader() + "\n<SYSTEM_SETTINGS LANGUAGE=\"3\" OFFLINE_TORANCE=\"9\">\n</SYSTEM_SETTINGS>\n</ORVANE>";
-    // A file the checked parse refuses is named in the log, as that parse is stricter than
-    // JUCE's; one without the element is foreign and passed over silently.
     const struct
     {
         const char* what;
         std::string content;
-        bool refused;
     } cases[] = {
-        { "truncated", good.substr(0, good.size() - 40), true },
-        { "cut inside the element", good.substr(0, good.find("OFFLINE")), true },
-        { "empty", "", true },
-        { "not XML", "LANGUAGE=3\nOFFLINE_TORANCE=9\n", true },
-        { "binary", std::string("\x00\xff\xfe<\x01", 5), true },
-        { "content after the root", good + "<X/>", true },
-        { "repeated attribute", systemHeader() + "\n<SYSTEM_SETTINGS LANGUAGE=\"3\" LANGUAGE=\"1\" OFFLINE_TORANCE=\"9\"/>\n</ORVANE>", true },
-        { "no settings element", systemHeader() + "\n<DEVICE ID=\"1\"/>\n</ORVANE>", false },
-        { "settings element nested too deep", "<ORVANE><X><SYSTEM_SETTINGS LANGUAGE=\"3\"/></X></ORVANE>", false },
+        { "truncated", good.substr(0, good.size() - 40) },
+        { "cut inside the element", good.substr(0, good.find("OFFLINE")) },
+        { "empty", "" },
+        { "not XML", "LANGUAGE=3\nOFFLINE_TORANCE=9\n" },
+        { "binary", std::string("\x00\xff\xfe<\x01", 5) },
+        { "no settings element", systemHeader() + "\n<DEVICE ID=\"1\"/>\n</ORVANE>" },
+        { "settings element nested too deep", "<ORVANE><X><SYSTEM_SETTINGS LANGUAGE=\"3\"/></X></ORVANE>" },
     };
 
     for (const auto& c : cases)
@@ -362,13 +359,79 @@ TEST_F(SettingsFile, DamagedOrForeignFilesChangeNothing)
         EXPECT_FALSE(loaded) << c.what;
         EXPECT_EQ(settings.m_language, 2) << c.what;
         EXPECT_EQ(settings.m_offlineTolerance, 4) << c.what;
-        if (c.refused)
-            EXPECT_NE(log.find("ERROR  * XSystemSetting::XloadSystemXML: cannot parse " + file().getFullPathName().toStdString() + ": "),
-                      std::string::npos)
-                << c.what << ": " << log;
-        else
-            EXPECT_EQ(log, "") << c.what;
+        EXPECT_EQ(log, "") << c.what;
     }
+}
+
+// Faults that JUCE's parser reads past, as it reads them: the first of two attributes of one
+// name, an undeclared entity as its name, an end tag that closes the open element whatever it
+// names, nothing after the root.
+TEST_F(SettingsFile, FaultsTheXmlParserReadsPastAreReadAsItReadsThem)
+{
+    const struct
+    {
+        const char* what;
+        std::string element;
+        const char* dspTree;
+    } cases[] = {
+        { "content after the root", "<SYSTEM_SETTINGS LANGUAGE=\"3\" OFFLINE_TORANCE=\"9\"/>\n</ORVANE>\n<X/> and text", "" },
+        { "repeated attribute", "<SYSTEM_SETTINGS LANGUAGE=\"3\" LANGUAGE=\"1\" OFFLINE_TORANCE=\"9\"/>\n</ORVANE>", "" },
+        { "undeclared entity", "<SYSTEM_SETTINGS LANGUAGE=\"3\" OFFLINE_TORANCE=\"9\" DSP_TREE=\"a&v;b\"/>\n</ORVANE>", "avb" },
+        { "mismatched end tag", "<SYSTEM_SETTINGS LANGUAGE=\"3\" OFFLINE_TORANCE=\"9\">\n</SYSTEM_SETTING>\n</ORVANE>", "" },
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(writeDocument(file(), systemHeader() + "\n" + c.element));
+        settings.m_language = 2;
+        settings.m_offlineTolerance = 4;
+        settings.m_dspTreeText = "before";
+        bool loaded = false;
+        const std::string log = loggedBy([&] { loaded = settings.XloadSystemXML(); });
+        EXPECT_TRUE(loaded) << c.what;
+        EXPECT_EQ(settings.m_language, 3) << c.what;
+        EXPECT_EQ(settings.m_offlineTolerance, 9) << c.what;
+        EXPECT_EQ(settings.m_dspTreeText, c.dspTree) << c.what;
+        EXPECT_EQ(log, "") << c.what;
+    }
+}
+
+// A text may hold any character a juce::String holds: the control characters (a name a peer
+// sent, a tree text), U+FFFE and U+FFFF are written as they are and read back whole, at the
+// next start too, where a file that did not read back would be replaced by the first-use values.
+TEST_F(SettingsFile, TextsWithControlCharactersReadBackWholeAndSurviveTheNextStart)
+{
+    juce::String text;
+    for (juce::juce_wchar c = 1; c < 0x20; ++c)
+        text += juce::String::charToString(c);
+    text += juce::String::charToString(0xFFFE) + "&<>\"'" + juce::String::charToString(0xFFFF) + "end";
+    settings.m_dspTreeText = text;
+    settings.m_ctlTreeText = juce::String("a") + juce::String::charToString(2) + "b";
+    settings.m_recentProjects[0] = juce::String("/p/") + juce::String::charToString(0x1B) + ".xml";
+    settings.m_offlineTolerance = 9;
+    ASSERT_TRUE(settings.XsaveSystemXML());
+
+    settings.m_dspTreeText = settings.m_ctlTreeText = "";
+    settings.m_offlineTolerance = 3;
+    bool loaded = false;
+    const std::string log = loggedBy([&] { loaded = settings.XloadSystemXML(); });
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(settings.m_dspTreeText, text);
+    EXPECT_EQ(settings.m_ctlTreeText, juce::String("a") + juce::String::charToString(2) + "b");
+    EXPECT_EQ(settings.m_offlineTolerance, 9);
+
+    // The control engine's next start: the file is read, and written again at the end of the
+    // identity's set-up, with what it read.
+    freshSettings();
+    settings.m_settingsFolder = folder.getFullPathName();
+    ASSERT_TRUE(settings.XloadSystemXML());
+    settings.XinitializeSystemDevice(new XPellanorDeviceID(), "", "", juce::StringArray {}, false);
+    EXPECT_EQ(settings.m_dspTreeText, text);
+    freshSettings();
+    settings.m_settingsFolder = folder.getFullPathName();
+    ASSERT_TRUE(settings.XloadSystemXML());
+    EXPECT_EQ(settings.m_dspTreeText, text);
+    EXPECT_EQ(settings.m_offlineTolerance, 9);
 }
 
 namespace
@@ -427,15 +490,15 @@ TEST_F(SettingsFile, FilesThatBreakTheXmlParserAreRefusedBeforeItSeesThem)
     for (const auto& c : cases)
     {
         ASSERT_TRUE(writeDocument(file(), c.content));
-        const std::string expectedLog =
-            "ERROR  * XSystemSetting::XloadSystemXML: cannot parse " + file().getFullPathName().toStdString() + ": ";
+        // Refused by the check, for its reason, and like every unreadable file without a line.
         const ChildOutcome outcome = answerInChild([&] {
             settings.m_language = 2;
             bool loaded = true;
             const std::string log = loggedBy([&] { loaded = settings.XloadSystemXML(); });
-            const size_t at = log.find(expectedLog);
-            return !loaded && settings.m_language == 2 && at != std::string::npos
-                && log.find(c.reason, at) != std::string::npos;
+            juce::String error;
+            const bool parsed = XXMLUtility::XparseXMLFile(file(), error) != nullptr;
+            return !loaded && settings.m_language == 2 && log.empty() && !parsed
+                && error.toStdString().find(c.reason) != std::string::npos;
         });
         EXPECT_EQ(outcome, ChildOutcome::True) << c.what;
     }

@@ -9,6 +9,7 @@
 #include "foundation/XLiteral.h"
 #include "foundation/XLogger.h"
 #include "foundation/XTooltips.h"
+#include "foundation/XXMLUtility.h"
 #include "identity/XPellanorDeviceID.h"
 
 #include <sys/stat.h>
@@ -139,6 +140,28 @@ TEST_F(SystemSetting, TheLogFollowsTheSettingsFolderAndGoesBackToTheConsoleOnARe
     EXPECT_EQ(readText(appFolder().getChildFile("DravikSystem.log")).find("after the reset"), std::string::npos);
 }
 
+TEST_F(SystemSetting, TheLogFollowsADirectWriteOfTheFieldFromTheNextLineOn)
+{
+    // Its first file line fixes the log file for the rest of the run.
+    if (!inOwnProcess())
+        return;
+    settings.XinitializeApplication(C_appName, C_appName, false, false);
+    const juce::File logFile = appFolder().getChildFile("DravikSystem.log");
+    const std::string before = loggedBy([] { XLogger::Xlog(XLOG_ERROR, "while off"); });
+    EXPECT_NE(before.find("* while off\n"), std::string::npos) << before;
+
+    // Its users write the field directly; nothing else is called.
+    settings.m_logToFile = true;
+    const std::string on = loggedBy([] { XLogger::Xlog(XLOG_ERROR, "once on"); });
+    EXPECT_EQ(on, "");
+    EXPECT_NE(readText(logFile).find("* once on\r\n"), std::string::npos) << readText(logFile);
+
+    settings.m_logToFile = false;
+    const std::string off = loggedBy([] { XLogger::Xlog(XLOG_ERROR, "off again"); });
+    EXPECT_NE(off.find("* off again\n"), std::string::npos) << off;
+    EXPECT_EQ(readText(logFile).find("off again"), std::string::npos);
+}
+
 TEST_F(SystemSetting, WithoutAnIdentityFileTheEmbeddedDefaultIsUsedAndNotWritten)
 {
     XPellanorDeviceID* identity = startControlEngine("10.1.2.3");
@@ -203,19 +226,16 @@ TEST_F(SystemSetting, AnIdentityFileWithTheRightModelIsLeftAlone)
 TEST_F(SystemSetting, ADamagedIdentityFileLoadsNothingAndDoesNotStopStartUp)
 {
     const std::string good = systemHeader() + "\n<DEVICE ID=\"555\" NAME=\"Studio\" MODEL_NAME=\"X\"/>\n</ORVANE>";
-    // A file the checked parse refuses is named in the log, as that parse is stricter than
-    // JUCE's; one that parses without a DEVICE element loads nothing, silently.
+    // A file that does not parse, or has no DEVICE element, loads nothing, and says nothing.
     const struct
     {
         const char* what;
         std::string content;
-        bool refused;
     } cases[] = {
-        { "truncated", good.substr(0, good.size() - 30), true },
-        { "empty", "", true },
-        { "not XML", "ID=555\n", true },
-        { "content after the root", good + "<X/>", true },
-        { "no DEVICE element", systemHeader() + "\n<DEVICE_PELLANOR ID=\"555\"/>\n</ORVANE>", false },
+        { "truncated", good.substr(0, good.size() - 30) },
+        { "empty", "" },
+        { "not XML", "ID=555\n" },
+        { "no DEVICE element", systemHeader() + "\n<DEVICE_PELLANOR ID=\"555\"/>\n</ORVANE>" },
     };
 
     for (const auto& c : cases)
@@ -226,12 +246,7 @@ TEST_F(SystemSetting, ADamagedIdentityFileLoadsNothingAndDoesNotStopStartUp)
         XPellanorDeviceID* identity = nullptr;
         const std::string log = loggedBy([&] { identity = startControlEngine("10.9.8.7"); });
 
-        if (c.refused)
-            EXPECT_NE(log.find("ERROR  * XSystemSetting::XinitializeSystemDevice: cannot parse "
-                               + appFolder().getChildFile("SystemDevice.xml").getFullPathName().toStdString() + ": "),
-                      std::string::npos) << c.what << log;
-        else
-            EXPECT_EQ(log, "") << c.what;
+        EXPECT_EQ(log, "") << c.what;
         EXPECT_EQ(identity->XgetDeviceID(), 0u) << c.what;
         EXPECT_EQ(identity->XgetDeviceName(), "") << c.what;
         EXPECT_EQ(identity->XgetDeviceModelName(), "DRAVIK_CONTROL_SYSTEM") << c.what;
@@ -244,6 +259,45 @@ TEST_F(SystemSetting, ADamagedIdentityFileLoadsNothingAndDoesNotStopStartUp)
         ASSERT_NE(reread->getChildByName("DEVICE"), nullptr) << c.what;
         EXPECT_EQ(reread->getChildByName("DEVICE")->getStringAttribute("MODEL_NAME"), "DRAVIK_CONTROL_SYSTEM");
     }
+}
+
+// A name a peer set (the rename request of the older family takes any bytes) may hold control
+// characters: the identity saved with it is read back at the next start, not replaced by one
+// of ID 0 and an empty name.
+TEST_F(SystemSetting, AnIdentitySavedWithControlCharactersInItsNameIsReadBackAtTheNextStart)
+{
+    XPellanorDeviceID* identity = startControlEngine();
+    identity->XsetDeviceID(555);
+    const juce::String name = juce::String("Hall") + juce::String::charToString(1) + "A" + juce::String::charToString(0x1F)
+                              + juce::String::charToString(0xFFFF);
+    identity->XsetDeviceName(name);
+    ASSERT_TRUE(settings.XsaveSystemDeviceXML());
+    const juce::File file = appFolder().getChildFile("SystemDevice.xml");
+    const std::string saved = readText(file);
+
+    juce::File header = file;
+    juce::String app, version;
+    OrvaneOemID oem = ORVANE_OEM_UNKNOWN;
+    EXPECT_EQ(XXMLUtility::XretrieverOrvaneXMLType(header, app, version, oem), 4);
+
+    freshSettings();
+    XPellanorDeviceID* next = nullptr;
+    const std::string log = loggedBy([&] { next = startControlEngine(); });
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(next->XgetDeviceID(), 555u);
+    EXPECT_EQ(next->XgetDeviceName(), name);
+    EXPECT_EQ(readText(file), saved);
+}
+
+TEST_F(SystemSetting, AnIdentityFileWithContentAfterItsRootIsRead)
+{
+    // JUCE's parser reads no further than the root element.
+    ASSERT_TRUE(appFolder().createDirectory());
+    ASSERT_TRUE(writeText(appFolder().getChildFile("SystemDevice.xml"),
+                          systemHeader() + "\n<DEVICE ID=\"555\" NAME=\"Studio\" MODEL_NAME=\"DRAVIK_CONTROL_SYSTEM\"/>\n</ORVANE><X/>"));
+    XPellanorDeviceID* identity = startControlEngine();
+    EXPECT_EQ(identity->XgetDeviceID(), 555u);
+    EXPECT_EQ(identity->XgetDeviceName(), "Studio");
 }
 
 TEST_F(SystemSetting, TheMacTextSetsMacAndDeviceID)

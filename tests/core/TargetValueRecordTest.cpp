@@ -1,4 +1,5 @@
 #include "foundation/XUtility.h"
+#include "CapturedLog.h"
 #include "GuardedBuffer.h"
 
 #include <gtest/gtest.h>
@@ -198,7 +199,7 @@ TEST(TargetValueRecord, HugeLengthsDoNotWrapTheCapacityCheck)
     EXPECT_EQ(buffer, std::vector<unsigned char>(64, 0xEE));
 }
 
-TEST(TargetValueRecord, WrongKindForTheTargetIsRefusedAndLaterRecordsStayReadable)
+TEST(TargetValueRecord, ANumericRecordOnATextTargetIsRefusedATextRecordOnANumericTargetIsWrittenWithAWarning)
 {
     std::vector<unsigned char> buffer(128, 0);
     unsigned int used = 0;
@@ -206,24 +207,34 @@ TEST(TargetValueRecord, WrongKindForTheTargetIsRefusedAndLaterRecordsStayReadabl
 
     const auto before = buffer;
     const unsigned int usedBefore = used;
-    // Numeric value for a text target, text value for a numeric target: a reader would take
-    // each by its target's kind and lose every record behind it.
+    // Numeric value for a text target: a reader would take everything up to the next zero
+    // byte as its text and lose every record behind it.
     EXPECT_FALSE(addNumeric(buffer, used, "/CTL/b", "2"));
     EXPECT_FALSE(addNumeric(buffer, used, "/D_B/b", "2"));
     EXPECT_FALSE(XUtility::XaddNextTargetNumericDataToBuffer(buffer.data(), 128, used, "/CTL/c", 3));
-    EXPECT_FALSE(addText(buffer, used, "/DSP/d", "x"));
     EXPECT_EQ(used, usedBefore);
     EXPECT_EQ(buffer, before);
+
+    // Text value for a numeric target (a DSP parameter whose value is a flag, a double or a
+    // text): written after the warning; the reader takes the text and its zero byte as the
+    // numeric value, and the records behind it stay readable.
+    const auto lines = dravik::test::capturedLog([&] { EXPECT_TRUE(addText(buffer, used, "/DSP/d", "0.5")); });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], dravik::test::errorLine("XUtility::XaddNextStringSegmentToBuffer: Detected writing non CTL and D_B target "
+                                                "as string. Warning this can cause error !!!!"));
+    EXPECT_EQ(used, usedBefore + 12);
 
     ASSERT_TRUE(addText(buffer, used, "/CTL/e", "text"));
     ASSERT_TRUE(addNumeric(buffer, used, "/DSP/f", "6"));
 
     const auto records = readAll(buffer.data(), used);
-    ASSERT_EQ(records.size(), 3u);
+    ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0].target, "/DSP/a");
-    EXPECT_EQ(records[1].value, "text");
-    EXPECT_EQ(records[2].target, "/DSP/f");
-    EXPECT_EQ(records[2].value, "6");
+    EXPECT_EQ(records[1].target, "/DSP/d");
+    EXPECT_EQ(records[1].value, std::string("0.5\0", 4));
+    EXPECT_EQ(records[2].value, "text");
+    EXPECT_EQ(records[3].target, "/DSP/f");
+    EXPECT_EQ(records[3].value, "6");
 }
 
 TEST(TargetValueRecord, RecordsThatWouldHideTheirSuccessorsAreRefused)
@@ -244,6 +255,9 @@ TEST(TargetValueRecord, RecordsThatWouldHideTheirSuccessorsAreRefused)
         { "separator in numeric value", false, "/DSP/a", "1;2" },
         { "carriage return in numeric value", false, "/DSP/a", "1\r" },
         { "zero byte in text value", true, "/CTL/a", std::string("a\0b", 3) },
+        // A text on a numeric target is read back as a numeric value.
+        { "separator in a text value on a numeric target", true, "/DSP/a", "1;2" },
+        { "carriage return in a text value on a numeric target", true, "/DSP/a", "1\r" },
     };
 
     for (const auto& c : cases)

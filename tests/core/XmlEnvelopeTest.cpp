@@ -136,12 +136,22 @@ TEST(XmlEnvelope, HeaderReaderCases)
           4, true, "DravikConsole", "", 0 },
         { "plain entity", std::string("<!DOCTYPE ORVANE [<!ENTITY v \"4.9.0\">]><ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_APP_VERSION=\"&v;\"/></ORVANE>"),
           4, true, "", "4.9.0", 0 },
-        // A document that is not well-formed is no document of any kind, even where a lenient
-        // parser would find its header.
-        { "content after the root", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\"/></ORVANE><X/>"), 0, false, "", "", 0 },
-        { "repeated attribute", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_TYPE=\"6\"/></ORVANE>"), 0, false, "", "", 0 },
-        { "undeclared entity", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_APP_VERSION=\"&v;\"/></ORVANE>"), 0, false, "", "", 0 },
-        { "mismatched end tag in the body", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\"/><A></B></ORVANE>"), 0, false, "", "", 0 },
+        // Faults the XML parser reads past are read as it reads them: nothing after the root,
+        // the first of two attributes of a name, an undeclared entity as its name, an end tag
+        // closing the open element.
+        { "content after the root", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\"/></ORVANE><X/>"), 4, true, "", "", 0 },
+        { "repeated attribute", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_TYPE=\"6\"/></ORVANE>"), 4, true, "", "", 0 },
+        { "undeclared entity", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_APP_VERSION=\"&v;\"/></ORVANE>"), 4, true, "", "v", 0 },
+        { "mismatched end tag in the body", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\"/><A></B></ORVANE>"), 4, true, "", "", 0 },
+        // Control characters in a value, as the writers store a text that holds them.
+        { "control characters in a value", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_APP_VERSION=\"4\x01.9\x1f\"/></ORVANE>"),
+          4, true, "", "4\x01.9\x1f", 0 },
+        // Other damage is no document of any kind, even where a lenient parser would find its
+        // header: past it the check cannot tell what that parser reads.
+        { "value without quotes", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=4/></ORVANE>"), 0, false, "", "", 0 },
+        { "control character in a tag", std::string("<ORVANE><ORVANE_HEADER\x01XML_TYPE=\"4\"/></ORVANE>"), 0, false, "", "", 0 },
+        { "not UTF-8", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_APP_VERSION=\"\xe9\"/></ORVANE>"), 0, false, "", "", 0 },
+        { "unclosed root", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\"/><A></B>"), 0, false, "", "", 0 },
     };
 
     TempFolder folder;
@@ -301,10 +311,26 @@ TEST(XmlEnvelope, WellFormednessIsCheckedWithoutReadingAnythingElse)
         { "element", "<a/>", true, "" },
         { "declaration, comment, CDATA and references", C_declaration + "<a b=\"&amp;&#x41;\"><!-- c --><![CDATA[<>]]>&lt;</a>", true, "" },
         { "empty", "", false, "no content" },
-        { "two roots", "<a/><b/>", false, "(line 1)" },
+        // JUCE's parser reads no further than the root element.
+        { "two roots", "<a/><b/>", true, "" },
+        { "text after the root", "<a/>\nmore", true, "" },
+        { "an unclosed element after the root", "<a/><b>", true, "" },
+        { "an element cut short after the root", "<a/><b", true, "" },
         { "unclosed element", "<a>\n<b>", false, "(line 2)" },
         { "unterminated attribute value", "<a b=\"x", false, "(line 1)" },
-        { "undeclared entity", "<a>&e;</a>", false, "(line 1)" },
+        // The faults JUCE's parser reads past, and nothing else.
+        { "undeclared entity", "<a b=\"&f;\">&e;</a>", true, "" },
+        { "repeated attribute", "<a b=\"1\" b=\"2\"/>", true, "" },
+        { "mismatched end tags", "<a><b></c><d></></a>", true, "" },
+        { "repeated attribute, then a reference cut short", "<a b=\"1\" b=\"2\">&#x", false, "(line 1)" },
+        { "mismatched end tag, then an unclosed element", "<a><b></c><d>", false, "" },
+        { "end tag without its closing bracket", "<a><b></b</a>", false, "(line 1)" },
+        { "control characters in text, values, comments and CDATA",
+          "<a b=\"\x01\x02\x0b\x0c\x1f\xef\xbf\xbe\xef\xbf\xbf\">x\x1by<!-- \x05 --><![CDATA[\x06]]></a>", true, "" },
+        { "a control character between attributes", "<a b=\"1\"\x01c=\"2\"/>", false, "(line 1)" },
+        { "a control character in a name", "<a\x01/>", false, "(line 1)" },
+        { "a control character before the root", "\x01<a/>", false, "(line 1)" },
+        { "a control character by reference", "<a>&#1;</a>", false, "(line 1)" },
         { "overlong UTF-8", "<a>\xC0\xAF</a>", false, "(line 1)" },
         { "document type declaration", "<!DOCTYPE a><a/>", true, "" },
         { "internal subset", "<!DOCTYPE a [<!ELEMENT a ANY> <!ENTITY e \"x\">]><a>&e;</a>", true, "" },

@@ -217,9 +217,14 @@ TEST_F(DaemonProcessTest, ItsServiceThreadsKeepTheirNamesAndShowTheirStartToTheK
     // The kernel keeps the first 15 bytes of a thread's name: the Dravik service, the text
     // control service, the network GPIO service, the TCP and UDP servers and the processor of
     // an open connection all show theirs.
+    // The daemon's own threads keep their short names whole.
     const std::vector<std::string> wanted = {"Dravik Network ", "Dravik 3rd Part", "Network GPIO Se",
-                                             "TCP Server Thre", "UDP Server Thre", "TCP Processor T"};
+                                             "TCP Server Thre", "UDP Server Thre", "TCP Processor T",
+                                             "TimerManager",    "FileStorage",     "CPU",
+                                             "SYS",             "DSP",             "CTL",
+                                             "Thirdparty"};
     std::vector<std::string> names;
+    // Some threads start a while after the ports answer (much later in an instrumented build).
     const bool all = eventually([&] {
         names = dravik::test::kernelThreadNames(daemon.id());
         return std::all_of(wanted.begin(), wanted.end(), [&](const std::string& name) {
@@ -230,9 +235,8 @@ TEST_F(DaemonProcessTest, ItsServiceThreadsKeepTheirNamesAndShowTheirStartToTheK
     for (const std::string& name : names)
         seen += "[" + name + "] ";
     EXPECT_TRUE(all) << seen;
-    // The daemon's own threads keep their short names whole.
-    for (const char* own : {"TimerManager", "FileStorage", "CPU", "SYS", "DSP", "CTL", "Thirdparty"})
-        EXPECT_NE(std::find(names.begin(), names.end(), own), names.end()) << own << " in " << seen;
+    for (const std::string& name : wanted)
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name << " in " << seen;
 }
 
 TEST_F(DaemonProcessTest, UploadedNetlistRunsAndItsValuesReachSubscribers)

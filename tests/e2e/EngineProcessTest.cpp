@@ -284,6 +284,7 @@ protected:
     void expectIOModuleDrivesTheGain(const std::string& schematic, const std::string& constantKey, const std::string& ioKey)
     {
         ASSERT_EQ(std::system("ip addr add 169.254.69.85/32 dev lo"), 0);
+        loopbackAddress.address = "169.254.69.85/32";
 
         placeNetlist("/DSP/Gain_0/12/0/3/0/9:0;");
         Daemon& daemon = startDaemon();
@@ -345,7 +346,21 @@ protected:
         return compiledNetlist({{C_ConstantKey, "0"}, {C_StoreInKey, "0"}, {C_StoredKey, "0"}});
     }
 
+    /** An address put on loopback for the test, taken off again once the daemons are gone (the
+        next test of the same namespace puts it on again). */
+    struct LoopbackAddress
+    {
+        std::string address;
+        ~LoopbackAddress()
+        {
+            if (address.empty())
+                return;
+            [[maybe_unused]] const int removed = std::system(("ip addr del " + address + " dev lo").c_str());
+        }
+    };
+
     dravik::test::TempFolder root;
+    LoopbackAddress loopbackAddress;
     std::vector<pid_t> engines;
     std::vector<std::unique_ptr<Daemon>> daemons;
 };

@@ -20,7 +20,8 @@ protected:
     {
         rootEnv = std::make_unique<dravik::test::ScopedEnv>("DRAVIK_ROOT", root.path());
         netEnv = std::make_unique<dravik::test::ScopedEnv>("DRAVIK_NET_IF", "lo");
-        ::unsetenv("DRAVIK_MAC");
+        // The MAC address is derived from the device root.
+        macEnv = std::make_unique<dravik::test::ScopedUnsetEnv>("DRAVIK_MAC");
         ASSERT_TRUE(root.child("root/tmp").createDirectory());
         ASSERT_TRUE(root.child("root/data").createDirectory());
         char here[4096];
@@ -39,7 +40,11 @@ protected:
         // seen) before the fixture is destroyed.
         dravik::host::hostShellRunner().setRebootAction([] {});
         dravik::host::uninstallHostBoard();
-        ASSERT_EQ(::chdir(previousFolder.c_str()), 0);
+        macEnv.reset();
+        if (!previousFolder.empty())
+        {
+            ASSERT_EQ(::chdir(previousFolder.c_str()), 0);
+        }
     }
 
     std::vector<std::string> shellLines() const { return dravik::host::HostShellRunner::recordedCommands(); }
@@ -61,6 +66,7 @@ protected:
     dravik::test::TempFolder root;
     std::unique_ptr<dravik::test::ScopedEnv> rootEnv;
     std::unique_ptr<dravik::test::ScopedEnv> netEnv;
+    std::unique_ptr<dravik::test::ScopedUnsetEnv> macEnv;
     std::string previousFolder;
     int reboots = 0;
 };

@@ -46,6 +46,24 @@ ScopedEnv::~ScopedEnv()
         ::unsetenv(name.c_str());
 }
 
+ScopedUnsetEnv::ScopedUnsetEnv(const char* variable) : name(variable)
+{
+    if (const char* old = std::getenv(variable))
+    {
+        hadValue = true;
+        oldValue = old;
+    }
+    ::unsetenv(variable);
+}
+
+ScopedUnsetEnv::~ScopedUnsetEnv()
+{
+    if (hadValue)
+        ::setenv(name.c_str(), oldValue.c_str(), 1);
+    else
+        ::unsetenv(name.c_str());
+}
+
 double timeScale()
 {
     const char* text = std::getenv("DRAVIK_TEST_TIME_SCALE");

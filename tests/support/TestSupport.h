@@ -42,6 +42,22 @@ private:
     std::string oldValue;
 };
 
+/** Takes an environment variable away for the lifetime of the object and restores it
+    afterwards. */
+class ScopedUnsetEnv
+{
+public:
+    explicit ScopedUnsetEnv(const char* name);
+    ~ScopedUnsetEnv();
+    ScopedUnsetEnv(const ScopedUnsetEnv&) = delete;
+    ScopedUnsetEnv& operator=(const ScopedUnsetEnv&) = delete;
+
+private:
+    std::string name;
+    bool hadValue = false;
+    std::string oldValue;
+};
+
 /** How long a test waits for a condition unless the wait names a limit of its own. A condition
     that holds ends the wait at once, so the limit only decides how long a failing test takes. */
 constexpr std::chrono::milliseconds C_WaitLimit{10000};

@@ -1,6 +1,7 @@
-// Generates the BinaryData table of one program from a list of files.
-// Usage: dravik_embed <output folder> <file>...
-// Writes BinaryData.cpp (bytes, names, lookup) and BinaryData.h (per-resource declarations).
+// Generates the BinaryData table of one program from a list of files, and the table of the
+// site master's web resources (XSiteWebResources) from the files after "--web".
+// Usage: dravik_embed <output folder> <file>... [--web <file>...]
+// Writes BinaryData.cpp (bytes, names, lookups) and BinaryData.h (per-resource declarations).
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -40,23 +41,13 @@ bool writeFile(const std::string& path, const std::string& text)
     out << text;
     return static_cast<bool>(out);
 }
-} // namespace
 
-int main(int argc, char** argv)
+/** Writes the bytes and the lookup of one table of resources, in its namespace. */
+bool writeTable(const std::string& space, const std::vector<std::string>& files, const std::string& prefix, std::ostringstream& h,
+                std::ostringstream& cpp)
 {
-    if (argc < 3)
-    {
-        std::fprintf(stderr, "usage: %s <output folder> <file>...\n", argv[0]);
-        return 1;
-    }
-    const std::string outDir = argv[1];
-    std::vector<std::string> files(argv + 2, argv + argc);
-
-    std::ostringstream h;
-    std::ostringstream cpp;
-    h << "// Generated: resources embedded in this program.\n#pragma once\n#include \"foundation/BinaryData.h\"\n\nnamespace BinaryData\n{\n";
-    cpp << "// Generated: resources embedded in this program.\n#include \"BinaryData.h\"\n#include <cstdint>\n#include <cstring>\n\nnamespace BinaryData\n{\n";
-
+    h << "namespace " << space << "\n{\n";
+    cpp << "namespace " << space << "\n{\n";
     std::vector<std::string> names;
     std::vector<std::string> originals;
     for (size_t i = 0; i < files.size(); ++i)
@@ -65,7 +56,7 @@ int main(int argc, char** argv)
         if (!in)
         {
             std::fprintf(stderr, "cannot read %s\n", files[i].c_str());
-            return 1;
+            return false;
         }
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const std::string original = baseName(files[i]);
@@ -73,7 +64,7 @@ int main(int argc, char** argv)
         names.push_back(name);
         originals.push_back(original);
 
-        cpp << "static const unsigned char resource" << i << "[] = {";
+        cpp << "static const unsigned char " << prefix << i << "[] = {";
         for (size_t b = 0; b < bytes.size(); ++b)
         {
             if (b % 24 == 0)
@@ -81,18 +72,19 @@ int main(int argc, char** argv)
             cpp << static_cast<unsigned>(static_cast<unsigned char>(bytes[b])) << ",";
         }
         cpp << "0 };\n";
-        cpp << "const char* " << name << " = reinterpret_cast<const char*>(resource" << i << ");\n\n";
+        cpp << "const char* " << name << " = reinterpret_cast<const char*>(" << prefix << i << ");\n\n";
         h << "extern const char* " << name << ";\nconstexpr int " << name << "Size = " << bytes.size() << ";\n";
     }
-    h << "} // namespace BinaryData\n";
+    h << "} // namespace " << space << "\n";
 
+    // An empty table still has one element: C++ has no arrays of none.
     cpp << "const char* namedResourceList[] = {\n";
     for (auto& n : names)
         cpp << "    \"" << n << "\",\n";
-    cpp << "};\n\nconst char* originalFilenames[] = {\n";
+    cpp << "    nullptr };\n\nconst char* originalFilenames[] = {\n";
     for (auto& o : originals)
         cpp << "    \"" << o << "\",\n";
-    cpp << "};\n\nconst int namedResourceListSize = " << names.size() << ";\n\n";
+    cpp << "    nullptr };\n\nconst int namedResourceListSize = " << names.size() << ";\n\n";
 
     // The lookup goes by the 31-multiplier hash of the name, as the table's users expect.
     cpp << "static const char* const resourceData[] = {";
@@ -103,10 +95,10 @@ int main(int argc, char** argv)
         cpp << " " << n << "Size,";
     cpp << " 0 };\n\n";
     cpp << "const char* getNamedResource(const char* resourceNameUTF8, int& numBytes)\n{\n"
-           "    const std::uint32_t hash = hashResourceName(resourceNameUTF8);\n"
+           "    const std::uint32_t hash = BinaryData::hashResourceName(resourceNameUTF8);\n"
            "    for (int i = 0; i < namedResourceListSize; ++i)\n"
            "    {\n"
-           "        if (hashResourceName(namedResourceList[i]) == hash)\n"
+           "        if (BinaryData::hashResourceName(namedResourceList[i]) == hash)\n"
            "        {\n"
            "            numBytes = resourceSize[i];\n"
            "            return resourceData[i];\n"
@@ -120,7 +112,39 @@ int main(int argc, char** argv)
            "        if (std::strcmp(namedResourceList[i], resourceNameUTF8) == 0)\n"
            "            return originalFilenames[i];\n"
            "    return nullptr;\n}\n";
-    cpp << "} // namespace BinaryData\n";
+    cpp << "} // namespace " << space << "\n\n";
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+    {
+        std::fprintf(stderr, "usage: %s <output folder> <file>... [--web <file>...]\n", argv[0]);
+        return 1;
+    }
+    const std::string outDir = argv[1];
+    // The program's table, then the site master's web resources, which a table of their own
+    // keeps apart from the program's files.
+    std::vector<std::string> files;
+    std::vector<std::string> webFiles;
+    bool web = false;
+    for (int i = 2; i < argc; ++i)
+    {
+        if (std::string(argv[i]) == "--web")
+            web = true;
+        else
+            (web ? webFiles : files).push_back(argv[i]);
+    }
+
+    std::ostringstream h;
+    std::ostringstream cpp;
+    h << "// Generated: resources embedded in this program.\n#pragma once\n#include \"foundation/BinaryData.h\"\n"
+         "#include \"foundation/XSiteWebResources.h\"\n\n";
+    cpp << "// Generated: resources embedded in this program.\n#include \"BinaryData.h\"\n#include <cstdint>\n#include <cstring>\n\n";
+    if (!writeTable("BinaryData", files, "resource", h, cpp) || !writeTable("XSiteWebResources", webFiles, "webResource", h, cpp))
+        return 1;
 
     if (!writeFile(outDir + "/BinaryData.h", h.str()) || !writeFile(outDir + "/BinaryData.cpp", cpp.str()))
     {

@@ -2,6 +2,7 @@
 // record, parameter entries and preset values in the device images, and its part in a compile
 // (counting, sequencing, buffer renumbering across cores).
 #include "DSPBlockTestSupport.h"
+#include "../../core/CapturedLog.h"
 
 #include "identity/XIOBufferID.h"
 #include "image/XDSPDravikNetlist.h"
@@ -232,6 +233,27 @@ TEST_F(DSPCompilableComponentTest, ParametersAreWrittenByDuplicationPolicyAndHar
     meters = 0;
     ASSERT_TRUE(bare->XwriteNetlistParam(count, meters, &other));
     EXPECT_EQ(count, 10u);
+}
+
+// A parameter whose value is a flag, a double or a text is written as a text record on its
+// numeric target, after the warning; the netlist is built, and the record after it still reads.
+TEST_F(DSPCompilableComponentTest, ParametersOfEveryValueTypeAreWrittenIntoTheNetlist)
+{
+    auto* block = dspBlock(10, 1, 1, OrvaneDSPType_Dravik, 30);
+    XDSPDravikNetlist netlist;
+    netlist.XinitializeNetlistHeader(1, 1);
+    std::uint32_t parameters = 0;
+    std::uint32_t meters = 0;
+    bool built = false;
+    (void) dravik::test::capturedLog([&] { built = block->XwriteNetlistParam(parameters, meters, &netlist); });
+    ASSERT_TRUE(built);
+    EXPECT_EQ(parameters, 4u);
+    std::vector<std::string> written;
+    for (const auto& [target, value] : targets(netlist))
+        written.push_back(target);
+    EXPECT_THAT(written, ElementsAre("/DSP/VALUES/30/0/255/0/1", "/DSP/VALUES/30/0/255/0/2", "/DSP/VALUES/30/0/255/0/3",
+                                     "/DSP/VALUES/30/0/255/0/4"));
+    EXPECT_EQ(targets(netlist)[3].second, 7);
 }
 
 TEST_F(DSPCompilableComponentTest, TheParameterLimitIsPassedByOneOnPurpose)

@@ -256,6 +256,31 @@ TEST_F(DialTest, PropertyEntriesDependOnTheLook)
     }
 }
 
+TEST_F(DialTest, RemapLeavesTheTextsOfRawValuesAsTheDefinitionGivesThem)
+{
+    // The remap rescales device values; the choices of a radio-button dial and the summary of a
+    // device file name raw values and keep the definition's texts.
+    ScopedLeafModule module(R"(<DSP_PARAMETER ID="3" NAME="Mode" MAP_STR="TRUE" D_MIN="0" D_MAX="2" UNIT="dB" )"
+                            R"(STR_0="Off" STR_1="On" STR_2="Auto"/>)");
+    auto dial = loadedElement<XControlDialComponent>("<COMPONENT DIAL_TYPE=\"12\" VALUE=\"1\" CTL_REMAP=\"TRUE\" CTL_REMAP_MAX=\"10\" "
+                                                     "CTL_REMAP_DEC=\"1\">"
+                                                     + leafParameterChild(3) + "</COMPONENT>");
+    EXPECT_EQ(dial->XgetDSPDisplayStringFromDSPValue(1), "5.0");
+    EXPECT_EQ(dial->XgetDSPDisplayStirngFromDisplayRawValue(1), "OndB");
+
+    XPropertyDataList list;
+    ASSERT_TRUE(dial->XloadPropertyAttributes(list, true, true));
+    auto* entry = list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(27));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->XgetOptionTexts(), juce::StringArray({ "AutodB (2)", "OndB (1)", "OffdB (0)" }));
+    EXPECT_EQ(list.XgetData(static_cast<OrvanePropertyID>(27)).toString(), "OndB (1)");
+    EXPECT_TRUE(edit(*dial, 27, "AutodB (2)"));
+    EXPECT_EQ(dial->XgetUIRawTargetValue(), 2);
+
+    const auto summary = writtenBy([&](juce::FileOutputStream* s) { return dial->XupdateXMLAttribute(s, true, false); }).text;
+    EXPECT_TRUE(contains(summary, R"( STR_0="OffdB" STR_1="OndB" STR_2="AutodB")")) << summary;
+}
+
 TEST_F(DialTest, RadioButtonDialOffersEachStepFromTheTopAndTakesTheChosenOne)
 {
     ScopedLeafModule module(R"(<DSP_PARAMETER ID="3" NAME="Mode" D_MIN="0" D_MAX="5" D_STEP="2"/>)");
@@ -278,19 +303,40 @@ TEST_F(DialTest, RadioButtonDialOffersEachStepFromTheTopAndTakesTheChosenOne)
     EXPECT_EQ(dial->XgetUIRawTargetValue(), 4);
 }
 
-TEST_F(DialTest, RadioButtonDialWithoutAPositiveStepOffersNothing)
+TEST_F(DialTest, RadioButtonDialCountsItsStepsTowardZeroWhateverTheirSign)
 {
-    ScopedLeafModule module(R"(<DSP_PARAMETER ID="3" NAME="Mode" MAP_STR="TRUE" D_MIN="0" D_MAX="3" D_STEP="0" STR_0="Off"/>)");
-    auto dial = loadedElement<XControlDialComponent>("<COMPONENT DIAL_TYPE=\"12\" VALUE=\"1\">" + leafParameterChild(3) + "</COMPONENT>");
-    ASSERT_LE(dial->XgetUIRawStep(), 0);
+    // count = (max - min) / step, truncated toward zero, and one option per k from count down
+    // to 0: a negative step narrower than the range gives 0 steps, the minimum alone; a wider
+    // range gives a negative count and no option; a step of 0 offers nothing.
+    const struct
+    {
+        const char* row;
+        juce::StringArray texts;
+        juce::Array<int> values;
+    } cases[] = {
+        { R"(D_MIN="0" D_MAX="3" D_STEP="-5")", { "Off (0)" }, { 1 } },
+        { R"(D_MIN="0" D_MAX="12" D_STEP="-5")", {}, {} },
+        { R"(D_MIN="0" D_MAX="3" D_STEP="0")", {}, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.row);
+        ScopedLeafModule module(std::string(R"(<DSP_PARAMETER ID="3" NAME="Mode" MAP_STR="TRUE" STR_0="Off" STR_1="On" )") + c.row
+                                + "/>");
+        auto dial = loadedElement<XControlDialComponent>("<COMPONENT DIAL_TYPE=\"12\" VALUE=\"1\">" + leafParameterChild(3) + "</COMPONENT>");
+        ASSERT_LE(dial->XgetUIRawStep(), 0);
 
-    XPropertyDataList list;
-    ASSERT_TRUE(dial->XloadPropertyAttributes(list, true, true));
-    auto* entry = list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(27));
-    ASSERT_NE(entry, nullptr);
-    EXPECT_TRUE(entry->XgetOptionTexts().isEmpty());
-    EXPECT_FALSE(edit(*dial, 27, "Off (0)"));
-    EXPECT_EQ(dial->XgetUIRawTargetValue(), 1);
+        XPropertyDataList list;
+        ASSERT_TRUE(dial->XloadPropertyAttributes(list, true, true));
+        auto* entry = list.XgetPropertyDataObject(static_cast<OrvanePropertyID>(27));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->XgetOptionTexts(), c.texts);
+        EXPECT_EQ(entry->XgetOptionValues(), c.values);
+
+        // Only an offered text is taken.
+        EXPECT_EQ(edit(*dial, 27, "Off (0)"), ! c.texts.isEmpty());
+        EXPECT_EQ(dial->XgetUIRawTargetValue(), c.texts.isEmpty() ? 1 : 0);
+    }
 }
 
 TEST_F(DialTest, EveryLookWritesItsTemplate)

@@ -13,6 +13,8 @@
 #include "parameter/XDSPGenericParameterID.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 
+#include <functional>
+
 using namespace dravik::test;
 
 namespace
@@ -267,6 +269,131 @@ TEST_F(ControlElementTest, AnElementSentToAllDevicesBecomesOneParameterPerDSPDev
     // Mapping again gives the same three, not nine.
     element.XupdateDSPParameterPhysicalDeviceID(maps);
     EXPECT_EQ(element.XgetNumberOfDSPParameters(), 3);
+}
+
+/** A DSP module definition of the given name with one parameter row, for the life of the object. */
+class ScopedNamedModule
+{
+public:
+    ScopedNamedModule(OrvaneObjectID id, const std::string& name, const std::string& row)
+        : scoped(OrvaneDefintionLibraryType_DSPModule, id, moduleFrom(id, name, row))
+    {
+    }
+
+private:
+    static std::unique_ptr<XObjectDefinition> moduleFrom(OrvaneObjectID id, const std::string& name, const std::string& row)
+    {
+        const auto element = parsed("<DEFINITION ID=\"" + std::to_string(id) + "\" NAME=\"" + name + "\">" + row + "</DEFINITION>");
+        auto definition = std::make_unique<XDSPModuleDefinition>();
+        EXPECT_EQ(definition->XloadXML(element.get()), static_cast<unsigned int>(id));
+        return definition;
+    }
+
+    ScopedDefinition scoped;
+};
+
+TEST_F(ControlElementTest, AnElementSentToAllDevicesKeepsItsDefinitionWhenItIsMapped)
+{
+    // The range, unit and summary of the device files come from the definition; the expansion
+    // that the mapping runs must not take it away.
+    ScopedLeafModule module(R"(<DSP_PARAMETER ID="1" NAME="Level" D_MIN="-800" D_MAX="120" UNIT="dB"/>)");
+    auto element = loaded("<COMPONENT>" + leafParameterChild(1) + "</COMPONENT>");
+    ASSERT_NE(element, nullptr);
+    ASSERT_NE(element->XgetParameterDefinitionCache(), nullptr);
+    element->XsetControlToAllDevices(true);
+
+    XDeviceMaps maps;
+    maps.allDevices.set(2, 0x20u);
+    maps.allDevices.set(5, 0x50u);
+    maps.dspTypes.set(2, OrvaneDSPType_Dravik);
+    maps.dspTypes.set(5, OrvaneDSPType_Dravik);
+    element->XupdateDSPParameterPhysicalDeviceID(maps);
+
+    ASSERT_EQ(element->XgetNumberOfDSPParameters(), 2);
+    EXPECT_NE(element->XgetParameterDefinitionCache(), nullptr);
+    EXPECT_EQ(element->XgetUIRawMaxValue(), 120);
+    EXPECT_EQ(element->XgetUIRawMinValue(), -800);
+    EXPECT_EQ(element->XgetUIUnitString(), "dB");
+    const auto summary = writtenBy([&](juce::FileOutputStream* s) { return element->XupdateXMLAttribute(s, true, false); }).text;
+    EXPECT_TRUE(contains(summary, " D_MAX=\"120\" D_MIN=\"-800\"")) << summary;
+    EXPECT_TRUE(contains(summary, " UNIT=\"dB\"")) << summary;
+}
+
+TEST_F(ControlElementTest, AnElementSentToAllDevicesTakesTheDefinitionOfItsStoredChild)
+{
+    // The first copy goes to a device of the other family and names the other preset module;
+    // the element converts by the module its stored child names.
+    ScopedNamedModule pellanor(7100431, "CPU____0", R"(<DSP_PARAMETER ID="1" NAME="Level" D_MIN="0" D_MAX="100"/>)");
+    ScopedNamedModule dravik(7100432, "DVKCPU_0", R"(<DSP_PARAMETER ID="1" NAME="Level" D_MIN="0" D_MAX="50"/>)");
+    const struct
+    {
+        const char* types;
+        int max;
+    } cases[] = { { "1 0", 100 }, { "0 1", 100 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.types);
+        auto element = loaded(std::string("<COMPONENT TO_ALL_DEVICES=\"TRUE\" ALL_DEVICE_ID=\"1 2\" ALL_DSP_TYPE=\"") + c.types
+                              + "\"><DSP_CONTROL DSP_TYPE=\"0\" MN=\"CPU____0\" DEVICE_PERM_ID=\"3\" MT=\"0\" C=\"0\" A=\"0\" P=\"1\"/>"
+                                "</COMPONENT>");
+        ASSERT_NE(element, nullptr);
+        ASSERT_EQ(element->XgetNumberOfDSPParameters(), 2);
+        EXPECT_EQ(element->XgetUIRawMaxValue(), c.max);
+    }
+}
+
+TEST_F(ControlElementTest, ADefinitionIsNotKeptOnceItsParameterIsGone)
+{
+    // Every conversion tries the definition first: one left from a former native parameter
+    // would give an element of another kind, or one without parameters, that parameter's
+    // range and unit.
+    ScopedLeafModule module(R"(<DSP_PARAMETER ID="1" NAME="Level" D_MIN="-800" D_MAX="120" UNIT="dB"/>)"
+                            R"(<DSP_PARAMETER ID="2" NAME="Mix" D_MIN="0" D_MAX="50" UNIT="%"/>)");
+    const std::string twoParameters = "<COMPONENT>" + leafParameterChild(1) + leafParameterChild(2) + "</COMPONENT>";
+    const struct
+    {
+        const char* name;
+        std::function<void(XControlBaseComponent&)> change;
+        int max;
+        const char* unit;
+    } cases[] = {
+        { "made a third-party control", [](XControlBaseComponent& e) { e.XcreateInitial3rdPartyControlParameter(); },
+          XControlBaseComponent::C_rawMaxSentinel, "" },
+        { "made a generic control", [](XControlBaseComponent& e) { e.XcreateInitialGenericControlParameter(); },
+          XControlBaseComponent::C_rawMaxSentinel, "" },
+        { "made a Lua-driver control", [](XControlBaseComponent& e) { e.XcreateInitialLuaDriverControlParameter(); }, -1, "" },
+        { "cleared", [](XControlBaseComponent& e) { e.XclearAllDSPControlParameters(); }, XControlBaseComponent::C_rawMaxSentinel, "" },
+        { "its first parameter removed", [](XControlBaseComponent& e) { e.XremoveDSPParameter(e.XgetFirstControlParamID()); }, 50, "%" },
+        { "both parameters removed",
+          [](XControlBaseComponent& e) {
+              e.XremoveDSPParameter(e.XgetFirstControlParamID());
+              e.XremoveDSPParameter(e.XgetFirstControlParamID());
+          },
+          XControlBaseComponent::C_rawMaxSentinel, "" },
+        { "cloned over by a third-party control",
+          [](XControlBaseComponent& e) {
+              XControlButtonComponent source;
+              source.XobjectInitialize();
+              source.XcreateInitial3rdPartyControlParameter();
+              source.XobjectClone(&e, true);
+          },
+          XControlBaseComponent::C_rawMaxSentinel, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto element = loaded(twoParameters);
+        ASSERT_NE(element, nullptr);
+        ASSERT_EQ(element->XgetUIRawMaxValue(), 120);
+        c.change(*element);
+        if (c.max == 50)
+            EXPECT_NE(element->XgetParameterDefinitionCache(), nullptr);
+        else
+            EXPECT_EQ(element->XgetParameterDefinitionCache(), nullptr);
+        if (c.max != -1)
+            EXPECT_EQ(element->XgetUIRawMaxValue(), c.max);
+        EXPECT_EQ(element->XgetUIUnitString(), c.unit);
+    }
 }
 
 TEST_F(ControlElementTest, ProjectListsHoldEachProtocolAndDeviceOnce)

@@ -14,6 +14,7 @@
 #include "elements/XControlBaseComponent.h"
 #include "proxies/XDSPProxy.h"
 
+#include <functional>
 #include <limits>
 
 using namespace dravik::test;
@@ -293,6 +294,67 @@ TEST_F(ControlOnlineTest, AModuleDeletedFirstIsForgotten)
         EXPECT_EQ(element->XgetAttachedDSPModule(), nullptr);
     });
     destroy(element);
+}
+
+TEST_F(ControlOnlineTest, ALastModuleDeletedAfterTheElementLeftItIsForgottenToo)
+{
+    // The element keeps the module it left as the one to return to; a module deleted meanwhile
+    // must not be attached again (it was, and its freed listener lists were written to).
+    const struct
+    {
+        const char* name;
+        std::function<void(XControlBaseComponent&)> leave;
+    } cases[] = {
+        { "online again", [](XControlBaseComponent& e) { e.XconnectOnlineDSPProxyMode(); } },
+        { "disconnected", [](XControlBaseComponent& e) { e.XdisconnectOnlineDSPProxyMode(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto element = loaded("", child(0x02000000004Aull));
+        auto moduleObject = testModule();
+        onMessageThread([&] {
+            element->XconnectOfflineDataValueMode(moduleObject.get());
+            c.leave(*element);
+            EXPECT_EQ(element->XgetAttachedDSPModule(), nullptr);
+            moduleObject.reset();
+            element->XconnectOfflineDataValueMode(nullptr);
+            EXPECT_EQ(element->XgetAttachedDSPModule(), nullptr);
+        });
+        destroy(element);
+    }
+}
+
+TEST_F(ControlOnlineTest, TheLastModuleIsTheOneToReturnToUntilItIsReplacedOrForgotten)
+{
+    auto element = loaded("", child(0x02000000004Bull));
+    auto first = testModule();
+    auto second = testModule();
+    onMessageThread([&] {
+        element->XconnectOfflineDataValueMode(first.get());
+        element->XconnectOnlineDSPProxyMode();
+        element->XconnectOfflineDataValueMode(nullptr);
+        EXPECT_EQ(element->XgetAttachedDSPModule(), first.get());
+
+        // A new module replaces the last one; deleting the old one changes nothing.
+        element->XconnectOfflineDataValueMode(second.get());
+        element->XconnectOnlineDSPProxyMode();
+        first.reset();
+        element->XconnectOfflineDataValueMode(nullptr);
+        EXPECT_EQ(element->XgetAttachedDSPModule(), second.get());
+
+        // Forgotten, the last module is not returned to, and its deletion reaches no element.
+        element->XconnectOnlineDSPProxyMode();
+        element->XclearLastOfflineDataValueModule();
+        element->XconnectOfflineDataValueMode(nullptr);
+        EXPECT_EQ(element->XgetAttachedDSPModule(), nullptr);
+        element->XconnectOfflineDataValueMode(second.get());
+        element->XconnectOnlineDSPProxyMode();
+    });
+    // An element destroyed before the module it last left: the module's deletion reaches no
+    // freed element (the address build reports it otherwise).
+    destroy(element);
+    onMessageThread([&] { second.reset(); });
 }
 
 TEST_F(ControlOnlineTest, ADevicesDoubleBeyondAnIntIsShownAtTheNearestEndOfTheRange)

@@ -75,18 +75,25 @@ TEST_F(PresetElementsTest, ADeletedElementIsNoLongerCalledByTheList)
     EXPECT_EQ(kept->XgetPresetName(), "After");
 }
 
-TEST_F(PresetElementsTest, AMovedElementFollowsOnlyItsNewProjectsList)
+TEST_F(PresetElementsTest, AMovedElementKeepsTheListItRegisteredWithWhenItWasMade)
 {
+    // The registration lasts for the element's life: a new parent changes nothing of it.
     auto other = make<XProjectContainer>(130001);
     ASSERT_TRUE(other->XgetProjectPresetList()->XaddProjectPresetData(5, "Other", false));
     auto element = recallIn(project.get(), " PRESET_ID=\"5\"");
 
     element->xreParentObject(other.get());
     element->XupdateParentContainer(other.get());
-    ASSERT_TRUE(presets->XmodifyProjectPresetName(5, "Old project"));
-    EXPECT_EQ(element->XgetPresetName(), "");
     ASSERT_TRUE(other->XgetProjectPresetList()->XmodifyProjectPresetName(5, "New project"));
-    EXPECT_EQ(element->XgetPresetName(), "New project");
+    EXPECT_EQ(element->XgetPresetName(), "");
+    ASSERT_TRUE(presets->XmodifyProjectPresetName(5, "Old project"));
+    EXPECT_EQ(element->XgetPresetName(), "Old project");
+
+    // The list it follows going first is still forgotten, not called.
+    project.reset();
+    presets = nullptr;
+    ASSERT_TRUE(other->XgetProjectPresetList()->XmodifyProjectPresetName(5, "Later"));
+    EXPECT_EQ(element->XgetPresetName(), "Old project");
     element.reset();
 }
 

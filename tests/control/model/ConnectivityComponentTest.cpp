@@ -152,6 +152,23 @@ TEST_F(ConnectivityComponentTest, APointIsOfTheClassItsDEF_IDNamesAndIsWrittenWh
     EXPECT_FALSE(loaded);
 }
 
+TEST_F(ConnectivityComponentTest, AComponentWhosePointCannotBeWrittenReportsTheFailure)
+{
+    // Every write counts, the points' and their links' too; the document saving the block
+    // learns of the failure.
+    const std::string points = pointElement("CL_IN", 280017) + pointElement("CL_OUT", 280017, " IO=\"1\"",
+                                                                             linkElement("CL_LNK", 290014, 1, 0, 2, 0)
+                                                                                 + linkElement("CL_LNK", 290014, 1, 0, 3, 0));
+    ASSERT_TRUE(load(documentElement(blockElement(C_testBlockID, 1, " CH_OFFSET_DONE=\"TRUE\"", points))));
+    auto* made = block(1);
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->XgetOutputPoint(0)->XgetOutputLinks().size(), 2);
+    EXPECT_THAT(failuresReportedAsSuccess([&](juce::FileOutputStream* s) { return made->XupdateXML(s, true, false, false); }),
+                testing::IsEmpty());
+    EXPECT_THAT(failuresReportedAsSuccess([&](juce::FileOutputStream* s) { return document->XupdateXML(s, true, false, false); }),
+                testing::IsEmpty());
+}
+
 TEST_F(ConnectivityComponentTest, DanteNetworkAudioPointsAreNumberedPerSide)
 {
     const std::string points = pointElement("SA_IN", 280004) + pointElement("NA_IN", 280002) + pointElement("SL_IN", 280005)

@@ -184,6 +184,46 @@ inline Written writtenBy(const std::function<bool(juce::FileOutputStream*)>& wri
     return written;
 }
 
+/** A file stream whose n-th write fails (0: none does); it counts the writes asked of it. */
+class FailingWriteStream : public juce::FileOutputStream
+{
+public:
+    FailingWriteStream(const juce::File& file, int failingWrite) : juce::FileOutputStream(file), failAt(failingWrite) {}
+
+    bool write(const void* data, size_t size) override
+    {
+        ++attempts;
+        return attempts != failAt && juce::FileOutputStream::write(data, size);
+    }
+
+    int attempts = 0;
+
+private:
+    int failAt;
+};
+
+/** The writes of the writer whose failure it reports as success: it runs once for each write it
+    makes, with that one failing. */
+inline std::vector<int> failuresReportedAsSuccess(const std::function<bool(juce::FileOutputStream*)>& writer)
+{
+    TempFolder folder;
+    int total = 0;
+    {
+        FailingWriteStream counting(folder.child("all.xml"), 0);
+        EXPECT_TRUE(writer(&counting));
+        total = counting.attempts;
+    }
+    EXPECT_GT(total, 0);
+    std::vector<int> reported;
+    for (int k = 1; k <= total; ++k)
+    {
+        FailingWriteStream stream(folder.child("w" + juce::String(k) + ".xml"), k);
+        if (writer(&stream))
+            reported.push_back(k);
+    }
+    return reported;
+}
+
 inline std::unique_ptr<juce::XmlElement> parsed(const std::string& text)
 {
     return juce::parseXML(juce::String::fromUTF8(text.c_str()));

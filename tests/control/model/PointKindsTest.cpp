@@ -264,6 +264,24 @@ TEST_F(PointKindsTest, APlainPointIsWrittenUnderItsTypesElementAndItsLinksUnderT
     }
 }
 
+TEST_F(PointKindsTest, APointWhoseLinkCannotBeWrittenReportsTheFailure)
+{
+    // A file saved without a cable, or with half of its element, must not pass as written.
+    for (const auto& row : C_pointRows)
+        for (const char* behavior : { " IO=\"1\"", " IO=\"2\"" })
+        {
+            SCOPED_TRACE(std::to_string(row.id) + behavior);
+            auto point = make<XIO>(row.id);
+            ASSERT_NE(point, nullptr);
+            ASSERT_TRUE(point->XloadXML(
+                parsed(pointElement("X_OUT", static_cast<int>(row.id), behavior, "<LNK SRCID=\"1\" DSTID=\"2\"/><LNK SRCID=\"1\" DSTID=\"3\"/>"))
+                    .get()));
+            ASSERT_EQ(point->XgetOutputLinks().size() + point->XgetInOutSourceLinks().size(), 2);
+            EXPECT_THAT(failuresReportedAsSuccess([&](juce::FileOutputStream* s) { return point->XupdateXML(s, true, false, false); }),
+                        ::testing::IsEmpty());
+        }
+}
+
 TEST_F(PointKindsTest, TheDanteConnectionDetailTellsItsListeners)
 {
     struct Listener : XIOListener

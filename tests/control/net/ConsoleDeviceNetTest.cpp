@@ -16,6 +16,7 @@
 #include "definitions/XPellanorDeviceDefinition.h"
 #include "design/XQuorrelDevice.h"
 #include "foundation/BinaryData.h"
+#include "foundation/XSiteWebResources.h"
 #include "foundation/XUtility.h"
 #include "image/XDSPPellanorNetlist.h"
 #include "image/XPellanorMiniPanelConfig.h"
@@ -439,7 +440,7 @@ TEST_F(ConsoleDesignNet, ASiteMasterConsolesPeerEndsUpHoldingTheSiteFilesAndTheF
     for (int i = 0; i < files->XgetNumberOfResources(); ++i)
     {
         int size = 0;
-        const char* bytes = BinaryData::getNamedResource(
+        const char* bytes = XSiteWebResources::getNamedResource(
             XUtility::XconvertFileNameToResourceName(files->XgetLocalResourceNameList()[i]).toRawUTF8(), size);
         ASSERT_NE(bytes, nullptr) << files->XgetLocalResourceNameList()[i];
         EXPECT_EQ(store->file(files->XgetRemoteResourceNameList()[i].toStdString()), std::string(bytes, static_cast<size_t>(size)))

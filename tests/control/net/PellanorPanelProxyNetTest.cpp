@@ -26,6 +26,7 @@
 #include <map>
 #include "design/XPellanorSMDevice.h"
 #include "foundation/BinaryData.h"
+#include "foundation/XSiteWebResources.h"
 #include "foundation/XUtility.h"
 #include "project/XProjectContainer.h"
 #include "registry/XPhysicalDeviceManager.h"
@@ -590,7 +591,7 @@ TEST_F(PanelProxyNet, ACompiledSiteMasterLeavesItsPeerHoldingTheSiteFilesResourc
     for (int i = 0; i < files->XgetNumberOfResources(); ++i)
     {
         int size = 0;
-        const char* bytes = BinaryData::getNamedResource(
+        const char* bytes = XSiteWebResources::getNamedResource(
             XUtility::XconvertFileNameToResourceName(files->XgetLocalResourceNameList()[i]).toRawUTF8(), size);
         ASSERT_NE(bytes, nullptr) << files->XgetLocalResourceNameList()[i];
         EXPECT_EQ(store->file(files->XgetRemoteResourceNameList()[i].toStdString()), std::string(bytes, static_cast<size_t>(size)));

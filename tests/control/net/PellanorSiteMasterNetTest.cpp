@@ -8,6 +8,7 @@
 
 #include "design/XPellanorSMDevice.h"
 #include "foundation/BinaryData.h"
+#include "foundation/XSiteWebResources.h"
 #include "foundation/XLiteral.h"
 #include "foundation/XUtility.h"
 #include "model/XNamedComponent.h"
@@ -85,7 +86,7 @@ TEST_F(PellanorSiteMasterNet, ThePeerReceivesTheListedFilesThenTheResourcesInThe
     for (int i = 0; i < files->XgetNumberOfResources(); ++i)
     {
         int size = 0;
-        const char* bytes = BinaryData::getNamedResource(
+        const char* bytes = XSiteWebResources::getNamedResource(
             XUtility::XconvertFileNameToResourceName(files->XgetLocalResourceNameList()[i]).toRawUTF8(), size);
         ASSERT_NE(bytes, nullptr) << files->XgetLocalResourceNameList()[i];
         EXPECT_GT(size, 0);

@@ -406,11 +406,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE>\n<ORVANE_HEADER XML_TYPE=\"4\"/>\n<SETTINGS/>\n</ORVANE>",
                    "XProjectContainer::XloadProjectXML: Project Node not found, Invalid XML file!" },
         LoadCase { "NotXML", "no markup at all", nullptr },
-        // A project header before a body with a mismatched end tag, which JUCE's parser alone
-        // would take: the checked parse refuses the file whole, so nothing of the body loads.
+        // A project header before a body with a value without quotes, which JUCE's parser
+        // alone would take in part: the checked parse refuses the file whole, so nothing of
+        // the body loads.
         LoadCase { "DamagedAfterItsHeader",
                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE>\n<ORVANE_HEADER XML_TYPE=\"4\"/>\n<PROJECT>\n"
-                   "<COMPONENT DEF_ID=\"75000\" COMP_ID=\"1\" NAME=\"Box\">\n</WRONG>\n</PROJECT>\n</ORVANE>",
+                   "<COMPONENT DEF_ID=\"75000\" COMP_ID=1 NAME=\"Box\">\n</COMPONENT>\n</PROJECT>\n</ORVANE>",
                    nullptr }),
     [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
@@ -430,14 +431,29 @@ TEST_F(ProjectFilesTest, AFileWithoutAProjectOrNotThereFailsTheLoadByFile)
 
 TEST_F(ProjectFilesTest, TheLoadByFileRefusesADamagedBodyWholeAsTheLoadByPathDoes)
 {
-    // A mismatched end tag inside the project, which JUCE's parser alone would take.
+    // A value without quotes inside the project, which JUCE's parser alone would take in part.
     const juce::File file = work.child("Damaged.xml");
     ASSERT_TRUE(file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE>\n<ORVANE_HEADER XML_TYPE=\"4\"/>\n<PROJECT>\n"
-                                     "<COMPONENT DEF_ID=\"75000\" COMP_ID=\"1\" NAME=\"Box\">\n</WRONG>\n</PROJECT>\n</ORVANE>"));
+                                     "<COMPONENT DEF_ID=\"75000\" COMP_ID=1 NAME=\"Box\">\n</COMPONENT>\n</PROJECT>\n</ORVANE>"));
     juce::String message;
     std::vector<LoggedLine> lines = capturedLog([&] { EXPECT_FALSE(project->XloadProjectXML(file, message)); });
     EXPECT_THAT(lines, testing::Contains(errorLine("XProjectContainer::XloadProjectXML: Project Node not found, Invalid XML file!")));
     EXPECT_EQ(project->XgetNumberOfChild(), 0);
+}
+
+TEST_F(ProjectFilesTest, AMismatchedEndTagIsReadAsTheXmlParserReadsItByFileAndByPath)
+{
+    // The end tag closes the open element whatever it names.
+    const juce::File file = work.child("Mismatched.xml");
+    ASSERT_TRUE(file.replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ORVANE>\n<ORVANE_HEADER XML_TYPE=\"4\"/>\n<PROJECT>\n"
+                                     "<COMPONENT DEF_ID=\"75000\" COMP_ID=\"1\" NAME=\"Box\">\n</WRONG>\n</PROJECT>\n</ORVANE>"));
+    juce::String message;
+    auto byFile = fresh();
+    (void) capturedLog([&] { EXPECT_TRUE(byFile->XloadProjectXML(file, message)) << message; });
+    EXPECT_EQ(byFile->XgetNumberOfChild(), 1);
+    auto byPath = fresh();
+    (void) capturedLog([&] { EXPECT_TRUE(byPath->XloadProjectXML(file.getFullPathName(), message)) << message; });
+    EXPECT_EQ(byPath->XgetNumberOfChild(), 1);
 }
 
 // No size limit and no refusal of a document type declaration that gives the parser nothing to

@@ -11,6 +11,8 @@
 #include <gmock/gmock.h>
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <limits>
+
 using namespace dravik::test;
 
 namespace
@@ -143,6 +145,37 @@ TEST_F(ProjectScheduleTest, LeavingOneTimeMovesTheEndToADayAfterTheStartAndOther
     entry->XsetRecurringType(OrvaneScheduleRecurringType_OneTime);
     EXPECT_EQ(entry->XgetEndDateTime().toMilliseconds(), 7777);
     EXPECT_TRUE(list->XisModified());
+}
+
+TEST_F(ProjectScheduleTest, LeavingOneTimeNearTheEndOfTimeEndsAtTheEndOfTime)
+{
+    // A project file may hold any start; the day after one within a day of the last
+    // millisecond 64 bits hold is that millisecond, not a sum wrapped to billions of years
+    // before the start.
+    const juce::int64 last = std::numeric_limits<juce::int64>::max();
+    const juce::int64 first = std::numeric_limits<juce::int64>::min();
+    const struct
+    {
+        std::string dateTime;
+        juce::int64 start;
+        juce::int64 end;
+    } cases[] = {
+        { "99999999999999999999", last, last },
+        { std::to_string(last - 1), last - 1, last },
+        { std::to_string(last - 86400000 + 1), last - 86400000 + 1, last },
+        { std::to_string(last - 86400000), last - 86400000, last },
+        { std::to_string(last - 86400001), last - 86400001, last - 1 },
+        { "-99999999999999999999", first, first + 86400000 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.dateTime);
+        auto entry = entryFrom(R"(<SCHEDULE_OBJECT DEF_ID="78103" NAME="Far" PRESET_ID="1" TYPE="0" DATETIME=")" + c.dateTime + "\"/>");
+        ASSERT_EQ(entry->XgetDateTime().toMilliseconds(), c.start);
+        entry->XsetRecurringType(OrvaneScheduleRecurringType_Daily);
+        EXPECT_EQ(entry->XgetEndDateTime().toMilliseconds(), c.end);
+        EXPECT_GE(entry->XgetEndDateTime().toMilliseconds(), entry->XgetDateTime().toMilliseconds());
+    }
 }
 
 TEST_F(ProjectScheduleTest, CloneCopiesPresetTimesAndTypeAndRefusesAnotherKind)

@@ -8,6 +8,8 @@
 #include "definitions/XSystemComponentDefinition.h"
 #include "project/XSystemComponent.h"
 
+#include <gmock/gmock.h>
+
 #include <typeinfo>
 
 using namespace dravik::test;
@@ -208,6 +210,24 @@ TEST_F(SystemComponentTest, AComponentReadsItsPortsByTheSystemTablesAndWritesThe
     EXPECT_NE(saved.find("\n<COMPONENT DEF_ID=\"" + std::to_string(C_bareRackID) + "\""), std::string::npos) << saved;
     EXPECT_LT(saved.find("<SUSB_IN "), saved.find("<SUSB_OUT ")) << "input side first";
     EXPECT_NE(saved.find("</NA_OUT>\n</COMPONENT>"), std::string::npos) << saved;
+}
+
+TEST_F(SystemComponentTest, APortOrComponentWhoseCableCannotBeWrittenReportsTheFailure)
+{
+    // Every write counts, the cables' too: a port or a component that lost one in the file
+    // reports false.
+    const std::string cables = linkElement("SA_LNK", 290004, 1, 0, 2, 0) + linkElement("SA_LNK", 290004, 1, 0, 3, 0);
+    auto [loaded, port] = read(280004, pointElement("SA_OUT", 280004, " IO=\"1\"", cables));
+    ASSERT_TRUE(loaded);
+    EXPECT_THAT(failuresReportedAsSuccess([&](juce::FileOutputStream* s) { return port->XupdateXML(s, true, false, false); }),
+                ::testing::IsEmpty());
+
+    ASSERT_TRUE(load(documentElement(blockElement(C_bareRackID, 1, " CH_OFFSET_DONE=\"TRUE\"",
+                                                  pointElement("SA_IN", 280004) + pointElement("SA_OUT", 280004, " IO=\"1\"", cables)))));
+    auto* box = block<XSystemComponent>(1);
+    ASSERT_NE(box, nullptr);
+    EXPECT_THAT(failuresReportedAsSuccess([&](juce::FileOutputStream* s) { return box->XupdateXML(s, true, false, false); }),
+                ::testing::IsEmpty());
 }
 
 TEST_F(SystemComponentTest, ItsPictureAndPlaceComeFromItsDefinition)

@@ -226,13 +226,15 @@ TEST_F(PellanorServiceIncoming, DeviceInformationOfAnotherMacIsLogged)
     XPellanorDeviceID otherDevice;
     otherDevice.XsetDeviceMac(C_otherMac.data());
     // The line is written on a processor thread: the log goes to a file that can be waited on.
-    const juce::File log = home.child("pellanor.log");
-    XLogger::XsetDestination(true, log.getFullPathName());
+    XSystemSetting* settings = XSystemSetting::XgetInstance();
+    settings->m_settingsFolder = home.path();
+    settings->m_logToFile = true;
+    const juce::File log = home.child("DravikSystem.log");
     ASSERT_TRUE(udp.sendTo(C_udpPort, deviceInfoFrame(otherDevice, C_deviceMac)));
     const std::string line = "XPellanorService->xhandleUDPCPUMessage: Received invalid Device Info Message : id=" + C_device
                              + " Not match with Device Info Data! Skipping Device Info";
     EXPECT_TRUE(eventually([&] { return textOf(log).find(line) != std::string::npos; })) << textOf(log);
-    XLogger::XsetDestination(false, {});
+    settings->m_logToFile = false;
     EXPECT_THAT(listeners.calls(), testing::IsEmpty());
 }
 

@@ -39,7 +39,6 @@ TEST(UpgradeLogger, WithoutTheLogFileNothingIsWritten)
     ScopedEnv rootEnv("DRAVIK_ROOT", home.path());
     XSystemSetting* settings = XSystemSetting::XgetInstance();
     settings->m_logToFile = false;
-    settings->XapplyLogDestination();
 
     testing::internal::CaptureStdout();
     XLogger::Xlog(XLOG_ERROR, "not shown");
@@ -60,7 +59,6 @@ TEST(UpgradeLogger, TheLogFileStillWorks)
     XSystemSetting* settings = XSystemSetting::XgetInstance();
     settings->m_settingsFolder = home.path();
     settings->m_logToFile = true;
-    settings->XapplyLogDestination();
 
     XLogger::Xlog(XLOG_ERROR, "to the file");
     const std::string text = readText(home.child("DravikSystem.log"));

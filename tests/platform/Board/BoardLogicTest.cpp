@@ -3,6 +3,8 @@
 // keeps off it), the slot configuration, the mute, and the data model built from the model
 // table.
 #include "Board/DravikPlatformLogic.h"
+#include "Board/NetworkSetup.h"
+#include "Board/Platform.h"
 #include "Startup/DaemonLinks.h"
 
 #include "DataModel/DataModelContainer.h"
@@ -650,6 +652,20 @@ TEST_F(BoardLogicTest, ARemoteResetRebootsThroughTheShell)
     const auto lines = shellLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ("SysReset", lines.back());
+}
+
+TEST_F(BoardLogicTest, ABoardLogicThatGoesTakesItselfOutOfEveryLinkItWasPluggedInto)
+{
+    DravikPlatformLogic& board = bringUp();
+    ASSERT_EQ(nullptr, Platform::GetInstance()->GetDravikLogic());
+    EXPECT_EQ(&board, HwMsgHandler::get_board_logic());
+    EXPECT_EQ(&board, SharcInterface::GetBoardServices());
+    EXPECT_EQ(&board, NetworkSetup::board_logic());
+
+    logic.reset();
+    EXPECT_EQ(nullptr, HwMsgHandler::get_board_logic());
+    EXPECT_EQ(nullptr, SharcInterface::GetBoardServices());
+    EXPECT_EQ(nullptr, NetworkSetup::board_logic()) << "the network set-up would reach a board logic that is gone";
 }
 
 // ---- Slots, mute and triggers ------------------------------------------------------------

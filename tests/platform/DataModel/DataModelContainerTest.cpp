@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -365,4 +366,34 @@ TEST(DataModelContainerSingletonTest, GetInstanceGivesOneContainer)
     EXPECT_EQ(DataModelContainer::GetInstance(), first);
     EXPECT_FALSE(first->IsLoaded());
     EXPECT_EQ(first->get_data_objects().size(), 0u);
+}
+
+TEST(DataModelContainerSingletonTest, ClearedContainerIsMadeAgainEmpty)
+{
+    DataModelTestRoot root;
+    DataModelContainer* first = DataModelContainer::GetInstance();
+    ASSERT_TRUE(first->create(C_number, 0, 100, 10, DATA_NUMBER, true, CREATION_MODEL_TABLE, HANDLER_SYS));
+    ASSERT_TRUE(first->set_data(SET_DATA_SILENT, C_number, 20));
+    first->enable_listeners();
+    first->set_save_interval(std::chrono::milliseconds(5));
+    first->start(nullptr);
+    ASSERT_TRUE(dravik::test::eventually([&] { return first->IsLoaded() && !first->is_dirty(); }));
+
+    // Its persistence thread is stopped with it.
+    DataModelContainer::ClearInstance();
+    DataModelContainer* second = DataModelContainer::GetInstance();
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->is_exist(C_number));
+    EXPECT_EQ(second->get_data_objects().size(), 0u);
+    EXPECT_EQ(second->get_num_of_change(), 0);
+    EXPECT_EQ(second->get_num_of_change_since_boot(), 0);
+    EXPECT_FALSE(second->IsLoaded());
+    EXPECT_FALSE(second->is_dirty());
+    // Its listeners start disabled, as a new container's do.
+    ASSERT_TRUE(second->create(C_number, 0, 100, 10, DATA_NUMBER, false, CREATION_MODEL_TABLE, HANDLER_SYS));
+    int heard = 0;
+    second->set_listener(C_number, [&](const std::string&, const DataModelValue&) { ++heard; });
+    second->set_data(SET_DATA_NOTIFY, C_number, 30);
+    EXPECT_EQ(heard, 0);
+    DataModelContainer::ClearInstance();
 }

@@ -460,6 +460,29 @@ TEST_F(DspMsgHandlerTest, WithTheDspBootOffMessagesWorkOnTheDataModelAlone)
     EXPECT_EQ(0u, core(0).status());
 }
 
+// The daemon makes its handler once; a test that clears it gets a new one, which maps the memory
+// of the device root it finds and boots the cores in the boot mode of then.
+TEST_F(DspMsgHandlerTest, AClearedHandlerIsMadeAgainOnTheMemoryAndBootModeOfThen)
+{
+    nDspBootMode = C_DspBootOff;
+    boot();
+    DspMsgHandler* first = dsp;
+    EXPECT_FALSE(first->is_core_active(0));
+    first->start(nullptr);
+    // Its running thread is stopped with it.
+    DspMsgHandler::ClearInstance();
+
+    nDspBootMode = 0;
+    testing::internal::CaptureStdout();
+    dsp = DspMsgHandler::GetInstance();
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(dsp->is_core_active(0));
+    EXPECT_TRUE(dsp->is_core_active(1));
+    EXPECT_EQ(C_StatusRunning, core(0).status());
+    EXPECT_EQ("0410", dsp->get_dsp_version());
+    DspMsgHandler::ClearInstance();
+}
+
 // A daemon started with the DSP boot off reads no core, but an earlier run may have left replies
 // in a ring (its requests sent, the daemon gone before it collected them): the collect phase
 // must still end, and the thread go on answering messages and waiting between its passes.

@@ -373,6 +373,11 @@ public:
 
 TEST_F(SysMsgHandlerTest, TheThreadRunsEveryCommandAndAnswersEveryMessageOfAKeyWithOne)
 {
+    {
+        // Only this case's messages are counted.
+        std::lock_guard<std::mutex> guard(threads_lock);
+        handled_on.clear();
+    }
     textKey("/Dev/Served", "before");
     textKey("/Dev/Unserved", "before");
     SysMsgHandler* sys = SysMsgHandler::GetInstance();

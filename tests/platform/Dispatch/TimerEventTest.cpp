@@ -452,3 +452,21 @@ TEST(TimerEvent, RunningManagerWakesPausesAndStopsTasksByName)
     // Taken out of the list first, then joined and deleted outside the list lock.
     EXPECT_TRUE(eventually([&] { return CountingTask::destroyed.load() == 1; }));
 }
+
+TEST(TimerEvent, TheDaemonsManagerClearedIsMadeAgainWithoutTheTasksOfTheOldOne)
+{
+    TimerEventManager* first = TimerEventManager::GetInstance();
+    CountingTask::destroyed = 0;
+    add_counting_task(*first, "Leds", 200);
+    ASSERT_TRUE(first->task_exist("Leds"));
+
+    TimerEventManager::ClearInstance();
+    EXPECT_EQ(1, CountingTask::destroyed.load()) << "the old manager's tasks go with it";
+    TimerEventManager* second = TimerEventManager::GetInstance();
+    ASSERT_NE(nullptr, second);
+    EXPECT_FALSE(second->task_exist("Leds"));
+    add_counting_task(*second, "Meters", 40);
+    EXPECT_TRUE(second->task_exist("Meters"));
+    TimerEventManager::ClearInstance();
+    EXPECT_EQ(2, CountingTask::destroyed.load());
+}

@@ -44,6 +44,26 @@ TEST(SharcPackTest, PacksModuleChannelAuxAndParameter)
     }
 }
 
+// A program that installs the board again under another device root (a test after the one before)
+// finds the cores on the memory of its own root, not on that of the root they started on.
+TEST_F(SharcInterfaceTest, CoresStartedUnderAnotherDeviceRootRunOnTheMemoryOfThisOne)
+{
+    {
+        TempFolder other;
+        ScopedEnv there("DRAVIK_ROOT", other.path());
+        powerUp();
+        EXPECT_TRUE(other.child("dev/mem").existsAsFile());
+    }
+    powerUp();
+    EXPECT_TRUE(root.child("dev/mem").existsAsFile());
+    testing::internal::CaptureStdout();
+    SharcInterface dsp;
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(dsp.is_core_active(0));
+    EXPECT_TRUE(dsp.is_core_active(1));
+    EXPECT_EQ(C_StatusRunning, core(0).status());
+}
+
 TEST_F(SharcInterfaceTest, BootsBothCoresAndReadsTheirVersion)
 {
     board.rateIndex = 2;

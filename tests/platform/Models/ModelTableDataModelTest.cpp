@@ -258,8 +258,19 @@ TEST_F(ModelTableDataModel, ComputedKeysAskThePluggedInHookAtEachRead)
     // Nothing plugged in yet: no bytes (and no crash).
     EXPECT_TRUE(DataModelContainer::variant_to_vector(dm.get_data("/Dev/CurrentValue")).empty());
 
-    static CountingHook current("a:1;");
-    static CountingHook presets("headers");
+    CountingHook current("a:1;");
+    CountingHook presets("headers");
+    // The hooks the program plugged in when it loaded go back in for the cases after this one.
+    struct PluggedBack
+    {
+        DataModelMemoryHook* const current = model_hooks::current_value().installed();
+        DataModelMemoryHook* const presets = model_hooks::preset_info().installed();
+        ~PluggedBack()
+        {
+            model_hooks::current_value().install(current);
+            model_hooks::preset_info().install(presets);
+        }
+    } pluggedBack;
     model_hooks::current_value().install(&current);
     model_hooks::preset_info().install(&presets);
 

@@ -176,6 +176,22 @@ TEST_F(CurrentValueTest, ALoadTakesTheNetlistValuesWithTheirMarksCleared)
     EXPECT_EQ(std::vector<unsigned char>(), current.GetDataToVectorVisitor());
 }
 
+// Before a new netlist runs its values are forgotten: a read then answers none, not the snapshot
+// built from the old netlist's.
+TEST_F(CurrentValueTest, AfterAClearAReadAnswersNoValuesNotTheLastSnapshot)
+{
+    DravikNetworkCurrentValue& current = DravikNetworkCurrentValue::instance();
+    netlistKey(C_Dsp, 7, DATA_NUMBER);
+    current.load_from_container();
+    ASSERT_EQ(C_Dsp + ":7;", read("/Dev/CurrentValue"));
+
+    current.clear();
+    std::string console;
+    EXPECT_EQ("", read("/Dev/CurrentValue", &console));
+    current.load_from_container();
+    EXPECT_EQ(C_Dsp + ":7;", read("/Dev/CurrentValue", &console)) << "the values loaded again are read again";
+}
+
 TEST_F(CurrentValueTest, PresetInformationIsTheHeaderOfEveryPresetFile)
 {
     // Plugged in when the program loaded: nobody had to ask for it.

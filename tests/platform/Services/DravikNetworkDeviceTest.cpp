@@ -7,6 +7,7 @@
 // runs in a network namespace of its own, so the fixed ports are free.
 #include "support/IOTaskTestBoard.h"
 #include "support/NetlistTestBoard.h"
+#include "support/ProcessTick.h"
 
 #include "Commands/NetlistRunCommand.h"
 #include "Dispatch/TimerEventManager.h"
@@ -250,7 +251,7 @@ protected:
     {
         if (started)
         {
-            delete TimerEventManager::GetInstance();
+            TimerEventManager::ClearInstance();
             front.stop();
         }
         DeviceBoardTest::TearDown();
@@ -355,6 +356,9 @@ TEST_F(DravikNetworkDeviceTest, WhatEverAClientSendsIsAnsweredOrDroppedAndTheDev
 
 TEST_F(DravikNetworkDeviceTest, ASubscriptionSendsTheValueAtOnceThenEveryChangeToEveryConnection)
 {
+    // A closed connection is swept away on the network tick, which the front end's task steps.
+    if (!withTheProcessTick(TickMode::external))
+        return;
     startFrontEnd();
     std::unique_ptr<Peer> first = updateConnection();
     std::unique_ptr<Peer> second = updateConnection();

@@ -26,7 +26,7 @@ protected:
     {
         if (started)
         {
-            delete TimerEventManager::GetInstance();
+            TimerEventManager::ClearInstance();
             front.stop();
         }
         BoardServicesFixture::TearDown();

@@ -1,6 +1,7 @@
 // The front end's stop and its end: the services that stop with it, and the process-wide parts
 // of the network layer that go when it goes.
 #include "support/BoardServicesFixture.h"
+#include "OwnProcess.h"
 
 #include "Dispatch/TimerEventManager.h"
 #include "Models/ModelSelect.h"
@@ -36,7 +37,7 @@ protected:
     {
         if (front)
         {
-            delete TimerEventManager::GetInstance();
+            TimerEventManager::ClearInstance();
             if (!stopped)
                 console([this] { front->stop(); });
             front.reset();
@@ -87,8 +88,11 @@ protected:
 };
 } // namespace
 
+// The start makes the process's network tick: the case needs a process whose tick is not made yet.
 TEST_F(DravikNetworkLifeTest, StartRegistersItsTasksBeforeTheServiceAndStartsTheNetworkGpioService)
 {
+    if (!dravik::test::inOwnProcess())
+        return;
     ASSERT_TRUE(logic->get_model_info().network_gpio);
     XBroadcastAddress::XsetBroadcastOverride(XBroadcastAddress::C_loopbackBroadcast);
     front = std::make_unique<DravikNetwork>();
@@ -178,8 +182,11 @@ TEST_F(DravikNetworkLifeWithoutGpioTest, StopLeavesTheNetworkGpioServiceAloneOnA
     EXPECT_FALSE(XDravikService::XgetInstance()->isThreadRunning());
 }
 
+// The case needs the process's tick and takes it away for good.
 TEST_F(DravikNetworkLifeTest, ItsEndTakesTheNetworkTickTheThreadCleanUpAndTheOwnIdentityWithIt)
 {
+    if (!dravik::test::inOwnProcess())
+        return;
     auto ending = std::make_unique<DravikNetwork>();
     ASSERT_NE(nullptr, XNetworkTimerManager::XgetInstance());
     ASSERT_NE(nullptr, XNetworkThreadCleanupManager::XgetInstance());

@@ -107,6 +107,12 @@ protected:
     void SetUp() override
     {
         BoardServicesFixture::SetUp();
+        // The writes noted are this case's alone.
+        {
+            std::lock_guard<std::mutex> lock(stored_mutex);
+            stored_sets.clear();
+        }
+        set_delay_ms = 0;
         SysMsgHandler* handler = SysMsgHandler::GetInstance();
         for (const char* key : {"/Dev/Name", "/Dev/CurrentPreset", "/Dev/SlotInfo", "/Dev/Model", "/Dev/ProjectID",
                                 "/Dev/SelectedPresetName", "/Dev/ActivePresetName"})

@@ -6,6 +6,7 @@
 #include "Services/NetworkGpio.h"
 
 #include "support/IOTaskTestBoard.h"
+#include "support/ProcessTick.h"
 
 #include <gtest/gtest.h>
 
@@ -484,6 +485,9 @@ TEST_F(NetworkGpioTest, OneConnectionPerPeerDeviceOpenedWithTheLogicRequest)
 
 TEST_F(NetworkGpioTest, ConnectionsAreMadeAnewWhenTheOwnAddressChanges)
 {
+    // The connections let go are closed on the network tick, which nobody steps here.
+    if (!withTheProcessTick(TickMode::ownThread))
+        return;
     RawPeerServer other(C_OtherPort);
     ASSERT_TRUE(other.listening);
     configure({{0, {C_DeviceB, 1}}}, {});

@@ -12,6 +12,7 @@
 #include "network/XNetworkTimerManager.h"
 #include "setting/XSystemSetting.h"
 #include "support/SharcTestBoard.h"
+#include "support/ProcessTick.h"
 #include "support/TextControlTestSupport.h"
 
 #include <arpa/inet.h>
@@ -150,6 +151,13 @@ protected:
     void SetUp() override
     {
         SharcBoardTest::SetUp();
+        // The sessions are stepped on the process's tick. Without a tick to step the case runs
+        // in a new process, before this one takes the service's ports.
+        if (!withTheProcessTick(TickMode::external))
+        {
+            ranElsewhere = true;
+            return;
+        }
         ASSERT_TRUE(XNetworkTimerManager::XuseExternalTimeOut());
         ASSERT_TRUE(root.child("root/tmp").createDirectory());
         ASSERT_TRUE(root.child("root/data").createDirectory());
@@ -212,7 +220,7 @@ protected:
         control.reset();
         if (dspStarted)
             dsp->stop_thread();
-        XNetworkTimerManager::XclearInstance();
+        // The tick stays for the next case; the clean-up manager is made again on use.
         XNetworkThreadCleanupManager::XclearInstance();
         SharcBoardTest::TearDown();
     }
@@ -235,11 +243,15 @@ protected:
     DspMsgHandler* dsp = nullptr;
     DataModelContainer* data = nullptr;
     bool dspStarted = false;
+    /** The case ran in a process of its own (withTheProcessTick): nothing is left to do here. */
+    bool ranElsewhere = false;
     std::unique_ptr<Dravik3rdPartyControl> control;
 };
 
 TEST_F(TextControlSocketTest, RoomControllerSessionSetsGetsStepsTogglesGroupsAndReceivesPushes)
 {
+    if (ranElsewhere)
+        return;
     data->set_data(SET_DATA_SILENT, "/Dev/Password", std::string("ROOM"));
     RoomController room;
     ASSERT_TRUE(room.connected);
@@ -294,6 +306,8 @@ TEST_F(TextControlSocketTest, RoomControllerSessionSetsGetsStepsTogglesGroupsAnd
 
 TEST_F(TextControlSocketTest, UdpSubscriptionBroadcastsOnPort10008)
 {
+    if (ranElsewhere)
+        return;
     BroadcastListener listener;
     ASSERT_TRUE(listener.bound);
     RoomController room;
@@ -307,6 +321,8 @@ TEST_F(TextControlSocketTest, UdpSubscriptionBroadcastsOnPort10008)
 
 TEST_F(TextControlSocketTest, LinesInAnyChunkingAndMalformedLinesAreAllAnswered)
 {
+    if (ranElsewhere)
+        return;
     RoomController room;
     ASSERT_TRUE(room.connected);
     // Several lines in one segment, CR LF endings, empty lines, a line split across writes.
@@ -336,6 +352,8 @@ TEST_F(TextControlSocketTest, LinesInAnyChunkingAndMalformedLinesAreAllAnswered)
 
 TEST_F(TextControlSocketTest, ClosedConnectionReleasesItsDspPolling)
 {
+    if (ranElsewhere)
+        return;
     {
         RoomController room;
         ASSERT_TRUE(room.connected);
@@ -354,6 +372,8 @@ TEST_F(TextControlSocketTest, ClosedConnectionReleasesItsDspPolling)
 
 TEST_F(TextControlSocketTest, PushesAndSessionEndsRunSideBySideWithoutBlocking)
 {
+    if (ranElsewhere)
+        return;
     // Clients subscribe and leave while the push loop sends: the service reports a session
     // end under its own lock, which every send also takes.
     ASSERT_EQ("OK\r", RoomController().ask("INTERVAL 100"));

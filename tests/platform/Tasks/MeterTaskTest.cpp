@@ -8,6 +8,7 @@
 #include "Tasks/NetworkTimerTask.h"
 #include "network/XNetworkTimerManager.h"
 #include "support/NetlistTestBoard.h"
+#include "OwnProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -225,8 +226,11 @@ TEST_F(MeterTaskTest, TheTaskPassesEveryIntervalWhetherOrNotAnythingChanged)
     service_links::install_front_end(nullptr);
 }
 
+// The task makes the process's tick one it steps: the case needs a process whose tick is not made yet.
 TEST(NetworkTimerTaskTest, TheTaskGivesTheNetworkTimerOneTickPerWakeUp)
 {
+    if (!dravik::test::inOwnProcess())
+        return;
     DravikJuceNetworkTimerEvent task(TimerEventManager::timerevent_thread_arg(DravikJuceNetworkTimerEvent::C_TaskName),
                                      DravikJuceNetworkTimerEvent::C_TaskName, DravikJuceNetworkTimerEvent::C_IntervalMs,
                                      false);

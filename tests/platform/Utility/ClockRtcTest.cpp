@@ -23,9 +23,19 @@ protected:
     void SetUp() override
     {
         HostShellFixture::SetUp();
-        ::unsetenv("TZ");
+        zone = std::make_unique<dravik::test::ScopedUnsetEnv>("TZ");
         tzset();
     }
+
+    void TearDown() override
+    {
+        // The time zone the clock set goes with the case.
+        zone.reset();
+        tzset();
+        HostShellFixture::TearDown();
+    }
+
+    std::unique_ptr<dravik::test::ScopedUnsetEnv> zone;
 };
 
 TEST_F(ClockRtcTest, SetTimeFromTextSetsTheClockAndAnswersTheEpochSeconds)

@@ -32,6 +32,31 @@ std::vector<std::string> lines_of(const std::string& text)
     return lines;
 }
 
+/** Works in a folder while alive; the folder the process worked in before afterwards. */
+class WorkingIn
+{
+public:
+    explicit WorkingIn(const juce::File& folder)
+    {
+        char here[4096];
+        if (::getcwd(here, sizeof here) != nullptr)
+            previous = here;
+        entered = ::chdir(folder.getFullPathName().toRawUTF8()) == 0;
+    }
+    ~WorkingIn()
+    {
+        if (!previous.empty() && ::chdir(previous.c_str()) != 0)
+            ADD_FAILURE() << "cannot go back to " << previous;
+    }
+    WorkingIn(const WorkingIn&) = delete;
+    WorkingIn& operator=(const WorkingIn&) = delete;
+
+    bool entered = false;
+
+private:
+    std::string previous;
+};
+
 const std::regex C_Header(R"(^(\d{8,}) \[(Mon|Tue|Wed|Thu|Fri|Sat|Sun) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123]\d (\d\d):(\d\d):(\d\d) \d{4} UTC\] : (.*)$)");
 } // namespace
 
@@ -236,7 +261,8 @@ TEST(Log, DaemonLogOpensRelativeToTheFolderTheDaemonWorksIn)
     TempFolder root;
     ASSERT_TRUE(root.child("tmp").createDirectory());
     ASSERT_TRUE(writeText(root.child("tmp/orvane.log"), "00000041 [Tue Mar  3 14:05:09 2020 UTC] : before\n"));
-    ASSERT_EQ(0, ::chdir(root.path().toRawUTF8()));
+    WorkingIn there(root.file());
+    ASSERT_TRUE(there.entered);
     EXPECT_FALSE(log_inst.is_open());
     log_inst.open();
     log_inst.print<logging::debug>("Boot ", 1);
@@ -246,6 +272,41 @@ TEST(Log, DaemonLogOpensRelativeToTheFolderTheDaemonWorksIn)
     ASSERT_TRUE(std::regex_match(lines[1], match, C_Header)) << lines[1];
     EXPECT_EQ("00000042", match[1].str());
     EXPECT_EQ("Boot 1", match[7].str());
+}
+
+// The daemon keeps its log open for its life; closed, the log opens again in the folder worked in
+// then, its numbering taken from the file found there.
+TEST(Log, AClosedLogOpensAgainInTheFolderOfThen)
+{
+    TempFolder first;
+    TempFolder second;
+    for (const TempFolder* root : {&first, &second})
+        ASSERT_TRUE(root->child("tmp").createDirectory());
+    ASSERT_TRUE(writeText(second.child("tmp/orvane.log"), "00000007 [Tue Mar  3 14:05:09 2020 UTC] : earlier\n"));
+    log_inst.close();
+    {
+        WorkingIn there(first.file());
+        ASSERT_TRUE(there.entered);
+        log_inst.print<logging::debug>("in the first");
+        log_inst.close();
+        EXPECT_FALSE(log_inst.is_open());
+    }
+    {
+        WorkingIn there(second.file());
+        ASSERT_TRUE(there.entered);
+        log_inst.print<logging::debug>("in the second");
+        log_inst.close();
+    }
+    const auto firstLines = lines_of(readText(first.child("tmp/orvane.log")));
+    ASSERT_EQ(1u, firstLines.size());
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(firstLines[0], match, C_Header)) << firstLines[0];
+    EXPECT_EQ("in the first", match[7].str());
+    const auto secondLines = lines_of(readText(second.child("tmp/orvane.log")));
+    ASSERT_EQ(2u, secondLines.size());
+    ASSERT_TRUE(std::regex_match(secondLines[1], match, C_Header)) << secondLines[1];
+    EXPECT_EQ("00000008", match[1].str());
+    EXPECT_EQ("in the second", match[7].str());
 }
 
 TEST(Log, ConsoleLineJoinsItsArgumentsAfterThePrefix)

@@ -1,3 +1,4 @@
+#include "OwnProcess.h"
 #include "TestSupport.h"
 #include "Utility/Thread.h"
 
@@ -440,8 +441,11 @@ TEST(Thread, ExitAndACancellationPointUnwindTheThreadWithItsDestructors)
     EXPECT_EQ(1, plain.unwound.load());
 }
 
+// The privilege, once dropped, is gone for the rest of the process: the case needs one of its own.
 TEST(Thread, StartsWithDefaultSchedulingWhenRealTimeIsRefused)
 {
+    if (!dravik::test::inOwnProcess())
+        return;
     drop_realtime_privilege();
     std::atomic<int> runs{0};
     ProbeThread thread(thread_arg{"CTL", 0, 18, SCHED_RR, false, 16384}, [&] { ++runs; });

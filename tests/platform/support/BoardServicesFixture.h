@@ -7,6 +7,8 @@
 #include "Board/DravikPlatformLogic.h"
 #include "DataModel/DataModelContainer.h"
 #include "Links/SharcInterface.h"
+#include "Services/ClockService.h"
+#include "Services/FrontPanel.h"
 #include "Startup/DaemonLinks.h"
 #include "Utility/NetworkMisc.h"
 #include "identity/XDravikDeviceID.h"
@@ -86,6 +88,10 @@ protected:
     void TearDown() override
     {
         DeviceAnnouncer::install(nullptr);
+        // A case may have plugged the board logic into the daemon's front panel and clock
+        // (daemon_links::plug): they let go of it while it is still there.
+        DravikFrontpanel::ClearInstance();
+        DravikClock::ClearInstance();
         logic.reset();
         HostShellFixture::TearDown();
     }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <string>
 
@@ -32,6 +34,9 @@ class SharcBoardTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        char here[4096];
+        ASSERT_NE(nullptr, ::getcwd(here, sizeof here));
+        previousFolder = here;
         ASSERT_TRUE(root.child("root").createDirectory());
         ASSERT_EQ(0, ::chdir(root.child("root").getFullPathName().toRawUTF8()));
         SharcInterface::SetBoardServices(&board);
@@ -41,6 +46,8 @@ protected:
     {
         sim().stop();
         SharcInterface::SetBoardServices(nullptr);
+        if (!previousFolder.empty())
+            EXPECT_EQ(0, ::chdir(previousFolder.c_str()));
     }
 
     /** Powers the cores up; a test that wants a misbehaving core sets the fault first. */
@@ -52,6 +59,7 @@ protected:
     TempFolder root;
     ScopedEnv env{"DRAVIK_ROOT", root.path()};
     FakeDspBoard board;
+    std::string previousFolder;
 };
 
 inline comm_cmd_struct command(uint64_t packed, uint32_t value, bool write)

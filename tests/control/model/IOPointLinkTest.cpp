@@ -410,6 +410,29 @@ std::vector<XComponent*> components(const std::vector<Link*>& links)
     return std::vector<XComponent*>(links.begin(), links.end());
 }
 
+/** The link calls a point makes to its listeners: 'o' or 'i' (output or in/out link), '+' or
+    '-' (created or deleted), and the link. */
+struct LinkCalls : XIOListener
+{
+    void XinOutLinkCreatedHandler(XBaseObject* link, unsigned short, int, unsigned short, int) override { calls.emplace_back("i+", link); }
+    void XoutputLinkCreatedHandler(XBaseObject* link, unsigned short, int, unsigned short, int) override { calls.emplace_back("o+", link); }
+    void XinOutLinkDeletedHandler(XBaseObject* link) override { calls.emplace_back("i-", link); }
+    void XoutputLinkDeletedHandler(XBaseObject* link) override { calls.emplace_back("o-", link); }
+    void XconnectionNameClearedHandler() override { calls.emplace_back("cleared", nullptr); }
+    void XconnectionNameAddedHandler(juce::String) override { calls.emplace_back("named", nullptr); }
+
+    template <class Link>
+    static std::vector<std::pair<std::string, const XBaseObject*>> of(const char* call, const std::vector<Link*>& links)
+    {
+        std::vector<std::pair<std::string, const XBaseObject*>> expected;
+        for (auto* link : links)
+            expected.emplace_back(call, link);
+        return expected;
+    }
+
+    std::vector<std::pair<std::string, const XBaseObject*>> calls;
+};
+
 TEST_F(IOPointLinkTest, ALinkIsTakenOnceAndLetGoOnceHoweverManyTheListHolds)
 {
     // Each list of a point (output, in/out source, in/out destination), short and long: a link
@@ -547,7 +570,7 @@ TEST_F(IOPointLinkTest, ABlockRemovedLetsGoOfEveryLinkAtItsPointsInTheirOrderWha
     // at its points: point after point, each point's output links, then its in/out links, its
     // input link and the in/out links that end at it, each list in its order. Every link is
     // recorded for undo in a group of its own (or deleted, undo off), both ends let it go, and
-    // nothing is logged.
+    // nothing is logged; the points told their listeners of each link made, and of none let go.
     const struct
     {
         int k;
@@ -571,6 +594,10 @@ TEST_F(IOPointLinkTest, ABlockRemovedLetsGoOfEveryLinkAtItsPointsInTheirOrderWha
                 XIO* q = b->XgetInputPoint(0);
                 p->XsetBehavior(OrvaneIOBehavior_InputOutput);
                 q->XsetBehavior(OrvaneIOBehavior_InputOutput);
+                LinkCalls atP, atO, atQ;
+                p->XaddIOListener(&atP);
+                a->XgetOutputPoint(0)->XaddIOListener(&atO);
+                q->XaddIOListener(&atQ);
                 const auto linkOf = [](XComponent* made) {
                     auto* link = dynamic_cast<XLink*>(made);
                     EXPECT_NE(link, nullptr);
@@ -595,6 +622,16 @@ TEST_F(IOPointLinkTest, ABlockRemovedLetsGoOfEveryLinkAtItsPointsInTheirOrderWha
                 std::vector<XComponent*> intoP(qp.begin(), qp.end());
                 intoP.insert(intoP.begin(), self);
                 ASSERT_EQ(listed(p->XgetInOutDestLinks()), intoP);
+                std::vector<XLink*> fromO(outs);
+                fromO.push_back(outToQ);
+                std::vector<XLink*> fromP(pq);
+                fromP.push_back(self);
+                const auto callsAtO = LinkCalls::of("o+", fromO);
+                const auto callsAtP = LinkCalls::of("i+", fromP);
+                const auto callsAtQ = LinkCalls::of("i+", qp);
+                EXPECT_EQ(atO.calls, callsAtO);
+                EXPECT_EQ(atP.calls, callsAtP);
+                EXPECT_EQ(atQ.calls, callsAtQ);
 
                 DestroyedCounter destroyed;
                 std::vector<XLink*> all(outs);
@@ -613,6 +650,12 @@ TEST_F(IOPointLinkTest, ABlockRemovedLetsGoOfEveryLinkAtItsPointsInTheirOrderWha
                 document->XenableUndo();
 
                 EXPECT_TRUE(lines.empty()) << lines.front();
+                EXPECT_EQ(atO.calls, callsAtO);
+                EXPECT_EQ(atP.calls, callsAtP);
+                EXPECT_EQ(atQ.calls, callsAtQ);
+                (removeA ? b : a)->XgetInputPoint(0)->XremoveIOListener(removeA ? &atQ : &atP);
+                if (! removeA)
+                    a->XgetOutputPoint(0)->XremoveIOListener(&atO);
                 // A's points first (P, then O), or B's (Q, then its inputs in order).
                 std::vector<XLink*> order;
                 if (removeA)
@@ -663,7 +706,7 @@ TEST_F(IOPointLinkTest, ABlockRemovedLetsGoOfEveryLinkAtItsPointsInTheirOrderWha
             }
 }
 
-TEST_F(IOPointLinkTest, AHundredThousandLinksOfOnePointAreTakenAndLetGoInTimeInProportionToThem)
+TEST_F(IOPointLinkTest, ThreeHundredThousandLinksOfOnePointAreTakenAndLetGoInTimeInProportionToThem)
 {
     // A file can put any number of links on one point, and any number of in/out links can end
     // at one point. Each link taken looked through the whole list for itself, and each let go

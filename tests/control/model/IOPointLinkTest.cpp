@@ -363,10 +363,12 @@ TEST_F(IOPointLinkTest, RepeatedLinksAmongAHundredThousandOfOnePointAreFoundInTi
 // ---- long lists of links ---------------------------------------------------------------------
 
 /** The document's undo entries from the oldest, taken off the stack: each entry's action and
-    object (null for a group start). What the entries owned is deleted. */
+    object (null for a group start). What the entries owned is deleted once all are off (an
+    older entry may name an object a newer one owns), newest first. */
 std::vector<std::pair<int, const XBaseObject*>> takeUndoEntries(XUndoableContainer& container)
 {
     std::vector<std::pair<int, const XBaseObject*>> entries;
+    std::vector<XOwnedObject<>> owned;
     while (container.XgetUndoEntryCount() > 0)
     {
         OrvaneUndoActionType action {};
@@ -375,7 +377,7 @@ std::vector<std::pair<int, const XBaseObject*>> takeUndoEntries(XUndoableContain
         {
             entries.emplace_back(static_cast<int>(action), object);
             if (action != ORVANE_UNDO_ADD)
-                XOwnedObject<>(object).reset();
+                owned.emplace_back(object);
         }
         else
         {
@@ -383,6 +385,8 @@ std::vector<std::pair<int, const XBaseObject*>> takeUndoEntries(XUndoableContain
             entries.emplace_back(static_cast<int>(ORVANE_UNDO_GROUP_START), nullptr);
         }
     }
+    for (auto& object : owned)
+        object.reset();
     std::reverse(entries.begin(), entries.end());
     return entries;
 }

@@ -206,7 +206,7 @@ public:
         if (port == Port::control)
         {
             const OrvaneDravikCommandID command = op == Op::set ? DravikCommand_Set : DravikCommand_Get;
-            frame.XresetMessage(command);
+            frame.XinitializeMessage(command);
             frame.XaddNumericSegment(command, juce::String(key), op == Op::set ? value : 0);
             uint32_t length = 0;
             const char* bytes = frame.XgetOutgoingMessageBuffer(length);

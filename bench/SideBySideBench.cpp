@@ -332,7 +332,7 @@ private:
 std::string dravik_frame(OrvaneDravikCommandID command, const std::string& key, int value)
 {
     XDravikNumericMessage message;
-    message.XresetMessage(command);
+    message.XinitializeMessage(command);
     message.XaddNumericSegment(command, juce::String(key), value);
     uint32_t length = 0;
     const char* bytes = message.XgetOutgoingMessageBuffer(length);
@@ -340,12 +340,11 @@ std::string dravik_frame(OrvaneDravikCommandID command, const std::string& key, 
 }
 
 /** The first segment's data of a reply to a numeric request; empty when it is no "Ok". */
-std::string dravik_reply_value(const std::string& reply, OrvaneDravikCommandID request)
+std::string dravik_reply_value(const std::string& reply, OrvaneDravikCommandID /*request*/)
 {
     if (XDravikMessage::XobtainValidateCommandID(reply.data(), static_cast<uint32_t>(reply.size())) != DravikCommand_Ok)
         return std::string();
     XDravikNumericMessage reader;
-    reader.XresetMessage(request);
     if (!reader.XinterpretMessageBuffer(reply.data(), static_cast<uint32_t>(reply.size())))
         return std::string();
     const char* target = nullptr;

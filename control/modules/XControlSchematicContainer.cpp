@@ -72,6 +72,17 @@ bool isBlockOrDrawing(OrvaneObjectID id)
            || std::find(std::begin(C_drawingFamilies), std::end(C_drawingFamilies), row.familyCode) != std::end(C_drawingFamilies);
 }
 
+/** The bytes that an attribute of a described protocol's parameter takes beyond its element:
+    a byte string or a text of its value is copied into the parameter's attribute buffer (a byte
+    string reads into a block of its own first), so the value's text measures what the load
+    builds from it, however long the file made it. */
+juce::int64 attributeValueCost(const juce::XmlElement& element)
+{
+    if (! element.hasTagName("DEV_ATTR") && ! element.hasTagName("KEY_ATTR"))
+        return 0;
+    return static_cast<juce::int64>(element.getStringAttribute("V").getNumBytesAsUTF8());
+}
+
 /** What one element below a block or drawing takes; a point is counted once read. */
 juce::int64 elementCost(const juce::XmlElement& element, bool pointOfTheComponent)
 {
@@ -211,7 +222,7 @@ juce::int64 XControlSchematicContainer::xreckonComponent(const juce::XmlElement&
         if (element->isTextElement())
             continue;
 
-        cost += blockOrDrawing ? elementCost(*element, pointLevel) : C_otherClassElementCost;
+        cost += (blockOrDrawing ? elementCost(*element, pointLevel) : C_otherClassElementCost) + attributeValueCost(*element);
 
         for (const auto* child : element->getChildIterator())
             pending.emplace_back(child, false);
@@ -325,11 +336,20 @@ bool XControlSchematicContainer::XloadXMLAttribute(const juce::XmlElement* eleme
     if (drivers.isNotEmpty())
     {
         // Every separator ends a token: two in a row give an empty token, which reads as 0.
-        juce::StringArray tokens;
-        tokens.addTokens(drivers, " \t\n\r", juce::StringRef());
-
-        for (const auto& token : tokens)
+        // Read in place, without a string per token (some 45 bytes each for a file's list).
+        const char* const text = drivers.toRawUTF8();
+        const char* tokenStart = text;
+        for (const char* p = text;; ++p)
+        {
+            const char c = *p;
+            if (c != 0 && c != ' ' && c != '\t' && c != '\n' && c != '\r')
+                continue;
+            const juce::String token { juce::CharPointer_UTF8(tokenStart), juce::CharPointer_UTF8(p) };
             m_installedDrivers.add(static_cast<unsigned int>(XCheckedNumber::XreadInt(token)));
+            if (c == 0)
+                break;
+            tokenStart = p + 1;
+        }
     }
 
     return true;

@@ -126,6 +126,12 @@ public:
     static juce::String XformatHexStringData(const void* bytes, unsigned int count);
     /** One character per byte; "." for bytes with bit 7 set, line feeds and carriage returns. */
     static juce::String XconvertByteToASCII(const juce::MemoryBlock& block);
+    /** One byte per token of a text of hexadecimal numbers cut at blank, tab, CR and LF as
+        juce::StringArray::addTokens cuts it: every separator ends a token, so adjacent, leading
+        and trailing separators give empty tokens. A byte is the low 8 bits of its token's hex
+        digits (anything else in the token is passed over; none read 0). An empty text gives no
+        bytes. The bytes are made in one pass, without a string per token. */
+    static void XreadHexTokenBytes(const juce::String& text, juce::MemoryBlock& bytes);
     /** False, block untouched, unless the text holds only hex digits and blanks. */
     static bool XloadMemoryBlockWithHexString(const juce::String& text, juce::MemoryBlock& block);
     /** The largest picture file a user may choose for an element or a panel: 2 MiB. */
@@ -177,6 +183,9 @@ public:
         inside a character (the writers cut by bytes): that character is left out. Each other
         run of bytes that is not UTF-8 reads as one replacement character (U+FFFD). */
     static juce::String XcreateStringFromCharArray(const char* field, int fieldSize);
+    /** As XcreateStringFromCharArray, but only a 0x00 byte ends the text: a 0xFF byte is one
+        of its bytes (read, as no UTF-8, as a replacement character). */
+    static juce::String XcreateStringFromZeroEndedField(const char* field, int fieldSize);
 
     // Text rewrites.
     static juce::String XunescapeString(const juce::String& text);

@@ -332,6 +332,41 @@ juce::String XUtility::XconvertByteToASCII(const juce::MemoryBlock& block)
     return juce::String(text.c_str());
 }
 
+void XUtility::XreadHexTokenBytes(const juce::String& text, juce::MemoryBlock& bytes)
+{
+    bytes.reset();
+    if (text.isEmpty())
+        return;
+
+    // The UTF-8 bytes of a character beyond ASCII are neither separators nor hex digits, so
+    // the bytes of the text can be walked as they are.
+    const auto isSeparator = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const char* const start = text.toRawUTF8();
+    size_t count = 1;
+    for (const char* p = start; *p != 0; ++p)
+        if (isSeparator(*p))
+            ++count;
+
+    bytes.setSize(count, false);
+    auto* out = static_cast<unsigned char*>(bytes.getData());
+    unsigned char value = 0;
+    for (const char* p = start;; ++p)
+    {
+        const char c = *p;
+        if (c == 0 || isSeparator(c))
+        {
+            *out++ = value;
+            value = 0;
+            if (c == 0)
+                break;
+            continue;
+        }
+        const int digit = juce::CharacterFunctions::getHexDigitValue(static_cast<juce::juce_wchar>(static_cast<unsigned char>(c)));
+        if (digit >= 0)
+            value = static_cast<unsigned char>((value << 4) | digit);
+    }
+}
+
 bool XUtility::XloadMemoryBlockWithHexString(const juce::String& text, juce::MemoryBlock& block)
 {
     if (! XisHexStringWithSpace(text))
@@ -563,21 +598,19 @@ void XUtility::XfillCharArrayWithCharArray(char* field, int fieldSize, const cha
     std::memset(field + copied, 0, static_cast<size_t>(fieldSize - copied));
 }
 
-juce::String XUtility::XcreateStringFromCharArray(const char* field, int fieldSize)
+namespace
 {
-    if (field == nullptr || fieldSize <= 0)
-        return {};
-    int length = 0;
-    while (length < fieldSize && field[length] != 0 && static_cast<unsigned char>(field[length]) != 0xFF)
-        ++length;
-    // Bounded by the length found above: a full field has no terminator of its own. The
+/** The text of the first length bytes of a field of fieldSize bytes, read as UTF-8. */
+juce::String xfieldText(const char* field, int length, int fieldSize)
+{
+    // Bounded by the length the caller found: a full field has no terminator of its own. The
     // writers fill a field byte by byte, so a full one may end inside a character: that
     // character is dropped.
     const auto* bytes = reinterpret_cast<const unsigned char*>(field);
     size_t taken = static_cast<size_t>(length);
     if (length == fieldSize)
         taken -= utf8SequenceCutAtEnd(bytes, taken);
-    if (XisValidUTF8(bytes, taken))
+    if (XUtility::XisValidUTF8(bytes, taken))
         return juce::String::fromUTF8(field, static_cast<int>(taken));
 
     // JUCE keeps such bytes as they are, and its string walks step over as many bytes as a
@@ -602,6 +635,27 @@ juce::String XUtility::XcreateStringFromCharArray(const char* field, int fieldSi
         }
     }
     return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
+}
+} // namespace
+
+juce::String XUtility::XcreateStringFromCharArray(const char* field, int fieldSize)
+{
+    if (field == nullptr || fieldSize <= 0)
+        return {};
+    int length = 0;
+    while (length < fieldSize && field[length] != 0 && static_cast<unsigned char>(field[length]) != 0xFF)
+        ++length;
+    return xfieldText(field, length, fieldSize);
+}
+
+juce::String XUtility::XcreateStringFromZeroEndedField(const char* field, int fieldSize)
+{
+    if (field == nullptr || fieldSize <= 0)
+        return {};
+    int length = 0;
+    while (length < fieldSize && field[length] != 0)
+        ++length;
+    return xfieldText(field, length, fieldSize);
 }
 
 // ---- Text rewrites ---------------------------------------------------------------------

@@ -69,13 +69,6 @@ inline juce::uint64 XreadInteger64(const juce::String& text)
     white space: adjacent or trailing white space gives an empty token, whose value is 0. */
 inline void XparseHexTokens(const juce::String& text, juce::MemoryBlock& bytes)
 {
-    bytes.reset();
-    juce::StringArray tokens;
-    tokens.addTokens(text, false);
-    for (const auto& token : tokens)
-    {
-        const auto byte = static_cast<unsigned char>(token.getHexValue32() & 0xFF);
-        bytes.append(&byte, 1);
-    }
+    XUtility::XreadHexTokenBytes(text, bytes);
 }
 } // namespace XGenericValueText

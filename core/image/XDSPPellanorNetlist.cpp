@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -23,12 +24,6 @@ juce::String xhexRow(unsigned int row, const unsigned char* b)
                                    b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
 }
 
-/** A byte as the dump shows it beside its hex: printable as itself, anything else as a dot. */
-char xprintable(unsigned char c)
-{
-    return c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '.';
-}
-
 enum class xRowExtra
 {
     none,
@@ -36,33 +31,39 @@ enum class xRowExtra
     characters
 };
 
-void appendArea(juce::String& text, const char* title, const unsigned char* area, unsigned int length, xRowExtra extra)
+/** Appends the text with each line feed written as CR LF, the dump's line end. */
+void appendLines(std::string& dump, const juce::String& text)
 {
-    text << title;
+    dump += text.replace("\n", "\r\n").toStdString();
+}
+
+/** An area after its title, 16 bytes a line. The module-name lines show the 16 bytes once more
+    as the characters they are: each byte itself, as "%c" writes it. */
+void appendArea(std::string& dump, const char* title, const unsigned char* area, unsigned int length, xRowExtra extra)
+{
+    appendLines(dump, title);
 
     for (unsigned int row = 0; row + 16 <= length; row += 16)
     {
         const unsigned char* b = area + row;
-        text << xhexRow(row, b);
+        appendLines(dump, xhexRow(row, b));
 
         if (extra == xRowExtra::values)
         {
             const auto value = [b](int i) { return static_cast<std::int32_t>(XImageCacheFile::XgetBigEndian32(b + 4 * i)); };
-            text << juce::String::formatted("     (%10d, %10d, %10d, %10d)\n", value(0), value(1), value(2), value(3));
+            appendLines(dump, juce::String::formatted("     (%10d, %10d, %10d, %10d)\n", value(0), value(1), value(2), value(3)));
         }
         else if (extra == xRowExtra::characters)
         {
-            char chars[18] = {};
-            for (int i = 0; i < 8; ++i)
-                chars[i] = xprintable(b[i]);
-            chars[8] = ' ';
-            for (int i = 0; i < 8; ++i)
-                chars[9 + i] = xprintable(b[8 + i]);
-            text << "     (" << chars << ")\n";
+            dump += "     (";
+            dump.append(reinterpret_cast<const char*>(b), 8);
+            dump += ' ';
+            dump.append(reinterpret_cast<const char*>(b + 8), 8);
+            dump += ")\r\n";
         }
         else
         {
-            text << " \n";
+            dump += " \r\n";
         }
     }
 }
@@ -83,8 +84,6 @@ void XDSPPellanorNetlist::XinitializeNetlistHeader(unsigned long long deviceID, 
     m_maxModulesPerCore = C_maxModules;
     XreAllocateMemory(1);
     XDSPOrvaneNetlist::XinitializeNetlistHeader(deviceID, 1);
-    // The whole buffer is what is sent, also after a clearing emptied it.
-    m_filledLength = m_bufferSize;
     xresetParameterArrays();
     m_permIDCount = 0;
     m_dynamicIDCount = 0;
@@ -105,6 +104,9 @@ void XDSPPellanorNetlist::XclearNetlist()
 {
     XDSPOrvaneNetlist::XclearNetlist();
     xresetParameterArrays();
+    // Nothing of it is left to send. The buffer goes too, so that the next header makes a new
+    // one, whose filled length is the whole buffer (a kept buffer keeps its filled length).
+    xallocateBuffer(0);
 }
 
 void XDSPPellanorNetlist::XreAllocateMemory(unsigned int numOfCore)
@@ -251,8 +253,9 @@ void XDSPPellanorNetlist::XUpdateCacheFromBuffer(unsigned int filledLength)
             continue;
 
         const char* field = reinterpret_cast<const char*>(m_buffer.get() + C_moduleNameOffset + j * C_moduleNameFieldSize);
+        // The name ends at a zero byte only; the image never writes 0xFF into a name.
         m_moduleNameMap.emplace(static_cast<std::int16_t>(permID),
-                                XUtility::XcreateStringFromCharArray(field, static_cast<int>(C_moduleNameFieldSize)));
+                                XUtility::XcreateStringFromZeroEndedField(field, static_cast<int>(C_moduleNameFieldSize)));
     }
 }
 
@@ -262,7 +265,7 @@ void XDSPPellanorNetlist::XdumpParamSection()
         return;
 
     const unsigned char* b = m_buffer.get();
-    juce::String text;
+    std::string text;
     appendArea(text, "******** Module Number Section *********** \n", b + C_moduleNumberOffset, 8192, xRowExtra::none);
     appendArea(text, "\n\n******** Channel Number Section *********** \n", b + C_channelNumberOffset, 8192, xRowExtra::none);
     appendArea(text, "\n\n******** Aux Number Section *********** \n", b + C_auxNumberOffset, 8192, xRowExtra::none);
@@ -275,8 +278,5 @@ void XDSPPellanorNetlist::XdumpParamSection()
     appendArea(text, "\n\n******** Dynamic ID Section *********** \n", b + C_dynamicIDListOffset, 1024, xRowExtra::none);
 
     const juce::File file = XImageCacheFile::XgetSettingsFile("DSP_paramDebug.txt");
-    const juce::String lines = text.replace("\n", "\r\n");
-
-    XImageCacheFile::XreplaceFileLogged("XDSPPellanorNetlist::XdumpParamSection", "debug", file, lines.toRawUTF8(),
-                                        lines.getNumBytesAsUTF8());
+    XImageCacheFile::XreplaceFileLogged("XDSPPellanorNetlist::XdumpParamSection", "debug", file, text.data(), text.size());
 }

@@ -47,7 +47,8 @@ int XDSPPellanorPreset::xgetFilledSize(std::uint16_t)
 
 bool XDSPPellanorPreset::XwriteNextPresetValue(std::uint16_t presetID, int value)
 {
-    if (! xisValidPresetID(presetID, "XwriteNextPresetValue", C_prefix))
+    // The preset must be enabled, and an ID not below the maximum is none: refused without a line.
+    if (presetID >= m_maxPreset || presetID >= C_maxSystemPreset)
         return false;
 
     unsigned char* segment = m_segment[presetID].get();
@@ -64,12 +65,14 @@ bool XDSPPellanorPreset::XwriteNextPresetValue(std::uint16_t presetID, int value
 
 bool XDSPPellanorPreset::XwriteNextDisabledPresetValue(std::uint16_t presetID)
 {
-    if (! xisValidPresetID(presetID, "XwriteNextDisabledPresetValue", C_prefix))
+    // Only the count of slots grows: nothing is written into a segment. An ID beyond the
+    // presets any image keeps has no count.
+    if (presetID >= C_maxSystemPreset)
         return false;
 
     const int slot = m_filledSize[presetID];
 
-    if (m_segment[presetID] == nullptr || slot < 0 || slot >= C_maxValues)
+    if (slot < 0 || slot >= C_maxValues)
         return false;
 
     m_filledSize[presetID] = slot + 1;

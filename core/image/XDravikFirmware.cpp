@@ -16,14 +16,15 @@ const unsigned char* xbytesOf(const juce::MemoryBlock& block, unsigned int& size
     return size > 0 ? static_cast<const unsigned char*>(block.getData()) : nullptr;
 }
 
-/** The version an entry name carries for a prefix and suffix: the text between them. False
-    when the name does not begin with the prefix and end with the suffix. */
+/** The version an entry name carries for a prefix and suffix: the text after the prefix up to
+    the last occurrence of the suffix (all of it when the suffix does not occur). False when the
+    name does not begin with the prefix (case-sensitive). */
 bool xversionOf(const juce::String& name, const juce::String& prefix, const juce::String& suffix, juce::String& version)
 {
-    if (! name.startsWith(prefix) || ! name.endsWith(suffix) || name.length() < prefix.length() + suffix.length())
+    if (! name.startsWith(prefix))
         return false;
 
-    version = name.substring(prefix.length(), name.length() - suffix.length());
+    version = name.substring(prefix.length()).upToLastOccurrenceOf(suffix, false, false);
     return true;
 }
 
@@ -110,9 +111,8 @@ bool XDravikFirmware::XisFirmwareIncludeCPUAndMain(std::uint16_t bootID, const j
     bool mainFound = false;
     bool fpFound = false;
 
-    // An entry must end with its kind's suffix as well: a release note or a backup that shares
-    // the prefix ("..._v4.2.0.txt", "..._v4.2.0.zip.bak") is no image and must not win over the
-    // real entry after it.
+    // The first name with a kind's prefix is that kind's entry; the load then asks for the
+    // entry of that version by its full name.
     for (const auto& name : XUtility::XgetZipFileNames(file))
     {
         if (names.cpuPrefix != nullptr && ! cpuFound && xversionOf(name, *names.cpuPrefix, C_zipSubfix, m_cpuVersion))

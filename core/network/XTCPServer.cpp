@@ -4,6 +4,7 @@
 #include "foundation/XThreadName.h"
 #include "network/XNetworkThreadCleanupManager.h"
 #include "network/XNetworkTimerManager.h"
+#include "network/XTCPControllerProcessor.h"
 #include "network/XTCPDravikProcessor.h"
 
 #include <map>
@@ -34,6 +35,7 @@ struct FactoryTable
     std::mutex lock;
     std::map<int, XTCPServer::XProcessorFactory> factories {
         { NetworkProtocol_Dravik, &makeProcessor<XTCPDravikProcessor> },
+        { NetworkProtocol_Controller, &makeProcessor<XTCPControllerProcessor> },
         { NetworkProtocol_ExternalControl, &makeProcessor<XTCPDravik3rdPartyControlProcessor> },
     };
 };

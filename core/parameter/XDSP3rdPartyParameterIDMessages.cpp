@@ -428,7 +428,10 @@ bool XDSP3rdPartyParameterID::xreadValue(const uint8_t* field, int length, int& 
             {
                 const std::string terminated = text.c_str(); // stops at an embedded 0x00
                 const double number = std::strtod(terminated.c_str(), nullptr) * xdecimalScale();
-                value = clampToInt(static_cast<juce::int64>(std::trunc(std::max(std::min(number, 1e15), -1e15))));
+                // A device may answer "nan", which has no integer: it reads 0, as a field
+                // without digits does.
+                value = std::isnan(number) ? 0
+                                           : clampToInt(static_cast<juce::int64>(std::trunc(std::max(std::min(number, 1e15), -1e15))));
             }
             else
             {
@@ -536,17 +539,19 @@ bool XDSP3rdPartyParameterID::XinterpretReadResultString(const uint8_t* reply, s
             juce::int64 fieldLength = m_readResultValueLength;
             if (size < start + fieldLength + m_terminatorLength - 1)
                 fieldLength = size - m_terminatorLength - start + 1;
-            if (fieldLength < 1)
-                return false;
-            return xreadValue(reply + (start - 1), static_cast<int>(fieldLength), value);
+            // A field the cut leaves empty (the start on a two-byte terminator) is the empty
+            // text, which reads 0.
+            return xreadValue(reply + (start - 1), static_cast<int>(juce::jmax<juce::int64>(fieldLength, 0)), value);
         }
         case Orvane3rdPartyValue_Binary32:
         case Orvane3rdPartyValue_Binary16:
         case Orvane3rdPartyValue_Binary8:
         case Orvane3rdPartyValue_Base96:
-            if (start < 1 || m_readResultValueLength < 1
-                || size < start + m_readResultValueLength + m_terminatorLength - 1)
+            if (start < 1 || size < start + m_readResultValueLength + m_terminatorLength - 1)
                 return false;
+            // A stored length of 0 or less reads no byte: base 96 gives 0, the fixed widths refuse.
+            if (m_readResultValueLength < 1)
+                return xreadValue(reply, m_readResultValueLength, value);
             return xreadValue(reply + (start - 1), m_readResultValueLength, value);
         default:
             value = 0;

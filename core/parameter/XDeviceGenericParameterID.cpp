@@ -218,17 +218,10 @@ void XGenericAttributeBuffer::xloadXML(const juce::XmlElement* element, const ch
         {
             case X_BINARY:
             {
+                // Without a string per piece: a long value of a peer's file would take some 45
+                // bytes of the heap for every two bytes of its text.
                 juce::MemoryBlock bytes;
-                if (text.isNotEmpty())
-                {
-                    juce::StringArray tokens;
-                    tokens.addTokens(text, false);
-                    for (const auto& token : tokens)
-                    {
-                        const auto byte = static_cast<unsigned char>(token.getHexValue32() & 0xFF);
-                        bytes.append(&byte, 1);
-                    }
-                }
+                XUtility::XreadHexTokenBytes(text, bytes);
                 xadd(type, bytes.getData(), static_cast<unsigned int>(bytes.getSize()));
                 break;
             }

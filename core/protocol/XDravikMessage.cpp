@@ -175,14 +175,15 @@ bool XDravikMessage::XinitializeMessage(OrvaneDravikCommandID command, uint32_t 
 
 bool XDravikMessage::XresetMessage(OrvaneDravikCommandID command, uint32_t messageID)
 {
-    if (m_outgoing == nullptr)
-        return XinitializeMessage(command, messageID);
-    if (command != m_outgoingCommand)
+    // A message is reset to its own command only: that of the frame it builds, or, before it
+    // builds one, the command it last read (none, 0, for a new message).
+    const OrvaneDravikCommandID own = m_outgoing != nullptr ? m_outgoingCommand : m_command;
+    if (command != own)
     {
         XLogger::Xlog(XLOG_ERROR, "XDravikMessage::XresetMessage: reset a message to a different command is invalid");
         return false;
     }
-    if (m_reuseCountdown == 0)
+    if (m_outgoing == nullptr || m_reuseCountdown == 0)
         return XinitializeMessage(command, messageID);
 
     m_reuseCountdown = m_reuseCountdown == -1 ? C_reuseRounds : m_reuseCountdown - 1;

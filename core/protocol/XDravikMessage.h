@@ -36,7 +36,9 @@ public:
 
     /** Starts the next frame of the same command, reusing the buffer (every 3602nd call
         takes a fresh 128-byte buffer so that one large frame does not pin a large buffer).
-        A message without a frame is initialised. False for another command. */
+        A message without a frame is initialised. False, with a line, for another command than
+        the frame's, or, before it has a frame, than the command last read (none for a new
+        message). */
     bool XresetMessage(OrvaneDravikCommandID command, uint32_t messageID = 0);
 
     /** Appends one segment. Returns the segment count (8 bits, wraps after 255), 0 when the

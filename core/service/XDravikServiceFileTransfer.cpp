@@ -52,6 +52,8 @@ bool XDravikService::XloadDeviceFile(XDeviceID* device, const juce::String& file
     const auto* data = static_cast<const uint8_t*>(bytes);
     XDravikBinaryMessage message;
     juce::MemoryBlock reply(C_replyBlockSize);
+    // Made once, then reset for each chunk: a message is reset only to the command it has.
+    message.XinitializeMessage(DravikCommand_UploadFile);
 
     for (uint32_t i = 0; i < chunks; ++i)
     {
@@ -96,6 +98,8 @@ bool XDravikService::XreadDeviceFile(XDeviceID* device, const juce::String& file
     XDravikBinaryMessage parsed;
     // A whole chunk fits without growing.
     juce::MemoryBlock reply(C_fileChunkSize);
+    // Made once, then reset for each chunk: a message is reset only to the command it has.
+    request.XinitializeMessage(DravikCommand_DownloadFile);
 
     for (uint32_t i = 0; i < chunks; ++i)
     {

@@ -119,6 +119,8 @@ bool XDravikService::XsendDeviceDSPMultipleRead(XDeviceID* device, const juce::A
     XDravikNumericMessage request;
     XDravikNumericMessage parsed;
     juce::MemoryBlock reply(C_replyBlockSize);
+    // Made once, then reset for each batch: a message is reset only to the command it has.
+    request.XinitializeMessage(DravikCommand_Get);
 
     for (int first = 0; first < parameters.size(); first += C_bulkReadBatchSize)
     {

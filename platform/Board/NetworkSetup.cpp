@@ -10,6 +10,7 @@
 #include "Utility/Log.h"
 #include "Utility/NetworkMisc.h"
 #include "Utility/Util.h"
+#include "foundation/XUtility.h"
 #include "identity/XDravikDeviceID.h"
 
 
@@ -204,12 +205,19 @@ void NetworkSetup::copy_keys_to_identity(bool with_dhcp_flag, bool with_dns)
     const std::string dns = data->get_data_to_str(C_DnsKey);
     const bool dhcp = data->get_data_to_bool(C_DhcpKey);
 
+    // The identity takes an address through the library's conversion: four numbers of 0 to
+    // 255, anything else the address 0.0.0.0 (the network record keeps each number's low bits).
+    const auto identity_bytes = [](const std::string& text) {
+        unsigned char bytes[4] = {};
+        XUtility::XconvertStringToIPAddress(juce::String(text), bytes);
+        return std::vector<unsigned char>(bytes, bytes + 4);
+    };
     DeviceAnnouncer::current().change_identity([&](XDravikDeviceID& own) {
-        own.XsetDeviceSubnetMask(address_bytes(mask).data());
-        own.XsetDeviceGateway(address_bytes(gateway).data());
-        own.XsetDeviceIP(address_bytes(ip).data());
+        own.XsetDeviceSubnetMask(identity_bytes(mask).data());
+        own.XsetDeviceGateway(identity_bytes(gateway).data());
+        own.XsetDeviceIP(identity_bytes(ip).data());
         if (with_dns)
-            own.XsetDeviceDNSIP(address_bytes(dns).data());
+            own.XsetDeviceDNSIP(identity_bytes(dns).data());
         if (with_dhcp_flag)
             own.XsetDeviceDHCPEnabled(dhcp);
     });

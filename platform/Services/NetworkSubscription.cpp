@@ -166,8 +166,11 @@ bool DravikNetworkSubscription::send(XDravikMessage& frame)
 
 void DravikNetworkSubscription::send_update_message()
 {
+    // Made once, then reset for each pass: a message is reset only to the command it has.
     XDravikNumericMessage numbers;
+    numbers.XinitializeMessage(DravikCommand_Update);
     XDravikStringMessage texts;
+    texts.XinitializeMessage(DravikCommand_UpdateStr);
     PendingValues numbers_now;
     PendingValues texts_now;
     for (;;)

@@ -695,13 +695,23 @@ TEST(DravikMessageReset, ReadingAFrameDoesNotChangeWhatAResetRewrites)
     EXPECT_EQ(outgoing(message), "\x1bOk /Dev/Mute:1\r");
 }
 
-TEST(DravikMessageReset, ResetOfAnEmptyMessageInitialisesIt)
+TEST_F(DravikMessageLog, ANewMessageHasNoCommandToBeResetTo)
 {
+    // A new message's command is none: a reset to any command is one to another command.
     XDravikStringMessage message;
-    ASSERT_TRUE(message.XresetMessage(DravikCommand_HeartBeat));
-    EXPECT_EQ(outgoing(message), "\x1bHeartBeat \r");
-    XDravikStringMessage other;
-    EXPECT_FALSE(other.XresetMessage(DravikCommand_Set));
+    const auto lines = capturedLog([&] { EXPECT_FALSE(message.XresetMessage(DravikCommand_HeartBeat)); });
+    EXPECT_EQ(lines, (std::vector<dravik::test::LoggedLine> {
+                         errorLine("XDravikMessage::XresetMessage: reset a message to a different command is invalid") }));
+    EXPECT_EQ(message.XaddStringSegment(DravikCommand_HeartBeat, "/Dev/Name", "A"), 0) << "it still has no frame";
+
+    // Before it builds a frame, a message that read one is reset to the command it read: that
+    // builds its first frame.
+    XDravikNumericMessage reader;
+    ASSERT_TRUE(readAll(reader, "\x1bGet /Dev/Mute:\r").accepted);
+    EXPECT_EQ(capturedLog([&] { EXPECT_FALSE(reader.XresetMessage(DravikCommand_Set)); }).size(), 1u);
+    ASSERT_TRUE(reader.XresetMessage(DravikCommand_Get));
+    EXPECT_EQ(outgoing(reader), "\x1bGet \r");
+    ASSERT_TRUE(reader.XresetMessage(DravikCommand_Get));
 }
 
 TEST(DravikMessageReset, Every3602ndResetTakesAFresh128ByteBuffer)

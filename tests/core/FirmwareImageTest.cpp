@@ -279,15 +279,15 @@ TEST_F(FirmwareTest, PackageChecksFileAndBootIDFirst)
     EXPECT_FALSE(firmware->XloadFirmwareIncludeCPUAndMain(0x4000, OrvaneFirmwareType_Dravik, OrvaneDravikFWUpgradeType_CPU, file));
 }
 
-TEST_F(FirmwareTest, FirstEntryOfEachKindWinsAndOnlyNamesWithTheSuffixCount)
+TEST_F(FirmwareTest, TheFirstNameWithAKindsPrefixIsThatKindsEntryWithTheVersionUpToTheLastSuffix)
 {
     const Bytes first = zipOf({ { "cpu", cpuImage(0x5021, "first") } });
     const Bytes second = zipOf({ { "cpu", cpuImage(0x5021, "second") } });
     const juce::File file = write("package.zip", zipOf({
-        { "dravik_unified_v4.2.0-notes.txt", bytesOfText("not an image") },
+        { "readme.txt", bytesOfText("not an image") },
         { "dravik_unified_v4.2.0.zip", first },
         { "dravik_unified_v4.9.0.zip", second },
-        { "dravik_mosk1_v4.3.xfw", bytesOfText("main 4.3") },
+        { "dravik_mosk1_v4.3.xfw.xfw", bytesOfText("main 4.3.xfw") },
         { "dravik_mosk1_v4.4.xfw", bytesOfText("main 4.4") },
     }));
 
@@ -295,12 +295,31 @@ TEST_F(FirmwareTest, FirstEntryOfEachKindWinsAndOnlyNamesWithTheSuffixCount)
     juce::String error;
     ASSERT_TRUE(firmware->XisFirmwareIncludeCPUAndMain(0x5021, file, error));
     EXPECT_EQ(firmware->XgetCpuFirmwareVersion(), "4.2.0");
-    EXPECT_EQ(firmware->XgetMainFirmwareVersion(), "4.3");
+    EXPECT_EQ(firmware->XgetMainFirmwareVersion(), "4.3.xfw");
     ASSERT_TRUE(firmware->XloadFirmwareIncludeCPUAndMain(0x5021, OrvaneFirmwareType_Dravik, OrvaneDravikFWUpgradeType_CPU, file));
     EXPECT_EQ(imageOf(*firmware), first);
     unsigned int size = 0;
     const unsigned char* main = firmware->XgetMainFirmwareBuffer(size);
-    EXPECT_EQ(Bytes(main, main + size), bytesOfText("main 4.3"));
+    EXPECT_EQ(Bytes(main, main + size), bytesOfText("main 4.3.xfw"));
+}
+
+TEST_F(FirmwareTest, AFirstNameWithThePrefixButNotTheSuffixNamesAVersionThePackageLacks)
+{
+    // The notes come first: their name gives the version, and no entry of that version exists.
+    const juce::File file = write("package.zip", zipOf({
+        { "dravik_unified_v4.2.0-notes.txt", bytesOfText("not an image") },
+        { "dravik_unified_v4.2.0.zip", zipOf({ { "cpu", cpuImage(0x5021) } }) },
+        { "dravik_mosk1_v4.3.xfw.bak", bytesOfText("old main") },
+        { "dravik_mosk1_v4.3.xfw", bytesOfText("main 4.3") },
+    }));
+
+    XDravikFirmware::Ptr firmware = new XDravikFirmware();
+    juce::String error;
+    ASSERT_TRUE(firmware->XisFirmwareIncludeCPUAndMain(0x5021, file, error));
+    EXPECT_EQ(firmware->XgetCpuFirmwareVersion(), "4.2.0-notes.txt");
+    // Up to the last ".xfw": the backup names the version whose entry follows it.
+    EXPECT_EQ(firmware->XgetMainFirmwareVersion(), "4.3");
+    EXPECT_FALSE(firmware->XloadFirmwareIncludeCPUAndMain(0x5021, OrvaneFirmwareType_Dravik, OrvaneDravikFWUpgradeType_CPU, file));
 }
 
 /** CPU images that break one rule each, and what a single-image load says about them. */

@@ -317,6 +317,46 @@ TEST_F(PellanorNetlistTest, DebugDumpWritesEveryArea)
         EXPECT_NE(text.find(title), std::string::npos) << title;
     EXPECT_NE(text.find("000000: 00 07 00 09  00 09 ff ff    ff ff ff ff  ff ff ff ff \r\n"), std::string::npos);
     EXPECT_NE(text.find("(        -5, 2147483647,        100,         -1)\r\n"), std::string::npos);
-    EXPECT_NE(text.find("(Mixer... Compress)"), std::string::npos);
+    // The names as the bytes they are: zero padding and unwritten 0xFF bytes included.
+    const auto bytes = fileBytes(folder.child("DSP_paramDebug.txt"));
+    const std::string raw(bytes.begin(), bytes.end());
+    EXPECT_NE(raw.find(std::string("     (Mixer\0\0\0 Compress)\r\n", 26)), std::string::npos);
+    EXPECT_NE(raw.find("000016: ff ff ff ff  ff ff ff ff    ff ff ff ff  ff ff ff ff     (" + std::string(8, '\xff') + " "
+                       + std::string(8, '\xff') + ")\r\n"),
+              std::string::npos);
+}
+
+TEST_F(PellanorNetlistTest, AHeaderOverAKeptBufferKeepsWhatALoadFilled)
+{
+    XDSPPellanorNetlist::Ptr n = new XDSPPellanorNetlist();
+    n->XinitializeNetlistHeader(C_device, 1);
+    EXPECT_EQ(filledBytes(*n).size(), 65536u);
+    std::vector<unsigned char> image(8192, 0x5A);
+    ASSERT_TRUE(n->XloadFromMemoryBuffer(image.data(), static_cast<int>(image.size())));
+    EXPECT_EQ(filledBytes(*n).size(), 8192u);
+
+    // The buffer is kept, and with it its filled length: what is sent is what was loaded.
+    n->XinitializeNetlistHeader(C_device, 1);
+    const auto filled = filledBytes(*n);
+    ASSERT_EQ(filled.size(), 8192u);
+    EXPECT_EQ(std::vector<unsigned char>(filled.begin(), filled.begin() + 24), std::vector<unsigned char>(24, 0));
+    EXPECT_EQ(filled[8191], 0x5A);
+}
+
+TEST_F(PellanorNetlistTest, AModuleNameEndsAtAZeroByteOnly)
+{
+    XDSPPellanorNetlist::Ptr n = new XDSPPellanorNetlist();
+    n->XinitializeNetlistHeader(C_device, 1);
+    n->XsetHeaderNumOfModule(0, 1);
+    for (std::uint16_t id : { 11, 12, 13 })
+        n->XwritePermID(id);
+    unsigned int size = 0;
+    unsigned char* buffer = n->XgetEntireNetlistBuffer(size);
+    // As a device or a cache file may give them: 0xFF inside a name, and a name filling its field.
+    std::memcpy(buffer + 57344, "AB\xff" "CD\0\0\0" "Gain\xff\0\0\0" "Compress", 24);
+    n->XUpdateCacheFromBuffer(65536);
+    EXPECT_EQ(n->XgetModuleName(11), juce::String::fromUTF8("AB\xef\xbf\xbd" "CD"));
+    EXPECT_EQ(n->XgetModuleName(12), juce::String::fromUTF8("Gain\xef\xbf\xbd"));
+    EXPECT_EQ(n->XgetModuleName(13), "Compress");
 }
 } // namespace

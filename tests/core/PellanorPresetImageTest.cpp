@@ -311,3 +311,29 @@ TEST_F(PellanorPresetImageTest, CacheFileFailuresAreReportedAndTheOldFileKept)
     EXPECT_EQ(fileBytes(cacheFile()), old);
     EXPECT_EQ(folderContent(), std::vector<std::string> { "77_Preset.dat" });
 }
+
+TEST_F(PellanorPresetImageTest, TheValueWritersRefuseWithoutALineAndADisabledSlotOnlyCounts)
+{
+    XDSPPellanorPreset presets;
+    presets.XinitializePresetHeader(C_device);
+    ASSERT_EQ(presets.XgetMaxNumberOfSystemPreset(), 70u);
+
+    std::vector<bool> results;
+    const auto errors = errorsOf([&] {
+        results.push_back(presets.XwriteNextPresetValue(70, 1));  // beyond the maximum
+        results.push_back(presets.XwriteNextPresetValue(4, 1));   // not enabled
+        results.push_back(presets.XwriteNextDisabledPresetValue(4));
+        results.push_back(presets.XwriteNextDisabledPresetValue(70));
+        results.push_back(presets.XwriteNextDisabledPresetValue(200)); // beyond any image's presets
+    });
+    EXPECT_EQ(results, (std::vector<bool> { false, false, true, true, false }));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(presets.XhasPreset(4));
+
+    // A disabled slot writes nothing and needs no segment: only the count grows, up to the
+    // last of the value slots.
+    for (int slot = 1; slot < 4094; ++slot)
+        ASSERT_TRUE(presets.XwriteNextDisabledPresetValue(4)) << slot;
+    EXPECT_FALSE(presets.XwriteNextDisabledPresetValue(4));
+    EXPECT_FALSE(presets.XhasPreset(4));
+}

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 using dravik::test::GuardedBuffer;
 
@@ -20,6 +21,11 @@ juce::MemoryBlock blockOf(std::initializer_list<unsigned char> bytes)
     for (auto b : bytes)
         block.append(&b, 1);
     return block;
+}
+
+juce::MemoryBlock blockOf(const std::vector<unsigned char>& bytes)
+{
+    return juce::MemoryBlock(bytes.data(), bytes.size());
 }
 
 // ---- Values by type tag -------------------------------------------------------------------
@@ -158,6 +164,46 @@ TEST(TextConversion, HexTextIntoBlock)
     }
 }
 
+TEST(TextConversion, HexTokensGiveOneByteEachAsJuceCutsThem)
+{
+    // The bytes of the pieces as juce::StringArray cuts them and juce::String reads them, one
+    // string per piece.
+    const auto juceBytes = [](const juce::String& text) {
+        juce::MemoryBlock bytes;
+        juce::StringArray tokens;
+        tokens.addTokens(text, false);
+        for (const auto& token : tokens)
+        {
+            const auto byte = static_cast<unsigned char>(token.getHexValue32() & 0xFF);
+            bytes.append(&byte, 1);
+        }
+        return bytes;
+    };
+    struct Case
+    {
+        const char* text;
+        std::vector<unsigned char> bytes;
+    };
+    const Case cases[] = {
+        { "", {} },
+        { "0a ff 3", { 0x0a, 0xff, 0x03 } },
+        { " 0a  ff ", { 0x00, 0x0a, 0x00, 0xff, 0x00 } },        // every separator ends a piece
+        { "0a\tFF\r\n7", { 0x0a, 0xff, 0x00, 0x07 } },
+        { "0x1A zz7f 123 fff1", { 0x1a, 0x7f, 0x23, 0xf1 } },    // other characters passed over, low 8 bits
+        { " ", { 0x00, 0x00 } },
+        { "g", { 0x00 } },
+        { "\xc3\xa9" "0b \xe2\x82\xac", { 0x0b, 0x00 } },          // characters beyond ASCII are no digits
+        { "12345678123", { 0x23 } },
+    };
+    for (const auto& c : cases)
+    {
+        const juce::String text = juce::String::fromUTF8(c.text);
+        juce::MemoryBlock bytes = blockOf({ 0x55 });
+        XUtility::XreadHexTokenBytes(text, bytes);
+        EXPECT_EQ(bytes, blockOf(c.bytes)) << c.text;
+        EXPECT_EQ(bytes, juceBytes(text)) << c.text;
+    }
+}
 
 TEST(TextConversion, MemoryBlockTextFormReadsBackWhatJuceWrote)
 {

@@ -476,6 +476,53 @@ TEST(ThirdPartyRead, ValueTakenOutOfAMatchingReply)
     }
 }
 
+// Fields that hold no byte and texts that hold no number: a reply of the device's choosing
+// always gives a defined value.
+TEST(ThirdPartyRead, AnEmptyFieldReadsZeroAndSoDoesANotANumberText)
+{
+    struct Case
+    {
+        const char* name;
+        Orvane3rdPartyStringEnd end;
+        const char* expected;
+        Orvane3rdPartyValueFormat format;
+        int decimals;
+        int start;
+        int length;
+        std::string reply;
+        bool ok;
+        int value;
+    };
+    const std::vector<Case> cases = {
+        // The reply ends where the field starts: the cut leaves it no byte.
+        { "decimal field cut to nothing", Orvane3rdPartyEnd_CRLF, "AB123", Orvane3rdPartyValue_Decimal, 0, 3, 3, "AB\r\x0F", true, 0 },
+        { "decimal field cut to nothing, with decimals", Orvane3rdPartyEnd_CRLF, "AB123", Orvane3rdPartyValue_Decimal, 2, 3, 3,
+          "AB\r\x0F", true, 0 },
+        { "base 96 of no byte", Orvane3rdPartyEnd_CR, "AB123", Orvane3rdPartyValue_Base96, 0, 3, 0, "AB123\r", true, 0 },
+        { "base 96 of a negative length", Orvane3rdPartyEnd_CR, "AB123", Orvane3rdPartyValue_Base96, 0, 3, -2, "AB123\r", true, 0 },
+        { "16 bits of no byte", Orvane3rdPartyEnd_CR, "AB123", Orvane3rdPartyValue_Binary16, 0, 3, 0, "AB123\r", false, 99 },
+        { "not a number", Orvane3rdPartyEnd_CR, "V0000", Orvane3rdPartyValue_Decimal, 2, 2, 4, "Vnan \r", true, 0 },
+        { "not a number, signed", Orvane3rdPartyEnd_CR, "V0000", Orvane3rdPartyValue_Decimal, 1, 2, 4, "V-NaN\r", true, 0 },
+        { "a number beside it", Orvane3rdPartyEnd_CR, "V0000", Orvane3rdPartyValue_Decimal, 2, 2, 4, "V1.5 \r", true, 150 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        XDSP3rdPartyParameterID id;
+        bool changed = false;
+        id.XsetReadEnable(true, changed);
+        id.XsetStringFormat(Orvane3rdPartyString_ASCII, changed);
+        id.XsetEndByteType(c.end, changed);
+        id.XsetReadResultRawString(c.expected, changed);
+        id.XsetValueFormat(c.format, changed);
+        id.XsetNumOfDecimal(c.decimals, changed);
+        ASSERT_TRUE(id.XsetReadResultValuePos(c.start, c.length, changed));
+        int value = 99;
+        EXPECT_EQ(id.XinterpretReadResultString(blockOf(textBytes(c.reply)), value), c.ok);
+        EXPECT_EQ(value, c.value);
+    }
+}
+
 TEST(ThirdPartyRead, ReplyBufferAndEndByteFollowTheSettings)
 {
     XDSP3rdPartyParameterID id;

@@ -21,6 +21,7 @@
 #include "modules/XCTLLuaScriptBlock.h"
 #include "modules/XCTLNumericBlocks.h"
 #include "modules/XCTLNumericFlowBlocks.h"
+#include "parameter/XDSPGenericParameterID.h"
 #include <juce_cryptography/juce_cryptography.h>
 #include "program/XProgramProfile.h"
 #include "foundation/XOem.h"
@@ -255,6 +256,17 @@ std::string otherObject(int id)
     return "\n<COMPONENT DEF_ID=\"" + std::to_string(id) + "\" COMP_ID=\"7\"></COMPONENT>";
 }
 
+/** The address space the process holds now, in bytes. */
+rlim_t addressSpaceInUse()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 7, "VmSize:") == 0)
+            return static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
+    return 0;
+}
+
 /** Components of one kind, repeated: what a file of a few bytes per component asks for. */
 std::string repeated(const std::string& component, int count)
 {
@@ -380,6 +392,39 @@ INSTANTIATE_TEST_SUITE_P(
 // The file a peer puts on the device, read at each restart command. JUCE's parser ended the
 // process on the first (a full stack) and took minutes on the second (it looks each
 // reference up in the whole declaration). Each load runs in a child process.
+// The value of a described protocol's attribute is copied into its parameter whatever its
+// length: the load reckons its bytes, not only its element.
+TEST_F(ControlSchematicTest, TheValuesOfAProtocolsAttributesCountTowardTheMemoryBound)
+{
+    const auto ioBlock = [](const std::string& tag, int type, size_t length) {
+        return "\n<COMPONENT DEF_ID=\"800001\" COMP_ID=\"3\" NUM_IN=\"1\"><GENERIC_CONTROL IP=\"10.0.0.7\"><" + tag + " T=\""
+               + std::to_string(type) + "\" V=\"" + std::string(length, 'a') + "\"/></GENERIC_CONTROL></COMPONENT>";
+    };
+    constexpr size_t C_value = 8 * 1024 * 1024;
+    // 378 device proxies reckon at 378 MiB: with 8 MiB of value beside them the load passes
+    // the bound, and nothing is built (the unknown class at the end is never looked up).
+    for (const auto& [tag, type] : { std::pair<std::string, int> { "DEV_ATTR", 12 }, { "KEY_ATTR", 1 } })
+    {
+        SCOPED_TRACE(tag);
+        const juce::File file = juce::File(folder.path()).getChildFile("values.xml");
+        const std::string body = repeated("<COMPONENT DEF_ID=\"300007\"/>", 378) + ioBlock(tag, type, C_value) + otherObject(7777777);
+        ASSERT_TRUE(file.replaceWithText(juce::String::fromUTF8(envelope(1, schematicElement(body)).c_str())));
+        bool loaded = true;
+        const auto lines = capturedLog([&] { loaded = schematic->XloadControlSchematicXML(file); });
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(lines, std::vector<LoggedLine> { errorLine(C_beyondTheMemoryBound) });
+        EXPECT_TRUE(schematic->XgetAllChildrenArray().isEmpty());
+    }
+
+    // By itself the block fits, and its parameter holds the whole value.
+    const juce::File file = juce::File(folder.path()).getChildFile("value.xml");
+    ASSERT_TRUE(file.replaceWithText(juce::String::fromUTF8(envelope(1, schematicElement(ioBlock("DEV_ATTR", 12, C_value))).c_str())));
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(file));
+    auto* generic = dynamic_cast<XDSPGenericParameterID*>(block<XCTLModuleComponent>(3)->XgetDSPParameterID());
+    ASSERT_NE(generic, nullptr);
+    EXPECT_EQ(generic->XgetDeviceAttributeBuffer().xvalueLength(0), C_value);
+}
+
 TEST_F(ControlSchematicTest, ADeviceFileTooDeepOrWithTooManyEntityReferencesIsRefusedAndTheSchematicStays)
 {
     std::string nested;
@@ -767,6 +812,7 @@ TEST_F(ControlSchematicTest, InstalledDriversAndTheHighestBufferAreReadAsTheEngi
         { " INSTALLED_DRIVERS=\"5  7\"", { 5, 0, 7 }, { 5, 0, 7 } },
         { " INSTALLED_DRIVERS=\"lua 3\"", { 0, 3 }, { 0, 3 } },
         { " INSTALLED_DRIVERS=\"\"", {}, {} },
+        { " INSTALLED_DRIVERS=\" 8 \"", { 0, 8, 0 }, { 0, 8 } },
     };
     for (const auto& c : cases)
     {
@@ -780,6 +826,35 @@ TEST_F(ControlSchematicTest, InstalledDriversAndTheHighestBufferAreReadAsTheEngi
         loaded->XgetListOfLocallyInstalledLuaDriverID(ids);
         EXPECT_EQ(std::vector<unsigned int>(ids.begin(), ids.end()), c.listed) << c.attributes;
     }
+}
+
+// A peer's file may list any number of drivers: the list reads in memory of its own size (a
+// string per entry would take some 180 MiB for the 4 Mi entries here).
+TEST_F(ControlSchematicTest, ALongListOfInstalledDriversReadsInMemoryOfItsOwnSize)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the instrumented runtimes end a process whose allocation fails instead of throwing";
+#endif
+    if (const std::string why = whyNoChildNow(); ! why.empty())
+        GTEST_SKIP() << why;
+    constexpr int C_entries = 4 * 1024 * 1024;
+    std::string drivers;
+    for (int i = 0; i < C_entries; ++i)
+        drivers += "9 ";
+    const auto element = parsed("<CTL_SCHEMATIC DEF_ID=\"130022\" INSTALLED_DRIVERS=\"" + drivers + "\"/>");
+    drivers = std::string();
+    auto loaded = makeSchematic();
+
+    constexpr rlim_t C_room = 64 * 1024 * 1024;
+    EXPECT_EQ(answerInChild([&] {
+                  const rlim_t inUse = addressSpaceInUse();
+                  const rlimit bounds { inUse + C_room, inUse + C_room };
+                  if (inUse == 0 || setrlimit(RLIMIT_AS, &bounds) != 0 || ! loaded->XloadXML(element.get()))
+                      return false;
+                  const auto& list = loaded->XgetInstalledDriverList();
+                  return list.size() == C_entries + 1 && list[0] == 9 && list[C_entries - 1] == 9 && list[C_entries] == 0;
+              }),
+              ChildOutcome::True);
 }
 
 TEST_F(ControlSchematicTest, TheHighestBufferIsAlwaysWrittenTheDriversOnlyWhenThereAreAny)

@@ -3,6 +3,7 @@
 // the GENERIC_CONTROL element with its KEY_ATTR and DEV_ATTR children, and the conversions with
 // and without a value table.
 #include "GenericTestSupport.h"
+#include "../ChildProcess.h"
 
 #include "foundation/XUtility.h"
 #include "generic/XGenericFieldDescription.h"
@@ -14,6 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -202,6 +208,13 @@ TEST_P(DevAttrText, LoadsItsValue)
 INSTANTIATE_TEST_SUITE_P(
     Cases, DevAttrText,
     testing::Values(DevAttrCase { "binary_tokens", "<DEV_ATTR T=\"1\" V=\"0a ff 3\"/>", X_BINARY, { 0x0A, 0xFF, 0x03, 0 }, 3 },
+                    // Every blank ends a piece, an empty piece is a 0; a byte is the low 8 bits
+                    // of its piece's hex digits.
+                    DevAttrCase { "binary_blanks_cut_as_tokens", "<DEV_ATTR T=\"1\" V=\" 0a  ff \"/>", X_BINARY,
+                                  { 0, 0x0A, 0, 0xFF, 0, 0, 0, 0 }, 5 },
+                    DevAttrCase { "binary_other_characters_passed_over", "<DEV_ATTR T=\"1\" V=\"0x1A zz7f 123\"/>", X_BINARY,
+                                  { 0x1A, 0x7F, 0x23, 0 }, 3 },
+                    DevAttrCase { "binary_empty", "<DEV_ATTR T=\"1\" V=\"\"/>", X_BINARY, {}, 0 },
                     DevAttrCase { "bool_lower_case_is_false", "<DEV_ATTR T=\"11\" V=\"true\"/>", X_BOOL, { 0, 0, 0, 0 }, 1 },
                     DevAttrCase { "bool_exact", "<DEV_ATTR T=\"11\" V=\"TRUE\"/>", X_BOOL, { 1, 0, 0, 0 }, 1 },
                     DevAttrCase { "uint16_wraps", "<DEV_ATTR T=\"3\" V=\"70000\"/>", X_UINT16, { 0x70, 0x11, 0, 0 }, 2 },
@@ -215,6 +228,58 @@ INSTANTIATE_TEST_SUITE_P(
                                   { 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF }, 8 },
                     DevAttrCase { "unknown_tag", "<DEV_ATTR T=\"20\" V=\"5\"/>", 20, {}, 0 }),
     [](const testing::TestParamInfo<DevAttrCase>& info) { return std::string(info.param.name); });
+
+/** The address space the process holds now, in bytes. */
+rlim_t addressSpaceInUse()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 7, "VmSize:") == 0)
+            return static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
+    return 0;
+}
+
+// A byte string of a peer's file (a schematic, a protocol description) reads in memory of the
+// order of its bytes: with a string per piece, the 4 MiB here would take some 180 MiB.
+TEST(GenericParameterKeyXml, ALongByteStringLoadsInMemoryOfItsOwnSize)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the instrumented runtimes end a process whose allocation fails instead of throwing";
+#endif
+    if (const std::string why = dravik::test::whyNoChildNow(); ! why.empty())
+        GTEST_SKIP() << why;
+
+    constexpr unsigned int C_pieces = 4 * 1024 * 1024;
+    std::string value;
+    value.reserve(3 * C_pieces);
+    for (unsigned int i = 0; i < C_pieces; ++i)
+        value += "7f ";
+    // The last blank ends a piece: one more byte, a 0.
+    const auto xml = element("<GENERIC_CONTROL><KEY_ATTR T=\"1\" V=\"" + value + "\"/><DEV_ATTR T=\"1\" V=\"" + value
+                             + "\"/></GENERIC_CONTROL>");
+    value = std::string();
+    const auto loadsWhole = [](const XGenericAttributeBuffer& buffer) {
+        if (buffer.xcount() != 1 || buffer.xvalueLength(0) != C_pieces + 1)
+            return false;
+        const unsigned char* bytes = buffer.xdata() + buffer.xposition(0);
+        return bytes[0] == 0x7F && bytes[C_pieces - 1] == 0x7F && bytes[C_pieces] == 0;
+    };
+
+    // Room for both attribute buffers, with a block of the bytes for each as it is read, and
+    // little more.
+    constexpr rlim_t C_room = 40 * 1024 * 1024;
+    const auto outcome = dravik::test::answerInChild([&] {
+        const rlim_t inUse = addressSpaceInUse();
+        const rlimit bounds { inUse + C_room, inUse + C_room };
+        if (inUse == 0 || setrlimit(RLIMIT_AS, &bounds) != 0)
+            return false;
+        XDSPGenericParameterID key;
+        return key.XloadDSPParamXMLAttribute(xml.get()) && loadsWhole(key.XgetKeyAttributeBuffer())
+               && loadsWhole(key.XgetDeviceAttributeBuffer());
+    });
+    EXPECT_EQ(outcome, dravik::test::ChildOutcome::True);
+}
 
 TEST(GenericParameterKeyXml, EmptyDeviceAttributesWriteNothing)
 {
@@ -422,6 +487,41 @@ TEST(GenericParameterConversion, EmptyRangesAndZeroStepHaveTheirDocumentedValues
     key.XsetDSPMax(10, changed);
     EXPECT_EQ(key.XconvertDSPRawToUIRaw(100, 3, 10), 3);
     EXPECT_EQ(key.XsnapDSPtoStepPosition(17, 100, 0, 0), 17);
+}
+
+TEST(GenericParameterConversion, ResultsBeyondTheIntRangeStopAtItsEndsAndNaNGivesZero)
+{
+    // A device answers what it likes; a panel control may hand over any number. Narrowed from
+    // 64 bits, 5,000,000 on the range 0..1 shown on 0..1000 would read 705032704; a double out
+    // of the int range has no int at all.
+    constexpr int C_max = std::numeric_limits<int>::max();
+    constexpr int C_min = std::numeric_limits<int>::min();
+    const double C_nan = std::numeric_limits<double>::quiet_NaN();
+    XDSPGenericParameterID key;
+    bool changed = false;
+    ASSERT_TRUE(key.XsetDSPMax(1, changed));
+
+    EXPECT_EQ(key.XconvertDSPRawToUIRaw(1000, 0, 5000000), C_max);
+    EXPECT_EQ(key.XconvertDSPRawToUIRaw(1000, 0, -5000000), C_min);
+    EXPECT_EQ(key.XconvertDSPRawToUIString(1000, 0, 5000000), juce::String(C_max));
+    EXPECT_DOUBLE_EQ(key.XconvertDSPRawToUIDouble(1000, 0, 5000000), static_cast<double>(C_max));
+
+    key.XsetDSPMax(C_max, changed);
+    key.XsetDSPMin(C_min, changed);
+    EXPECT_EQ(key.XconvertUIRawToDSPRaw(1, 0, 3), C_max);
+    EXPECT_EQ(key.XconvertUIRawToDSPRaw(1, 0, -2), C_min);
+
+    EXPECT_EQ(key.XconvertDSPDoubleToDSPRaw(3e9), C_max);
+    EXPECT_EQ(key.XconvertDSPDoubleToDSPRaw(-3e9), C_min);
+    EXPECT_EQ(key.XconvertDSPDoubleToDSPRaw(C_nan), 0);
+    key.XsetNumOfDecimal(2, changed);
+    EXPECT_EQ(key.XconvertUIDoubleToUIRaw(3e7), C_max);
+    EXPECT_EQ(key.XconvertUIDoubleToUIRaw(-1e300), C_min);
+    EXPECT_EQ(key.XconvertUIDoubleToUIRaw(C_nan), 0);
+    key.XsetDSPMax(10, changed);
+    key.XsetDSPMin(-10, changed);
+    EXPECT_EQ(key.XconvertUIDoubleToDSPRaw(1, 0, C_nan), -10); // raw 0 of 0..1: the DSP minimum
+    EXPECT_EQ(key.XconvertUIDoubleToDSPRaw(1, 0, 1e300), C_max);
 }
 
 struct SnapCase

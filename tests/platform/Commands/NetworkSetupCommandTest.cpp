@@ -98,6 +98,22 @@ protected:
 };
 } // namespace
 
+// The network record keeps each dotted number's low eight bits; the identity takes only an
+// address of four numbers of 0 to 255, anything else as 0.0.0.0.
+TEST_F(NetworkConfigCommandTest, StoredAddressesOutsideTheRangeReachTheRecordByTheirLowBitsAndTheIdentityAsNone)
+{
+    setText(NetworkSetup::C_IpKey, "10.0.256.300");
+    setText(NetworkSetup::C_DnsKey, "2001:db8::1");
+    NetworkSetup::copy_keys_to_identity(true, true);
+    EXPECT_EQ(Bytes({0, 0, 0, 0}), identityBytes(own().XgetDeviceIP()));
+    EXPECT_EQ(Bytes({0, 0, 0, 0}), identityBytes(own().XgetDeviceDNSIP()));
+    EXPECT_EQ(Bytes({10, 1, 2, 1}), identityBytes(own().XgetDeviceGateway()));
+    const std::vector<unsigned char> record = NetworkSetup::configuration_value();
+    ASSERT_EQ(17u, record.size());
+    EXPECT_EQ(Bytes({10, 0, 0, 44}), Bytes(record.begin(), record.begin() + 4));
+    EXPECT_EQ(Bytes({209, 0, 0, 0}), Bytes(record.begin() + 13, record.end()));
+}
+
 TEST_F(NetworkConfigCommandTest, AReadGivesSeventeenBytesFromTheKeys)
 {
     std::unique_ptr<Msg> msg = run(DravikCommand_Get, Bytes());

@@ -828,6 +828,32 @@ TEST_F(ControlSchematicTest, InstalledDriversAndTheHighestBufferAreReadAsTheEngi
     }
 }
 
+TEST_F(ControlSchematicTest, ThreeHundredThousandInstalledDriversAreListedOnceEachInTimeInProportionToThem)
+{
+    // The start lists the file's drivers once each, where each first stands, after those the
+    // list held already. Each was looked up in the list so far: 300,000 took some 18 s.
+    constexpr unsigned int C_drivers = 300000;
+    std::string drivers;
+    for (unsigned int id = 1; id <= C_drivers; ++id)
+        drivers += std::to_string(id) + " ";
+    drivers += "7 " + std::to_string(C_drivers);
+    auto loaded = makeSchematic();
+    ASSERT_TRUE(loaded->XloadXML(parsed("<CTL_SCHEMATIC DEF_ID=\"130022\" INSTALLED_DRIVERS=\"" + drivers + "\"/>").get()));
+    ASSERT_EQ(loaded->XgetInstalledDriverList().size(), static_cast<int>(C_drivers) + 2);
+
+    juce::Array<unsigned int> ids { 5u, C_drivers + 1 };
+    const auto start = std::chrono::steady_clock::now();
+    loaded->XgetListOfLocallyInstalledLuaDriverID(ids);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+
+    EXPECT_LT(took.count(), scaled(std::chrono::seconds(5)).count()) << "milliseconds";
+    std::vector<unsigned int> expected { 5u, C_drivers + 1 };
+    for (unsigned int id = 1; id <= C_drivers; ++id)
+        if (id != 5)
+            expected.push_back(id);
+    EXPECT_EQ(std::vector<unsigned int>(ids.begin(), ids.end()), expected);
+}
+
 // A peer's file may list any number of drivers: the list reads in memory of its own size (a
 // string per entry would take some 180 MiB for the 4 Mi entries here).
 TEST_F(ControlSchematicTest, ALongListOfInstalledDriversReadsInMemoryOfItsOwnSize)

@@ -64,8 +64,7 @@ orvane_linux::thread_arg fileStorageThreadArg()
     arg.priority = 15;
     arg.policy = SCHED_RR;
     arg.detached = false;
-    // 32 KiB: its deepest path used more than half of 16 KiB (docs/benchmarks.md, "Thread stacks").
-    arg.stack_size = 32768;
+    arg.stack_size = 16384;
     return arg;
 }
 

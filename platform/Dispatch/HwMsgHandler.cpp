@@ -10,8 +10,7 @@
 
 namespace
 {
-// 32 KiB: its deepest path used more than half of 16 KiB (docs/benchmarks.md, "Thread stacks").
-const orvane_linux::thread_arg C_HwThreadArg {"CPU", 0, 17, SCHED_RR, false, 32768};
+const orvane_linux::thread_arg C_HwThreadArg {"CPU", 0, 17, SCHED_RR, false, 16384};
 
 // Parameters of module "DVKANLG0".
 enum Analog0Param : int

@@ -81,7 +81,7 @@ public:
     using Factory = IHwMsg* (*)();
 
     /** The one handler, created on the first call (during the single-threaded start-up): a
-        thread "CPU" on core 0, SCHED_RR priority 17, 32 KiB stack, with an empty target map.
+        thread "CPU" on core 0, SCHED_RR priority 17, 16 KiB stack, with an empty target map.
         Its thread is started by the daemon's start-up. */
     static HwMsgHandler* GetInstance();
     /** Deletes the daemon's handler (its thread, when it runs, stopped first): the next

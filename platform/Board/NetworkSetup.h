@@ -16,8 +16,8 @@
 // The addresses the system reports are stored as it reports them. Every stored address goes
 // into a shell command line only as a checked address: a static set-up whose stored address,
 // mask or gateway is not a dotted IPv4 address runs no command at all, and neither does one
-// whose name server is no address (digits and dots, or an IPv6 address as the system may
-// report it; NetworkMisc::static_ip_config). A refused set-up says so on the console and in
+// whose name server is not digits and dots (an IPv6 name server the system reported included;
+// NetworkMisc::static_ip_config). A refused set-up says so on the console and in
 // the daemon log instead of the "Static: " line.
 #include <atomic>
 #include <cstdint>

@@ -427,6 +427,9 @@ void XDefinitionLibraryManager::XgetListOfAllNonCachedOfficialLuaDriverID(juce::
 
 bool XDefinitionLibraryManager::XreloadDeviceAndDriverFromLocallyInstalledList(const juce::Array<unsigned int>& ids, juce::String& errors)
 {
+    // The lines are gathered and added to the text once: every addition to a juce::String
+    // measures and copies all of it, and a schematic's list can name a million drivers.
+    juce::MemoryOutputStream failures;
     bool result = true;
     for (const unsigned int id : ids)
     {
@@ -438,10 +441,12 @@ bool XDefinitionLibraryManager::XreloadDeviceAndDriverFromLocallyInstalledList(c
         const XLuaDriverCacheFile file(path);
         if (! m_luaDriverLibrary.XreInstallLuaDriverXML(file) || ! m_dravikDeviceLibrary.XreInstallLuaDriverDeviceXML(file))
         {
-            errors << "Lua Driver ID : " << juce::String(id) << " Error loading in driver definition cache file : " << path << "\n";
+            failures << "Lua Driver ID : " << juce::String(id) << " Error loading in driver definition cache file : " << path << "\n";
             result = false;
         }
     }
+    if (failures.getDataSize() != 0)
+        errors << failures.toUTF8();
     return result;
 }
 

@@ -850,6 +850,11 @@ bool XLuaDeviceDriverProcessor::XwaitForDetachedRequests(int timeoutMs)
 
 bool XLuaDeviceDriverProcessor::xrunAbortable(std::function<void()> request)
 {
+    return XrunDetached(std::move(request), m_stop);
+}
+
+bool XLuaDeviceDriverProcessor::XrunDetached(std::function<void()> request, const std::atomic<bool>& stop)
+{
     // The request runs on a thread of its own, bounded by the client's time-outs; the script
     // waits for it or for the driver's stop, so a silent peer never holds a stopping driver.
     struct Shared
@@ -857,24 +862,36 @@ bool XLuaDeviceDriverProcessor::xrunAbortable(std::function<void()> request)
         std::mutex lock;
         std::condition_variable done;
         bool finished = false;
+        bool failed = false;
     };
     auto shared = std::make_shared<Shared>();
     detachedRequests().xbegin();
     std::thread([shared, request = std::move(request)] {
-        request();
+        // An exception that left this thread would end the process.
+        bool failed = false;
+        try
+        {
+            request();
+        }
+        catch (...)
+        {
+            failed = true;
+            XLogger::Xlog(XLOG_ERROR, "XLuaDeviceDriverProcessor::XrunDetached: Exception in a blocking request. Request failed");
+        }
         detachedRequests().xend();
         const std::lock_guard<std::mutex> guard(shared->lock);
         shared->finished = true;
+        shared->failed = failed;
         shared->done.notify_all();
     }).detach();
     std::unique_lock<std::mutex> guard(shared->lock);
     while (!shared->finished)
     {
-        if (m_stop)
+        if (stop)
             return false;
         shared->done.wait_for(guard, std::chrono::milliseconds(C_deliveryPollMs));
     }
-    return true;
+    return !shared->failed;
 }
 
 template <typename T>

@@ -128,6 +128,10 @@ public:
     /** Waits (at most timeoutMs) until no blocking request that a stop left behind still runs;
         each ends within its client's time-out. True when none runs. */
     static bool XwaitForDetachedRequests(int timeoutMs);
+    /** Runs a blocking request on a thread of its own and waits for it, or until stop is set.
+        True when the request ended; false when the stop came first or the request threw (the
+        exception ends there, logged: nothing leaves the request's thread). */
+    static bool XrunDetached(std::function<void()> request, const std::atomic<bool>& stop);
     /** Longest time such a request can run: the curl client's bound of a whole request. */
     static constexpr int C_detachedRequestBoundMs = 31000;
 

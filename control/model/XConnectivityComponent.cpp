@@ -625,6 +625,8 @@ bool XConnectivityComponent::XpropagateChildModifiedState(bool state)
 
 void XConnectivityComponent::XdisconnectComponent()
 {
+    // The gaps its points' links leave in the lists of other points close once, when all are gone.
+    const XLinkList::XRemovals removals;
     xforEachPoint([](XIO& point) { point.XdisconnectComponent(); });
 }
 

@@ -188,7 +188,7 @@ void XIO::XobjectClone(XBaseObject* target, bool flag)
         return;
 
     // The copies are bound when the target's component re-binds its links.
-    const auto copyLinks = [this, point](const juce::Array<XComponent*>& from, juce::Array<XComponent*>& into) {
+    const auto copyLinks = [this, point](const XLinkList& from, XLinkList& into) {
         for (auto* link : from)
             if (auto copy = makeLink(XgetLinkObjectID(), point))
             {
@@ -481,7 +481,7 @@ void XIO::XfillBOMList(XBOMData* record, bool add, bool& added, juce::Array<XBOM
         return;
     }
 
-    juce::Array<XComponent*> feeding(m_inOutDestLinks);
+    juce::Array<XComponent*> feeding(m_inOutDestLinks.XgetArray());
 
     if (m_inputLink != nullptr)
         feeding.insert(0, m_inputLink);
@@ -751,9 +751,9 @@ void XIO::xreleaseLink(XComponent* link)
     delete link;
 }
 
-void XIO::xdisconnectList(juce::Array<XComponent*>& links)
+void XIO::xdisconnectList(XLinkList& links)
 {
-    const juce::Array<XComponent*> snapshot(links);
+    const juce::Array<XComponent*> snapshot(links.XgetArray());
 
     for (auto* link : snapshot)
     {
@@ -765,6 +765,9 @@ void XIO::xdisconnectList(juce::Array<XComponent*>& links)
 
 void XIO::XdisconnectComponent()
 {
+    // Every link goes from this point's lists and from the lists at its other end: the gaps
+    // they leave close once all are gone, not for each one.
+    const XLinkList::XRemovals removals;
     xdisconnectList(m_outputLinks);
     xdisconnectList(m_inOutSourceLinks);
 
@@ -777,15 +780,7 @@ void XIO::XdisconnectComponent()
         xreleaseLink(link);
     }
 
-    const juce::Array<XComponent*> ending(m_inOutDestLinks);
-
-    for (auto* link : ending)
-    {
-        link->XdisconnectComponent();
-        m_inOutDestLinks.removeAllInstancesOf(link);
-        xreleaseLink(link);
-    }
-
+    xdisconnectList(m_inOutDestLinks);
     xrecomputeConnected();
 }
 
@@ -1007,7 +1002,7 @@ bool XIO::XreConnectIOLinks()
 
     for (const auto* links : { &m_outputLinks, &m_inOutSourceLinks })
         for (int i = 0; i < links->size(); ++i)
-            if (auto* typed = asLink(links->getUnchecked(i)); typed != nullptr && ! typed->XreConnectLinks())
+            if (auto* typed = asLink(links->XgetArray().getUnchecked(i)); typed != nullptr && ! typed->XreConnectLinks())
             {
                 logError(numbered("XIO::XreConnectIOLinks: Error reconnecting output link number:", i));
                 result = false;
@@ -1061,8 +1056,8 @@ bool XIO::XreConnectIOLinksFromPastedObjects(XIO* model, const juce::Array<unsig
     };
 
     // A copy of the model's lists: the model may be this very point.
-    paste(juce::Array<XComponent*>(model->m_outputLinks), LinkRole::output);
-    paste(juce::Array<XComponent*>(model->m_inOutSourceLinks), LinkRole::inOutSource);
+    paste(juce::Array<XComponent*>(model->m_outputLinks.XgetArray()), LinkRole::output);
+    paste(juce::Array<XComponent*>(model->m_inOutSourceLinks.XgetArray()), LinkRole::inOutSource);
     xrecomputeConnected();
     return result;
 }
@@ -1129,8 +1124,7 @@ bool XIO::XremoveDuplicateOutputLinks()
         return true;
     }
 
-    juce::Array<XComponent*> staying;
-    staying.ensureStorageAllocated(m_outputLinks.size());
+    XLinkList staying;
 
     for (auto* entry : m_outputLinks)
         if (auto* link = asLink(entry); link == nullptr || repeated.count(link) == 0)
@@ -1142,10 +1136,10 @@ bool XIO::XremoveDuplicateOutputLinks()
     for (const auto& set : sets)
         for (auto* link : set.repeats)
         {
-            m_outputLinks.clearQuick();
+            m_outputLinks.clear();
             m_outputLinks.add(link);
             link->XdisconnectComponent();
-            m_outputLinks.clearQuick();
+            m_outputLinks.clear();
             xreleaseLink(link);
             logError("XIO::XremoveDuplicateOutputLinks: Detected duplicate links! Removing duplicates");
         }

@@ -10,7 +10,9 @@
 // refers to the one link that feeds it; an in/out point also refers to the in/out links that
 // end at it. Every link is created with the point that owns it as its parent. A second link
 // into an input is refused ("Input alrady connected"); equal links of an output are removed
-// when a component is read.
+// when a component is read. Each list is an XLinkList: a point may hold hundreds of thousands
+// of links, and taking one in, asking for one or letting all go costs no walk of the list per
+// link.
 //
 // Undo: in an undoable container, a point records the links it gains (add entries) and loses
 // (delete entries). A link taken by a delete entry is undo-managed: the point lets it go
@@ -23,6 +25,7 @@
 // which sets the type, names the XML element and reads the kind's link elements. The tables of
 // point types, element prefixes and link elements are class constants here.
 #include "model/XComponent.h"
+#include "model/XLinkList.h"
 #include "model/XListenerList.h"
 
 #include "parameter/XPropertyData.h"
@@ -187,9 +190,13 @@ public:
     int XgetOptionCardSlotNumber() const { return m_optionCardSlot; }
     juce::uint32 XgetLabelColor() const { return m_labelColour; }
     bool XisConnected() const { return m_connected; }
-    const juce::Array<XComponent*>& XgetOutputLinks() const { return m_outputLinks; }
-    const juce::Array<XComponent*>& XgetInOutSourceLinks() const { return m_inOutSourceLinks; }
-    const juce::Array<XComponent*>& XgetInOutDestLinks() const { return m_inOutDestLinks; }
+    const juce::Array<XComponent*>& XgetOutputLinks() const { return m_outputLinks.XgetArray(); }
+    const juce::Array<XComponent*>& XgetInOutSourceLinks() const { return m_inOutSourceLinks.XgetArray(); }
+    const juce::Array<XComponent*>& XgetInOutDestLinks() const { return m_inOutDestLinks.XgetArray(); }
+    /** Whether the list holds the link: answered without walking a long list. */
+    bool XholdsOutputLink(const XComponent* link) const { return m_outputLinks.contains(link); }
+    bool XholdsInOutSourceLink(const XComponent* link) const { return m_inOutSourceLinks.contains(link); }
+    bool XholdsInOutDestLink(const XComponent* link) const { return m_inOutDestLinks.contains(link); }
     XComponent* XgetInputLink() const { return m_inputLink; }
     unsigned short XgetConnectivityCompID() const;
     /** The label, or the base label while the label is empty. */
@@ -293,20 +300,20 @@ private:
     XLink* xreConnectRemoved(LinkRole role, const char* operation, XComponent* link);
     void xdeleteLink(LinkRole role, XComponent* link);
     /** Unbinds and lets go of every link of one list. */
-    void xdisconnectList(juce::Array<XComponent*>& links);
+    void xdisconnectList(XLinkList& links);
     bool xisOutput() const { return m_description.m_ioBehavior == OrvaneIOBehavior_Output; }
     bool xisInOut() const { return m_description.m_ioBehavior == OrvaneIOBehavior_InputOutput; }
     bool xisInput() const { return m_description.m_ioBehavior == OrvaneIOBehavior_Input; }
-    juce::Array<XComponent*>& xlist(LinkRole role)
+    XLinkList& xlist(LinkRole role)
     {
         return role == LinkRole::output ? m_outputLinks : (role == LinkRole::inOutSource ? m_inOutSourceLinks : m_inOutDestLinks);
     }
 
     XIODescription m_description;
-    juce::Array<XComponent*> m_outputLinks;
+    XLinkList m_outputLinks;
     XComponent* m_inputLink = nullptr;
-    juce::Array<XComponent*> m_inOutSourceLinks;
-    juce::Array<XComponent*> m_inOutDestLinks;
+    XLinkList m_inOutSourceLinks;
+    XLinkList m_inOutDestLinks;
     XListenerList<XIOListener> m_listeners;
     juce::String m_label;
     juce::String m_baseLabel;

@@ -500,7 +500,7 @@ bool XLink::xunbindDestination()
 
     if (point != nullptr && point->XgetInputLink() == this)
         heldAsInOut = false;
-    else if (point != nullptr && point->XgetInOutDestLinks().contains(this))
+    else if (point != nullptr && point->XholdsInOutDestLink(this))
         heldAsInOut = true;
 
     const bool done = heldAsInOut ? destination->XdisconnectInOutDestPoint(m_destIndex, this)
@@ -517,7 +517,7 @@ bool XLink::xunbindSource()
 
     // Only the point that holds the link is asked to let it go.
     if (source != nullptr && sourcePoint != nullptr
-        && (sourcePoint->XgetOutputLinks().contains(this) || sourcePoint->XgetInOutSourceLinks().contains(this)))
+        && (sourcePoint->XholdsOutputLink(this) || sourcePoint->XholdsInOutSourceLink(this)))
         done = m_behavior == OrvaneLinkBehavior_InputOutput ? source->XdisconnectInOutSourcePoint(m_sourceIndex, this)
                                                             : source->XdisconnectOutputPoint(m_sourceIndex, this);
 
@@ -527,9 +527,9 @@ bool XLink::xunbindSource()
     // values that name another point (or none) is still in its owner's list.
     if (auto* owner = asPoint(XgetParent()))
     {
-        if (owner->XgetOutputLinks().contains(this))
+        if (owner->XholdsOutputLink(this))
             done = owner->XremoveOutputLink(this);
-        else if (owner->XgetInOutSourceLinks().contains(this))
+        else if (owner->XholdsInOutSourceLink(this))
             done = owner->XremoveInOutSourceLink(this);
     }
 

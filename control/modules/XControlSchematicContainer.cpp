@@ -18,6 +18,7 @@
 #include "parameter/XDSPGenericParameterID.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 const juce::String XControlSchematicContainer::C_allowedXMLNode[1] = { "COMPONENT" };
@@ -683,8 +684,13 @@ void XControlSchematicContainer::XgenerateSortedProcessingModules(juce::Array<XC
 
 void XControlSchematicContainer::XgetListOfLocallyInstalledLuaDriverID(juce::Array<unsigned int>& ids) const
 {
+    // Each ID once, where it first stands: the file's list can hold millions, and looking each
+    // up in the list so far cost the square of their number at every start.
+    std::unordered_set<unsigned int> listed(ids.begin(), ids.end());
+
     for (const unsigned int id : m_installedDrivers)
-        ids.addIfNotAlreadyThere(id);
+        if (listed.insert(id).second)
+            ids.add(id);
 }
 
 bool XControlSchematicContainer::XgenerateNetlistParam(unsigned int& parameterCount, unsigned int& meterCount, int parameterLimit,

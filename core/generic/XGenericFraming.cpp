@@ -120,6 +120,12 @@ bool XGenericFraming::XisOneReadPerMessage() const
     return m_frameType == X_USE_IP_FRAME;
 }
 
+bool XGenericFraming::XdeliversMessages() const
+{
+    static const unsigned char C_probe = 0;
+    return XfindNext(&C_probe, 0).kind != XGenericFrameCut::XNoMessages;
+}
+
 bool XgenericFramingDelivers(const XGenericProtocolDescription* description)
 {
     static const unsigned char C_probe = 0;

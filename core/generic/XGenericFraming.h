@@ -76,6 +76,8 @@ public:
     XGenericFrameCut XfindNext(const unsigned char* held, int heldCount) const;
     /** One network read per message (kind 4): there is never a message among held bytes alone. */
     bool XisOneReadPerMessage() const;
+    /** Whether this framing ever delivers a message (XNoMessages for every input otherwise). */
+    bool XdeliversMessages() const;
     /** The framing kind (FRAME_TYPE) it cuts by. */
     int XgetFrameType() const { return m_frameType; }
 

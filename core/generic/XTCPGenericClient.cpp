@@ -122,13 +122,15 @@ bool XTCPGenericClientConnection::xisWritable() const
     return ! m_closed && m_socket != nullptr && ! XTCPClientSocketIO::XisPeerGone(m_socket.get());
 }
 
-void XTCPGenericClientConnection::xreconnectWhenDropped()
+void XTCPGenericClientConnection::xreconnectWhenDropped(size_t& sent)
 {
     if (m_closed || xisWritable())
         return;
 
     // The device closed the connection (seen by the failed attempt): a new socket carries the
-    // next attempt, with the frame alone. Bytes held from the old one can never be completed.
+    // next attempt, with the frame alone from its first byte. Bytes held from the old one can
+    // never be completed.
+    sent = 0;
     xdropSocket();
     m_socket = XTCPClientSocketIO::Xconnect(m_host, m_port, m_connectTimeoutMs);
     if (m_socket == nullptr)
@@ -139,9 +141,10 @@ void XTCPGenericClientConnection::xreconnectWhenDropped()
     }
 }
 
-bool XTCPGenericClientConnection::xwriteFrame(const void* data, unsigned int length, int triesLeft, int& lastResult)
+bool XTCPGenericClientConnection::xwriteFrame(const void* data, unsigned int length, size_t& sent, int triesLeft,
+                                              int& lastResult)
 {
-    if (XTCPClientSocketIO::XwriteAll(m_socket.get(), data, length, C_writeTimeoutMs, lastResult)
+    if (XTCPClientSocketIO::XwriteRest(m_socket.get(), data, length, sent, C_writeTimeoutMs, lastResult)
         == XTCPClientSocketIO::WriteOutcome::written)
         return true;
     xreportWriteFailure(data, length, lastResult, triesLeft);
@@ -176,7 +179,9 @@ bool XTCPGenericClientConnection::xsend(const void* data, unsigned int length)
     m_idleTime = 0;
     // Each attempt writes the frame and logs its failure; only then is a connection the device
     // dropped opened again (after the last attempt too), and once that fails (closing the
-    // connection) the attempts left fail at once.
+    // connection) the attempts left fail at once. An attempt after one that stopped midway on the
+    // same connection goes on from the byte where it stopped.
+    size_t sent = 0;
     for (int triesLeft = C_writeAttempts - 1; triesLeft >= 0; --triesLeft)
     {
         int lastResult = 0;
@@ -184,7 +189,7 @@ bool XTCPGenericClientConnection::xsend(const void* data, unsigned int length)
         {
             if (! xisWritable())
                 xreportWriteFailure(data, length, lastResult, triesLeft);
-            else if (xwriteFrame(data, length, triesLeft, lastResult))
+            else if (xwriteFrame(data, length, sent, triesLeft, lastResult))
                 return true;
         }
         catch (...)
@@ -193,7 +198,7 @@ bool XTCPGenericClientConnection::xsend(const void* data, unsigned int length)
                      + juce::String(m_port) + " : error =" + juce::String(lastResult) + ". Retry "
                      + juce::String(triesLeft) + "...");
         }
-        xreconnectWhenDropped();
+        xreconnectWhenDropped(sent);
     }
 
     XcloseConnection();
@@ -262,6 +267,10 @@ int XTCPGenericClientConnection::xtakeHeldMessage(unsigned char* destination, un
 int XTCPGenericClientConnection::xreadNextMessage(unsigned char* destination, unsigned int capacity, int timeoutMs)
 {
     const juce::ScopedLock lock(m_socketLock);
+    // A framing without a reader (none, fixed length, length in the message) has nothing to
+    // wait for: what the device sends stays unread.
+    if (! m_framing.XdeliversMessages())
+        return -1;
     try
     {
         bool failed = false;
@@ -274,13 +283,18 @@ int XTCPGenericClientConnection::xreadNextMessage(unsigned char* destination, un
         }
 
         // The time-out counts only the polls in which nothing arrived: a message may come in
-        // parts, as long as no pause between them reaches the time-out.
+        // parts, as long as no pause between them reaches the time-out. A read takes at most
+        // the 1024 bytes of the buffer, counted with the bytes dropped meanwhile because they
+        // can begin no message: a device that streams bytes that never make one would
+        // otherwise keep the read, and the socket's lock with it, for as long as it streams.
+        // The stop of the connection's thread ends it too.
         int silentMs = 0;
-        while (! m_closed && m_socket != nullptr && silentMs < timeoutMs
-               && m_heldCount < C_genericReceiveBufferSize)
+        int taken = m_heldCount;
+        while (! m_closed && m_socket != nullptr && silentMs < timeoutMs && taken < C_genericReceiveBufferSize
+               && ! threadShouldExit())
         {
             const int read = XSocketIO::XreadAvailable(m_socket->getRawSocketHandle(), m_held + m_heldCount,
-                                                       static_cast<size_t>(C_genericReceiveBufferSize - m_heldCount),
+                                                       static_cast<size_t>(C_genericReceiveBufferSize - taken),
                                                        C_pollMs);
             if (read <= 0)
             {
@@ -291,12 +305,13 @@ int XTCPGenericClientConnection::xreadNextMessage(unsigned char* destination, un
             }
             silentMs = 0;
             m_heldCount += read;
+            taken += read;
             const int result = xtakeHeldMessage(destination, capacity, failed);
             if (result > 0 || failed)
                 return result;
         }
-        // No whole message within the time-out, or a full buffer without one: the bytes of a
-        // frame that did not complete are dropped, so they never join a later one.
+        // No whole message within the time-out or the 1024 bytes: the bytes of a frame that did
+        // not complete are dropped, so they never join a later one.
         m_heldCount = 0;
         return -1;
     }

@@ -68,8 +68,9 @@ public:
                                 int replyTimeoutMs = C_replyTimeoutMs);
 
     /** The next message by the framing, copied to the destination; -1 when none came within
-        timeoutMs of silence (the held bytes are then dropped) or it did not fit (it is then
-        dropped, logged). */
+        timeoutMs of silence, or within 1024 bytes, or before the connection's thread was asked
+        to exit (the held bytes are then dropped), or it did not fit (it is then dropped,
+        logged). A framing without messages gives -1 at once and reads nothing. */
     int xreadNextMessage(unsigned char* destination, unsigned int capacity, int timeoutMs);
 
     const juce::String& XgetHost() const { return m_host; }
@@ -92,11 +93,13 @@ private:
     bool xsend(const void* data, unsigned int length);
     /** An attempt can write: the connection is open and its socket still connected. */
     bool xisWritable() const;
-    /** After a failed attempt: a new socket when the device dropped the connection; a failed
-        reconnection is logged and closes the connection. */
-    void xreconnectWhenDropped();
-    /** One whole write; a failure is dumped and logged with the tries left. */
-    bool xwriteFrame(const void* data, unsigned int length, int triesLeft, int& lastResult);
+    /** After a failed attempt: a new socket when the device dropped the connection, with sent
+        (the bytes of the frame the connection has taken) back to 0; a failed reconnection is
+        logged and closes the connection. */
+    void xreconnectWhenDropped(size_t& sent);
+    /** Writes the frame from the byte at sent on (sent moves on with what goes out); a
+        failure is dumped and logged with the tries left. */
+    bool xwriteFrame(const void* data, unsigned int length, size_t& sent, int triesLeft, int& lastResult);
     void xreportWriteFailure(const void* data, unsigned int length, int lastResult, int triesLeft) const;
     /** Closes and forgets the socket and the held bytes; the connection stays usable. */
     void xdropSocket();

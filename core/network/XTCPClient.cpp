@@ -51,14 +51,16 @@ bool XTCPClientConnection::XsendMessage(const void* data, unsigned int length)
     return xsend(data, length);
 }
 
-bool XTCPClientConnection::xensureConnected()
+bool XTCPClientConnection::xensureConnected(size_t& sent)
 {
     if (m_socket == nullptr)
         return false;
     if (!XTCPClientSocketIO::XisPeerGone(m_socket.get()))
         return true;
 
-    // The peer closed or reset the connection: a new one carries the message.
+    // The peer closed or reset the connection: a new one carries the message, from its first
+    // byte.
+    sent = 0;
     m_socket->close();
     m_socket = XTCPClientSocketIO::Xconnect(m_host, m_port, m_connectTimeoutMs);
     if (m_socket != nullptr)
@@ -79,13 +81,16 @@ bool XTCPClientConnection::xsend(const void* data, unsigned int length)
     }
 
     m_idleTime = 0;
+    // The bytes of the message the connection has taken: a try after one that stopped midway
+    // on the same connection goes on from there.
+    size_t sent = 0;
     for (int triesLeft = C_writeAttempts - 1; triesLeft >= 0; --triesLeft)
     {
         int lastResult = -1;
         try
         {
-            if (xensureConnected()
-                && XTCPClientSocketIO::XwriteAll(m_socket.get(), data, length, C_writeTimeoutMs, lastResult)
+            if (xensureConnected(sent)
+                && XTCPClientSocketIO::XwriteRest(m_socket.get(), data, length, sent, C_writeTimeoutMs, lastResult)
                        == XTCPClientSocketIO::WriteOutcome::written)
                 return true;
 

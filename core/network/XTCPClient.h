@@ -62,8 +62,9 @@ public:
 private:
     /** A send under the held socket lock. */
     bool xsend(const void* data, unsigned int length);
-    /** Reconnects when the peer has gone; false (connection closed) when that fails. */
-    bool xensureConnected();
+    /** Reconnects when the peer has gone, and then sets sent (the bytes of the message the
+        connection has taken) back to 0; false (connection closed) when that fails. */
+    bool xensureConnected(size_t& sent);
 
     const juce::String m_host;
     const int m_port;

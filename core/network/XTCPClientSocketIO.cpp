@@ -48,13 +48,20 @@ bool XTCPClientSocketIO::XisPeerGone(const juce::StreamingSocket* socket)
 XTCPClientSocketIO::WriteOutcome XTCPClientSocketIO::XwriteAll(juce::StreamingSocket* socket, const void* data,
                                                                size_t length, int waitMs, int& lastResult)
 {
+    size_t written = 0;
+    return XwriteRest(socket, data, length, written, waitMs, lastResult);
+}
+
+XTCPClientSocketIO::WriteOutcome XTCPClientSocketIO::XwriteRest(juce::StreamingSocket* socket, const void* data,
+                                                                size_t length, size_t& written, int waitMs,
+                                                                int& lastResult)
+{
     lastResult = -1;
     if (socket == nullptr || !socket->isConnected() || socket->getRawSocketHandle() < 0)
         return WriteOutcome::failed;
 
     const int handle = socket->getRawSocketHandle();
     const auto* bytes = static_cast<const char*>(data);
-    size_t written = 0;
     lastResult = 0;
 
     while (written < length)

@@ -34,6 +34,13 @@ public:
     static WriteOutcome XwriteAll(juce::StreamingSocket* socket, const void* data, size_t length, int waitMs,
                                   int& lastResult);
 
+    /** As XwriteAll, from the byte at written on; written moves on with every part that goes
+        out. A retry on the same connection after a wait ran out mid-message goes on from
+        there: written again from its first byte, the message would reach the peer with its
+        beginning twice. On a new connection the caller starts again at 0. */
+    static WriteOutcome XwriteRest(juce::StreamingSocket* socket, const void* data, size_t length, size_t& written,
+                                   int waitMs, int& lastResult);
+
     /** Reads and drops what is waiting on the socket without waiting, in chunks of chunkSize,
         for as long as each read fills a whole chunk. */
     static void XdiscardWaiting(juce::StreamingSocket* socket, size_t chunkSize);

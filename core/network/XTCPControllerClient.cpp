@@ -77,12 +77,14 @@ bool XTCPControllerClientConnection::xisWritable() const
     return m_socket != nullptr && !XTCPClientSocketIO::XisPeerGone(m_socket.get());
 }
 
-void XTCPControllerClientConnection::xreconnectWhenDropped()
+void XTCPControllerClientConnection::xreconnectWhenDropped(size_t& sent)
 {
     if (m_socket == nullptr || xisWritable())
         return;
 
-    // The peer closed or reset the connection: a new one carries the next attempt.
+    // The peer closed or reset the connection: a new one carries the next attempt, from the
+    // message's first byte.
+    sent = 0;
     m_socket->close();
     m_socket = XTCPClientSocketIO::Xconnect(m_host, m_port, C_connectTimeoutMs);
     if (m_socket != nullptr)
@@ -105,14 +107,16 @@ bool XTCPControllerClientConnection::XsendMessage(const void* data, uint32_t len
     m_idleTime = 0;
     // Each attempt logs its failure; only then is a connection the peer dropped opened again
     // (after the last attempt too), and once that fails (closing the connection) the attempts
-    // left fail at once.
+    // left fail at once. A try after one that stopped midway on the same connection goes on
+    // from the byte where it stopped.
+    size_t sent = 0;
     for (int triesLeft = C_writeAttempts - 1; triesLeft >= 0; --triesLeft)
     {
         int lastResult = -1;
         try
         {
             if (xisWritable()
-                && XTCPClientSocketIO::XwriteAll(m_socket.get(), data, length, C_writeTimeoutMs, lastResult)
+                && XTCPClientSocketIO::XwriteRest(m_socket.get(), data, length, sent, C_writeTimeoutMs, lastResult)
                        == XTCPClientSocketIO::WriteOutcome::written)
                 return true;
 
@@ -131,7 +135,7 @@ bool XTCPControllerClientConnection::XsendMessage(const void* data, uint32_t len
                      + juce::String(m_port) + " : error =" + juce::String(lastResult) + ". Retry "
                      + juce::String(triesLeft) + "...");
         }
-        xreconnectWhenDropped();
+        xreconnectWhenDropped(sent);
     }
 
     XcloseConnection();

@@ -61,9 +61,10 @@ private:
     int xreadNextMessage(uint8_t* buffer, int bufferSize, int timeoutMs);
     /** A socket exists and its peer has not gone. */
     bool xisWritable() const;
-    /** After a failed try: a new socket when the peer dropped the connection; a failed
-        reconnection is logged and closes the connection. */
-    void xreconnectWhenDropped();
+    /** After a failed try: a new socket when the peer dropped the connection, with sent (the
+        bytes of the message the connection has taken) back to 0; a failed reconnection is
+        logged and closes the connection. */
+    void xreconnectWhenDropped(size_t& sent);
 
     uint8_t m_receive[C_receiveBufferSize] {};
     int m_received = 0;

@@ -180,14 +180,15 @@ bool XTCPDravikClientConnection::xreplaceSocket()
     return false;
 }
 
-bool XTCPDravikClientConnection::xensureConnected()
+bool XTCPDravikClientConnection::xensureConnected(size_t& sent)
 {
     if (m_socket == nullptr)
         return false;
     if (!XTCPClientSocketIO::XisPeerGone(m_socket.get()))
         return true;
     // The peer closed or reset the connection (a device that restarted, a server that closed
-    // it for idleness): a new one carries the frame.
+    // it for idleness): a new one carries the frame, from its first byte.
+    sent = 0;
     return xreplaceSocket();
 }
 
@@ -195,13 +196,16 @@ bool XTCPDravikClientConnection::xwriteFrame(const void* data, uint32_t length)
 {
     m_idleTime = 0;
 
+    // The bytes of the frame the connection has taken: an attempt after one that stopped
+    // midway on the same connection goes on from there.
+    size_t sent = 0;
     for (int attemptsLeft = C_writeAttempts - 1; attemptsLeft >= 0; --attemptsLeft)
     {
         int lastResult = -1;
         try
         {
-            if (xensureConnected()
-                && XTCPClientSocketIO::XwriteAll(m_socket.get(), data, length, C_writeTimeoutMs, lastResult)
+            if (xensureConnected(sent)
+                && XTCPClientSocketIO::XwriteRest(m_socket.get(), data, length, sent, C_writeTimeoutMs, lastResult)
                        == XTCPClientSocketIO::WriteOutcome::written)
                 return true;
 
@@ -319,13 +323,19 @@ int XTCPDravikClientConnection::xreadNextMessage(juce::MemoryBlock& target, uint
         };
 
         // The start of a frame; bytes before an ESC belong to no frame.
+        // Bytes before an ESC are dropped as they come, so they never fill the buffer; counted,
+        // they end the read once a buffer's worth has come without a frame: a device that
+        // streams bytes that are no frame would otherwise keep the read, and the connection's
+        // lock with it, for as long as it streams (every byte restarts the silence).
         size_t start = findByte(static_cast<const uint8_t*>(m_receive.getData()), C_esc, 0, m_fill);
         int silence = 0;
+        size_t dropped = 0;
         while (start >= m_fill)
         {
+            dropped += m_fill;
             m_fill = 0;
             start = 0;
-            if (giveUp(silence, timeoutMs))
+            if (giveUp(silence, timeoutMs) || dropped >= m_receive.getSize())
                 return -1;
             const int count = xreceiveMore(C_readStepMs);
             if (count < 0)

@@ -119,9 +119,10 @@ public:
     static constexpr int C_writeAttempts = 3;
 
 private:
-    /** One attempt's connection check: reconnects when the peer has gone. False (and the
-        connection closed) when no connection can be had. */
-    bool xensureConnected();
+    /** One attempt's connection check: reconnects when the peer has gone, and then sets sent
+        (the bytes of the frame the connection has taken) back to 0. False (and the connection
+        closed) when no connection can be had. */
+    bool xensureConnected(size_t& sent);
     /** Reads the next frame, ESC to CR, into target: its length, or -1 when none came within
         timeoutMs of silence, the connection closed or the frame passed the size bound.
         Bytes of a frame whose CR has not come stay for the next read. Under m_lock. */

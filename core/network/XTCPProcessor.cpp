@@ -66,6 +66,13 @@ void XTCPProcessor::XstopProcessor()
     {
         const juce::ScopedLock lock(m_lock);
         m_stopped = true;
+        // A stopped processor no longer counts toward the server's bound of connections, so it
+        // must hold no thread: a reply under way to a peer that reads it slowly would keep
+        // writing for as long as the peer keeps taking bytes. Shutting the connection down ends
+        // that write (and any read) at once. Under the lock under which the socket is closed,
+        // so the handle is still this connection's.
+        if (!m_socketClosed)
+            XSocketIO::XshutdownConnection(xsocketHandle());
     }
     notify();
 }
@@ -151,8 +158,10 @@ void XTCPProcessor::xmarkStoppedAndClose()
     // write takes the handle: no write reaches the number once it is closed (it may belong to
     // another file by then); the writes after it find no handle and fail.
     const juce::ScopedLock writing(m_writeLock);
+    const juce::ScopedLock lock(m_lock);
     if (m_socket != nullptr)
         m_socket->close();
+    m_socketClosed = true;
 }
 
 bool XTCPProcessor::xdispatchMessage(const juce::MemoryBlock& message, uint32_t length, juce::MemoryBlock& reply,

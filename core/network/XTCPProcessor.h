@@ -33,7 +33,8 @@ public:
         less never stops it for idleness. */
     bool XcheckAndCloseIdleProcessor(int elapsedMs, int timeoutMs);
 
-    /** Asks the loop to end (it notices within about 20 ms). */
+    /** Asks the loop to end and shuts the connection down, so that a read or a write under
+        way on the processor's thread ends at once. */
     void XstopProcessor();
 
     int XgetLocalPort() const { return m_localPort; }
@@ -77,7 +78,8 @@ protected:
     bool xhasSocket() const { return m_socket != nullptr; }
     int xsocketHandle() const { return m_socket != nullptr ? m_socket->getRawSocketHandle() : -1; }
 
-    /** Guards the flags, the idle time and the connection ID. */
+    /** Guards the flags, the idle time and the connection ID. Taken after the write lock, never
+        before it. */
     juce::CriticalSection m_lock;
 
 private:
@@ -88,6 +90,9 @@ private:
     bool m_busy = false;
     int m_idleTime = 0;
     bool m_peerClosed = false;
+    /** Set, under both locks, once the socket is closed: its handle number may belong to
+        another file from then on. */
+    bool m_socketClosed = false;
     /** The wait the socket's receive time-out is set to (0: not set, reads look first);
         only the processor's thread reads it. */
     int m_readWaitMs = 0;

@@ -196,6 +196,9 @@ juce::String XURLClientConnection::xperformHttp(const Request& request, const ju
         juce::String next = location;
         if (location.startsWithChar('/'))
             next = "http://" + host + ":" + juce::String(port) + location;
+        else if (!location.startsWithIgnoreCase("http://") && !location.startsWithIgnoreCase("https://")
+                 && !location.startsWithIgnoreCase("ftp://"))
+            next = url + "/" + location; // relative to the address asked for, as JUCE's stream takes it
         if (next != url)
             return next.startsWithIgnoreCase("http://") ? xperformHttp(request, next, redirects + 1, status, ok)
                                                         : xperformStream(request, next, status, ok);
@@ -429,7 +432,8 @@ bool XURLClientConnection::XgetJSONIntegerAttribute(const juce::String& name, bo
 {
     const juce::ScopedLock lock(m_lock);
     const juce::var* first = xfirstArrayElement(name, background);
-    const bool found = first != nullptr && (first->isInt() || first->isInt64());
+    // A number beyond an int is no integer here: narrowed, it would be another number.
+    const bool found = first != nullptr && first->isInt();
     value = found ? static_cast<int>(*first) : 0;
     return found;
 }

@@ -88,12 +88,6 @@ void XURLCurlClientConnection::XsetPassword(const juce::String& credentials)
     m_credentials = credentials;
     if (m_easy == nullptr)
         return;
-    if (credentials.isEmpty())
-    {
-        curl_easy_setopt(easyOf(m_easy), CURLOPT_HTTPAUTH, CURLAUTH_NONE);
-        curl_easy_setopt(easyOf(m_easy), CURLOPT_USERPWD, nullptr);
-        return;
-    }
     curl_easy_setopt(easyOf(m_easy), CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
     curl_easy_setopt(easyOf(m_easy), CURLOPT_USERPWD, credentials.toRawUTF8());
 }
@@ -109,10 +103,29 @@ size_t XURLCurlClientConnection::XcurlWriteFunction(char* data, size_t size, siz
 {
     const size_t bytes = size * count;
     const juce::ScopedLock lock(C_backgroundListLock);
-    // Appended, never replaced: libcurl hands one reply over in as many chunks as it likes,
-    // several within one transfer step.
-    if (bytes != 0 && target != nullptr)
-        static_cast<std::string*>(target)->append(data, bytes);
+    if (bytes == 0 || target == nullptr)
+        return bytes;
+    auto* reply = static_cast<std::string*>(target);
+    // The reply is the peer's: held without a bound, a peer that streams gigabytes would take
+    // the process's memory, and an allocation that fails must not throw through libcurl.
+    if (reply->size() + bytes > C_maxReplyBytes)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XURLCurlClientConnection::XcurlWriteFunction: Reply exceeds "
+                                      + juce::String(static_cast<juce::int64>(C_maxReplyBytes))
+                                      + " bytes. Transfer aborted");
+        return 0;
+    }
+    try
+    {
+        // Appended, never replaced: libcurl hands one reply over in as many chunks as it
+        // likes, several within one transfer step.
+        reply->append(data, bytes);
+    }
+    catch (...)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XURLCurlClientConnection::XcurlWriteFunction: No memory for the reply. Transfer aborted");
+        return 0;
+    }
     return bytes;
 }
 

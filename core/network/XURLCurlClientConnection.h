@@ -12,13 +12,16 @@
 //
 // Every request sends its body as POST fields (also an empty one); a method, when given, is
 // sent in place of POST. A synchronous request gives up after C_requestTimeoutMs, as it holds
-// the lock of all curl clients; the background transfer has no bound of its own.
+// the lock of all curl clients; the background transfer has no bound of its own. The reply
+// held at any time (a synchronous reply whole, or what a background transfer step brought) is
+// at most C_maxReplyBytes: a peer that sends more fails the transfer (status 400).
 //
 // One lock for all curl clients of the process (C_backgroundListLock) guards the reply
 // buffers, the flags and every use of the handles: a synchronous transfer holds it from start
 // to end, so the background loops of all clients wait meanwhile; while this client's
 // background transfer runs, its synchronous requests are refused at once with 400, without
 // touching the network. Listeners are called on the background thread without the lock.
+#include "foundation/XUtility.h"
 #include "network/XConcurrentListenerList.h"
 #include "network/XURLClientConnection.h"
 
@@ -43,7 +46,8 @@ public:
     /** The background loop ends at its next pass; what has not been reported is dropped. */
     void XstopClient();
 
-    /** Basic authentication with "user:password"; an empty text turns it off. */
+    /** Basic authentication with the text as "user:password", whatever it holds (an empty
+        text sends empty credentials). */
     void XsetPassword(const juce::String& credentials);
     /** A PEM file of the certificates to trust instead of the system's; empty: the system's. */
     void XsetTrustedCertificates(const juce::String& pemFile);
@@ -60,7 +64,9 @@ public:
         listeners have had every call about it. */
     bool XisTransferRunning() const;
 
-    /** libcurl's write callback: appends the bytes to the reply buffer target points to. */
+    /** libcurl's write callback: appends the bytes to the reply buffer target points to.
+        Answers 0, which fails the transfer, when the buffer would pass C_maxReplyBytes or
+        cannot grow: nothing is thrown through libcurl. */
     static size_t XcurlWriteFunction(char* data, size_t size, size_t count, void* target);
 
     void run() override;
@@ -69,6 +75,8 @@ public:
     /** Bound of a whole synchronous request (the background transfer is a stream: none). */
     static constexpr int C_requestTimeoutMs = 30000;
     static constexpr int C_stopWaitMs = 5000;
+    /** The most reply bytes held: the bound of every document taken from a peer. */
+    static constexpr size_t C_maxReplyBytes = static_cast<size_t>(XUtility::C_maxDocumentSize);
 
 private:
     /** The four request options on the easy handle; under the lock. */

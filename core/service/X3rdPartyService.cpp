@@ -308,10 +308,12 @@ bool X3rdPartyService::XsendDSPTestWriteCommand(XDSP3rdPartyParameterID* paramet
             parameterID->XprepareEndByteChecking(useEndByte, endByte);
             juce::MemoryBlock& reply = parameterID->XgetReadTestBuffer();
             // Without a terminator nothing tells where an answer would end: none is awaited.
-            if (useEndByte)
-                reply.setSize(C_testReplyCapacity);
-            else
+            // With one, the buffer holds at least C_testReplyCapacity bytes; a larger one that an
+            // earlier test left keeps its size.
+            if (!useEndByte)
                 reply.reset();
+            else if (reply.getSize() < C_testReplyCapacity)
+                reply.setSize(C_testReplyCapacity);
             parameterID->XgetWriteTestBuffer() = command;
             if (!xtcpSendCommandAndGetReply(parameterID->m_deviceIP, portOf(*parameterID), false, command, reply,
                                             useEndByte, endByte))

@@ -98,8 +98,9 @@ public:
         told. */
     bool XsendDSPTestReadCommand(XDSP3rdPartyParameterID* parameterID, juce::MemoryBlock& command, int& value);
     /** A write of the command test: the command goes into the key's write-test buffer. Over
-        TCP, a key whose messages end with a terminator waits for an answer of up to 100 bytes
-        or up to that byte, kept in the read-test buffer (emptied otherwise). */
+        TCP, a key whose messages end with a terminator waits for an answer that fills the
+        read-test buffer (grown to 100 bytes when it is smaller) or ends with that byte, kept
+        in the read-test buffer (emptied otherwise). */
     bool XsendDSPTestWriteCommand(XDSP3rdPartyParameterID* parameterID, juce::MemoryBlock& command, int value);
     /** True when the key names a dotted IPv4 address and a port of 1 to 65535, the TCP client
         runs and a connection to the device opens within 3000 ms (it is closed at once).
@@ -115,7 +116,7 @@ public:
     /** Idle time of connections without the keep flag: gone at the first tick after use. */
     static constexpr int C_connectionIdleTimeoutMs = 100;
     static constexpr int C_loopStepMs = 1000;
-    /** Room for the answer to a test write of a key with a terminator. */
+    /** The least room for the answer to a test write of a key with a terminator. */
     static constexpr size_t C_testReplyCapacity = 100;
 
 private:

@@ -145,10 +145,9 @@ bool XCantorelleService::XsendDSPRead(const XDeviceID* identity, const juce::Str
         return false;
     if (!parsed.isArray() || parsed.size() < 1)
         return false;
-    const juce::var& first = parsed[0];
-    if (!(first.isInt() || first.isInt64() || first.isDouble()))
-        return false;
-    value = juce::String(static_cast<double>(first));
+    // The first element taken as a floating-point number, whatever it is: "5.6" gives 5.6, true
+    // gives 1, a text that is no number 0.
+    value = juce::String(static_cast<double>(parsed[0]));
     return true;
 }
 

@@ -116,13 +116,18 @@ void XDravikService::xcreateUDPServer(juce::Array<int>* failedPorts, bool& faile
 bool XDravikService::XstartService(XDeviceID* identity, bool server, bool deviceInfoQuery, bool heartbeat, bool filter,
                                    juce::Array<int>& failedPorts)
 {
-    XstopService();
     failedPorts.clearQuick();
     if (identity == nullptr)
     {
+        XstopService();
         logError("XDravikService::XstartService: no own identity given. Service not started!");
         return false;
     }
+    // What an earlier start opened goes; the stop flag is left alone, so that a service thread
+    // that wakes meanwhile never takes this restart for a stop and ends for good.
+    xstartStopDeviceHeartBeat(false);
+    xstopServers();
+    xstopGroupProcessors();
 
     m_ownIdentity = identity;
     {
@@ -223,6 +228,11 @@ void XDravikService::xstopServerThread(XTCPServer& server)
 void XDravikService::xstopGroupProcessors()
 {
     const juce::ScopedLock lock(m_processorListLock);
+    {
+        // The senders end after the send each one is making.
+        const juce::ScopedLock sendLock(m_groupSendLock);
+        m_pendingGroupSends.clear();
+    }
     for (auto* processor : m_groupProcessors)
     {
         processor->stopThread(C_serverStopTimeoutMs);
@@ -326,20 +336,21 @@ bool XDravikService::XstopClient()
         pool->XreleaseAllConnections();
         pool->XstopClient();
     }
-    // Group message threads use the group pool: they end before it goes.
+    if (old.udp != nullptr)
+        old.udp->XstopClient();
+
+    {
+        // Waits for requests still running on the stopped pools, and for a group message
+        // being handed to the group senders: from here on none is.
+        const juce::ScopedWriteLock lock(m_clientLock);
+        m_clients = ClientSide();
+    }
+    // Group senders use the group pool: they end before it goes.
     xstopGroupProcessors();
     if (old.group != nullptr)
     {
         old.group->XreleaseAllConnections();
         old.group->XstopClient();
-    }
-    if (old.udp != nullptr)
-        old.udp->XstopClient();
-
-    {
-        // Waits for requests still running on the stopped pools.
-        const juce::ScopedWriteLock lock(m_clientLock);
-        m_clients = ClientSide();
     }
     delete old.control;
     delete old.update;

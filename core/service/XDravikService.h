@@ -19,8 +19,9 @@
 //
 // Threads: the service thread (1000 ms loop: heartbeat, group countdown, reaping); the
 // servers' threads, which call the XServerListener operations; the pools' connection threads,
-// which call XdravikMessageHandler; one thread per group message; the reset thread; and the
-// callers' threads for requests. Listener calls run on the thread that raised them.
+// which call XdravikMessageHandler; the group senders (at most C_maxGroupSenders at once, each
+// sending to one member after the other); the reset thread; and the callers' threads for
+// requests. Listener calls run on the thread that raised them.
 #include "network/XConcurrentListenerList.h"
 #include "network/XServerListener.h"
 #include "network/XTCPDravikClient.h"
@@ -40,10 +41,20 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 
 struct XDravikFrameSegment;
+
+/** One group message still to go to one online member: the frame's bytes are shared by all
+    the members of one send. */
+struct XDravikGroupSend
+{
+    uint64_t deviceID = 0;
+    juce::String ipAddress;
+    std::shared_ptr<const juce::MemoryBlock> frame;
+};
 
 /** Pointers to texts (targets of subscriptions, targets and data of multi-segment requests);
     the texts stay owned by whoever filled the array. */
@@ -204,15 +215,21 @@ public:
     void XclearAllGroupDevices();
     /** The member's IP text while it is online; "" otherwise. */
     juce::String XgetGroupDeviceIP(uint64_t deviceID) const;
-    /** Sends the frame to every online member on port 19152, one thread per member. False
-        when a thread could not be started; the sends themselves are not awaited. */
+    /** Sends the frame to every online member on port 19152, each member on its own
+        connection. The sends are handed to the group senders, at most C_maxGroupSenders
+        threads at once, each sending to one member after the other: a group of any size costs
+        no more threads. False when a send could not be handed on (no sender thread could be
+        started, or C_maxPendingGroupSends sends are already waiting); the sends themselves are
+        not awaited. */
     bool XsendGroupTCPMessage(XDravikMessage* frame);
     bool xaddGroupDevice(uint64_t deviceID);
     bool xremoveGroupDevice(uint64_t deviceID);
     void xcheckGroupDeviceOnline();
     void xupdateGroupDeviceOnlineStatus(uint64_t deviceID, const juce::String& ipAddress);
+    /** Creates a group sender on the group pool and lists it (not started). */
     XTCPDravikGroupMessageProcessor* xcreateGroupProcessor();
     void xremoveGroupProcessors();
+    /** The group senders listed: running, or finished and not yet reaped. */
     int XgetNumberOfGroupProcessors() const;
     const XDeviceGroupTable& XgetGroupTable() const { return m_group; }
     /** Runs after every project-group message the service took, once its listeners have the
@@ -302,6 +319,12 @@ public:
     static constexpr int C_controlPort = 19150;
     static constexpr int C_updatePort = 19151;
     static constexpr int C_groupPort = 19152;
+    /** Group sender threads at most at once. Connections of the group pool are opened one at
+        a time under the pool's lock, so more would only wait there. */
+    static constexpr int C_maxGroupSenders = 8;
+    /** Group sends waiting for a sender at most: every member of the largest group a
+        "ProjectGroup" frame can name (2 MiB of 8-byte IDs). */
+    static constexpr size_t C_maxPendingGroupSends = 262144;
     static constexpr int C_udpPort = 19153;
     static constexpr int C_serviceTurnMs = 1000;
     static constexpr int C_serverStopTimeoutMs = 120000;
@@ -329,6 +352,9 @@ private:
     void xstopServers();
     void xstopServerThread(XTCPServer& server);
     void xstopGroupProcessors();
+    /** A group sender's next send: false when there is none, or the sender is stopping; the
+        sender then ends and no longer counts as active. */
+    bool xtakeNextGroupSend(XDravikGroupSend& next, bool stopping);
 
     // Frame helpers.
     static std::unique_ptr<XDravikMessage> xcreateMessage(OrvaneDravikCommandID command);
@@ -417,6 +443,11 @@ private:
     std::function<void()> m_projectGroupTaken;
     juce::Array<XTCPDravikGroupMessageProcessor*> m_groupProcessors;
     mutable juce::CriticalSection m_processorListLock;
+    /** The sends waiting for a group sender and the senders still taking sends; guarded by
+        m_groupSendLock (taken after m_processorListLock when both are needed). */
+    std::deque<XDravikGroupSend> m_pendingGroupSends;
+    int m_activeGroupSenders = 0;
+    juce::CriticalSection m_groupSendLock;
 
     // =========================================================================================
     // Requests of the catalogue

@@ -57,26 +57,115 @@ bool XDravikService::XsendGroupTCPMessage(XDravikMessage* frame)
     if (bytes == nullptr || length == 0)
         return true;
 
+    const auto members = m_group.XgetOnlineMembers();
+    if (members.isEmpty())
+        return true;
+    const auto shared = std::make_shared<const juce::MemoryBlock>(bytes, length);
+
+    // The members named by a peer's "ProjectGroup" and made online by its heartbeats may be
+    // any number: they wait in line for a few senders instead of getting a thread each.
+    // Listed and started under the list lock: the reaping of the service thread must not take
+    // a sender for finished before it has been started.
     bool failed = false;
-    for (const auto& member : m_group.XgetOnlineMembers())
+    const juce::ScopedLock listLock(m_processorListLock);
+    const juce::ScopedLock sendLock(m_groupSendLock);
+    for (const auto& member : members)
     {
-        // Listed and started under the list lock: the reaping of the service thread must not
-        // take a thread for finished before it has been started.
-        const juce::ScopedLock listLock(m_processorListLock);
-        auto* processor = xcreateGroupProcessor();
-        processor->XsetMessage(m_clients.group, member.deviceID, member.ipAddress, C_groupPort, bytes, length);
-        if (!processor->startThread())
+        if (m_pendingGroupSends.size() >= C_maxPendingGroupSends)
         {
             XLogger::Xlog(XLOG_ERROR, "Cannot send group message to device IP :" + member.ipAddress);
             failed = true;
+            continue;
         }
+        m_pendingGroupSends.push_back({ member.deviceID, member.ipAddress, shared });
+    }
+
+    while (m_activeGroupSenders < C_maxGroupSenders
+           && static_cast<size_t>(m_activeGroupSenders) < m_pendingGroupSends.size())
+    {
+        auto* sender = xcreateGroupProcessor();
+        ++m_activeGroupSenders;
+        if (!sender->startThread())
+        {
+            --m_activeGroupSenders;
+            m_groupProcessors.removeFirstMatchingValue(sender);
+            delete sender;
+            break;
+        }
+    }
+    if (m_activeGroupSenders == 0)
+    {
+        // Nobody would ever take them.
+        for (const auto& send : m_pendingGroupSends)
+            XLogger::Xlog(XLOG_ERROR, "Cannot send group message to device IP :" + send.ipAddress);
+        m_pendingGroupSends.clear();
+        failed = true;
     }
     return !failed;
 }
 
+namespace
+{
+/** A group message thread that, once its send is done, takes the next waiting one, until none
+    is left: each send is still one frame to one member on a connection of its own. */
+class XDravikGroupSender : public XTCPDravikGroupMessageProcessor
+{
+public:
+    using NextSend = std::function<bool(XDravikGroupSend&, bool stopping)>;
+
+    XDravikGroupSender(XTCPDravikClient* pool, int port, NextSend next)
+        : m_pool(pool), m_port(port), m_next(std::move(next))
+    {
+    }
+
+    ~XDravikGroupSender() override
+    {
+        signalThreadShouldExit();
+        (void) waitForThreadToExit(-1);
+    }
+
+    void run() override
+    {
+        XDravikGroupSend send;
+        while (m_next(send, threadShouldExit()))
+        {
+            XsetMessage(m_pool, send.deviceID, send.ipAddress, m_port, send.frame->getData(),
+                        static_cast<uint32_t>(send.frame->getSize()));
+            send = XDravikGroupSend();
+            XTCPDravikGroupMessageProcessor::run();
+        }
+    }
+
+private:
+    XTCPDravikClient* const m_pool;
+    const int m_port;
+    const NextSend m_next;
+};
+} // namespace
+
+bool XDravikService::xtakeNextGroupSend(XDravikGroupSend& next, bool stopping)
+{
+    const juce::ScopedLock lock(m_groupSendLock);
+    if (!stopping && !m_pendingGroupSends.empty())
+    {
+        next = std::move(m_pendingGroupSends.front());
+        m_pendingGroupSends.pop_front();
+        return true;
+    }
+    --m_activeGroupSenders;
+    return false;
+}
+
 XTCPDravikGroupMessageProcessor* XDravikService::xcreateGroupProcessor()
 {
-    auto* processor = new XTCPDravikGroupMessageProcessor();
+    XTCPDravikClient* pool = nullptr;
+    {
+        const juce::ScopedReadLock clientLock(m_clientLock);
+        pool = m_clients.group;
+    }
+    auto* processor = new XDravikGroupSender(pool, C_groupPort, [this](XDravikGroupSend& next, bool stopping) {
+        return xtakeNextGroupSend(next, stopping);
+    });
     const juce::ScopedLock lock(m_processorListLock);
     m_groupProcessors.add(processor);
     return processor;

@@ -18,17 +18,17 @@ void logError(const juce::String& text)
 }
 
 const char* const C_flagText[2] = { "0", "1" };
-constexpr uint32_t C_macTextLength = 17;
 
 juce::String addressText(const unsigned char* bytes)
 {
     return XUtility::XconvertIpAddressToString(bytes);
 }
 
-/** The MAC bytes of a MAC text of exactly 17 bytes; false for anything else. */
+/** The MAC bytes of a text that begins with a MAC text (six hexadecimal pairs with
+    separators); whatever follows them is not looked at. False for anything else. */
 bool parseMacText(const juce::String& text, unsigned char* mac)
 {
-    return text.getNumBytesAsUTF8() == C_macTextLength && XUtility::XconvertStringToMacAddress(text, mac);
+    return XUtility::XconvertStringToMacAddress(text, mac);
 }
 } // namespace
 

@@ -102,7 +102,10 @@ bool XPellanorService::xcreateServers(juce::Array<int>* failedPorts)
 
 bool XPellanorService::XstartService(XDeviceID* identity, bool server, bool heartbeat, juce::Array<int>& failedPorts)
 {
-    XstopService();
+    // What an earlier start opened goes; the stop flag is left alone, so that a service thread
+    // that wakes meanwhile never takes this restart for a stop.
+    xstartStopDeviceHeartBeat(false);
+    xstopServers();
     failedPorts.clearQuick();
 
     {
@@ -184,8 +187,8 @@ bool XPellanorService::XstopService()
 {
     xstartStopDeviceHeartBeat(false);
     xstopServers();
+    // The thread sees the flag when its current sleep ends: a start before then keeps it.
     m_stop = true;
-    notify();
     return true;
 }
 
@@ -332,7 +335,7 @@ void XPellanorService::run()
             xsendSystemDeviceInfo();
         while (!threadShouldExit() && !m_stop)
         {
-            wait(C_heartbeatIntervalMs);
+            wait(m_turnIntervalMs);
             if (threadShouldExit() || m_stop)
                 break;
             xserviceTurn();

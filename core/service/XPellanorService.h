@@ -117,7 +117,8 @@ public:
     bool XstartClient();
     /** Stops and deletes the clients; waits for requests still using them. Always true. */
     bool XstopClient();
-    /** Heartbeat off, servers closed and deleted, the service thread asked to end. Clients,
+    /** Heartbeat off, servers closed and deleted, the service thread asked to end: it ends
+        after its current sleep, so that an XstartService before then keeps it. Clients,
         listeners and the interest set stay. Always true. */
     bool XstopService();
     /** Heartbeat off, clients and servers gone; the service thread keeps running, idle.
@@ -143,6 +144,9 @@ public:
     /** The wait before a request that a busy device (result 20) refused is sent once more. */
     void XsetBusyRetryDelay(int delayMs) { m_busyRetryDelayMs = delayMs; }
     int XgetBusyRetryDelay() const { return m_busyRetryDelayMs; }
+    /** The service thread's sleep between two turns (C_heartbeatIntervalMs unless set); the
+        sleep under way keeps its length. */
+    void XsetServiceTurnInterval(int intervalMs) { m_turnIntervalMs = intervalMs; }
     /** How long a TCP request waits for its reply (the TCP client's limit, 55000 ms by
         default); applied to the client now and to every client XstartClient makes. */
     void XsetReplyTimeout(int timeoutMs);
@@ -156,7 +160,7 @@ public:
 
     // ---- Service thread, heartbeat and device information -------------------------------
     /** Device information once (when the heartbeat runs), then a heartbeat every second. An
-        exception in a turn is logged and the loop goes on. */
+        exception in a turn is logged and ends the thread. */
     void run() override;
     /** One turn of the service thread after its sleep: the heartbeat, when it runs. */
     virtual void xserviceTurn();
@@ -449,6 +453,7 @@ private:
     juce::ReadWriteLock m_clientLock;
     std::atomic<int> m_replyTimeoutMs { XTCPClientConnection::C_replyBudgetMs };
     std::atomic<int> m_busyRetryDelayMs { C_defaultBusyRetryDelayMs };
+    std::atomic<int> m_turnIntervalMs { C_heartbeatIntervalMs };
 
     XConcurrentListenerList<XPellanorDeviceServiceListener> m_deviceListeners;
     XConcurrentListenerList<XPellanorDSPServiceListener> m_dspListeners;

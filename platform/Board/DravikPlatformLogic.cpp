@@ -31,6 +31,32 @@ std::uint32_t nReadSPI_ErrCnt[24] = {};
 
 namespace
 {
+std::mutex bring_up_hooks_mutex;
+board_bring_up::Hooks bring_up_hooks;
+
+board_bring_up::Hooks current_bring_up_hooks()
+{
+    std::lock_guard<std::mutex> lock(bring_up_hooks_mutex);
+    return bring_up_hooks;
+}
+
+std::unique_ptr<DravikModelInfo> make_model_info(const std::string& model_identifier, const std::string& model_name)
+{
+    const board_bring_up::Hooks hooks = current_bring_up_hooks();
+    if (hooks.make_model_info)
+        return hooks.make_model_info(model_identifier, model_name);
+    return std::make_unique<DravikModelInfo>(model_identifier, model_name);
+}
+
+void park_for_ever()
+{
+    const board_bring_up::Hooks hooks = current_bring_up_hooks();
+    if (hooks.park)
+        hooks.park();
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(24));
+}
+
 // Card types the board logic acts on.
 constexpr int C_CardMicLine = 1;
 constexpr int C_CardControlIn = 8;
@@ -215,18 +241,14 @@ void DravikPlatformLogic::get_board_info()
         modelName = record_text(reply, 32, 32);
         modelId = record_text(reply, 64, 32);
     }
-    for (;;)
+    try
     {
-        try
-        {
-            model_info = std::make_unique<DravikModelInfo>(modelId, modelName);
-            break;
-        }
-        catch (const std::bad_alloc&)
-        {
-            // Nothing of the daemon can run without its model; wait for whoever looks.
-            std::this_thread::sleep_for(std::chrono::hours(1));
-        }
+        model_info = make_model_info(modelId, modelName);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Nothing of the daemon can run without its model.
+        park_for_ever();
     }
     if (!model_info->is_known())
         DebugMsg::print_console("Unknown model identifier: \"", modelId, "\"; no data model will be built");
@@ -1015,4 +1037,10 @@ std::string DravikPlatformLogic::serial_output_key(int slot)
 std::string DravikPlatformLogic::serial_input_key(int slot)
 {
     return ::serial_input_key(slot);
+}
+
+void board_bring_up::set_hooks(const Hooks& hooks)
+{
+    std::lock_guard<std::mutex> lock(bring_up_hooks_mutex);
+    bring_up_hooks = hooks;
 }

@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -85,6 +86,9 @@ public:
         task "NetworkStatus" is removed first and, after a DHCP set-up, registered again. 1 when
         it ran, 0 at once when another set-up was running. */
     int network_init(bool restart_status_task, int dhcp_attempts);
+    /** The same set-up for a caller that holds NetworkSetup::guard() already: the DHCP
+        re-binding resets the keys first and must keep another set-up out until it is done. */
+    void network_init_held(bool restart_status_task, int dhcp_attempts);
     bool post_init() override;
     bool netlist_init(bool power_on) override;
     bool serial_init() override;
@@ -288,3 +292,19 @@ private:
 /** The board logic the system commands and the front end work with: the one the hardware
     handler serves (plugged in at start-up); null before. */
 DravikPlatformLogic* sys_board_logic();
+
+namespace board_bring_up
+{
+/** What the bring-up does where it can end for good; tests replace them. */
+struct Hooks
+{
+    /** Makes the model information; throws std::bad_alloc when its memory cannot be had. */
+    std::function<std::unique_ptr<DravikModelInfo>(const std::string& model_identifier, const std::string& model_name)>
+        make_model_info;
+    /** Where the bring-up stops when the model information cannot be made: the daemon
+        cannot run without it, so the thread sleeps for ever. */
+    std::function<void()> park;
+};
+/** Installs hooks; an empty member keeps the daemon's behaviour for that step. */
+void set_hooks(const Hooks& hooks);
+} // namespace board_bring_up

@@ -18,25 +18,6 @@ namespace
 {
 std::atomic<DravikPlatformLogic*> remembered_logic{nullptr};
 
-/** Leaves the guard however the set-up ends. */
-class GuardHold
-{
-public:
-    explicit GuardHold(NetworkSetupGuard& g) : guard(g), held(g.try_enter()) {}
-    ~GuardHold()
-    {
-        if (held)
-            guard.leave();
-    }
-    GuardHold(const GuardHold&) = delete;
-    GuardHold& operator=(const GuardHold&) = delete;
-    bool holds() const { return held; }
-
-private:
-    NetworkSetupGuard& guard;
-    bool held;
-};
-
 struct Addresses
 {
     std::string ip;
@@ -131,9 +112,15 @@ bool NetworkSetupGuard::is_busy() const
 
 int DravikPlatformLogic::network_init(bool restart_status_task, int dhcp_attempts)
 {
-    GuardHold hold(NetworkSetup::guard());
+    NetworkSetupHold hold(NetworkSetup::guard());
     if (!hold.holds())
         return 0;
+    network_init_held(restart_status_task, dhcp_attempts);
+    return 1;
+}
+
+void DravikPlatformLogic::network_init_held(bool restart_status_task, int dhcp_attempts)
+{
     NetworkSetup::set_board_logic(this);
 
     if (restart_status_task)
@@ -150,7 +137,6 @@ int DravikPlatformLogic::network_init(bool restart_status_task, int dhcp_attempt
                                    "  Gateway: ", data->get_data_to_str(NetworkSetup::C_GatewayKey),
                                    "  Subnet: ", data->get_data_to_str(NetworkSetup::C_SubnetKey),
                                    "  DNS IP: ", data->get_data_to_str(NetworkSetup::C_DnsKey));
-    return 1;
 }
 
 DravikPlatformLogic* NetworkSetup::board_logic()

@@ -16,8 +16,8 @@
 // The addresses the system reports are stored as it reports them. Every stored address goes
 // into a shell command line only as a checked address: a static set-up whose stored address,
 // mask or gateway is not a dotted IPv4 address runs no command at all, and neither does one
-// whose name server is no address (digits and dots, or an IPv6 address as the system may
-// report it; NetworkMisc::static_ip_config). A refused set-up says so on the console and in
+// whose name server is not digits and dots (an IPv6 name server the system reported included;
+// NetworkMisc::static_ip_config). A refused set-up says so on the console and in
 // the daemon log instead of the "Static: " line.
 #include <atomic>
 #include <cstdint>
@@ -39,6 +39,27 @@ public:
 private:
     /** True while a network set-up runs. */
     std::atomic<bool> bNetworkInit{false};
+};
+
+/** Takes the guard when it is free and leaves it however the holder's scope ends. */
+class NetworkSetupHold
+{
+public:
+    explicit NetworkSetupHold(NetworkSetupGuard& g) : guard(g), held(g.try_enter()) {}
+    ~NetworkSetupHold() { release(); }
+    NetworkSetupHold(const NetworkSetupHold&) = delete;
+    NetworkSetupHold& operator=(const NetworkSetupHold&) = delete;
+    bool holds() const { return held; }
+    void release()
+    {
+        if (held)
+            guard.leave();
+        held = false;
+    }
+
+private:
+    NetworkSetupGuard& guard;
+    bool held;
 };
 
 class NetworkSetup

@@ -10,13 +10,6 @@ namespace
 const char* const C_ClockKey = "/Sys/Clock";
 const char* const C_TimeZoneKey = "/Sys/TimeZone";
 const char* const C_NtpKey = "/Sys/NTPEnable";
-
-bool has_no_value(const DataModelValue& value)
-{
-    if (value.which() == VALUE_BLANK)
-        return true;
-    return value.which() == VALUE_VECTOR && boost::get<DataModelVector>(value).data.empty();
-}
 } // namespace
 
 void ClockTimeZoneSysMsg::read(std::unique_ptr<Msg>& msg)
@@ -46,14 +39,12 @@ void ClockTimeZoneSysMsg::process(std::unique_ptr<Msg>& msg)
 
 void ClockTimeZoneSysMsg::write(std::unique_ptr<Msg>& msg)
 {
-    if (has_no_value(msg->value))
+    if (msg->value.which() == VALUE_BLANK)
         return;
     DataModelContainer* data = DataModelContainer::GetInstance();
-    DataModelValue value = msg->value;
-    if (value.which() == VALUE_VECTOR)
-        value = data->vector_to_variant(msg->target, boost::get<DataModelVector>(value).data);
-    // A value the key refuses is not stored; what follows then acts on the value it held.
-    data->set_data(msg->mode, msg->target, value);
+    // Stored as it came. A value the key refuses is not stored; what follows then acts on the
+    // value it held.
+    data->set_data(msg->mode, msg->target, msg->value);
 
     DravikClock* clock = DravikClock::GetInstance();
     if (msg->target == C_ClockKey)

@@ -9,13 +9,6 @@
 #include "Utility/Log.h"
 #include "identity/XDravikDeviceID.h"
 
-DataModelValue text_value_for_key(const std::string& key, const DataModelValue& value)
-{
-    if (const DataModelVector* bytes = boost::get<DataModelVector>(&value))
-        return DataModelContainer::GetInstance()->vector_to_variant(key, bytes->data);
-    return value;
-}
-
 void DeviceNameSysMsg::process(std::unique_ptr<Msg>& msg)
 {
     DataModelContainer* data = DataModelContainer::GetInstance();
@@ -27,7 +20,8 @@ void DeviceNameSysMsg::process(std::unique_ptr<Msg>& msg)
     if (msg->cmd != DravikCommand_SetStr || msg->value.which() == VALUE_BLANK)
         return;
 
-    data->set_data(msg->mode, msg->target, text_value_for_key(msg->target, msg->value));
+    // A value the key refuses is not stored: the name it holds is announced again.
+    data->set_data(msg->mode, msg->target, msg->value);
     const std::string name = data->get_data_to_str(msg->target);
     DebugMsg::print_console("New Device Name is: ", name);
 

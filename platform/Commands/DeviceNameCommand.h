@@ -6,14 +6,12 @@
 
 #include <string>
 
-/** "SetStr" with a value stores and announces the name; "Get" answers the stored name;
-    every other command leaves message and device untouched. */
+/** "SetStr" with a value stores it as it came (the key's range check applies) and announces
+    the name the key then holds; "Get" answers the stored name; every other command leaves
+    message and device untouched. */
 class DeviceNameSysMsg : public ISysMsg
 {
 public:
     void process(std::unique_ptr<Msg>& msg) override;
 };
 
-/** The value a text key takes from a write: a byte sequence (as the front end may pass it on)
-    converted for the key, anything else as it came. */
-DataModelValue text_value_for_key(const std::string& key, const DataModelValue& value);

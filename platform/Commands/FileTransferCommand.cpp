@@ -343,6 +343,41 @@ void FileTransferSysMsg::end_downloads(const std::string& path)
     downloads_running.erase(device_path);
 }
 
+namespace
+{
+std::mutex upload_close_lock;
+std::function<int(int)> upload_close;
+
+int close_uploaded(int fd)
+{
+    std::function<int(int)> close;
+    {
+        std::lock_guard<std::mutex> guard(upload_close_lock);
+        close = upload_close;
+    }
+    return close ? close(fd) : ::close(fd);
+}
+
+/** The bytes an upload chunk appends: an integer, signed or unsigned, as its own decimal
+    digits (the data model's conversion reads an unsigned number as a signed one, which would
+    write 3000000000 as "-1294967296"); any other value as the data model turns it into bytes. */
+std::vector<unsigned char> upload_bytes(const DataModelValue& value)
+{
+    if (const DataModelULong* number = boost::get<DataModelULong>(&value))
+    {
+        const std::string digits = std::to_string(*number);
+        return std::vector<unsigned char>(digits.begin(), digits.end());
+    }
+    return DataModelContainer::variant_to_vector(value);
+}
+} // namespace
+
+void FileTransferSysMsg::set_upload_close(std::function<int(int)> close)
+{
+    std::lock_guard<std::mutex> guard(upload_close_lock);
+    upload_close = std::move(close);
+}
+
 void FileTransferSysMsg::set_download_clock(std::function<Clock::time_point()> now)
 {
     std::lock_guard<std::mutex> guard(downloads_lock);
@@ -404,9 +439,10 @@ void FileTransferSysMsg::upload(FileMsg& msg, const std::string& device_path, co
         msg.result = C_ResultCannotOpen;
         return;
     }
-    const std::vector<unsigned char> bytes = DataModelContainer::variant_to_vector(msg.value);
+    const std::vector<unsigned char> bytes = upload_bytes(msg.value);
     bool written = write_all(fd, bytes);
-    if (::close(fd) != 0)
+    // A file system may report a failed write only when the file is closed.
+    if (close_uploaded(fd) != 0)
         written = false;
     if (!written)
         msg.result = C_ResultIoFailed;

@@ -80,6 +80,10 @@ public:
     /** Replaces the clock downloads are timed with; an empty function restores Clock::now.
         For tests. */
     static void set_download_clock(std::function<Clock::time_point()> now);
+    /** Replaces the close of a file an upload chunk was written to (it must close the
+        descriptor; its result is the result of ::close); an empty function restores ::close.
+        For tests. */
+    static void set_upload_close(std::function<int(int)> close);
     /** Flushed after every upload chunk. */
     static constexpr const char* C_DataFolder = "./data/";
 

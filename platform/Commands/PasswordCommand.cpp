@@ -1,7 +1,6 @@
 #include "Commands/PasswordCommand.h"
 
 #include "Board/DeviceAnnouncer.h"
-#include "Commands/DeviceNameCommand.h"
 #include "DataModel/DataModelContainer.h"
 #include "identity/XDravikDeviceID.h"
 
@@ -11,7 +10,7 @@ void PasswordSysMsg::process(std::unique_ptr<Msg>& msg)
         return;
 
     DataModelContainer* data = DataModelContainer::GetInstance();
-    data->set_data(msg->mode, msg->target, text_value_for_key(msg->target, msg->value));
+    data->set_data(msg->mode, msg->target, msg->value);
     const std::string password = data->get_data_to_str(msg->target);
 
     DeviceAnnouncer& announcer = DeviceAnnouncer::current();

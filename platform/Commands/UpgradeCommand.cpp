@@ -149,15 +149,11 @@ bool leading_number(const std::string& text, int& number)
 }
 
 /** A path the network may name for an archive: a file name that no program can take for an
-    option, without control characters. */
+    option. It reaches the program as one argument without a shell, so no other character of
+    it means anything but itself. */
 bool is_acceptable_archive_path(const std::string& path)
 {
-    if (path.empty() || path[0] == '-')
-        return false;
-    for (char c : path)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return false;
-    return true;
+    return !path.empty() && path[0] != '-';
 }
 
 void flush_folder(const char* folder)

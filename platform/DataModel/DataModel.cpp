@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -261,6 +262,9 @@ bool DataModel::set_data(SetDataMode mode, const DataModelValue& v)
 
     const bool notifying = mode == SET_DATA_NOTIFY || mode == SET_DATA_FORCE_NOTIFY;
 
+    if (data_type == DATA_BYTE_QUEUE && boost::apply_visitor(GetDataToVectorVisitor(), v).size() > C_ByteQueueLimit)
+        return false;
+
     if (data_type == DATA_BYTES || data_type == DATA_BYTE_QUEUE)
     {
         value = v;
@@ -318,6 +322,27 @@ DataModelValue DataModel::get_data()
     }
 
     return value;
+}
+
+std::size_t DataModel::queued_size() const
+{
+    if (data_type != DATA_BYTE_QUEUE)
+        return 0;
+    if (const DataModelVector* held = boost::get<DataModelVector>(&value))
+        return held->data.size();
+    return boost::apply_visitor(GetDataToVectorVisitor(), value).size();
+}
+
+void DataModel::note_queue_drop(std::size_t bytes)
+{
+    dropped_unreported += bytes;
+    const auto now = std::chrono::steady_clock::now();
+    if (drop_reported && now - last_drop_line < C_QueueDropLineInterval)
+        return;
+    DebugMsg::print_console("Byte queue ", id, " is full: ", dropped_unreported, " bytes dropped");
+    dropped_unreported = 0;
+    drop_reported = true;
+    last_drop_line = now;
 }
 
 void DataModel::reset_data()
@@ -439,6 +464,8 @@ bool DataModel::check_data_type(const std::vector<unsigned char>& bytes, DataMod
         case DATA_BYTE_QUEUE:
         {
             DataModelVector queued(boost::apply_visitor(GetDataToVectorVisitor(), value));
+            if (bytes.size() > C_ByteQueueLimit - std::min(queued.data.size(), C_ByteQueueLimit))
+                return false;
             queued.data.insert(queued.data.end(), bytes.begin(), bytes.end());
             out = std::move(queued);
             return true;

@@ -10,6 +10,8 @@
 #include <boost/serialization/vector.hpp>
 #include <boost/variant.hpp>
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -253,6 +255,15 @@ struct RangeCheckVisitor
 class DataModel
 {
 public:
+    /** The most bytes a byte queue holds. The serial-IO task sends at most 57 bytes of all
+        its queues in a 47 ms cycle and the serial bridge adds to them every 100 ms, so this is
+        some 280 cycles of sending: only a writer that adds faster than the port sends, as a
+        netlist's trigger text that is longer than what goes out between two triggers does,
+        fills it. What does not fit is dropped, where the queue would grow without end. */
+    static constexpr std::size_t C_ByteQueueLimit = 16 * 1024;
+    /** A queue that drops says so at most this often, with the bytes dropped since. */
+    static constexpr std::chrono::seconds C_QueueDropLineInterval{10};
+
     /** The value starts equal to the default. No check is made. */
     DataModel(std::string id, DataModelValue minimum, DataModelValue maximum, DataModelValue default_value,
               DataType data_type, bool persistent, DataCreationMode creation_mode, DataHandlerType handler_type);
@@ -278,8 +289,15 @@ public:
     /** Appends a listener; returns the stored function, null when it cannot be stored. */
     DataModelListener* add_listener(DataModelListener listener);
     /** Turns received bytes into a value of the key's data type; false when they do not
-        make one. For a byte queue the result is the held bytes followed by the new ones. */
+        make one. For a byte queue the result is the held bytes followed by the new ones,
+        false when together they are more than C_ByteQueueLimit. */
     bool check_data_type(const std::vector<unsigned char>& bytes, DataModelValue& out) const;
+    /** The bytes a byte queue holds now (0 for another data type). */
+    std::size_t queued_size() const;
+    /** Counts bytes a byte queue dropped and prints the console line "Byte queue <key> is
+        full: <n> bytes dropped" when none was printed for the last C_QueueDropLineInterval,
+        n counting every byte dropped since the previous line. */
+    void note_queue_drop(std::size_t bytes);
 
     int get_data_to_int() const;
     DataModelULong get_data_to_ulong() const;
@@ -303,6 +321,10 @@ private:
     RangeCheckVisitor range_check;
     DataHandlerType handler_type;
     std::list<DataModelListener> listeners;
+    /** Bytes a byte queue dropped since its last line, and when that line was printed. */
+    std::size_t dropped_unreported = 0;
+    bool drop_reported = false;
+    std::chrono::steady_clock::time_point last_drop_line{};
 };
 
 // ---- Template definitions ------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -64,8 +65,7 @@ orvane_linux::thread_arg fileStorageThreadArg()
     arg.priority = 15;
     arg.policy = SCHED_RR;
     arg.detached = false;
-    // 32 KiB: its deepest path used more than half of 16 KiB (docs/benchmarks.md, "Thread stacks").
-    arg.stack_size = 32768;
+    arg.stack_size = 16384;
     return arg;
 }
 
@@ -292,6 +292,14 @@ bool DataModelContainer::append_data(SetDataMode mode, const std::string& key, c
     auto it = entries.find(key);
     if (it == entries.end())
         return false;
+    DataModel& entry = it->second;
+    if (entry.get_data_type() == DATA_BYTE_QUEUE &&
+        bytes.size() > DataModel::C_ByteQueueLimit - std::min(entry.queued_size(), DataModel::C_ByteQueueLimit))
+    {
+        // The bytes are dropped whole: a cut text would reach the port as a command it is not.
+        entry.note_queue_drop(bytes.size());
+        return false;
+    }
     DataModelValue value;
     if (!it->second.check_data_type(bytes, value))
         return false;

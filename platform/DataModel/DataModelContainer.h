@@ -112,8 +112,10 @@ public:
     bool set_data(SetDataMode mode, const std::string& key, const DataModelValue& value);
     /** Converts received bytes for the key (its check_data_type) and writes the result, as
         one step under the object lock: bytes for a byte queue are appended to its content,
-        and a writer on another thread cannot slip in between and lose them. False when the
-        key is missing, the bytes do not convert or the write is refused. */
+        and a writer on another thread cannot slip in between and lose them. Bytes that would
+        take a byte queue beyond DataModel::C_ByteQueueLimit are dropped whole, with a console
+        line at most every DataModel::C_QueueDropLineInterval. False when the key is missing,
+        the bytes do not convert or fit, or the write is refused. */
     bool append_data(SetDataMode mode, const std::string& key, const std::vector<unsigned char>& bytes);
     /** The entry goes back to its default without notification; a persistent key persists
         the default. */

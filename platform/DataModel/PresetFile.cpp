@@ -19,7 +19,7 @@ ReadResult read(int number, std::vector<std::uint8_t>& bytes)
         bytes.clear();
         return ReadResult::missing;
     }
-    if (bytes.size() < C_HeaderSize)
+    if (bytes.size() < C_MinimumSize)
         return ReadResult::malformed;
     return ReadResult::ok;
 }

@@ -9,9 +9,10 @@
 //   39   not read (hash and filler)
 //   80   the values: "/target:value;" records as in the netlist
 //
-// A preset exists when its file can be read; its records are read up to the end of the file.
-// A file that cannot hold its header is refused as a whole where its header would be read (the
-// recall, with a console line of its own, and the name look-ups), though it exists.
+// A preset exists when its file can be read; its records are read from offset 80 up to the
+// end of the file, so a file that ends before 80 has none. A file that ends within its name
+// field is refused as a whole where the name would be read (the recall, with a console line of
+// its own, and the name look-ups), though it exists.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,6 +26,8 @@ constexpr size_t C_MuteOffset = 6;
 constexpr size_t C_NameOffset = 7;
 constexpr size_t C_NameSize = 32;
 constexpr size_t C_HeaderSize = 80;
+/** The least a file must hold to be recalled: mute flag and name field. */
+constexpr size_t C_MinimumSize = C_NameOffset + C_NameSize;
 
 /** "./data/dravik_preset_" and the number in decimal. */
 std::string path(int number);
@@ -34,7 +37,7 @@ enum class ReadResult
     ok,
     /** No file, or it cannot be read (or is larger than any document, and is not read). */
     missing,
-    /** Shorter than its header. */
+    /** Shorter than C_MinimumSize: it ends within its name field. */
     malformed
 };
 

@@ -112,7 +112,11 @@ void CtlMsgHandler::xexecute(std::unique_ptr<Msg>& msg)
 void CtlMsgHandler::xforward_reports()
 {
     DataModelContainer* dm = DataModelContainer::GetInstance();
-    while (msg_available() > 0)
+    // Counted once: counting walks the whole ring, so a count before every message would make
+    // a full ring cost the square of its messages while the idle mutex is held. What the engine
+    // writes meanwhile is taken in the next cycle, so that a busy engine cannot hold the cycle.
+    const int waiting = msg_available();
+    for (int taken = 0; taken < waiting; ++taken)
     {
         bool ok = false;
         const ctl_comm_cmd_t report = read_from_ctl(true, &ok);

@@ -724,16 +724,14 @@ void DspMsgHandler::adi_aec_reset_tune(int core)
 {
     if (core < 0 || core >= C_CoreCount)
         return;
-    // Until a verification has found the echo canceller there is no command to send: an
-    // all-zero command would read as a stray netlist word to the firmware.
-    if (aec_reset_tune[core].word1 != 0)
-        send_to_dsp(core, false, aec_reset_tune[core]);
+    // Sent whether or not a verification has found the echo canceller: until then the command
+    // is all zero, a word the firmware takes only while a netlist image loads.
+    send_to_dsp(core, false, aec_reset_tune[core]);
 }
 
 void DspMsgHandler::adi_aec_reset_aec()
 {
     for (int core = 0; core < C_CoreCount; ++core)
-        if (aec_reset[core].word1 != 0)
-            send_to_dsp(core, false, aec_reset[core]);
+        send_to_dsp(core, false, aec_reset[core]);
     DebugMsg::print_console("Off-hook - reset ADI AEC");
 }

@@ -10,8 +10,7 @@
 
 namespace
 {
-// 32 KiB: its deepest path used more than half of 16 KiB (docs/benchmarks.md, "Thread stacks").
-const orvane_linux::thread_arg C_HwThreadArg {"CPU", 0, 17, SCHED_RR, false, 32768};
+const orvane_linux::thread_arg C_HwThreadArg {"CPU", 0, 17, SCHED_RR, false, 16384};
 
 // Parameters of module "DVKANLG0".
 enum Analog0Param : int
@@ -50,11 +49,6 @@ std::uint8_t low8(int value)
 } // namespace
 
 // ---- Commands -----------------------------------------------------------------------------
-
-void IHwMsg::answer_read(std::unique_ptr<Msg>& msg)
-{
-    MsgHandler::answer_stored_value(msg);
-}
 
 void Analog0HwMsg::process(std::unique_ptr<Msg>& msg)
 {
@@ -129,31 +123,27 @@ void Analog0HwMsg::process(std::unique_ptr<Msg>& msg)
         }
         return;
     }
-    default:
+    case DravikCommand_Get:
+        MsgHandler::answer_stored_value(msg);
         return;
-    }
-}
-
-void Analog0HwMsg::answer_read(std::unique_ptr<Msg>& msg)
-{
-    DataModelContainer* model = DataModelContainer::GetInstance();
-    const std::string& key = msg->target;
-    const HwTargetInfo info = get_target_info(key);
-    if (msg->cmd == DravikCommand_GetStr && info.kind != TARGET_OTHER)
+    case DravikCommand_GetStr:
     {
+        // Only the serial data keys answer a text read; any other leaves the message as it came.
+        const HwTargetInfo info = get_target_info(key);
+        if (info.kind == TARGET_OTHER)
+            return;
         if (info.param == C_ParamSerialInput || info.param == C_ParamSerialOutput)
         {
             const std::string hex = Util::u8vector_to_binary_str(DataModelContainer::variant_to_vector(model->get_data(key)));
             msg->value = DataModelVector(std::vector<unsigned char>(hex.begin(), hex.end()));
-            return;
         }
-        if (info.param == C_ParamSerialCompare || info.param == C_ParamSerialTriggered)
-        {
+        else if (info.param == C_ParamSerialCompare || info.param == C_ParamSerialTriggered)
             msg->value = DataModelVector(DataModelContainer::variant_to_vector(model->get_data(key)));
-            return;
-        }
+        return;
     }
-    IHwMsg::answer_read(msg);
+    default:
+        return;
+    }
 }
 
 void Cpu0HwMsg::process(std::unique_ptr<Msg>& msg)
@@ -165,6 +155,9 @@ void Cpu0HwMsg::process(std::unique_ptr<Msg>& msg)
         // Listeners hear of a recall even when the same preset is recalled again.
         model->set_data(SET_DATA_FORCE_NOTIFY, msg->target, msg->value);
         HwMsgHandler::notify_preset_recall(model->get_data_to_int(msg->target));
+        return;
+    case DravikCommand_Get:
+        MsgHandler::answer_stored_value(msg);
         return;
     default:
         return;
@@ -219,7 +212,7 @@ void HwMsgHandler::run_cycle(int waitMs)
 {
     wait(waitMs);
     std::lock_guard<std::mutex> lock(target_mutex);
-    drain([this](std::unique_ptr<Msg>& msg) { xanswer_read(msg); }, [this](std::unique_ptr<Msg>& msg) {
+    drain([this](std::unique_ptr<Msg>& msg) {
         auto it = target_map.find(msg->target);
         if (it == target_map.end() || it->second == nullptr)
         {
@@ -238,31 +231,6 @@ void HwMsgHandler::run_cycle(int waitMs)
             DebugMsg::print_console("HwMsgHandler::run: ", msg->target, ": ", e.what());
         }
     });
-}
-
-void HwMsgHandler::xanswer_read(std::unique_ptr<Msg>& msg)
-{
-    auto it = target_map.find(msg->target);
-    if (it == target_map.end() || it->second == nullptr)
-    {
-        // A byte queue has no command: its read is dropped without an answer, as its write is.
-        if (DataModelContainer::GetInstance()->get_data_type(msg->target) == DATA_BYTE_QUEUE)
-        {
-            msg.reset();
-            return;
-        }
-        MsgHandler::answer_stored_value(msg);
-        return;
-    }
-    std::unique_ptr<IHwMsg> command(it->second());
-    try
-    {
-        command->answer_read(msg);
-    }
-    catch (const std::exception& e)
-    {
-        DebugMsg::print_console("HwMsgHandler::run: ", msg->target, ": ", e.what());
-    }
 }
 
 void HwMsgHandler::clear_handlers()

@@ -21,11 +21,10 @@ class IHwMsg
 {
 public:
     virtual ~IHwMsg() = 0;
-    /** Every command but a read (the handler never passes one here). */
+    /** Serves one request, whatever its command. A read ("Get", "GetStr", "Download") puts
+        into the message what the class answers for it, or leaves the message as it came, and
+        changes nothing, on the board least of all. */
     virtual void process(std::unique_ptr<Msg>& msg) = 0;
-    /** A read: leaves the key's value in the message (the stored value unless the class
-        answers it in a form of its own) and changes nothing, on the board least of all. */
-    virtual void answer_read(std::unique_ptr<Msg>& msg);
 };
 
 inline IHwMsg::~IHwMsg() = default;
@@ -34,13 +33,15 @@ inline IHwMsg::~IHwMsg() = default;
 class Analog0HwMsg : public IHwMsg
 {
 public:
+    /** "Set"/"SetStr" store and apply the value; "Get" answers the stored value; "GetStr"
+        answers the serial data keys in their own form (input and output as hexadecimal text,
+        compare and trigger strings as their bytes) and leaves any other key's message as it
+        came; other commands do nothing. */
     void process(std::unique_ptr<Msg>& msg) override;
-    /** The serial data keys answer a text read in their own form: input and output as
-        hexadecimal text, compare and trigger strings as their bytes. */
-    void answer_read(std::unique_ptr<Msg>& msg) override;
 };
 
-/** Keys of module "DVKCPU_0": the current preset. */
+/** Keys of module "DVKCPU_0": the current preset. "Set" stores it and leaves a recall
+    pending; "Get" answers the stored value; other commands do nothing. */
 class Cpu0HwMsg : public IHwMsg
 {
 public:
@@ -81,7 +82,7 @@ public:
     using Factory = IHwMsg* (*)();
 
     /** The one handler, created on the first call (during the single-threaded start-up): a
-        thread "CPU" on core 0, SCHED_RR priority 17, 32 KiB stack, with an empty target map.
+        thread "CPU" on core 0, SCHED_RR priority 17, 16 KiB stack, with an empty target map.
         Its thread is started by the daemon's start-up. */
     static HwMsgHandler* GetInstance();
     /** Deletes the daemon's handler (its thread, when it runs, stopped first): the next
@@ -129,12 +130,6 @@ protected:
     void run_cycle(int waitMs);
 
 private:
-    /** A read: answered by the key's command when it has one, else with the stored value,
-        also for a key outside the map; but a byte queue (the serial queues of the model
-        table, which have no command) is dropped without an answer, as every write for a key
-        outside the map is. */
-    void xanswer_read(std::unique_ptr<Msg>& msg);
-
     std::mutex target_mutex;
     std::unordered_map<std::string, Factory> target_map;
     std::atomic<bool> stopping {false};

@@ -9,10 +9,8 @@
 namespace
 {
 constexpr int C_HandlerTypes = HANDLER_CTL + 1;
-constexpr int C_DefaultQueueWaitLimitMs = 5000;
 
 std::atomic<MsgDispatcher::HandlerSource> handler_sources[C_HandlerTypes] = {};
-std::atomic<int> queue_wait_limit_ms{C_DefaultQueueWaitLimitMs};
 } // namespace
 
 MsgDispatcher::~MsgDispatcher() = default;
@@ -21,16 +19,6 @@ void MsgDispatcher::set_handler_source(DataHandlerType type, HandlerSource sourc
 {
     if (type > HANDLER_NONE && type < C_HandlerTypes)
         handler_sources[type] = source;
-}
-
-void MsgDispatcher::set_queue_wait_limit(int milliseconds)
-{
-    queue_wait_limit_ms = milliseconds < 0 ? 0 : milliseconds;
-}
-
-int MsgDispatcher::get_queue_wait_limit()
-{
-    return queue_wait_limit_ms;
 }
 
 int MsgDispatcher::dispatch(MsgCallback reply_callback, OrvaneDravikCommandID cmd, const std::string& key)
@@ -97,19 +85,11 @@ int MsgDispatcher::xroute(std::unique_ptr<Msg>& msg, bool name_key_when_invalid)
         return DISPATCH_NO_HANDLER;
     }
 
-    if (handler->add_to_queue(msg))
-        return DISPATCH_QUEUED;
-
-    // Back-pressure: retry every millisecond while the handler works its queue off, but give
-    // up on a handler that takes nothing for the whole limit rather than block the front end.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(queue_wait_limit_ms.load());
-    do
-    {
+    // Back-pressure: retry every millisecond while the handler works its queue off, for as long
+    // as that takes; a message once built is never dropped (the stored values the data loader
+    // applies at start-up would be lost). The front end's thread waits only as long as the
+    // handler takes to make room.
+    while (!handler->add_to_queue(msg))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (handler->add_to_queue(msg))
-            return DISPATCH_QUEUED;
-    } while (std::chrono::steady_clock::now() < deadline);
-
-    DebugMsg::print_console("Message queue full: ", msg->target);
-    return DISPATCH_QUEUE_FULL;
+    return DISPATCH_QUEUED;
 }

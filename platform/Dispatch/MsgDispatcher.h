@@ -17,9 +17,7 @@ enum DispatchStatus : int
     /** New messages are not accepted now. */
     DISPATCH_REFUSED = 1,
     /** The key does not exist or names no handler that exists. */
-    DISPATCH_NO_HANDLER = 2,
-    /** The handler's queue stayed full for the whole queue wait limit. */
-    DISPATCH_QUEUE_FULL = 3
+    DISPATCH_NO_HANDLER = 2
 };
 
 class MsgDispatcher
@@ -59,10 +57,6 @@ public:
     {
         set_handler_source(type, []() -> MsgHandler* { return THandler::GetInstance(); });
     }
-    /** How long a dispatch waits for room in a full queue before it gives up with
-        DISPATCH_QUEUE_FULL (5000 ms unless set). */
-    static void set_queue_wait_limit(int milliseconds);
-    static int get_queue_wait_limit();
 
 private:
     /** Builds the message (the value moved into it) and routes it, unless new messages are

@@ -70,27 +70,6 @@ protected:
         }
     }
 
-    /** One pass as above, with reads told apart from every other command (the hardware
-        handler's pass), so that no path of the handler that stores, sends or acts ever sees
-        a read. A read (Msg::is_read) goes to answer_read,
-        which leaves the key's value in the message and changes nothing; whatever data the read
-        carried is dropped first, as it is no value to store nor an answer to give back. Every
-        other command goes to act. */
-    template <typename Read, typename Act>
-    void drain(Read&& answer_read, Act&& act)
-    {
-        drain([&](std::unique_ptr<Msg>& msg) {
-            if (!msg->is_read())
-            {
-                act(msg);
-                return;
-            }
-            msg->mode = SET_DATA_NONE;
-            msg->value = DataModelValue();
-            answer_read(msg);
-        });
-    }
-
 private:
     /** Held for a pass (begin_pass). */
     std::mutex pass_mutex;

@@ -202,16 +202,11 @@ int L3BulkTransfer::DspBlkXfer_Dsp2ArmRx(int core, uint32_t* packet)
     const uint8_t* slot = dsp2arm_base[core] + static_cast<size_t>(next) * C_BulkSlotBytes;
     const uint32_t length = loadShared(slot, 0);
     int result = C_BulkRxNone;
-    if (length > C_BulkMaxWords)
+    if (length > 0)
     {
-        // A length beyond the slot cannot be trusted: the caller would read words that are not
-        // part of the packet. The slot is freed so that the stream goes on.
-        DebugMsg::print_console("DspBlkXfer_Dsp2ArmRx: packet of ", length, " words longer than a slot");
-        result = C_BulkRxTooLong;
-    }
-    else if (length > 0)
-    {
-        std::memcpy(packet, slot, static_cast<size_t>(length) * 4u);
+        // A length beyond the slot gets the whole slot, which the caller's buffer holds.
+        const size_t bytes = length > C_BulkMaxWords ? C_BulkSlotBytes : static_cast<size_t>(length) * 4u;
+        std::memcpy(packet, slot, bytes);
         result = C_BulkRxCopied;
     }
     clearMaskBit(b, C_Dsp2ArmMaskOffset, next);

@@ -24,8 +24,6 @@ enum DspBulkRxResult : int
     C_BulkRxNone = 1,
     C_BulkRxNextNotReady = 2,
     C_BulkRxNoneReady = 3,
-    /** The slot's packet claims more words than a slot holds: freed without copying. */
-    C_BulkRxTooLong = 4,
 };
 
 /** Results of checkValidPacket. */
@@ -57,7 +55,8 @@ public:
     int DspBlkXfer_Arm2DspTx(int core, const uint32_t* packet);
 
     /** Copies the packet of the core's next DSP-to-ARM slot into the buffer (room for one
-        slot, 0x20000 bytes) and frees the slot. Returns a DspBulkRxResult. */
+        slot, 0x20000 bytes) and frees the slot; a packet whose length word is beyond a slot
+        is copied as the whole slot (its length word unchanged). Returns a DspBulkRxResult. */
     int DspBlkXfer_Dsp2ArmRx(int core, uint32_t* packet);
 
     /** 0 valid, -1 type above 2, -2 length above one slot, -3 record lengths do not add up

@@ -171,13 +171,13 @@ void DravikSerial::network_to_serial()
         const std::vector<unsigned char> outBytes = Util::binary_str_to_u8vector(text);
         const DataModelValue out{DataModelVector(outBytes)};
         // Added behind what the card has not taken yet: replacing the queue would lose it.
-        // A text that converts to no byte at all is the way to empty the queue.
-        if (outBytes.empty())
-            data->set_data(SET_DATA_SILENT, queue_key, out);
-        else
-            data->append_data(SET_DATA_SILENT, queue_key, outBytes);
-        if (IFrontEndLink* front_end = service_links::front_end())
-            front_end->tx_binary_value_listener(key, out);
+        // A text that converts to no byte at all is the way to empty the queue. A text the
+        // full queue cannot take is dropped (the queue says so) and not announced as stored.
+        const bool stored = outBytes.empty() ? data->set_data(SET_DATA_SILENT, queue_key, out)
+                                             : data->append_data(SET_DATA_SILENT, queue_key, outBytes);
+        if (stored)
+            if (IFrontEndLink* front_end = service_links::front_end())
+                front_end->tx_binary_value_listener(key, out);
         data->reset_data(key);
     }
 }

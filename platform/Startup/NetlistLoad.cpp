@@ -36,11 +36,12 @@ struct ModuleTable
     std::vector<int> ids;
     std::vector<int> placements;
 
-    /** The placement word of a module, -1 when the table does not list it. */
+    /** The placement word of the first entry with the module's ID, -1 when the table does not
+        list it. The terminating entry is an entry like the others: a record of its ID takes
+        the placement word beside it. */
     int placement_of(int id) const
     {
-        // The terminating entry marks the end of the list and stands for no module.
-        for (size_t i = 0; i < ids.size() && ids[i] != C_ModuleListEnd; ++i)
+        for (size_t i = 0; i < ids.size(); ++i)
             if (ids[i] == id)
                 return placements[i];
         return -1;

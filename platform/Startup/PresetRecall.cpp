@@ -95,7 +95,7 @@ bool DravikPlatformLogic::preset_recall(int number, bool keep_mute)
         DebugMsg::print_console("Preset ", number, " not found.");
         return false;
     case preset_file::ReadResult::malformed:
-        DebugMsg::print_console("Preset ", number, " refused: its file is shorter than its header.");
+        DebugMsg::print_console("Preset ", number, " refused: its file ends within its name.");
         return false;
     case preset_file::ReadResult::ok:
         break;
@@ -171,7 +171,7 @@ bool DravikPlatformLogic::is_preset_enable(int number)
     if (number > preset_file::C_LastNumber)
         return false;
     // A preset is there when its file can be read, whatever it holds (a file too short for
-    // its header is refused where the header is read: by the recall and the name look-ups).
+    // its name is refused where the name is read: by the recall and the name look-ups).
     std::vector<uint8_t> file;
     return preset_file::read(number, file) != preset_file::ReadResult::missing;
 }

@@ -62,7 +62,6 @@ DravikDspStatusTimerEvent::DravikDspStatusTimerEvent(const orvane_linux::thread_
     mem_fd = dravik::io::open("/dev/mem", O_RDWR | O_SYNC);
     if (mem_fd < 0)
     {
-        DebugMsg::print_console("DspStatus: cannot open /dev/mem");
         mem_fd = 0;
         return;
     }
@@ -76,7 +75,6 @@ DravikDspStatusTimerEvent::DravikDspStatusTimerEvent(const orvane_linux::thread_
                                        static_cast<off_t>(C_ThermalBase));
     if (mapped == MAP_FAILED)
     {
-        DebugMsg::print_console("DspStatus: cannot map the thermal monitor");
         dravik::io::close(mem_fd);
         mem_fd = 0;
         return;

@@ -362,10 +362,11 @@ void DravikSerialIOTimerEvent::write_gpio(unsigned& cursor)
                         const std::vector<unsigned char> raw = Util::binary_str_to_u8vector(std::string(text.begin(), text.end()));
                         const DataModelValue bytes{DataModelVector(raw)};
                         // Added behind what the card has not taken yet: replacing would lose it.
-                        data->append_data(SET_DATA_SILENT, DravikPlatformLogic::serial_output_key(slot), raw);
-                        if (IFrontEndLink* front_end = service_links::front_end())
-                            front_end->tx_binary_value_listener(
-                                DravikPlatformLogic::generate_target_string("D_B", "DVKANLG0", 2, 0, slot, 0, 6), bytes);
+                        // A text the full queue cannot take is dropped, and not reported as sent.
+                        if (data->append_data(SET_DATA_SILENT, DravikPlatformLogic::serial_output_key(slot), raw))
+                            if (IFrontEndLink* front_end = service_links::front_end())
+                                front_end->tx_binary_value_listener(
+                                    DravikPlatformLogic::generate_target_string("D_B", "DVKANLG0", 2, 0, slot, 0, 6), bytes);
                     }
                 }
                 logic_out_last[channel] = first;

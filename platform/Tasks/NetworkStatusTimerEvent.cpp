@@ -79,13 +79,22 @@ void DravikNetworkStatusTimerEvent::dhcp_binding(int attempts)
         DebugMsg::print_console("DravikNetworkStatusTimerEvent::dhcp_binding: no board logic");
         return;
     }
+    // The binding resets the stored configuration before it sets the interface up again. A
+    // set-up under way (a switch to a static address, the address reset) has stored the
+    // configuration it applies: resetting it then would lose it, with nothing to write it back.
+    // So the guard is taken before the reset and held until the binding has stored its own.
+    NetworkSetupHold hold(NetworkSetup::guard());
+    if (!hold.holds())
+        return;
+
     DataModelContainer* data = DataModelContainer::GetInstance();
     DeviceAnnouncer& announcer = DeviceAnnouncer::current();
     announcer.begin_change(DEVICE_STATUS_UPDATING_CONFIG);
     for (const char* key : {NetworkSetup::C_IpKey, NetworkSetup::C_SubnetKey, NetworkSetup::C_GatewayKey,
                             NetworkSetup::C_DhcpKey})
         data->reset_data(key);
-    logic->network_init(false, attempts);
+    logic->network_init_held(false, attempts);
+    hold.release();
     NetworkSetup::copy_keys_to_identity(true, false);
     announcer.end_change(DEVICE_STATUS_UPDATING_CONFIG);
 }

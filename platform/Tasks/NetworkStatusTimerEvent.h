@@ -40,7 +40,8 @@ public:
         first, and the fifth, tenth and so on also check the address. */
     void on_wake();
 
-    /** Binds "eth0" by DHCP again, announcing the change of the own identity. */
+    /** Binds "eth0" by DHCP again, announcing the change of the own identity. Skipped while
+        another network set-up runs: its stored configuration is not reset under it. */
     void dhcp_binding(int attempts);
     /** Takes the interface's current addresses into the data model and the own identity.
         Skipped while a network set-up runs: that set-up stores the addresses itself. */

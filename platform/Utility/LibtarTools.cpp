@@ -10,6 +10,11 @@
 #include <filesystem>
 #include <unistd.h>
 #include <libtar.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <system_error>
+#include <vector>
 
 namespace
 {
@@ -40,50 +45,96 @@ std::string entry_link(TAR* t)
     return field(t->th_buf.linkname, sizeof t->th_buf.linkname);
 }
 
-/** A relative path without a ".." step: it cannot leave the folder it is taken in. */
-bool stays_inside(const std::string& path)
+constexpr int C_MaxLinks = 40;
+
+std::string joined(const std::string& folder, const std::string& name)
 {
-    if (path.empty() || path[0] == '/')
-        return false;
+    return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::string parent_of(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == 0 || slash == std::string::npos ? std::string("/") : path.substr(0, slash);
+}
+
+std::vector<std::string> steps_of(const std::string& path)
+{
+    std::vector<std::string> steps;
     size_t start = 0;
     while (start <= path.size())
     {
         size_t end = path.find('/', start);
         if (end == std::string::npos)
             end = path.size();
-        if (path.compare(start, end - start, "..") == 0)
-            return false;
+        const std::string step = path.substr(start, end - start);
+        if (!step.empty() && step != ".")
+            steps.push_back(step);
         start = end + 1;
     }
+    return steps;
+}
+
+/**
+ * Walks a relative path from the real folder `from` (inside `root`) as the kernel would, and
+ * gives the real path it leads to in `out`. Symbolic links that exist now are followed (the
+ * last step's only with `follow_last`); a leading "/" counts for nothing, as libtar joins an
+ * entry's name to the destination. False when a step leaves `root`: a ".." above it, a link to
+ * an absolute path, too many links.
+ *
+ * With `lasting` the path is the target of a link that is about to be made: it must stay
+ * inside whatever later entries make, so a ".." is taken only from a real folder reached
+ * through real folders, never after a name that is a link or does not exist yet (a later
+ * entry could make that name a link to anywhere inside, and its ".." would then lead out).
+ */
+bool walk_inside(const std::string& root, const std::string& from, const std::string& path, bool follow_last,
+                 bool lasting, int& links, std::string& out)
+{
+    std::string at = from;
+    bool real = true;
+    const std::vector<std::string> steps = steps_of(path);
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        const std::string& step = steps[i];
+        if (step == "..")
+        {
+            if (at == root || (lasting && !real))
+                return false;
+            at = parent_of(at);
+            continue;
+        }
+        const std::string next = joined(at, step);
+        struct stat status;
+        const bool exists = ::lstat(next.c_str(), &status) == 0;
+        const bool last = i + 1 == steps.size();
+        if (exists && S_ISLNK(status.st_mode) && (follow_last || !last))
+        {
+            if (++links > C_MaxLinks)
+                return false;
+            std::error_code error;
+            const std::string target = std::filesystem::read_symlink(next, error).string();
+            if (error || target.empty() || target[0] == '/')
+                return false;
+            if (!walk_inside(root, at, target, true, false, links, at))
+                return false;
+            real = false;
+            continue;
+        }
+        if (!exists || !S_ISDIR(status.st_mode))
+            real = false;
+        at = next;
+    }
+    out = at;
     return true;
 }
 
-/** A symbolic link may point anywhere inside the destination, counted from its own folder. */
-bool link_stays_inside(const std::string& entry, const std::string& target)
+/** A symbolic link's text that, taken from the folder the link lies in, stays inside root
+    whatever later entries make. */
+bool link_text_stays_inside(const std::string& root, const std::string& folder, const std::string& text)
 {
-    if (target.empty() || target[0] == '/')
-        return false;
-    int depth = 0;
-    for (char c : entry)
-        if (c == '/')
-            ++depth;
-    size_t start = 0;
-    while (start <= target.size())
-    {
-        size_t end = target.find('/', start);
-        if (end == std::string::npos)
-            end = target.size();
-        const std::string step = target.substr(start, end - start);
-        if (step == "..")
-        {
-            if (--depth < 0)
-                return false;
-        }
-        else if (!step.empty() && step != ".")
-            ++depth;
-        start = end + 1;
-    }
-    return true;
+    int links = 0;
+    std::string pointed;
+    return !text.empty() && text[0] != '/' && walk_inside(root, folder, text, true, true, links, pointed);
 }
 } // namespace
 
@@ -134,36 +185,59 @@ bool LibtarTools::extract_tar(const std::string& archive_path, const std::string
     if (tar_open(&t, host_path(archive_path).c_str(), nullptr, O_RDONLY, 0, 0) == -1)
         return false;
 
-    const std::string prefix = host_path(destination);
+    // The destination as the kernel finds it, so that every entry can be followed to where it
+    // really lands. An archive comes from outside: no entry may write, or point, outside it.
+    std::error_code error;
+    std::string root = std::filesystem::weakly_canonical(host_path(destination), error).lexically_normal().string();
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    if (error || root.empty() || root[0] != '/')
+    {
+        tar_close(t);
+        return false;
+    }
     int result;
     while ((result = th_read(t)) == 0)
     {
-        // An archive comes from outside: no entry may write, or point, outside the folder.
         const std::string name = entry_name(t);
-        bool safe = stays_inside(name);
+        const bool replaces = TH_ISSYM(t) || TH_ISLNK(t);
+        int links = 0;
+        std::string target;
+        // A link entry replaces what lies at its name, which the destination itself cannot be.
+        bool safe = walk_inside(root, root, name, !replaces, false, links, target) && !(replaces && target == root);
+        // A symbolic link's target counts from the folder the link lies in.
         if (safe && TH_ISSYM(t))
-            safe = link_stays_inside(name, entry_link(t));
+            safe = link_text_stays_inside(root, parent_of(target), entry_link(t));
+        std::string existing;
         if (safe && TH_ISLNK(t))
-            safe = stays_inside(entry_link(t));
+        {
+            // A hard link names an earlier entry of the archive: below the destination, not
+            // where the process happens to work.
+            links = 0;
+            safe = walk_inside(root, root, entry_link(t), false, false, links, existing) && existing != root;
+            // A second name for a symbolic link is a link in another folder: its relative
+            // target must stay inside counted from there.
+            struct stat status;
+            if (safe && ::lstat(existing.c_str(), &status) == 0 && S_ISLNK(status.st_mode))
+            {
+                const std::string text = std::filesystem::read_symlink(existing, error).string();
+                safe = !error && link_text_stays_inside(root, parent_of(target), text);
+            }
+        }
         if (!safe)
         {
             DebugMsg::print_console("LibtarTools::extract_tar: refused entry ", name);
             tar_close(t);
             return false;
         }
-        std::string target = prefix + "/" + name;
-        if (target.size() >= PATH_MAX)
+        if (target.size() >= PATH_MAX || existing.size() >= PATH_MAX)
         {
             tar_close(t);
             return false;
         }
         if (TH_ISLNK(t))
         {
-            // libtar would take the link's target relative to the working folder; it names an
-            // earlier entry, which lies below the destination.
-            std::error_code error;
-            std::filesystem::create_directories(std::filesystem::path(target).parent_path(), error);
-            const std::string existing = prefix + "/" + entry_link(t);
+            std::filesystem::create_directories(parent_of(target), error);
             if (::link(existing.c_str(), target.c_str()) != 0)
             {
                 tar_close(t);
@@ -175,6 +249,19 @@ bool LibtarTools::extract_tar(const std::string& archive_path, const std::string
         {
             tar_close(t);
             return false;
+        }
+        if (TH_ISSYM(t))
+        {
+            // libtar may write the link's text otherwise than the archive holds it (it drops
+            // steps of it): what counts is the link it made.
+            const std::string made = std::filesystem::read_symlink(target, error).string();
+            if (error || !link_text_stays_inside(root, parent_of(target), made))
+            {
+                ::unlink(target.c_str());
+                DebugMsg::print_console("LibtarTools::extract_tar: refused entry ", name);
+                tar_close(t);
+                return false;
+            }
         }
     }
     tar_close(t);

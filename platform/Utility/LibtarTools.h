@@ -21,8 +21,10 @@ public:
         file's data cannot be skipped. */
     static int list_tar(const std::string& archive_path);
     /** Extracts every entry below the destination folder. False when the archive cannot be
-        opened, an entry cannot be extracted, or an entry would land outside the destination
-        (an absolute name, a ".." step, or a link pointing out); entries before such an entry
-        stay extracted. */
+        opened, an entry cannot be extracted, or an entry would land outside the destination or
+        make a link that points out of it; entries before such an entry stay extracted. A name
+        is taken below the destination as the kernel would follow it there (a leading "/"
+        counts for nothing; ".." steps and links made by earlier entries are followed), and
+        a hard link names an earlier entry, below the destination too. */
     static bool extract_tar(const std::string& archive_path, const std::string& destination);
 };

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <vector>
 
-logging::Logger<logging::FileLogPolicy> log_inst("./tmp/orvane.log");
+logging::Logger<logging::FileLogPolicy> log_inst(logging::deferred_open, "./tmp/orvane.log");
 
 namespace logging
 {
@@ -110,10 +110,11 @@ int FileLogPolicy::read_log_number(const std::string& path)
     }
 }
 
-bool FileLogPolicy::open_ostream(const std::string& path)
+void FileLogPolicy::open_ostream(const std::string& path)
 {
     out_stream->open(path, std::ios_base::binary | std::ios_base::out | std::ios_base::app);
-    return out_stream->is_open();
+    if (!out_stream->is_open())
+        throw std::runtime_error(C_OpenErrorText);
 }
 
 void FileLogPolicy::close_ostream()

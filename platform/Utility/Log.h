@@ -33,13 +33,17 @@ class ILogPolicy
 public:
     /** The number at the head of the file's last line, 0 when there is none. */
     virtual int read_log_number(const std::string& path) = 0;
-    /** Opens the file for appending; false when it cannot be opened. */
-    virtual bool open_ostream(const std::string& path) = 0;
+    /** Opens the file for appending; throws std::runtime_error(C_OpenErrorText) when it
+        cannot be opened. */
+    virtual void open_ostream(const std::string& path) = 0;
     virtual void close_ostream() = 0;
     /** Writes the text and a line feed, then flushes. */
     virtual void write(const std::string& text) = 0;
     virtual ~ILogPolicy() = default;
 };
+
+/** The text with which opening the log fails. */
+constexpr const char* C_OpenErrorText = "LOGGER: Unable to open an output stream";
 
 /** A file opened for appending in binary mode, never truncated, flushed after every line. */
 class FileLogPolicy : public ILogPolicy
@@ -48,7 +52,7 @@ public:
     FileLogPolicy();
     ~FileLogPolicy() override;
     int read_log_number(const std::string& path) override;
-    bool open_ostream(const std::string& path) override;
+    void open_ostream(const std::string& path) override;
     void close_ostream() override;
     void write(const std::string& text) override;
 
@@ -56,22 +60,35 @@ private:
     std::unique_ptr<std::ofstream> out_stream;
 };
 
-/** The text with which opening the log fails. */
-constexpr const char* C_OpenErrorText = "LOGGER: Unable to open an output stream";
-
 /** The line header: the line number padded to at least eight digits, " [", the local time as
     ctime writes it without its line feed, " UTC] ". */
 std::string make_logline_header(uint32_t line_number);
 
-/** A logger of numbered lines. The constructor only records the path, so that the one global
-    instance is ready before any other static object of the daemon (it is constant-initialised)
-    and opens its file relative to the working folder the daemon has changed into. The file is
-    opened by open(), or by the first line written. */
+/** Tag of the Logger constructor that records the path and opens nothing. */
+struct deferred_open_t
+{
+    explicit constexpr deferred_open_t() = default;
+};
+inline constexpr deferred_open_t deferred_open{};
+
+/** A logger of numbered lines. */
 template <typename log_policy>
 class Logger
 {
 public:
-    constexpr explicit Logger(const char* file_path) noexcept : path(file_path) {}
+    /** Makes the policy, reads the numbering from the existing file and opens the file for
+        appending. Throws std::runtime_error(C_OpenErrorText) when it cannot be opened. */
+    explicit Logger(const std::string& file_path) : owned_path(copy_of(file_path)), path(owned_path.get())
+    {
+        std::lock_guard<std::mutex> lock(write_mutex);
+        xopen();
+    }
+    /** Records the path only, for the daemon's global log: constant-initialised, it is ready
+        before any other static object of the daemon, and it opens its file relative to the
+        working folder the daemon has changed into, through open() (or the first line written),
+        where a failure can end the daemon in order rather than in its static initialisation.
+        The path must outlive the logger. */
+    constexpr Logger(deferred_open_t, const char* file_path) noexcept : path(file_path) {}
     ~Logger()
     {
         if (policy)
@@ -109,8 +126,9 @@ public:
         return policy != nullptr;
     }
 
-    /** Writes one line made of the arguments, with nothing between them. A logger whose file
-        cannot be opened drops the line and says so on standard error. */
+    /** Writes one line made of the arguments, with nothing between them. A logger made with
+        deferred_open whose file cannot be opened drops the line and says so on standard
+        error. */
     template <severity_type severity, typename... Args>
     void print(Args&&... args)
     {
@@ -151,19 +169,28 @@ private:
 
     std::string get_logline_header() { return make_logline_header(line_number++); }
 
+    static std::unique_ptr<char[]> copy_of(const std::string& text)
+    {
+        std::unique_ptr<char[]> copy(new char[text.size() + 1]);
+        text.copy(copy.get(), text.size());
+        copy[text.size()] = '\0';
+        return copy;
+    }
+
     void xopen()
     {
         if (policy)
             return;
         std::unique_ptr<ILogPolicy> created(new log_policy());
         const int last = created->read_log_number(path);
-        if (!created->open_ostream(path))
-            throw std::runtime_error(C_OpenErrorText);
+        created->open_ostream(path);
         line_number = last != 0 ? static_cast<uint32_t>(last) + 1u : 0u;
         policy = std::move(created);
     }
 
     uint32_t line_number = 0;
+    /** The path the logger was made with, when it keeps a copy of its own. */
+    std::unique_ptr<char[]> owned_path;
     const char* path;
     std::unique_ptr<ILogPolicy> policy;
     std::mutex write_mutex;

@@ -104,14 +104,6 @@ bool is_address_text(const std::string& text)
     return true;
 }
 
-/** A name server as the system reports one: a dotted text as for the other addresses, or an
-    IPv6 address, which holds nothing a shell would take apart. */
-bool is_name_server_text(const std::string& text)
-{
-    struct in6_addr parsed;
-    return is_address_text(text) || inet_pton(AF_INET6, text.c_str(), &parsed) == 1;
-}
-
 bool can_open(const char* path)
 {
     std::ifstream file(path);
@@ -200,7 +192,7 @@ bool NetworkMisc::static_ip_config(const std::string& if_name, const std::string
     // Every part below lands in a shell command line: only plain addresses and a plain
     // interface name may get there.
     if (!is_address_text(ip_addr) || !is_address_text(netmask) || !is_address_text(gateway) ||
-        !is_name_server_text(dns))
+        !is_address_text(dns))
         return false;
     if (!is_valid_interface_name(if_name))
         return false;

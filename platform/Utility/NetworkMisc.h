@@ -32,9 +32,8 @@ public:
     /** The first name server of "/etc/resolv.conf"; "0.0.0.0" when there is none. */
     static std::string get_dns_address();
     /** Stops the DHCP client and configures the interface statically. False, with nothing
-        run, when the address, mask or gateway text holds anything but digits and dots, the
-        name server is neither such a text nor an IPv6 address, or the interface name is not
-        a plain interface name. */
+        run, when the address, mask, gateway or name server text holds anything but digits
+        and dots, or the interface name is not a plain interface name. */
     static bool static_ip_config(const std::string& if_name, const std::string& ip_addr,
                                  const std::string& netmask, const std::string& gateway,
                                  const std::string& dns);

@@ -7,10 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <condition_variable>
 #include <functional>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace dravik::test
@@ -62,6 +67,69 @@ inline bool containsMessage(const std::vector<LoggedLine>& lines, const std::str
             return true;
     return false;
 }
+
+/** While it lives, lets a test wait for a line that the library logs on another thread, as
+    it is logged: standard output goes through a pipe, and everything is passed on to where it
+    went before. capturedLog must not be used meanwhile. */
+class LoggedLineWatch
+{
+public:
+    LoggedLineWatch()
+    {
+        std::cout.flush();
+        std::fflush(stdout);
+        int ends[2] = { -1, -1 };
+        if (::pipe(ends) != 0)
+            return;
+        m_readEnd = ends[0];
+        m_saved = ::dup(STDOUT_FILENO);
+        ::dup2(ends[1], STDOUT_FILENO);
+        ::close(ends[1]);
+        m_reader = std::thread([this] {
+            char part[4096];
+            for (;;)
+            {
+                const ssize_t n = ::read(m_readEnd, part, sizeof(part));
+                if (n <= 0)
+                    return;
+                (void) !::write(m_saved, part, static_cast<size_t>(n));
+                std::lock_guard<std::mutex> guard(m_mutex);
+                m_text.append(part, static_cast<size_t>(n));
+                m_changed.notify_all();
+            }
+        });
+    }
+
+    ~LoggedLineWatch()
+    {
+        if (m_saved < 0)
+            return;
+        std::cout.flush();
+        std::fflush(stdout);
+        ::dup2(m_saved, STDOUT_FILENO); // the pipe's last writing end goes: the reader ends
+        m_reader.join();
+        ::close(m_readEnd);
+        ::close(m_saved);
+    }
+
+    LoggedLineWatch(const LoggedLineWatch&) = delete;
+    LoggedLineWatch& operator=(const LoggedLineWatch&) = delete;
+
+    /** Waits until a line holding the text has been logged since the watch began. */
+    bool waitFor(const std::string& text, std::chrono::milliseconds limit = C_WaitLimit)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return eventually(m_changed, lock, [&] { return m_text.find(text) != std::string::npos; }, limit);
+    }
+
+private:
+    int m_readEnd = -1;
+    int m_saved = -1;
+    std::thread m_reader;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::string m_text;
+};
 
 /** Lets the lines of a level through while it lives (warnings, say, which the logger's
     start level holds back), then the level before. */

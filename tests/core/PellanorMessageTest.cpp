@@ -336,6 +336,54 @@ TEST_F(PellanorFrame, BufferTooShortForTheFieldsIsNotBound)
     EXPECT_EQ(frame.contents(), std::string(bytes.begin(), bytes.end()));
 }
 
+// Sized anew, a message binds every field to its new buffer, the 32-bit length at offset 21
+// too: left on the buffer bound before (freed when it was the message's own), an extended
+// completion or read would touch that buffer.
+TEST_F(PellanorFrame, ABufferMadeForTheCurrentFieldsCarriesTheExtendedLengthToo)
+{
+    XPellanorSYSMessageGeneric message(40);
+    Bytes given(200, 0xAB);
+    uint16_t offset = 0;
+    ASSERT_TRUE(message.XinitializeMessage(offset, given.data(), static_cast<uint32_t>(given.size())));
+    const Bytes bound = given;
+    auto* payload = dynamic_cast<XPellanorSYSGenericPayload*>(message.XgetPayload());
+    ASSERT_NE(payload, nullptr);
+    payload->XsetLength(10);
+    message.XregenerateMessageBufferFromMessageLength();
+
+    uint32_t size = 0;
+    const uint8_t* buffer = message.XgetExtendedMessageBufferAndSize(size);
+    ASSERT_NE(buffer, given.data());
+    ASSERT_EQ(size, 36u);
+    EXPECT_EQ(message.XgetExtendedMessageLength(), 0u) << "read from the new buffer";
+    message.XloadCommand(0x0010, 0, 0);
+    // The extended length of this kind counts its CPU header: 24.
+    ASSERT_EQ(message.XupdateExtendedMessageLengthAndCRC(), 24u);
+    EXPECT_THAT(Bytes(buffer + 21, buffer + 25), ElementsAre(0x00, 0x00, 0x00, 24));
+    EXPECT_EQ(message.XgetExtendedMessageLength(), 24u);
+    EXPECT_EQ(given, bound) << "the buffer bound before is not written";
+}
+
+// The 16-bit size of a buffer larger than 0xFFFF bytes is 0xFFFF, never the size's low bits
+// (70000 would read as 4464).
+TEST_F(PellanorFrame, TheSixteenBitSizeOfALargerBufferIsItsLargestValue)
+{
+    XPellanorCPUPCDataLoadMessage message;
+    for (const uint32_t bytes : { 70000u, 65535u, 1000u })
+    {
+        SCOPED_TRACE(bytes);
+        Bytes buffer(bytes, 0x00);
+        uint16_t offset = 0;
+        ASSERT_TRUE(message.XinitializeMessage(offset, buffer.data(), bytes));
+        uint16_t size = 0;
+        EXPECT_EQ(message.XgetMessageBufferAndSize(size), buffer.data());
+        EXPECT_EQ(size, std::min<uint32_t>(bytes, 0xFFFF));
+        uint32_t whole = 0;
+        message.XgetExtendedMessageBufferAndSize(whole);
+        EXPECT_EQ(whole, bytes);
+    }
+}
+
 TEST_F(PellanorFrame, RebindingFreesTheOwnedBufferAndBindsTheNewOne)
 {
     XPellanorCPUCommandMessage message;

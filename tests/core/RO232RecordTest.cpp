@@ -123,6 +123,27 @@ TEST_F(RO232Record, ConfigurationRecordByteForByte)
     expectSameGateway(back);
 }
 
+// The record carries 24 bits of the baud rate: a rate of 2^24 or more gives up its higher
+// bits and never carries into the serial parameter code beside them.
+TEST_F(RO232Record, ABaudRateBeyondTwentyFourBitsLeavesTheSerialParameterCodeAsItIs)
+{
+    ASSERT_TRUE(XIP232DeviceID::XsetAdapterPassword("246810"));
+    XIP232DeviceID id;
+    fill(id);
+    id.XsetBaudRate((1u << 24) + 9600);
+    Record record = untouchedRecord();
+    XIP232ConfigMessage message;
+    uint16_t offset = 0;
+    message.XinitializeMessage(offset, record.data(), record.size());
+    ASSERT_TRUE(message.XloadMessage(&id));
+    EXPECT_EQ(slice(record.data(), 29, 4), (Bytes { 0x80, 0x25, 0x00, 0x03 }));
+
+    XIP232DeviceID back;
+    message.XreadMessage(&back);
+    EXPECT_EQ(back.XgetBaudRate(), 9600u);
+    EXPECT_EQ(back.XgetCommParam(), 3);
+}
+
 // No code is held: the first record reads it from the settings file, and the records after it
 // use it without reading the file again.
 TEST_F(RO232Record, TheAccessCodeIsReadFromItsSettingWhenTheFirstRecordIsBuilt)

@@ -19,6 +19,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace dravik::test;
@@ -328,6 +329,35 @@ TEST_F(ManagerTest, ReinstallingTheDriversOfASchematicReportsEachFailingDriverOn
     manager.XgetListOfAllLuaDriverID(list);
     EXPECT_THAT(ids(list), IsEmpty());
     EXPECT_TRUE(device->XisMarkedDeleted());
+}
+
+TEST_F(ManagerTest, FiftyThousandMissingDriversOfASchematicAreReportedInTimeInProportionToThem)
+{
+    // A schematic a peer puts on the device can name any number of drivers that have no cache
+    // file. Each line of the report was added to the whole text so far, which measured and
+    // copied it: 50,000 took minutes. The text is the same, the limit far above a report in
+    // proportion to the drivers.
+    ASSERT_TRUE(initQuietly(OrvaneLibraryMode_ControlEngine));
+    constexpr unsigned int C_drivers = 50000;
+    juce::Array<unsigned int> list;
+    std::string expected = "earlier\n";
+    for (unsigned int id = 4500001; id < 4500001 + C_drivers; ++id)
+    {
+        list.add(id);
+        expected += "Lua Driver ID : " + std::to_string(id) + " Error loading in driver definition cache file : /root/data/LuaDriverCache/Lua_"
+                    + std::to_string(id) + ".xml\n";
+    }
+    juce::String errors = "earlier\n";
+    bool reloaded = true;
+    const ScopedLogLevel quiet(XLOG_NONE);
+
+    const auto start = std::chrono::steady_clock::now();
+    reloaded = manager.XreloadDeviceAndDriverFromLocallyInstalledList(list, errors);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+
+    EXPECT_LT(took.count(), scaled(std::chrono::seconds(5)).count()) << "milliseconds";
+    EXPECT_FALSE(reloaded);
+    EXPECT_EQ(errors.toStdString(), expected);
 }
 
 TEST_F(ManagerTest, ACacheFileCannotChangeABuiltInDeviceRow)

@@ -3,6 +3,7 @@
 // the value path, the timer, and the failure results of the script functions.
 #include "LuaRuntimeTestSupport.h"
 
+#include "../../core/CapturedLog.h"
 #include "JuceMessageLoop.h"
 #include "parameter/OrvaneGenericParamType.h"
 #include "parameter/XDeviceGenericParameterID.h"
@@ -459,5 +460,22 @@ TEST_F(LuaRuntimeTest, ClearAllEmptiesTheRegistryWhileScriptsLookProcessorsUp)
     EXPECT_EQ(manager->XgetProcessorByID(2), nullptr);
     auto next = start(C_init + "end", "10.0.0.3");
     EXPECT_THAT(next->XgetProcessorID(), testing::AnyOf(1, 2));
+}
+// A blocking request of a script runs on a thread of its own; an exception there (no memory
+// for a reply, say) would end the whole control engine. It fails the request instead.
+TEST(LuaBlockingRequest, ARequestThatThrowsFailsAndEndsItsThreadWithoutEndingTheProcess)
+{
+    const std::atomic<bool> stop { false };
+    bool ran = false;
+    EXPECT_TRUE(XLuaDeviceDriverProcessor::XrunDetached([&] { ran = true; }, stop));
+    EXPECT_TRUE(ran);
+
+    bool finished = true;
+    const auto lines = capturedLog([&] {
+        finished = XLuaDeviceDriverProcessor::XrunDetached([] { throw std::bad_alloc(); }, stop);
+    });
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(containsMessage(lines, "XLuaDeviceDriverProcessor::XrunDetached: Exception in a blocking request. Request failed"));
+    EXPECT_TRUE(XLuaDeviceDriverProcessor::XwaitForDetachedRequests(10000)) << "the request's thread was not counted as ended";
 }
 } // namespace

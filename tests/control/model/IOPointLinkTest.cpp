@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <functional>
@@ -356,6 +357,438 @@ TEST_F(IOPointLinkTest, RepeatedLinksAmongAHundredThousandOfOnePointAreFoundInTi
             {
                 ASSERT_EQ(kept[next++], links[static_cast<size_t>(i)]) << i;
             }
+    }
+}
+
+// ---- long lists of links ---------------------------------------------------------------------
+
+/** The document's undo entries from the oldest, taken off the stack: each entry's action and
+    object (null for a group start). What the entries owned is deleted once all are off (an
+    older entry may name an object a newer one owns), newest first. */
+std::vector<std::pair<int, const XBaseObject*>> takeUndoEntries(XUndoableContainer& container)
+{
+    std::vector<std::pair<int, const XBaseObject*>> entries;
+    std::vector<XOwnedObject<>> owned;
+    while (container.XgetUndoEntryCount() > 0)
+    {
+        OrvaneUndoActionType action {};
+        XBaseObject* object = nullptr;
+        if (container.XpopUndoBuffer(action, object))
+        {
+            entries.emplace_back(static_cast<int>(action), object);
+            if (action != ORVANE_UNDO_ADD)
+                owned.emplace_back(object);
+        }
+        else
+        {
+            container.XpopUndoStart();
+            entries.emplace_back(static_cast<int>(ORVANE_UNDO_GROUP_START), nullptr);
+        }
+    }
+    for (auto& object : owned)
+        object.reset();
+    std::reverse(entries.begin(), entries.end());
+    return entries;
+}
+
+/** Entries of single actions on the objects, each in a group of its own, from the oldest. */
+std::vector<std::pair<int, const XBaseObject*>> groupsOf(int action, const std::vector<XLink*>& links)
+{
+    std::vector<std::pair<int, const XBaseObject*>> entries;
+    for (auto* link : links)
+    {
+        entries.emplace_back(static_cast<int>(ORVANE_UNDO_GROUP_START), nullptr);
+        entries.emplace_back(action, link);
+    }
+    return entries;
+}
+
+std::vector<XComponent*> listed(const juce::Array<XComponent*>& list)
+{
+    return std::vector<XComponent*>(list.begin(), list.end());
+}
+
+template <class Link>
+std::vector<XComponent*> components(const std::vector<Link*>& links)
+{
+    return std::vector<XComponent*>(links.begin(), links.end());
+}
+
+/** The link calls a point makes to its listeners: 'o' or 'i' (output or in/out link), '+' or
+    '-' (created or deleted), and the link. */
+struct LinkCalls : XIOListener
+{
+    void XinOutLinkCreatedHandler(XBaseObject* link, unsigned short, int, unsigned short, int) override { calls.emplace_back("i+", link); }
+    void XoutputLinkCreatedHandler(XBaseObject* link, unsigned short, int, unsigned short, int) override { calls.emplace_back("o+", link); }
+    void XinOutLinkDeletedHandler(XBaseObject* link) override { calls.emplace_back("i-", link); }
+    void XoutputLinkDeletedHandler(XBaseObject* link) override { calls.emplace_back("o-", link); }
+    void XconnectionNameClearedHandler() override { calls.emplace_back("cleared", nullptr); }
+    void XconnectionNameAddedHandler(juce::String) override { calls.emplace_back("named", nullptr); }
+
+    template <class Link>
+    static std::vector<std::pair<std::string, const XBaseObject*>> of(const char* call, const std::vector<Link*>& links)
+    {
+        std::vector<std::pair<std::string, const XBaseObject*>> expected;
+        for (auto* link : links)
+            expected.emplace_back(call, link);
+        return expected;
+    }
+
+    std::vector<std::pair<std::string, const XBaseObject*>> calls;
+};
+
+TEST_F(IOPointLinkTest, ALinkIsTakenOnceAndLetGoOnceHoweverManyTheListHolds)
+{
+    // Each list of a point (output, in/out source, in/out destination), short and long: a link
+    // held already is taken again with a warning and listed once, one not held is not let go
+    // (an error), the order of the others stays, and the lists that own their links record
+    // each change for undo. The point answers for each link whether it holds it.
+    enum class Role
+    {
+        output,
+        inOutSource,
+        inOutDest
+    };
+    const struct
+    {
+        const char* name;
+        Role role;
+        const char* method; // of the point's adding and removing functions, by role
+        const char* refusal;
+    } roles[] = {
+        { "output", Role::output, "OutputLink", "XIO::XaddOutputLink: Wrong point type cannot add output to input point: 0" },
+        { "in/out source", Role::inOutSource, "InOutSourceLink",
+          "XIO::XaddInOutSourceLink: Wrong point type cannot add INOUT link to point: 0" },
+        { "in/out destination", Role::inOutDest, "InOutDestLink",
+          "XIO::XaddInOutDestLink: Wrong point type cannot add INOUT link to point: 0" },
+    };
+    for (const auto& role : roles)
+        for (int count : { 3, 40 })
+        {
+            SCOPED_TRACE(std::string(role.name) + ", " + std::to_string(count) + " links");
+            document = make<XTestDocument>(C_testNamedDocumentID);
+            a = addBlock(C_testBlockID, 1);
+            ASSERT_TRUE(a->XsetNumberOfInGroup(1));
+            ASSERT_TRUE(a->XsetNumberOfOutGroup(1));
+            XIO* point = role.role == Role::output ? a->XgetOutputPoint(0) : a->XgetInputPoint(0);
+            ASSERT_NE(point, nullptr);
+            if (role.role != Role::output)
+                point->XsetBehavior(OrvaneIOBehavior_InputOutput);
+            const auto add = [&](XComponent* link) {
+                return role.role == Role::output        ? point->XaddOutputLink(link)
+                       : role.role == Role::inOutSource ? point->XaddInOutSourceLink(link)
+                                                        : point->XaddInOutDestLink(link);
+            };
+            const auto remove = [&](XComponent* link) {
+                return role.role == Role::output        ? point->XremoveOutputLink(link)
+                       : role.role == Role::inOutSource ? point->XremoveInOutSourceLink(link)
+                                                        : point->XremoveInOutDestLink(link);
+            };
+            const auto held = [&] {
+                return listed(role.role == Role::output        ? point->XgetOutputLinks()
+                              : role.role == Role::inOutSource ? point->XgetInOutSourceLinks()
+                                                               : point->XgetInOutDestLinks());
+            };
+            const auto holds = [&](const XComponent* link) {
+                return role.role == Role::output        ? point->XholdsOutputLink(link)
+                       : role.role == Role::inOutSource ? point->XholdsInOutSourceLink(link)
+                                                        : point->XholdsInOutDestLink(link);
+            };
+            std::vector<XLink*> links;
+            for (int i = 0; i <= count; ++i)
+                links.push_back(make<XLink>(290014, point).release());
+            document->XclearUndoBuffer();
+            const ScopedLogLevel warnings(XLOG_WARNING);
+
+            std::vector<LoggedLine> lines;
+            for (int i = 0; i < count; ++i)
+            {
+                const auto taken = capturedLog([&] { EXPECT_TRUE(add(links[static_cast<size_t>(i)])) << i; });
+                lines.insert(lines.end(), taken.begin(), taken.end());
+            }
+            EXPECT_TRUE(lines.empty());
+            bool done = false;
+            lines = capturedLog([&] { done = add(links[static_cast<size_t>(count / 2)]); });
+            EXPECT_TRUE(done);
+            EXPECT_THAT(lines, ElementsAre(LoggedLine { "WARNING", std::string("XIO::Xadd") + role.method
+                                                                        + ": IO point already has the link added to point: 0" }));
+            XLink* first = links[1];
+            XLink* last = links[static_cast<size_t>(count - 1)];
+            XLink* spare = links[static_cast<size_t>(count)];
+            lines = capturedLog([&] { EXPECT_TRUE(remove(first)); EXPECT_TRUE(remove(last)); });
+            EXPECT_TRUE(lines.empty());
+            lines = capturedLog([&] { done = remove(first); });
+            EXPECT_FALSE(done);
+            EXPECT_THAT(lines, ElementsAre(errorLine(std::string("XIO::Xremove") + role.method
+                                                     + ": Cannot remove output link for point: 0")));
+            EXPECT_TRUE(add(spare));
+
+            std::vector<XLink*> expected { links[0] };
+            for (int i = 2; i < count - 1; ++i)
+                expected.push_back(links[static_cast<size_t>(i)]);
+            expected.push_back(spare);
+            EXPECT_EQ(held(), components(expected));
+            for (auto* link : links)
+                EXPECT_EQ(holds(link), link != first && link != last) << (link - links[0]);
+            EXPECT_TRUE(point->XisConnected());
+
+            // A point of the other direction takes none and lets none go.
+            point->XsetBehavior(role.role == Role::output ? OrvaneIOBehavior_Input : OrvaneIOBehavior_Output);
+            lines = capturedLog([&] { done = add(first); });
+            EXPECT_FALSE(done);
+            EXPECT_THAT(lines, ElementsAre(errorLine(role.refusal)));
+            EXPECT_FALSE(holds(first));
+            point->XsetBehavior(role.role == Role::output ? OrvaneIOBehavior_Output : OrvaneIOBehavior_InputOutput);
+
+            // Destination lists do not own their links: nothing of them is recorded.
+            std::vector<std::pair<int, const XBaseObject*>> recorded;
+            if (role.role != Role::inOutDest)
+            {
+                std::vector<XLink*> added(links.begin(), links.begin() + count);
+                recorded = groupsOf(ORVANE_UNDO_ADD, added);
+                for (const auto& entry : groupsOf(ORVANE_UNDO_DELETE, { first, last }))
+                    recorded.push_back(entry);
+                for (const auto& entry : groupsOf(ORVANE_UNDO_ADD, { spare }))
+                    recorded.push_back(entry);
+            }
+            EXPECT_EQ(takeUndoEntries(*document), recorded);
+            // The point deletes the links it owns; those of a destination list are the test's.
+            if (role.role == Role::inOutDest)
+            {
+                for (auto* link : listed(point->XgetInOutDestLinks()))
+                {
+                    EXPECT_TRUE(point->XremoveInOutDestLink(link));
+                    delete link;
+                }
+                delete first;
+                delete last;
+            }
+        }
+}
+
+TEST_F(IOPointLinkTest, ABlockRemovedLetsGoOfEveryLinkAtItsPointsInTheirOrderWhateverTheirNumber)
+{
+    // Block A (1): an in/out point P (input 0) and an output O. Block B (2): an in/out point Q
+    // (input 0) and inputs 1 to k. O feeds B's inputs 1 to k, and Q; P has m in/out links to Q
+    // and one to itself; Q has m in/out links to P. Removing either block lets go of every link
+    // at its points: point after point, each point's output links, then its in/out links, its
+    // input link and the in/out links that end at it, each list in its order. Every link is
+    // recorded for undo in a group of its own (or deleted, undo off), both ends let it go, and
+    // nothing is logged; the points told their listeners of each link made, and of none let go.
+    const struct
+    {
+        int k;
+        int m;
+    } sizes[] = { { 2, 2 }, { 40, 40 } };
+
+    for (const auto& size : sizes)
+        for (bool removeA : { true, false })
+            for (bool recording : { true, false })
+            {
+                SCOPED_TRACE(std::string(removeA ? "A" : "B") + " removed, " + std::to_string(size.m) + " links each, undo "
+                             + (recording ? "on" : "off"));
+                document = make<XTestDocument>(C_testNamedDocumentID);
+                a = addBlock(C_testBlockID, 1);
+                b = addBlock(C_testBlockID, 2);
+                ASSERT_TRUE(a->XsetNumberOfInGroup(1));
+                ASSERT_TRUE(a->XsetNumberOfOutGroup(1));
+                ASSERT_TRUE(b->XsetNumberOfInGroup(size.k + 1));
+                ASSERT_TRUE(b->XsetNumberOfOutGroup(1));
+                XIO* p = a->XgetInputPoint(0);
+                XIO* q = b->XgetInputPoint(0);
+                p->XsetBehavior(OrvaneIOBehavior_InputOutput);
+                q->XsetBehavior(OrvaneIOBehavior_InputOutput);
+                LinkCalls atP, atO, atQ;
+                p->XaddIOListener(&atP);
+                a->XgetOutputPoint(0)->XaddIOListener(&atO);
+                q->XaddIOListener(&atQ);
+                const auto linkOf = [](XComponent* made) {
+                    auto* link = dynamic_cast<XLink*>(made);
+                    EXPECT_NE(link, nullptr);
+                    return link;
+                };
+                std::vector<XLink*> outs, pq, qp;
+                for (int i = 1; i <= size.k; ++i)
+                    outs.push_back(linkOf(a->XgetOutputPoint(0)->XcreateNewOutputLink(1, 0, 2, i)));
+                XLink* outToQ = linkOf(a->XgetOutputPoint(0)->XcreateNewOutputLink(1, 0, 2, 0));
+                for (int j = 0; j < size.m; ++j)
+                    pq.push_back(linkOf(p->XcreateNewInputAndOutputSourceLink(1, 0, 2, 0)));
+                XLink* self = linkOf(p->XcreateNewInputAndOutputSourceLink(1, 0, 1, 0));
+                for (int j = 0; j < size.m; ++j)
+                    qp.push_back(linkOf(q->XcreateNewInputAndOutputSourceLink(2, 0, 1, 0)));
+                for (const auto* group : { &outs, &pq, &qp })
+                    ASSERT_EQ(std::count(group->begin(), group->end(), nullptr), 0);
+                ASSERT_NE(outToQ, nullptr);
+                ASSERT_NE(self, nullptr);
+                std::vector<XComponent*> intoQ { outToQ };
+                intoQ.insert(intoQ.end(), pq.begin(), pq.end());
+                ASSERT_EQ(listed(q->XgetInOutDestLinks()), intoQ);
+                std::vector<XComponent*> intoP(qp.begin(), qp.end());
+                intoP.insert(intoP.begin(), self);
+                ASSERT_EQ(listed(p->XgetInOutDestLinks()), intoP);
+                std::vector<XLink*> fromO(outs);
+                fromO.push_back(outToQ);
+                std::vector<XLink*> fromP(pq);
+                fromP.push_back(self);
+                const auto callsAtO = LinkCalls::of("o+", fromO);
+                const auto callsAtP = LinkCalls::of("i+", fromP);
+                const auto callsAtQ = LinkCalls::of("i+", qp);
+                EXPECT_EQ(atO.calls, callsAtO);
+                EXPECT_EQ(atP.calls, callsAtP);
+                EXPECT_EQ(atQ.calls, callsAtQ);
+
+                DestroyedCounter destroyed;
+                std::vector<XLink*> all(outs);
+                for (auto* group : { &pq, &qp })
+                    all.insert(all.end(), group->begin(), group->end());
+                all.push_back(outToQ);
+                all.push_back(self);
+                for (auto* link : all)
+                    link->XaddComponentDestroyedListener(&destroyed);
+                document->XclearUndoBuffer();
+                if (! recording)
+                    document->XdisableUndo();
+
+                XConnectivityComponent* removed = removeA ? static_cast<XConnectivityComponent*>(a) : b;
+                const auto lines = capturedLog([&] { document->XremoveChild(removed); });
+                document->XenableUndo();
+
+                EXPECT_TRUE(lines.empty()) << lines.front();
+                EXPECT_EQ(atO.calls, callsAtO);
+                EXPECT_EQ(atP.calls, callsAtP);
+                EXPECT_EQ(atQ.calls, callsAtQ);
+                (removeA ? b : a)->XgetInputPoint(0)->XremoveIOListener(removeA ? &atQ : &atP);
+                if (! removeA)
+                    a->XgetOutputPoint(0)->XremoveIOListener(&atO);
+                // A's points first (P, then O), or B's (Q, then its inputs in order).
+                std::vector<XLink*> order;
+                if (removeA)
+                {
+                    order = pq;
+                    order.push_back(self);
+                    order.insert(order.end(), qp.begin(), qp.end());
+                    order.insert(order.end(), outs.begin(), outs.end());
+                    order.push_back(outToQ);
+                }
+                else
+                {
+                    order = qp;
+                    order.push_back(outToQ);
+                    order.insert(order.end(), pq.begin(), pq.end());
+                    order.insert(order.end(), outs.begin(), outs.end());
+                }
+                const auto entries = takeUndoEntries(*document);
+                if (recording)
+                {
+                    auto expected = groupsOf(ORVANE_UNDO_DELETE, order);
+                    expected.emplace_back(static_cast<int>(ORVANE_UNDO_GROUP_START), nullptr);
+                    expected.emplace_back(static_cast<int>(ORVANE_UNDO_DELETE), removed);
+                    EXPECT_EQ(entries, expected);
+                    // Taking the entries off, newest first, deleted what they held.
+                    EXPECT_EQ(destroyed.destroyed, std::vector<XBaseObject*>(order.rbegin(), order.rend()));
+                }
+                else
+                {
+                    EXPECT_TRUE(entries.empty());
+                    EXPECT_EQ(destroyed.destroyed, std::vector<XBaseObject*>(order.begin(), order.end()));
+                }
+
+                // What stays lets go of its end of every link; P keeps the link to itself.
+                XConnectivityComponent* kept = removeA ? static_cast<XConnectivityComponent*>(b) : a;
+                const std::vector<XComponent*> own = removeA ? std::vector<XComponent*>() : std::vector<XComponent*> { self };
+                for (int i = 0; i < kept->XgetNumberOfInputConnection(); ++i)
+                {
+                    XIO* point = kept->XgetInputPoint(i);
+                    EXPECT_EQ(point->XgetInputLink(), nullptr) << i;
+                    EXPECT_EQ(listed(point->XgetInOutDestLinks()), i == 0 ? own : std::vector<XComponent*>()) << i;
+                    EXPECT_EQ(listed(point->XgetInOutSourceLinks()), i == 0 ? own : std::vector<XComponent*>()) << i;
+                    EXPECT_EQ(point->XisConnected(), i == 0 && ! own.empty()) << i;
+                }
+                EXPECT_TRUE(kept->XgetOutputPoint(0)->XgetOutputLinks().isEmpty());
+                if (! removeA)
+                    self->XremoveComponentDestroyedListener(&destroyed);
+            }
+}
+
+TEST_F(IOPointLinkTest, ThreeHundredThousandLinksOfOnePointAreTakenAndLetGoInTimeInProportionToThem)
+{
+    // A file can put any number of links on one point, and any number of in/out links can end
+    // at one point. Each link taken looked through the whole list for itself, and each let go
+    // looked through it and moved all behind it: 300,000 links took minutes. Each step is
+    // timed on its own; the limits are far above what steps in proportion to the links take.
+    constexpr int C_links = 300000;
+    const auto limit = scaled(std::chrono::seconds(5)).count();
+    const auto timed = [](const std::function<void()>& step) {
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    };
+    const ScopedLogLevel quiet(XLOG_NONE);
+
+    {
+        SCOPED_TRACE("output links naming no block");
+        a = addBlock(C_testBlockID, 1);
+        ASSERT_TRUE(a->XsetNumberOfOutGroup(1));
+        XIO* point = a->XgetOutputPoint(0);
+        std::vector<XLink*> links;
+        links.reserve(C_links);
+        for (int i = 0; i < C_links; ++i)
+        {
+            links.push_back(make<XLink>(290014, point).release());
+            links.back()->XsetDestIndex(i);
+        }
+        bool all = true;
+        EXPECT_LT(timed([&] {
+                      for (auto* link : links)
+                          all = point->XaddOutputLink(link) && all;
+                  }),
+                  limit)
+            << "milliseconds to take them";
+        EXPECT_TRUE(all);
+        ASSERT_EQ(listed(point->XgetOutputLinks()), components(links));
+        EXPECT_LT(timed([&] { all = point->XaddOutputLink(links[C_links / 2]); }), limit);
+        EXPECT_EQ(point->XgetOutputLinks().size(), C_links);
+        document->XclearUndoBuffer();
+
+        EXPECT_LT(timed([&] { document->XremoveChild(a); }), limit) << "milliseconds to let them go";
+        EXPECT_EQ(document->XgetUndoEntryCount(), 2 * C_links + 2);
+        document->XclearUndoBuffer();
+    }
+
+    for (bool removeSource : { true, false })
+    {
+        SCOPED_TRACE(removeSource ? "in/out links into one point, their source removed" : "in/out links into one point, it removed");
+        a = addBlock(C_testBlockID, 1);
+        b = addBlock(C_testBlockID, 2);
+        ASSERT_TRUE(a->XsetNumberOfInGroup(1));
+        ASSERT_TRUE(b->XsetNumberOfInGroup(1));
+        XIO* p = a->XgetInputPoint(0);
+        XIO* q = b->XgetInputPoint(0);
+        p->XsetBehavior(OrvaneIOBehavior_InputOutput);
+        q->XsetBehavior(OrvaneIOBehavior_InputOutput);
+        document->XdisableUndo();
+        EXPECT_LT(timed([&] {
+                      for (int i = 0; i < C_links; ++i)
+                          p->XcreateNewInputAndOutputSourceLink(1, 0, 2, 0);
+                  }),
+                  limit)
+            << "milliseconds to take them";
+        document->XenableUndo();
+        ASSERT_EQ(p->XgetInOutSourceLinks().size(), C_links);
+        ASSERT_EQ(q->XgetInOutDestLinks().size(), C_links);
+        EXPECT_EQ(q->XgetInOutDestLinks().getFirst(), p->XgetInOutSourceLinks().getFirst());
+        EXPECT_EQ(q->XgetInOutDestLinks().getLast(), p->XgetInOutSourceLinks().getLast());
+        document->XclearUndoBuffer();
+
+        EXPECT_LT(timed([&] { document->XremoveChild(removeSource ? a : b); }), limit) << "milliseconds to let them go";
+        XIO* left = removeSource ? q : p;
+        EXPECT_TRUE(left->XgetInOutDestLinks().isEmpty());
+        EXPECT_TRUE(left->XgetInOutSourceLinks().isEmpty());
+        EXPECT_FALSE(left->XisConnected());
+        EXPECT_EQ(document->XgetUndoEntryCount(), 2 * C_links + 2);
+        document->XclearUndoBuffer();
+        document->XremoveChild(removeSource ? b : a);
+        document->XclearUndoBuffer();
     }
 }
 

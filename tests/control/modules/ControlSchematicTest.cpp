@@ -28,6 +28,7 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <fstream>
 
 #include <fcntl.h>
@@ -543,6 +544,81 @@ TEST_F(ControlSchematicTest, AnEndThatNamesNoBlockStaysUnboundAndTheFileLoadsAnd
     }
 }
 
+TEST_F(ControlSchematicTest, ThreeHundredThousandLinksOnOnePointLoadInTimeInProportionToThem)
+{
+    // A peer's file can put any number of links on one point, up to what the load may take in
+    // memory. Each link read looked through the point's list for itself, a point the layout
+    // drops let each of its links go by walking its list again, and in/out links into one
+    // point did both at each end: such a file took minutes to load. The limit is far above
+    // what a load in proportion to the links takes.
+    constexpr int C_links = 300000;
+    const auto links = [](const char* name, int source, int dest, bool distinct) {
+        std::string text;
+        text.reserve(static_cast<size_t>(C_links) * 64);
+        for (int i = 0; i < C_links; ++i)
+            text += std::string("<") + name + " DEF_ID=\"290015\" SRCID=\"" + std::to_string(source) + "\" DSTID=\""
+                    + std::to_string(dest) + "\" DSTIDX=\"" + std::to_string(distinct ? i : 0) + "\"/>";
+        return text;
+    };
+    const std::string inputs = "<CN_IN DEF_ID=\"280018\"/><CN_IN DEF_ID=\"280018\" NU=\"1\"/>";
+    const struct
+    {
+        const char* name;
+        std::string blocks;
+        int outputLinks;     // of block 1's first output once loaded
+        int inOutLinks;      // of block 1's in/out point, and into block 2's
+    } cases[] = {
+        { "output links naming no block",
+          "\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\" NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\">" + inputs
+              + "<CN_OUT DEF_ID=\"280018\" IO=\"1\">" + links("CN_LNK", 1, 9, true) + "</CN_OUT></COMPONENT>",
+          C_links, 0 },
+        { "output links all alike",
+          "\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\" NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\">" + inputs
+              + "<CN_OUT DEF_ID=\"280018\" IO=\"1\">" + links("CN_LNK", 1, 9, false) + "</CN_OUT></COMPONENT>",
+          1, 0 },
+        { "output links of a point the layout drops",
+          "\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\" NUM_IN=\"2\">" + inputs
+              + "<CN_OUT DEF_ID=\"280018\" IO=\"1\"/><CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"1\">" + links("CN_LNK", 1, 9, true)
+              + "</CN_OUT></COMPONENT>",
+          0, 0 },
+        { "in/out links into one point",
+          "\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\" NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\"><CN_INOUT DEF_ID=\"280018\" IO=\"2\">"
+              + links("CN_LNK", 1, 2, false) + "</CN_INOUT><CN_IN DEF_ID=\"280018\" NU=\"1\"/><CN_OUT DEF_ID=\"280018\" IO=\"1\"/></COMPONENT>"
+              + "\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"2\" NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\"><CN_INOUT DEF_ID=\"280018\" IO=\"2\"/>"
+                "<CN_IN DEF_ID=\"280018\" NU=\"1\"/><CN_OUT DEF_ID=\"280018\" IO=\"1\"/></COMPONENT>",
+          0, C_links },
+    };
+    const ScopedLogLevel quiet(XLOG_NONE);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const juce::File file = folder.child("links.xml");
+        ASSERT_TRUE(file.replaceWithText(envelope(1, schematicElement(c.blocks))));
+        auto loaded = makeSchematic();
+
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(loaded->XloadControlSchematicXML(file));
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+
+        EXPECT_LT(took.count(), scaled(std::chrono::seconds(5)).count()) << "milliseconds";
+        auto* source = dynamic_cast<XCTLCompilableComponent*>(loaded->XgetChildComponent(1));
+        ASSERT_NE(source, nullptr);
+        ASSERT_EQ(source->XgetNumberOfOutputConnection(), 1);
+        EXPECT_EQ(source->XgetOutputPoint(0)->XgetOutputLinks().size(), c.outputLinks);
+        if (c.inOutLinks != 0)
+        {
+            const XIO* from = source->XgetInputPoint(0);
+            const XIO* into = dynamic_cast<XCTLCompilableComponent*>(loaded->XgetChildComponent(2))->XgetInputPoint(0);
+            ASSERT_EQ(from->XgetInOutSourceLinks().size(), c.inOutLinks);
+            ASSERT_EQ(into->XgetInOutDestLinks().size(), c.inOutLinks);
+            // Bound in the order they were read.
+            for (int i = 0; i < c.inOutLinks; i += 997)
+                ASSERT_EQ(into->XgetInOutDestLinks()[i], from->XgetInOutSourceLinks()[i]) << i;
+        }
+    }
+}
+
 TEST_F(ControlSchematicTest, PointsAndLinksOfTheClassesTheirDEF_IDsNameLoadAndSaveBackWhereTheyAreRead)
 {
     // Block 1's inputs: a numeric element holding a logic point (a kind the block reads back
@@ -750,6 +826,32 @@ TEST_F(ControlSchematicTest, InstalledDriversAndTheHighestBufferAreReadAsTheEngi
         loaded->XgetListOfLocallyInstalledLuaDriverID(ids);
         EXPECT_EQ(std::vector<unsigned int>(ids.begin(), ids.end()), c.listed) << c.attributes;
     }
+}
+
+TEST_F(ControlSchematicTest, ThreeHundredThousandInstalledDriversAreListedOnceEachInTimeInProportionToThem)
+{
+    // The start lists the file's drivers once each, where each first stands, after those the
+    // list held already. Each was looked up in the list so far: 300,000 took some 18 s.
+    constexpr unsigned int C_drivers = 300000;
+    std::string drivers;
+    for (unsigned int id = 1; id <= C_drivers; ++id)
+        drivers += std::to_string(id) + " ";
+    drivers += "7 " + std::to_string(C_drivers);
+    auto loaded = makeSchematic();
+    ASSERT_TRUE(loaded->XloadXML(parsed("<CTL_SCHEMATIC DEF_ID=\"130022\" INSTALLED_DRIVERS=\"" + drivers + "\"/>").get()));
+    ASSERT_EQ(loaded->XgetInstalledDriverList().size(), static_cast<int>(C_drivers) + 2);
+
+    juce::Array<unsigned int> ids { 5u, C_drivers + 1 };
+    const auto start = std::chrono::steady_clock::now();
+    loaded->XgetListOfLocallyInstalledLuaDriverID(ids);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+
+    EXPECT_LT(took.count(), scaled(std::chrono::seconds(5)).count()) << "milliseconds";
+    std::vector<unsigned int> expected { 5u, C_drivers + 1 };
+    for (unsigned int id = 1; id <= C_drivers; ++id)
+        if (id != 5)
+            expected.push_back(id);
+    EXPECT_EQ(std::vector<unsigned int>(ids.begin(), ids.end()), expected);
 }
 
 // A peer's file may list any number of drivers: the list reads in memory of its own size (a

@@ -185,7 +185,10 @@ TEST_F(CantorelleService, ReadTakesTheFirstElementOfAnArray)
         { 200, R"({"value":[0.25]})", false, "old" },
         { 404, "[0.25]", false, "old" },
         { 200, "[]", false, "old" },
-        { 200, "[\"x\"]", false, "old" },
+        // Whatever the first element is, it is taken as a number.
+        { 200, "[\"5.6\"]", true, "5.6" },
+        { 200, "[true, 3]", true, "1" },
+        { 200, "[\"x\"]", true, "0" },
         { 200, "no json", false, "old" },
     };
     for (const auto& c : cases)

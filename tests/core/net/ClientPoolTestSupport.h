@@ -6,6 +6,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -89,6 +90,16 @@ public:
         return true;
     }
 
+    /** Resets a connection it accepted (what the client writes to it fails from then on) and
+        forgets it. */
+    void reset(int connection)
+    {
+        const linger abort { 1, 0 };
+        ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+        ::close(connection);
+        connections.erase(std::remove(connections.begin(), connections.end(), connection), connections.end());
+    }
+
 private:
     int fd = -1;
     int boundPort = 0;
@@ -170,6 +181,76 @@ private:
     bool entered = false;
     int result = -1;
 };
+
+/** The device's end writes one byte every interval (2 ms unless given) until stopped: a
+    stream that never ends. */
+class DeviceStream
+{
+public:
+    DeviceStream(int connection, char byte, std::chrono::milliseconds interval = std::chrono::milliseconds(2))
+        : thread([this, connection, byte, interval] {
+              while (running && RawListener::write(connection, std::string(1, byte)))
+              {
+                  ++sent;
+                  std::this_thread::sleep_for(interval);
+              }
+          })
+    {
+    }
+    ~DeviceStream() { stop(); }
+    /** Bytes written so far. */
+    int written() const { return sent; }
+    void stop()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> running { true };
+    std::atomic<int> sent { 0 };
+    std::thread thread;
+};
+
+/** A large message for a device that stops reading in the middle of it: more than the
+    socket buffers of both ends hold, so the client's write has to wait for the device. */
+inline std::string messageLargerThanTheSocketBuffers(char fill)
+{
+    return "\x1b" + std::string(16 * 1024 * 1024, fill) + "\r";
+}
+
+/** The device's side of a write that stalls midway: it reads nothing until the client has
+    logged the line of a failed write attempt (the wait for the device ran out with part of the
+    message written), then reads on until the send has returned (sendReturned) and nothing more
+    comes. Answers everything that came, or nothing when the line never came. */
+inline std::string receiveAcrossAStalledWrite(int connection, LoggedLineWatch& log, const std::string& retryLine,
+                                              const std::atomic<bool>& sendReturned)
+{
+    if (!log.waitFor(retryLine))
+        return {};
+    std::string stream;
+    while (!sendReturned)
+        stream += RawListener::read(connection, 1 << 20, std::chrono::milliseconds(100));
+    // What the socket buffers still held when the send returned, and anything after it.
+    for (std::string more = "-"; !more.empty(); stream += more)
+        more = RawListener::read(connection, 1 << 20, std::chrono::milliseconds(200));
+    return stream;
+}
+
+/** The device's side of a write that it breaks off midway: it reads the start of the message
+    on the connection the client opened, resets that connection, and reads from the next one
+    the client opens. Answers what came on that one, once size bytes have come or the wait ran
+    out; nothing when there was no such connection. */
+inline std::string receiveAfterAResetMidway(RawListener& device, size_t size)
+{
+    const int first = device.accept();
+    if (first < 0 || RawListener::read(first, 64 * 1024).size() < 64 * 1024)
+        return {};
+    device.reset(first);
+    const int second = device.accept();
+    return second < 0 ? std::string() : RawListener::read(second, size);
+}
 
 /** Whether the peer of this process's socket fd has closed its side (the close has reached the
     socket); nothing is read. */

@@ -295,6 +295,48 @@ TEST_F(ControllerClient, ADroppedConnectionFailsOneAttemptAndAFailedReconnection
                      }));
 }
 
+// A device that stops reading in the middle of a large message for longer than the write
+// waits: the attempt after the one that gave up goes on where it stopped, so the device gets
+// the message once, whole.
+TEST_F(ControllerClient, AMessageWhoseWriteStallsMidwayReachesTheDeviceOnceWhole)
+{
+    RawListener device;
+    ControllerPool pool;
+    const std::string message = messageLargerThanTheSocketBuffers('c');
+
+    LoggedLineWatch log;
+    std::atomic<bool> returned { false };
+    std::atomic<bool> sent { false };
+    std::thread sender([&] {
+        sent = pool.send(device.port(), message, false);
+        returned = true;
+    });
+    const int connection = device.accept();
+    const std::string stream = connection < 0 ? std::string() : receiveAcrossAStalledWrite(
+        connection, log, "XTCPControllerClientConnection->XsendMessage: Error writing TCP message to ", returned);
+    sender.join();
+
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(stream.size(), message.size());
+    EXPECT_TRUE(stream == message);
+}
+
+// A device that breaks the connection off in the middle of a large message: the attempt on the
+// new connection carries the message from its first byte.
+TEST_F(ControllerClient, AMessageWhoseConnectionIsResetMidwayGoesOutWholeOnANewOne)
+{
+    RawListener device;
+    ControllerPool pool;
+    const std::string message = messageLargerThanTheSocketBuffers('c');
+    std::atomic<bool> sent { false };
+    std::thread sender([&] { sent = pool.send(device.port(), message, false); });
+    const std::string stream = receiveAfterAResetMidway(device, message.size());
+    sender.join();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(stream.size(), message.size());
+    EXPECT_TRUE(stream == message);
+}
+
 TEST_F(ControllerClient, DestinationsWhoseKeysHashAlikeGetConnectionsOfTheirOwn)
 {
     // These two "host:port" texts have the same 32-bit string hash whatever port follows.

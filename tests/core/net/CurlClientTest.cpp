@@ -102,7 +102,30 @@ TEST_F(CurlClient, RequestCarriesMethodHeaderLineBodyAndCredentials)
     EXPECT_EQ(requests[0].header("Authorization"), "Basic YWRtaW46czNjcmV0");
     EXPECT_EQ(requests[1].method, "GET");
     EXPECT_EQ(requests[1].body, "");
-    EXPECT_FALSE(requests[1].hasHeader("Authorization")) << "credentials cleared";
+    // An empty text is credentials like any other: empty user, empty password.
+    EXPECT_EQ(requests[1].header("Authorization"), "Basic Og==");
+}
+
+// The reply is the peer's: a synchronous reply is held up to the bound of every document
+// taken from a peer, and one that goes on beyond it fails the transfer instead of taking the
+// process's memory.
+TEST_F(CurlClient, AReplyBeyondTheBoundFailsTheRequest)
+{
+    constexpr size_t C_step = 1024 * 1024;
+    std::vector<HttpChunk> stream(XURLCurlClientConnection::C_maxReplyBytes / C_step, HttpChunk { std::string(C_step, 'x'), 0, {} });
+    stream.push_back({ "y", 0, {} });
+    server.setReply("/endless", HttpReply::chunked(200, std::move(stream)));
+    int status = 0;
+    juce::String reply = "old";
+    const auto lines = capturedLog([&] { reply = client.XsendURLRequest(server.url("/endless"), "GET", "", "", status); });
+    EXPECT_EQ(status, 400);
+    EXPECT_TRUE(reply.isEmpty());
+    EXPECT_TRUE(containsMessage(lines, "XURLCurlClientConnection::XcurlWriteFunction: Reply exceeds 67108864 bytes. Transfer aborted"));
+
+    // The client goes on: the next request gets its reply.
+    server.setReply("/gain", HttpReply::json(200, "[7]"));
+    EXPECT_EQ(client.XsendURLRequest(server.url("/gain"), "GET", "", "", status), "[7]");
+    EXPECT_EQ(status, 200);
 }
 
 // The status is not the HTTP status: 200 for a reply with text, 400 for a failed transfer or

@@ -826,6 +826,99 @@ TEST_F(DravikClientPool, AFrameForADeviceThatClosedTheConnectionGoesOutOnANewOne
     EXPECT_EQ(RawListener::read(second, frame("Set /Dev/A:2").size()), frame("Set /Dev/A:2"));
 }
 
+// A device that stops reading in the middle of a large frame for longer than the write waits
+// (busy with the previous request, say): the attempt after the one that gave up goes on where
+// it stopped, and the device gets the frame once, whole.
+TEST_F(DravikClientPool, AFrameWhoseWriteStallsMidwayReachesTheDeviceOnceWhole)
+{
+    RawListener device;
+    Pool pool(false);
+    const std::string chunk = messageLargerThanTheSocketBuffers('u');
+
+    LoggedLineWatch log;
+    std::atomic<bool> returned { false };
+    std::atomic<bool> sent { false };
+    std::thread sender([&] {
+        sent = pool.send(C_deviceID, device.port(), chunk, false);
+        returned = true;
+    });
+    const int connection = device.accept();
+    const std::string stream = connection < 0 ? std::string() : receiveAcrossAStalledWrite(
+        connection, log, "XTCPDravikClientConnection->XsendMessage: Error writing TCP message to ", returned);
+    sender.join();
+
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(stream.size(), chunk.size());
+    EXPECT_EQ(std::count(stream.begin(), stream.end(), '\x1b'), 1) << "frame starts on the wire";
+    EXPECT_TRUE(stream == chunk);
+}
+
+// A device that breaks the connection off in the middle of a large frame: the attempt on the
+// new connection carries the frame from its first byte.
+TEST_F(DravikClientPool, AFrameWhoseConnectionIsResetMidwayGoesOutWholeOnANewOne)
+{
+    RawListener device;
+    Pool pool(false);
+    const std::string chunk = messageLargerThanTheSocketBuffers('u');
+    std::atomic<bool> sent { false };
+    std::thread sender([&] { sent = pool.send(C_deviceID, device.port(), chunk, false); });
+    const std::string stream = receiveAfterAResetMidway(device, chunk.size());
+    sender.join();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(stream.size(), chunk.size());
+    EXPECT_TRUE(stream == chunk);
+}
+
+// Bytes before an ESC are no frame and go as they come; a read still gives up once a buffer's
+// worth of them has come: a device that streams such bytes does not keep a request waiting,
+// nor the reader of an asynchronous connection holding the connection against its sends.
+TEST_F(DravikClientPool, ADeviceThatStreamsBytesOutsideAFrameHoldsNeitherARequestNorASend)
+{
+    {
+        SCOPED_TRACE("a request's reply read");
+        RawListener device;
+        Pool pool(false);
+        std::atomic<bool> returned { false };
+        std::atomic<int> result { 0 };
+        std::thread requester([&] {
+            std::string reply;
+            result = pool.request(C_deviceID, device.port(), frame("Get /Dev/A:"), reply);
+            returned = true;
+        });
+        const int connection = device.accept();
+        ASSERT_GE(connection, 0);
+        ASSERT_EQ(RawListener::read(connection, frame("Get /Dev/A:").size()), frame("Get /Dev/A:"));
+        DeviceStream stream(connection, 'A');
+        EXPECT_TRUE(eventually([&] { return returned.load(); })) << "the request waits as long as the device streams";
+        stream.stop();
+        requester.join();
+        EXPECT_EQ(result.load(), -1);
+    }
+    {
+        SCOPED_TRACE("a send beside the reader of an asynchronous connection");
+        RawListener device;
+        Pool pool(true);
+        ASSERT_TRUE(pool.send(C_deviceID, device.port(), frame("Subscribe /Dev/A:"), false));
+        const int connection = device.accept();
+        ASSERT_GE(connection, 0);
+        ASSERT_EQ(RawListener::read(connection, frame("Subscribe /Dev/A:").size()), frame("Subscribe /Dev/A:"));
+        DeviceStream stream(connection, 'A');
+        ASSERT_TRUE(eventually([&] { return stream.written() > 100; }));
+
+        std::atomic<bool> returned { false };
+        std::atomic<bool> sent { false };
+        std::thread sender([&] {
+            sent = pool.send(C_deviceID, device.port(), frame("Set /Dev/A:1"), false);
+            returned = true;
+        });
+        EXPECT_TRUE(eventually([&] { return returned.load(); })) << "the send waits as long as the device streams";
+        stream.stop();
+        sender.join();
+        EXPECT_TRUE(sent);
+        EXPECT_EQ(RawListener::read(connection, frame("Set /Dev/A:1").size()), frame("Set /Dev/A:1"));
+    }
+}
+
 TEST_F(DravikClientPool, StopWaitsForARequestUnderWayAndThenRefusesNewOnes)
 {
     DravikServer device;

@@ -104,6 +104,17 @@ TEST_F(DravikRequestTest, AnEmptyFileSendsNothingAndSucceeds)
               progress.reports());
 }
 
+// A length without the bytes, or without room for them, is refused before anything is sent.
+TEST_F(DravikRequestTest, AFileTransferWithoutItsBytesOrBufferIsRefusedUnsent)
+{
+    auto log = capturedLog([&] { EXPECT_FALSE(requester->XloadDeviceFile(&target, "/root/data/f", nullptr, 10)); });
+    EXPECT_EQ((std::vector<LoggedLine> { errorLine("XDravikService->XloadDeviceFile: No data to send") }), log);
+    log = capturedLog([&] { EXPECT_FALSE(requester->XreadDeviceFile(&target, "/root/data/f", nullptr, 10)); });
+    EXPECT_EQ((std::vector<LoggedLine> { errorLine("XDravikService->XreadDeviceFile: No buffer to read into") }), log);
+    EXPECT_TRUE(scripted.frames().empty());
+    EXPECT_TRUE(progress.reports().empty());
+}
+
 TEST_F(DravikRequestTest, UploadStopsAtTheFirstRefusedChunk)
 {
     int chunks = 0;

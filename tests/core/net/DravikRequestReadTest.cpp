@@ -353,6 +353,26 @@ TEST_F(DravikRequestTest, AnImageOfAnotherTargetOrWithoutDataIsRefused)
     EXPECT_EQ(std::string(16, 'k'), buffer);
 }
 
+// An "Ok" whose image data was cut off inside its encoding carries no image: what decoded of it
+// is not copied, and the read fails with its read-back line.
+TEST_F(DravikRequestTest, AnImageWhoseDataWasCutShortIsRefused)
+{
+    const std::string image = imageOf(600);
+    for (const auto& c : imageCases())
+    {
+        SCOPED_TRACE(c.name);
+        const std::string whole = okBinary(c.target, image);
+        const std::string cut = whole.substr(0, whole.size() - 1 - 150) + "\r";
+        scripted.respond = [&cut](const std::string&) { return cut; };
+        std::string buffer(1000, 'k');
+        const auto log = capturedLog([&] { EXPECT_FALSE(c.read(*requester, &target, buffer)); });
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(errorLine(c.readBackError), log.back());
+        EXPECT_EQ(std::string(1000, 'k'), buffer);
+    }
+    scripted.respond = [](const std::string&) { return okNumeric(); };
+}
+
 TEST_F(DravikRequestTest, CurrentValueSnapshotGivesItsLength)
 {
     const std::string snapshot = imageOf(300);

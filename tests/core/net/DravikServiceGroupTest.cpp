@@ -4,6 +4,13 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
 using namespace dravik::test;
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -46,6 +53,65 @@ struct GroupFrameCase
 void PrintTo(const GroupFrameCase& c, std::ostream* os)
 {
     *os << c.name;
+}
+
+/** The names of this process's threads by thread ID (the kernel keeps 15 bytes of a name). */
+std::map<std::string, std::string> threadNames()
+{
+    std::map<std::string, std::string> names;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names[task.path().filename().string()] = name;
+    }
+    return names;
+}
+
+bool isGroupSenderName(const std::string& name)
+{
+    return name.rfind("TCP Group Proc", 0) == 0;
+}
+
+/** Counts the group senders alive at once. A thread that a sender starts bears the sender's
+    name until it names itself: a thread seen later under another name was no sender. */
+class GroupSenderCount
+{
+public:
+    void sample()
+    {
+        const auto names = threadNames();
+        std::set<std::string> named;
+        for (const auto& [task, name] : names)
+        {
+            if (isGroupSenderName(name))
+                named.insert(task);
+            else
+                renamed.insert(task);
+        }
+        samples.push_back(std::move(named));
+    }
+    int peak()
+    {
+        sample();
+        size_t most = 0;
+        for (const auto& named : samples)
+            most = std::max(most, size_t(std::count_if(named.begin(), named.end(),
+                                                       [&](const std::string& task) { return renamed.count(task) == 0; })));
+        return int(most);
+    }
+
+private:
+    std::vector<std::set<std::string>> samples;
+    std::set<std::string> renamed;
+};
+
+int liveGroupSenders()
+{
+    const auto names = threadNames();
+    return int(std::count_if(names.begin(), names.end(), [](const auto& entry) { return isGroupSenderName(entry.second); }));
 }
 
 const std::string C_ok = "\x1bOk \r";
@@ -185,6 +251,75 @@ TEST_F(DravikServiceTest, AGroupMessageGoesToEveryOnlineMemberOnItsOwnConnection
         return service.XgetNumberOfGroupProcessors() == 0;
     }));
     EXPECT_TRUE(service.XsendGroupTCPMessage(nullptr));
+}
+
+// The members and their being online are a peer's to make ("ProjectGroup" and heartbeats):
+// however many there are, a group message takes a few threads, and every member gets it.
+TEST_F(DravikServiceTest, AGroupOfManyMembersIsSentByAFewThreadsAndEveryMemberGetsTheMessage)
+{
+    auto& service = startDevice(false);
+    XDravikNumericMessage message;
+    message.XinitializeMessage(DravikCommand_Set);
+    message.XaddNumericSegment(DravikCommand_Set, "/Dev/CurrentPreset", "4");
+
+    // Each member has a connection of its own; they all reach this device's own group server.
+    constexpr size_t C_members = 100;
+    std::vector<uint64_t> members;
+    for (size_t i = 0; i < C_members; ++i)
+        members.push_back(0x060000000000ULL + i);
+    service.XcreateGroupDeviceList(members.data(), int(members.size()));
+    for (const uint64_t id : members)
+        service.xupdateGroupDeviceOnlineStatus(id, "127.0.0.1");
+
+    std::atomic<bool> sampling { true };
+    GroupSenderCount senders;
+    std::thread sampler([&] {
+        while (sampling)
+        {
+            senders.sample();
+            std::this_thread::sleep_for(200us);
+        }
+    });
+    EXPECT_TRUE(service.XsendGroupTCPMessage(&message));
+    EXPECT_LE(service.XgetNumberOfGroupProcessors(), XDravikService::C_maxGroupSenders);
+    const bool reached = control.waitFor([&](const auto& calls) { return calls.size() >= C_members; });
+    sampling = false;
+    sampler.join();
+    ASSERT_TRUE(reached) << control.calls().size() << " of " << C_members << " members reached";
+
+    // The senders end once nothing is left to send, and are reaped; no member got it twice.
+    ASSERT_TRUE(eventually([&] {
+        service.xremoveGroupProcessors();
+        return service.XgetNumberOfGroupProcessors() == 0;
+    }));
+    EXPECT_TRUE(eventually([] { return liveGroupSenders() == 0; }));
+    EXPECT_LE(senders.peak(), XDravikService::C_maxGroupSenders);
+    const auto calls = control.calls();
+    EXPECT_EQ(calls.size(), C_members);
+    for (const auto& call : calls)
+        EXPECT_EQ(call.target, "/Dev/CurrentPreset");
+}
+
+// The group senders send on the group pool: stopping the clients ends them first, so that none
+// is left sending on a pool that is gone.
+TEST_F(DravikServiceTest, StoppingTheClientsEndsTheGroupSendersBeforeTheirPoolGoes)
+{
+    auto& service = startDevice(false);
+    XDravikNumericMessage message;
+    message.XinitializeMessage(DravikCommand_Set);
+    message.XaddNumericSegment(DravikCommand_Set, "/Dev/CurrentPreset", "4");
+    const uint64_t members[] = { 0x0200000000A2ULL, 0x0200000000A3ULL };
+    service.XcreateGroupDeviceList(members, 2);
+    for (const uint64_t id : members)
+        service.xupdateGroupDeviceOnlineStatus(id, "127.0.0.1");
+
+    EXPECT_TRUE(service.XsendGroupTCPMessage(&message));
+    EXPECT_TRUE(service.XstopClient());
+    EXPECT_EQ(service.XgetNumberOfGroupProcessors(), 0);
+    EXPECT_TRUE(eventually([] { return liveGroupSenders() == 0; }));
+    // Without a pool there is nothing to send on.
+    EXPECT_TRUE(service.XsendGroupTCPMessage(&message));
+    EXPECT_EQ(service.XgetNumberOfGroupProcessors(), 0);
 }
 
 TEST(DeviceGroupTable, CountsDownOnlyOnlineMembersAndHandsOutTheirAddresses)

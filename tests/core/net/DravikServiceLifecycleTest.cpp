@@ -4,6 +4,9 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <utility>
+
 using namespace dravik::test;
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -68,6 +71,19 @@ std::vector<std::string> startLines(const std::vector<LoggedLine>& lines)
             out.push_back(line.message);
     return out;
 }
+/** An identity whose version text, read while a start builds the device information, runs
+    what the case holds there. */
+class ReadOnStartIdentity : public XDravikDeviceID
+{
+public:
+    std::function<void()> onRead;
+    juce::String XgetDeviceVersion() const override
+    {
+        if (onRead)
+            std::exchange(const_cast<ReadOnStartIdentity*>(this)->onRead, nullptr)();
+        return XDravikDeviceID::XgetDeviceVersion();
+    }
+};
 } // namespace
 
 TEST_F(DravikServiceTest, AClientOpensOnlyTheUdpPortAndNeverAnnouncesItself)
@@ -164,6 +180,34 @@ TEST_F(DravikServiceTest, AfterStopTheThreadEndsWithinATurnAndALastHeartbeatWasS
     EXPECT_TRUE(eventually([&] { return !service.isThreadRunning(); }, 1500ms));
     EXPECT_THAT(listener.receiveFor(1200ms), IsEmpty());
     EXPECT_FALSE(TcpPeer(XDravikService::C_controlPort).isConnected());
+}
+
+// A start on a running service closes what the earlier one opened and goes on: a thread that
+// wakes meanwhile (here: woken while the start builds the device information) is not ended, and
+// the heartbeats go on. A group member's countdown shows the thread's turns.
+TEST_F(DravikServiceTest, AStartOnARunningServiceNeverEndsItsThread)
+{
+    auto& service = startDevice();
+    service.XcreateGroupDeviceList(&C_otherID, 1);
+    service.xupdateGroupDeviceOnlineStatus(C_otherID, "127.0.0.9");
+    const int before = service.XgetGroupTable().XgetCountdown(C_otherID);
+
+    ReadOnStartIdentity identity;
+    identity.XcopyFromIDObject(own, false);
+    identity.onRead = [&] {
+        service.notify();
+        EXPECT_TRUE(eventually([&] {
+            return !service.isThreadRunning() || service.XgetGroupTable().XgetCountdown(C_otherID) < before;
+        }));
+    };
+    juce::Array<int> failed;
+    EXPECT_TRUE(service.XstartService(&identity, true, false, true, true, failed));
+    EXPECT_EQ(nullptr, identity.onRead) << "the start read the version";
+    EXPECT_TRUE(service.isThreadRunning()) << "the thread ended during the start";
+
+    EXPECT_TRUE(service.XstartService(own, true, false, true, true, failed));
+    BroadcastListener listener;
+    EXPECT_FALSE(listener.receive(1, 2500ms).empty()) << "heartbeats go on";
 }
 
 TEST_F(DravikServiceTest, SuspendClosesEverythingAndResumeOpensItAgain)

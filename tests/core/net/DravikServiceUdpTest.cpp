@@ -163,7 +163,8 @@ std::vector<HeartbeatCase> heartbeatCases()
         { "WithoutAddress", without(base, "/Sys/Ip"), false },
         { "FromThisProgram", replaced(base, "/Int/SrcMac", C_clientMac), false },
         { "SourceNoMacText", replaced(base, "/Int/SrcMac", "02-00-00-00-00-0Z"), false },
-        { "SourceMacTextTooLong", replaced(base, "/Int/SrcMac", std::string(C_otherMac) + "-11"), false },
+        // The MAC is the text's first six pairs; what follows them does not count.
+        { "SourceMacTextFollowedByMore", replaced(base, "/Int/SrcMac", std::string(C_otherMac) + "-11"), true },
         { "OwnMacInLowerCaseIsAnotherDevice", replaced(base, "/Int/DestMac", "02-00-00-00-00-0b"), false },
     };
 }

@@ -524,9 +524,33 @@ TEST_F(PellanorTransportTest, AFailedBeginSendsNoSegment)
     EXPECT_TRUE(logged(lines, "XPellanorService->xtcpSendCommandSequenceAndGetReply: Error sending begin message:20"));
 }
 
+// The segment numbers and offsets of both sides follow from the frame's segment size (512 for
+// the firmware frame, 4096 for the zip one): a larger size does not fit the frame, a smaller one
+// would put the bytes at the wrong offsets on the device.
 TEST_F(PellanorTransportTest, AFirmwareSegmentSizeThatIsNotTheFramesIsRefused)
 {
     const auto image = pattern(2000);
-    EXPECT_FALSE(service->XloadFirmwareToDevice(&device, image.data(), 2000, 4096));
-    EXPECT_EQ(0u, sim->requestCount());
+    struct Case
+    {
+        bool zip;
+        unsigned int size;
+    };
+    for (const Case c : { Case { false, 4096 }, Case { false, 256 }, Case { false, 0 }, Case { true, 512 },
+                          Case { true, 8192 } })
+    {
+        SCOPED_TRACE(std::string(c.zip ? "zip " : "") + std::to_string(c.size));
+        const auto lines = capturedLog([&] {
+            EXPECT_FALSE(c.zip ? service->XloadZipFirmwareToDevice(&device, image.data(), 2000, c.size)
+                               : service->XloadFirmwareToDevice(&device, image.data(), 2000, c.size));
+        });
+        EXPECT_EQ(0u, sim->requestCount());
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             errorLine("XPellanorService->xtcpSendCommandSequenceAndGetReply: Invalid data message or "
+                                       "segment size:"
+                                       + std::to_string(c.size))),
+                  1);
+    }
+    // The frame's own sizes go through.
+    EXPECT_TRUE(service->XloadFirmwareToDevice(&device, image.data(), 2000, 512));
+    EXPECT_TRUE(service->XloadZipFirmwareToDevice(&device, image.data(), 2000, 4096));
 }

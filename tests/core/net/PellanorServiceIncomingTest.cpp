@@ -46,6 +46,19 @@ std::string pattern(size_t size, int seed)
     return bytes;
 }
 
+/** The frame cut to its first size - 1 bytes and its end byte, with length and checksum made
+    right again: a well-formed frame too short for what its kind carries once it lacks two of
+    its bytes or more (the end byte comes after the last field). */
+std::string cutTo(std::string frame, size_t size)
+{
+    frame.erase(size - 1, frame.size() - size);
+    const auto L = static_cast<uint16_t>(frame.size() - 2);
+    frame[1] = static_cast<char>(L >> 8);
+    frame[2] = static_cast<char>(L);
+    frame[3] = static_cast<char>(XPellanorMessage::XcomputeChecksum(reinterpret_cast<const uint8_t*>(frame.data()), L));
+    return frame;
+}
+
 /** The own identity is the settings' own identity (MAC 00-11-22-33-44-55, 127.0.0.1), the
     settings folder a temporary one; the service under test is an instance of the case's own.
     The settings go back to their first-use values after the case. */
@@ -206,6 +219,14 @@ TEST_F(PellanorServiceIncoming, DatagramsThatAreNotPassedOn)
         { "ignored 0x8001", cpuFrame(PellanorCPU_ResetReply, C_deviceMac) },
         { "ignored 0x8032", cpuFrame(PellanorCPU_IgnoredUDPReply, C_deviceMac) },
         { "unexpected command", cpuFrame(0x1234, C_deviceMac) },
+        // Too short for their kind: nothing of them is read.
+        { "DSP frame cut short", cutTo(dspWriteFrame(dspParameter("GAIN", 3, 17, 2, 0, 1), 5, C_deviceMac), 20) },
+        { "multi-DSP frame cut short",
+          cutTo(multiDspWriteFrame({ { dspParameter("EQ", 5, 300, 1, 2, 3), 1 } }, C_deviceMac), 20) },
+        { "device information cut short", [&] {
+              const std::string whole = deviceInfoFrame(otherDevice, C_deviceMac);
+              return cutTo(whole, whole.size() - 2);
+          }() },
     };
     for (const auto& c : cases)
     {
@@ -538,6 +559,42 @@ const BulkKind C_bulkKinds[] = {
 std::string tcpCommand(XPellanorCPUCommand command, uint16_t sequence = 0)
 {
     return cpuFrame(command, C_toolMac, 0, sequence, 0, PellanorPortType_TCP);
+}
+
+// A request too short for what its kind carries is not read: a CPU request is answered with its
+// status, a DSP frame is not answered, and no listener hears of either.
+TEST_F(PellanorServiceIncoming, RequestsTooShortForTheirKindAreRefused)
+{
+    start(true);
+    TcpClient tool;
+    listeners.interested = true;
+    const std::string name = nameChangeFrame("Chapel East", C_toolMac);
+    const std::string flash = actionFrame(PellanorCPU_FrontPanelFlash, 1, C_toolMac);
+    EXPECT_EQ((CpuReply { 0x800B, 0, 0, 130 }), cpuReplyOf(tool.exchange(cutTo(name, name.size() - 2))));
+    // Two bytes off a one-byte action: the end byte takes the place of the sequence's low byte.
+    EXPECT_EQ((CpuReply { 0x800D, 0, 5, 130 }), cpuReplyOf(tool.exchange(cutTo(flash, flash.size() - 2))));
+
+    const auto gain = dspParameter("GAIN", 3, 17, 2, 0, 1);
+    for (const std::string& frame :
+         { cutTo(dspWriteFrame(gain, 1234, C_toolMac, PellanorPortType_TCP), 20),
+           cutTo(multiDspWriteFrame({ { gain, 1 } }, C_toolMac, PellanorPortType_TCP), 20) })
+    {
+        ASSERT_TRUE(tool.send(frame));
+        // The stream keeps its order: the next answer is the reset's, nothing came before it.
+        EXPECT_EQ((CpuReply { 0x8001, 0, 0, 0 }),
+                  cpuReplyOf(tool.exchange(cpuFrame(PellanorCPU_RemoteReset, C_toolMac, 0, 0, 0, PellanorPortType_TCP))));
+    }
+
+    // A segment of a load under way that is too short for its own header.
+    const BulkKind& netlist = C_bulkKinds[0];
+    EXPECT_EQ(0, step(tool, tcpCommand(netlist.begin)).result);
+    EXPECT_EQ(136, step(tool, cutTo(segmentFrame(netlist.segment, 0, "abc", C_toolMac), 26)).result);
+    EXPECT_EQ(0, step(tool, segmentFrame(netlist.segment, 0, "abc", C_toolMac)).result);
+    EXPECT_EQ(0, step(tool, tcpCommand(netlist.end)).result);
+    EXPECT_EQ("abc", textOf(settingsFolder.getChildFile(netlist.file)));
+
+    EXPECT_EQ(juce::String("Hall"), nameOf(*own));
+    EXPECT_THAT(listeners.calls(), testing::IsEmpty());
 }
 
 TEST_F(PellanorServiceIncoming, BulkLoadsFillTheirReceiveFiles)

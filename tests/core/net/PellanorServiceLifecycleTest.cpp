@@ -4,6 +4,9 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <utility>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -74,6 +77,34 @@ public:
     }
 };
 
+/** A service that counts its turns and, after the first, sleeps a minute between two: its
+    thread then wakes only when it is woken. */
+class CountingService : public XPellanorService
+{
+public:
+    std::atomic<int> turns { 0 };
+    void xserviceTurn() override
+    {
+        XsetServiceTurnInterval(60000);
+        ++turns;
+        XPellanorService::xserviceTurn();
+    }
+};
+
+/** The own identity, whose version text is read while a start prepares the device
+    information: reading it runs what the case holds there. */
+class ReadOnStartIdentity : public XPellanorDeviceID
+{
+public:
+    std::function<void()> onRead;
+    juce::String XgetDeviceVersion() const override
+    {
+        if (onRead)
+            std::exchange(const_cast<ReadOnStartIdentity*>(this)->onRead, nullptr)();
+        return XPellanorDeviceID::XgetDeviceVersion();
+    }
+};
+
 class PellanorLifecycleTest : public PellanorServiceTest
 {
 protected:
@@ -84,9 +115,25 @@ protected:
     {
         if (throwing)
             return std::make_unique<ThrowingOnceService>();
+        if (counting)
+            return std::make_unique<CountingService>();
         return PellanorServiceTest::makeService();
     }
+
+    /** A counting service started as the control engine starts it, with its thread, once the
+        thread has had its first turn and sleeps its minute. */
+    CountingService& startCounting()
+    {
+        counting = true;
+        auto& started = static_cast<CountingService&>(start(false, false, false));
+        started.XsetServiceTurnInterval(10);
+        started.startThread();
+        EXPECT_TRUE(eventually([&] { return started.turns.load() >= 1; }));
+        return started;
+    }
+
     bool throwing = false;
+    bool counting = false;
 };
 } // namespace
 
@@ -263,6 +310,43 @@ TEST_F(PellanorLifecycleTest, StopEndsTheServiceThread)
     EXPECT_TRUE(service.XstopService());
     EXPECT_TRUE(service.waitForThreadToExit(5000));
     EXPECT_FALSE(service.XisHeartbeatRunning());
+}
+
+// The thread ends when it wakes from its sleep and finds the stop: a start before then keeps it
+// (the control engine's shutdown stops the thread itself, which wakes it).
+TEST_F(PellanorLifecycleTest, AStopLetsTheThreadSleepOnAndAStartBeforeItWakesKeepsIt)
+{
+    auto& service = startCounting();
+    EXPECT_TRUE(service.XstopService());
+    EXPECT_FALSE(service.waitForThreadToExit(500)) << "the stop ended the thread at once";
+
+    juce::Array<int> failed;
+    EXPECT_TRUE(service.XstartService(own, false, false, failed));
+    const int before = service.turns;
+    service.notify();
+    EXPECT_TRUE(eventually([&] { return service.turns.load() > before; })) << "the thread makes its turns";
+    EXPECT_TRUE(service.isThreadRunning());
+}
+
+// A start on a running service closes what the earlier one opened and goes on: a thread that
+// wakes meanwhile (here: woken while the start prepares the device information) is not ended.
+TEST_F(PellanorLifecycleTest, AStartOnARunningServiceNeverEndsItsThread)
+{
+    auto& service = startCounting();
+    ReadOnStartIdentity identity;
+    identity.XsetDeviceMac(own->XgetDeviceMac().data());
+    const int before = service.turns;
+    identity.onRead = [&] {
+        service.notify();
+        EXPECT_TRUE(eventually([&] { return !service.isThreadRunning() || service.turns.load() > before; }));
+    };
+
+    juce::Array<int> failed;
+    EXPECT_TRUE(service.XstartService(&identity, false, false, failed));
+    EXPECT_EQ(nullptr, identity.onRead) << "the start read the version";
+    EXPECT_TRUE(service.isThreadRunning()) << "the thread ended during the start";
+    EXPECT_EQ(3, service.XgetNumberOfUDPServers());
+    EXPECT_TRUE(service.XstartService(own, false, false, failed));
 }
 
 // ---- UDP frames ----------------------------------------------------------------------------------

@@ -426,6 +426,52 @@ TEST_F(TCPClientPool, AMessageForAPeerThatClosedGoesOutOnANewConnection)
     EXPECT_EQ(peer.accepted(), 2u);
 }
 
+// A peer that stops reading in the middle of a large message for longer than the write waits:
+// the try after the one that gave up goes on where it stopped, so the peer gets the message
+// once, whole.
+TEST_F(TCPClientPool, AMessageWhoseWriteStallsMidwayReachesThePeerOnceWhole)
+{
+    RawListener peer;
+    Pool pool;
+    const std::string message = messageLargerThanTheSocketBuffers('m');
+
+    LoggedLineWatch log;
+    std::atomic<bool> returned { false };
+    std::atomic<bool> sent { false };
+    std::thread sender([&] {
+        sent = pool.client.XsendMessage(C_host, peer.port(), false, message.data(),
+                                        static_cast<unsigned int>(message.size()));
+        returned = true;
+    });
+    const int connection = peer.accept();
+    const std::string stream = connection < 0 ? std::string() : receiveAcrossAStalledWrite(
+        connection, log, "XTCPClientConnection->XsendMessage: Error writing TCP message to ", returned);
+    sender.join();
+
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(stream.size(), message.size());
+    EXPECT_TRUE(stream == message);
+}
+
+// A peer that breaks the connection off in the middle of a large message: the try on the new
+// connection carries the message from its first byte.
+TEST_F(TCPClientPool, AMessageWhoseConnectionIsResetMidwayGoesOutWholeOnANewOne)
+{
+    RawListener peer;
+    Pool pool;
+    const std::string message = messageLargerThanTheSocketBuffers('m');
+    std::atomic<bool> sent { false };
+    std::thread sender([&] {
+        sent = pool.client.XsendMessage(C_host, peer.port(), false, message.data(),
+                                        static_cast<unsigned int>(message.size()));
+    });
+    const std::string stream = receiveAfterAResetMidway(peer, message.size());
+    sender.join();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(stream.size(), message.size());
+    EXPECT_TRUE(stream == message);
+}
+
 TEST_F(TCPClientPool, WhenThePeerIsGoneForGoodEveryTryFailsAndTheConnectionIsInactivated)
 {
     auto peer = std::make_unique<ScriptedPeer>(nullptr);

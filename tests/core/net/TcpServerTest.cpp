@@ -1,3 +1,4 @@
+#include "KernelThreadNames.h"
 #include "NetTestSupport.h"
 
 #include "foundation/XThreadName.h"
@@ -323,6 +324,28 @@ TEST_F(TcpServer, AStopWhileAConnectionIsBeingSetUpWaitsForItAndEndsIt)
     EXPECT_TRUE(peer.closedByServer());
     ASSERT_TRUE(server.waitForThreadToExit(5000));
     server.XremoveServerListener(&owner);
+}
+
+// The server lists a connection before its thread starts (its owner is told of it first): a
+// tick in between must not take it for one that ended, drop it and hand it away.
+TEST_F(TcpServer, ATickWhileAConnectionIsBeingSetUpKeepsIt)
+{
+    RunningServer running(NetworkProtocol_Dravik);
+    ASSERT_TRUE(running.listening);
+    running.owner.reply = echoReply;
+    DeliveryHold setUp;
+    running.owner.onCreated = [&](XTCPProcessor*) { setUp.enterAndWait(); };
+
+    TcpPeer peer(running.port());
+    ASSERT_TRUE(setUp.waitEntered());
+    tick();
+    setUp.release();
+
+    ASSERT_TRUE(peer.send(frame("Get /Dev/Name:")));
+    EXPECT_EQ(peer.receive(echoReply(frame("Get /Dev/Name:")).size()), echoReply(frame("Get /Dev/Name:")));
+    std::lock_guard<std::mutex> guard(running.owner.mutex);
+    EXPECT_TRUE(running.owner.removed.empty());
+    EXPECT_EQ(running.server->XgetNumberOfConnections(), 1);
 }
 
 TEST_F(TcpServer, AStopAskedBeforeTheServerThreadRunsStillEndsIt)
@@ -887,6 +910,98 @@ TEST_F(TcpServer, ServersOfTheKindsOfThisLayerServeWithoutAnyRegistration)
     std::lock_guard<std::mutex> guard(running.owner.mutex);
     ASSERT_EQ(running.owner.created.size(), 1u);
     EXPECT_NE(dynamic_cast<XTCPControllerProcessor*>(running.owner.created[0]), nullptr);
+}
+
+/** The connection processors' threads of this process now. */
+int processorThreadsAlive()
+{
+    const std::string name = XThreadName::XkernelName("TCP Processor Thread");
+    const std::vector<std::string> names = kernelThreadNames();
+    return static_cast<int>(std::count(names.begin(), names.end(), name));
+}
+
+// A peer that asks for a large reply and takes it a little at a time, each part soon enough
+// for the server's wait for room, keeps the reply's write going for a long time. When the idle
+// tick stops such a connection it no longer counts toward the bound, so its thread must end
+// with it: else every peer that does this once more holds one more thread beyond the bound.
+TEST_F(TcpServer, AConnectionStoppedWhileItsReplyIsReadSlowlyHoldsNoThreadBeyondTheBound)
+{
+    RunningServer running(NetworkProtocol_Dravik);
+    ASSERT_TRUE(running.listening);
+    constexpr int C_bound = 2;
+    running.server->XsetMaxConnections(C_bound);
+    constexpr size_t C_replySize = 8 * 1024 * 1024; // about 40 s at the peers' pace
+    running.owner.reply = [](const std::string&) { return frame(std::string(C_replySize - 2, 'D')); };
+    ASSERT_EQ(processorThreadsAlive(), 0);
+
+    std::mutex peersLock;
+    std::vector<std::unique_ptr<TcpPeer>> peers;
+    std::vector<size_t> received;
+    std::atomic<bool> reading { true };
+    std::thread trickle([&] {
+        char part[4096];
+        while (reading)
+        {
+            {
+                std::lock_guard<std::mutex> guard(peersLock);
+                for (size_t i = 0; i < peers.size(); ++i)
+                {
+                    const ssize_t n = ::recv(peers[i]->handle(), part, sizeof(part), MSG_DONTWAIT);
+                    if (n > 0)
+                        received[i] += static_cast<size_t>(n);
+                }
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    });
+    auto connectSlowReader = [&] {
+        auto peer = std::make_unique<TcpPeer>(running.port());
+        if (!peer->isConnected())
+            return false;
+        // Small buffers on both ends keep the reply in the server's write, not in the kernel.
+        const int small = 16 * 1024;
+        ::setsockopt(peer->handle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+        int serverEnd = -1;
+        if (!eventually([&] { return (serverEnd = serverEndOf(*peer)) >= 0; }))
+            return false;
+        ::setsockopt(serverEnd, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+        if (!peer->send(frame("DownloadFile /root/data/x[0 1048576 1048576]")))
+            return false;
+        std::lock_guard<std::mutex> guard(peersLock);
+        peers.push_back(std::move(peer));
+        received.push_back(0);
+        return true;
+    };
+    auto repliesUnderWay = [&](size_t from) {
+        std::lock_guard<std::mutex> guard(peersLock);
+        for (size_t i = from; i < received.size(); ++i)
+            if (received[i] == 0)
+                return false;
+        return true;
+    };
+
+    for (int round = 0; round < 2; ++round)
+    {
+        const size_t first = static_cast<size_t>(round * C_bound);
+        for (int i = 0; i < C_bound; ++i)
+            ASSERT_TRUE(connectSlowReader());
+        ASSERT_TRUE(running.owner.waitFor([&] { return running.owner.calls == (round + 1) * C_bound; }));
+        ASSERT_TRUE(eventually([&] { return repliesUnderWay(first); }));
+        EXPECT_EQ(processorThreadsAlive(), C_bound);
+
+        // Idle past the time-out while the replies are still being written: stopped and dropped.
+        tick(11);
+        EXPECT_TRUE(running.owner.waitFor([&] { return running.owner.removed.size() == first + C_bound; }));
+        EXPECT_TRUE(eventually([&] { return processorThreadsAlive() == 0; }))
+            << processorThreadsAlive() << " threads of stopped connections still write their replies";
+        std::lock_guard<std::mutex> guard(peersLock);
+        for (size_t i = first; i < received.size(); ++i)
+            EXPECT_LT(received[i], C_replySize) << "the reply was no longer under way when the tick came";
+    }
+
+    reading = false;
+    trickle.join();
+    peers.clear();
 }
 
 TEST_F(TcpServer, AKindWithoutAProcessorOfItsOwnIsServedAsKindZero)

@@ -497,6 +497,8 @@ struct TestWriteCase
     Orvane3rdPartyStringEnd end;
     std::vector<std::string> answer;
     std::string readTest;
+    /** What an earlier test left in the read-test buffer. */
+    std::string before = std::string(150, 'x');
 };
 } // namespace
 
@@ -513,7 +515,7 @@ TEST_P(ThirdPartyServiceTestWrite, KeepsTheCommandAndWhatAnAwaitedAnswerBrings)
     UdpPeer udpDevice;
     const int port = c.transport == Orvane3rdPartyTransport_TCP ? tcpDevice.port() : udpDevice.port();
     auto key = makeKey(port, c.transport, c.end);
-    key->XgetReadTestBuffer() = blockOf(std::string(150, 'x'));
+    key->XgetReadTestBuffer() = blockOf(c.before);
     auto command = writeCommand(*key, 250);
     const std::string sent = textOf(command);
 
@@ -531,8 +533,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TestWriteCase { "TcpAnswerUpToTheTerminator", Orvane3rdPartyTransport_TCP, Orvane3rdPartyEnd_CR, { "O", "K\r" },
                         "OK\r" },
-        TestWriteCase { "TcpAnswerUpTo100Bytes", Orvane3rdPartyTransport_TCP, Orvane3rdPartyEnd_CR,
-                        { std::string(120, 'a') }, std::string(100, 'a') },
+        // The buffer grows to 100 bytes when it is smaller, and keeps a larger size.
+        TestWriteCase { "TcpAnswerFillsABufferGrownTo100Bytes", Orvane3rdPartyTransport_TCP, Orvane3rdPartyEnd_CR,
+                        { std::string(120, 'a') }, std::string(100, 'a'), std::string(10, 'x') },
+        TestWriteCase { "TcpAnswerFillsTheLargerBufferAnEarlierTestLeft", Orvane3rdPartyTransport_TCP,
+                        Orvane3rdPartyEnd_CR, { std::string(160, 'a') }, std::string(150, 'a') },
         TestWriteCase { "TcpWithoutTerminatorAwaitsNoAnswer", Orvane3rdPartyTransport_TCP, Orvane3rdPartyEnd_None,
                         { "OK" }, "" },
         TestWriteCase { "UdpLeavesTheReadTestAlone", Orvane3rdPartyTransport_UDP, Orvane3rdPartyEnd_CR, {},

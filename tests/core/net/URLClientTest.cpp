@@ -63,6 +63,17 @@ HttpReply route(const HttpRecord& request)
         moved.headers.push_back({ "Location", "/number" });
         return moved;
     }
+    // A redirect relative to the address asked for, without a leading "/".
+    if (request.target == "/relative")
+    {
+        HttpReply moved = response(302, "");
+        moved.headers.push_back({ "Location", "number" });
+        return moved;
+    }
+    if (request.target == "/relative/number")
+        return response(200, "[5.6]");
+    if (request.target == "/beyond-int")
+        return response(200, R"({"b":[5000000000],"c":[2147483647],"d":[-2147483647]})");
     if (request.target == "/echo")
         return response(200, "[\"" + request.method + "\"]");
     if (request.target == "/slow")
@@ -251,6 +262,23 @@ TEST_F(URLClient, AttributeLookupsTakeTheFirstArrayElementOnly)
     EXPECT_FALSE(client.XgetJSONStringAttribute("a", true, text)) << "no background reply yet";
 }
 
+// The integer lookup takes an integer that an int holds; a larger one is no integer of it
+// (narrowed, 5000000000 would read as 705032704).
+TEST_F(URLClient, TheIntegerLookupFindsNoNumberBeyondAnInt)
+{
+    int status = 0;
+    bool jsonOK = false;
+    client.XsendURLGetRequest(server.url("/beyond-int"), status, jsonOK);
+    ASSERT_TRUE(jsonOK);
+    int number = -1;
+    EXPECT_FALSE(client.XgetJSONIntegerAttribute("b", false, number));
+    EXPECT_EQ(number, 0);
+    EXPECT_TRUE(client.XgetJSONIntegerAttribute("c", false, number));
+    EXPECT_EQ(number, 2147483647);
+    EXPECT_TRUE(client.XgetJSONIntegerAttribute("d", false, number));
+    EXPECT_EQ(number, -2147483647);
+}
+
 TEST_F(URLClient, QueueRefusesAURLWhileItIsQueuedAndReportsEachRequest)
 {
     Completions completions;
@@ -409,6 +437,20 @@ TEST_F(URLClient, RedirectIsFollowedWithTheSameRequest)
     EXPECT_EQ(requests[0].target, "/moved");
     EXPECT_EQ(requests[1].target, "/number");
     EXPECT_EQ(requests[1].method, "GET");
+}
+
+// A Location without a leading "/" is taken after the address asked for and a "/", as JUCE's
+// web stream takes it.
+TEST_F(URLClient, ARelativeRedirectIsFollowedAfterTheAddressAskedFor)
+{
+    int status = 0;
+    bool jsonOK = false;
+    EXPECT_EQ(client.XsendURLGetRequest(server.url("/relative"), status, jsonOK), "[5.6]");
+    EXPECT_EQ(status, 200);
+    EXPECT_TRUE(jsonOK);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].target, "/relative/number");
 }
 
 // No time-out of the client's own: a device is waited for as long as JUCE's web stream waits

@@ -24,8 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
+#include <new>
 #include <ostream>
 #include <thread>
 
@@ -269,6 +273,60 @@ TEST_F(BoardLogicTest, BringUpWaitsUntilTheMainBoardIsReady)
     EXPECT_TRUE(consoleHas("Wait for main board to initialize ..\r\n")) << console;
     EXPECT_EQ(1, micro->hostStartCount()) << "the host announces itself only once the board is up";
     EXPECT_EQ("DRAVIK_MOSK1", logic->get_model_info().model_id);
+}
+
+TEST_F(BoardLogicTest, WithoutMemoryForItsModelTheBringUpStopsForGood)
+{
+    // The bring-up that cannot make its model information does not try again: it stops
+    // there, before the rest of the board is read. The test's stop unwinds instead.
+    struct Parked
+    {
+    };
+    struct State
+    {
+        std::atomic<int> attempts{0};
+        std::promise<void> parked;
+    };
+    auto state = std::make_shared<State>();
+    board_bring_up::Hooks hooks;
+    hooks.make_model_info = [state](const std::string&, const std::string&) -> std::unique_ptr<DravikModelInfo> {
+        ++state->attempts;
+        throw std::bad_alloc();
+    };
+    hooks.park = [state] {
+        state->parked.set_value();
+        throw Parked();
+    };
+    board_bring_up::set_hooks(hooks);
+    struct Restore
+    {
+        ~Restore() { board_bring_up::set_hooks(board_bring_up::Hooks()); }
+    } restore;
+
+    describe(MicroBoardInfo());
+    micro = SimulatedMicro::current();
+    std::future<void> parked = state->parked.get_future();
+    testing::internal::CaptureStdout();
+    std::thread bringing_up([state] {
+        try
+        {
+            DravikPlatformLogic never_made;
+        }
+        catch (const Parked&)
+        {
+        }
+    });
+    const bool stopped = parked.wait_for(dravik::test::scaled(std::chrono::seconds(20))) == std::future_status::ready;
+    if (!stopped)
+    {
+        bringing_up.detach();
+        testing::internal::GetCapturedStdout();
+        FAIL() << "the bring-up neither stopped nor gave up: it waits to try again";
+    }
+    bringing_up.join();
+    console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(1, state->attempts.load());
+    EXPECT_FALSE(consoleHas("Sampling Rate")) << console;
 }
 
 TEST_F(BoardLogicTest, ASamplingRateMismatchTurnsTheDspBootOffExceptForTheDiagnostic)

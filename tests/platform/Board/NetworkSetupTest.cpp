@@ -235,21 +235,22 @@ TEST_F(NetworkSetupTest, WhatTheSystemReportsIsStoredAsItReportsIt)
     EXPECT_EQ("2001:db8::1", text(NetworkSetup::C_DnsKey));
     EXPECT_EQ(NetworkMisc::get_ip_addr("eth0"), text(NetworkSetup::C_IpKey));
 
-    // A later static set-up takes that name server as the address it is.
+    // A later static set-up takes only digits and dots into its command lines: with that name
+    // server it runs nothing and says so.
     data->set_data(SET_DATA_SILENT, NetworkSetup::C_DhcpKey, 0);
     setText(NetworkSetup::C_IpKey, "10.1.2.3");
     setText(NetworkSetup::C_GatewayKey, "10.1.2.1");
     setText(NetworkSetup::C_SubnetKey, "255.255.255.0");
+    const std::string address = NetworkMisc::get_ip_addr("eth0");
     const size_t before = shellLines().size();
     const std::string out = console([&] { EXPECT_EQ(1, logic->network_init(false, 1)); });
-    EXPECT_EQ(shellLinesSince(before), (std::vector<std::string>{"ifconfig eth0 10.1.2.3 netmask 255.255.255.0",
-                                                                 "route add default gw 10.1.2.1",
-                                                                 "echo nameserver 2001:db8::1 > /etc/resolv.conf"}));
-    EXPECT_NE(out.find("[DEBUG] Static: IP=10.1.2.3 GW=10.1.2.1 MASK=255.255.255.0 DNS=2001:db8::1\n"),
-              std::string::npos)
+    EXPECT_TRUE(shellLinesSince(before).empty());
+    EXPECT_NE(out.find("[DEBUG] Static: not applied, the stored name server is no address: "), std::string::npos)
         << out;
-    EXPECT_EQ("10.1.2.3", NetworkMisc::get_ip_addr("eth0"));
+    EXPECT_EQ(out.find("[DEBUG] Static: IP="), std::string::npos) << out;
+    EXPECT_EQ(address, NetworkMisc::get_ip_addr("eth0"));
     EXPECT_EQ("2001:db8::1", NetworkMisc::get_dns_address());
+    EXPECT_EQ("2001:db8::1", text(NetworkSetup::C_DnsKey));
 }
 
 TEST_F(NetworkSetupTest, ASetUpThatFindsAnotherRunningDoesNothing)

@@ -124,6 +124,29 @@ TEST_F(ClockCommandTest, ARefusedValueReappliesTheStoredSetting)
     EXPECT_TRUE(own().XgetDeviceNTPEnabled());
 }
 
+TEST_F(ClockCommandTest, AByteBlockIsStoredAsItCameAndTheTextKeyRefusesIt)
+{
+    // A byte block, empty or not, is a value: the time-zone key refuses it, and the zone it
+    // holds is applied and announced again.
+    setText("/Sys/TimeZone", "EST5");
+    using Bytes = std::vector<unsigned char>;
+    for (const Bytes& bytes : {Bytes(), Bytes{'U', 'T', 'C', '0'}})
+    {
+        const size_t announced = announcer.taken().size();
+        std::unique_ptr<Msg> msg = run(DravikCommand_SetStr, "/Sys/TimeZone", DataModelVector(bytes));
+        EXPECT_EQ(SYS_MSG_DONE, msg->result);
+        ASSERT_EQ(VALUE_VECTOR, msg->value.which()) << "the message is left as it came";
+        EXPECT_EQ(bytes, boost::get<DataModelVector>(msg->value).data);
+        EXPECT_EQ("EST5", text("/Sys/TimeZone")) << bytes.size();
+        EXPECT_STREQ("EST5", std::getenv("TZ"));
+        EXPECT_EQ("EST5", own().XgetDeviceTimeZone().toStdString());
+        const std::vector<std::string> taken = announcer.taken();
+        EXPECT_EQ(std::vector<std::string>(taken.begin() + static_cast<long>(announced), taken.end()),
+                  (std::vector<std::string>{"set 256", "heartbeat 256", "info", "clear 256"}))
+            << bytes.size();
+    }
+}
+
 TEST_F(ClockCommandTest, UploadsOtherCommandsAndEmptyWritesDoNothing)
 {
     setText("/Sys/TimeZone", "EST5");
@@ -139,7 +162,6 @@ TEST_F(ClockCommandTest, UploadsOtherCommandsAndEmptyWritesDoNothing)
         {DravikCommand_Upload, "/Sys/NTPEnable", 1},
         {DravikCommand_Subscribe, "/Sys/NTPEnable", 1},
         {DravikCommand_Set, "/Sys/NTPEnable", DataModelValue()},
-        {DravikCommand_SetStr, "/Sys/TimeZone", DataModelVector()},
         {DravikCommand_Set, "/Sys/Clock", DataModelValue()},
         // A download is no read of these keys: the message stays as it came.
         {DravikCommand_Download, "/Sys/Clock", std::string("as sent")},

@@ -78,11 +78,17 @@ TEST_F(DeviceNameCommandTest, ANewNameIsStoredAnnouncedAndShownOnTheDisplay)
     EXPECT_EQ("Hall B", DataModelContainer::variant_to_string(msg->value));
 }
 
-TEST_F(DeviceNameCommandTest, TheNameAsTheFrontEndPassesItOnBytesIsReadForTheKey)
+TEST_F(DeviceNameCommandTest, AByteBlockIsStoredAsItCameAndTheTextKeyRefusesIt)
 {
-    run(DravikCommand_SetStr, DataModelVector(std::vector<unsigned char>{'S', 't', 'a', 'g', 'e'}));
-    EXPECT_EQ("Stage", text("/Dev/Name"));
-    EXPECT_EQ("Stage", own().XgetDeviceName().toStdString());
+    // The front end hands the command a text; a byte block is refused by the text key, and the
+    // name the key holds is announced again.
+    setText("/Dev/Name", "Hall B");
+    const auto msg = run(DravikCommand_SetStr, DataModelVector(std::vector<unsigned char>{'S', 't', 'a', 'g', 'e'}));
+    EXPECT_EQ("Hall B", text("/Dev/Name"));
+    EXPECT_EQ("Hall B", own().XgetDeviceName().toStdString());
+    EXPECT_EQ(C_Announced, announcer.taken());
+    EXPECT_NE(std::string::npos, lastConsole.find("New Device Name is: Hall B")) << lastConsole;
+    EXPECT_EQ(VALUE_VECTOR, msg->value.which()) << "the message is left as it came";
 }
 
 TEST_F(DeviceNameCommandTest, AnEmptyNameIsStoredAndAnnouncedToo)

@@ -115,6 +115,9 @@ TEST_F(FileTransferCommandTest, UploadedValuesOfEveryKindBecomeTheirBytes)
                                      {std::string("text"), "text"},
                                      {42, "42"},
                                      {DataModelULong(7), "7"},
+                                     {DataModelULong(3000000000u), "3000000000"},
+                                     {DataModelULong(4294967295u), "4294967295"},
+                                     {-2147483647 - 1, "-2147483648"},
                                      {true, "true"},
                                      {DataModelValue(), ""}};
     for (const Case& c : cases)
@@ -122,6 +125,25 @@ TEST_F(FileTransferCommandTest, UploadedValuesOfEveryKindBecomeTheirBytes)
         EXPECT_EQ(0, run(DravikCommand_UploadFile, "./tmp/kind", 0, 1, 1, c.value)->result);
         EXPECT_EQ(c.bytes, readDevice("/root/tmp/kind")) << c.value.which();
     }
+}
+
+TEST_F(FileTransferCommandTest, AnUploadWhoseFileDoesNotCloseCleanlyHasFailed)
+{
+    // Some file systems report a write that did not reach the storage only at the close.
+    FileTransferSysMsg::set_upload_close([](int fd) {
+        ::close(fd);
+        errno = EIO;
+        return -1;
+    });
+    struct Restore
+    {
+        ~Restore() { FileTransferSysMsg::set_upload_close(nullptr); }
+    } restore;
+    EXPECT_EQ(FileTransferSysMsg::C_ResultIoFailed, upload("/root/data/f", 0, "abc")->result);
+
+    FileTransferSysMsg::set_upload_close(nullptr);
+    EXPECT_EQ(0, upload("/root/data/f", 0, "abc")->result);
+    EXPECT_EQ("abc", readDevice("/root/data/f"));
 }
 
 TEST_F(FileTransferCommandTest, AnUploadIntoAMissingFolderCannotOpenItsFile)

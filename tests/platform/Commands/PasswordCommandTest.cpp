@@ -38,6 +38,15 @@ TEST_F(PasswordCommandTest, ANewPasswordIsStoredAndAnnouncedWithoutAConsoleLine)
     EXPECT_EQ(std::string::npos, daemonLog().find("s3cret"));
 }
 
+TEST_F(PasswordCommandTest, AByteBlockIsStoredAsItCameAndTheTextKeyRefusesIt)
+{
+    setText("/Dev/Password", "kept");
+    run(DravikCommand_SetStr, DataModelVector(std::vector<unsigned char>{'n', 'e', 'w'}));
+    EXPECT_EQ("kept", text("/Dev/Password"));
+    EXPECT_EQ("kept", own().XgetDevicePassword().toStdString());
+    EXPECT_EQ((std::vector<std::string>{"set 256", "heartbeat 256", "info", "clear 256"}), announcer.taken());
+}
+
 TEST_F(PasswordCommandTest, TheEmptyPasswordRemovesIt)
 {
     run(DravikCommand_SetStr, std::string("pw"));

@@ -6,12 +6,21 @@
 #include "DataModel/DataModelContainer.h"
 #include "Dispatch/SysCommand.h"
 
+#include "board/XCtlInterfaceLayout.h"
+
 #include "support/InstalledLogicFixture.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <fstream>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 using namespace firmware_upgrade;
 
@@ -156,6 +165,85 @@ TEST_F(UpgradeCommandTest, BoardModesHandTheFrontPanelAndSlotVersionsOver)
         EXPECT_EQ(execs[0], expected);
         EXPECT_NE(lastConsole.find(c.line), std::string::npos);
     }
+}
+
+namespace
+{
+/** Whether the process ignores the signal, by its status in the process table. */
+bool ignores(pid_t pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigIgn:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+    return false;
+}
+
+std::string program_name(pid_t pid)
+{
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+} // namespace
+
+TEST_F(UpgradeCommandTest, ThePackageModeEndsAnEngineThatIgnoresSigtermBeforeTheHandOver)
+{
+    // An engine that goes on running through the upgrade would go on driving devices while the
+    // board is flashed: one that does not end on SIGTERM is killed.
+    const juce::File program = deviceFile("/root/tmp/engine/DravikControlDevice");
+    ASSERT_TRUE(program.getParentDirectory().createDirectory());
+    ASSERT_TRUE(juce::File("/bin/sleep").copyFileTo(program));
+    ASSERT_TRUE(program.setExecutePermission(true));
+    const std::string script = "trap '' TERM; exec '" + program.getFullPathName().toStdString() + "' 600";
+    std::vector<char*> argv{const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(script.c_str()), nullptr};
+    pid_t engine = -1;
+    ASSERT_EQ(0, ::posix_spawn(&engine, "/bin/sh", nullptr, nullptr, argv.data(), environ));
+    struct Reap
+    {
+        pid_t pid;
+        ~Reap()
+        {
+            if (pid <= 0)
+                return;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reap{engine};
+    ASSERT_TRUE(dravik::test::eventually([&] {
+        return program_name(engine) == std::string(ctl_channel::C_EngineProcessName).substr(0, 15) && ignores(engine, SIGTERM);
+    }));
+    ASSERT_TRUE(writeDevice("/root/tmp/DravikControlDevice.pid", std::to_string(engine) + "\n"));
+
+    int statusAtHandOver = 0;
+    pid_t endedAtHandOver = 0;
+    set_hooks([&] {
+        Hooks hooks;
+        hooks.exec = [&](const std::vector<std::string>& argv) {
+            endedAtHandOver = ::waitpid(engine, &statusAtHandOver, WNOHANG);
+            execs.push_back(argv);
+            return ENOENT;
+        };
+        hooks.park = [this]() { ++parks; };
+        hooks.pause = [](std::chrono::milliseconds) {};
+        return hooks;
+    }());
+    run(DravikCommand_SetStr, "7");
+
+    ASSERT_EQ(execs.size(), 1u);
+    ASSERT_EQ(endedAtHandOver, engine) << "the engine still ran when the tool took over";
+    reap.pid = 0; // reaped by the hook's wait
+    EXPECT_TRUE(WIFSIGNALED(statusAtHandOver) && WTERMSIG(statusAtHandOver) == SIGKILL);
+    EXPECT_FALSE(deviceFile("/root/tmp/DravikControlDevice.pid").exists());
+    const size_t stopping = lastConsole.find("[DEBUG] Stopping DravikControlDevice\n");
+    const size_t killing = lastConsole.find("[DEBUG] DravikControlDevice did not end on SIGTERM: killing it.\n");
+    const size_t handOver = lastConsole.find("[DEBUG] execl: /root/DravikUpgrade2 2 /root/tmp/board/io.zip");
+    ASSERT_NE(stopping, std::string::npos) << lastConsole;
+    ASSERT_NE(killing, std::string::npos) << lastConsole;
+    EXPECT_LT(stopping, killing);
+    EXPECT_LT(killing, handOver);
 }
 
 TEST_F(UpgradeCommandTest, ModesOutsideTheTableAndOtherCommandsDoNothing)
@@ -428,6 +516,27 @@ TEST_F(UpgradeCommandTest, ArchivePathFromTheNetworkNeverReachesAShell)
     const auto msg = run(DravikCommand_Run, "-d/tmp");
     EXPECT_EQ(msg->result, SYS_MSG_REFUSED);
     EXPECT_EQ(reboots, rebootsBefore);
+}
+
+TEST_F(UpgradeCommandTest, APathWithControlCharactersReachesUnzipAsOneArgument)
+{
+    // No shell reads the path, so a tab or a line feed in it is a character of the name like
+    // any other.
+    for (const std::string& path : {std::string("/root/tmp/fw\tnew.zip"), std::string("/root/tmp/fw\nnew.zip")})
+    {
+        SCOPED_TRACE(path);
+        const int rebootsBefore = reboots;
+        const auto msg = run(DravikCommand_Run, path);
+        EXPECT_NE(msg->result, SYS_MSG_REFUSED);
+        EXPECT_NE(lastConsole.find("CPU Upgrade filename = " + path), std::string::npos) << lastConsole;
+        // The record of the commands is kept line by line: a line feed of the argument splits it.
+        std::string recorded;
+        for (const std::string& line : shellLines())
+            recorded += line + "\n";
+        EXPECT_NE(recorded.find("unzip -o " + dravik::io::shellQuote(path) + " -d ./tmp/\n"), std::string::npos) << recorded;
+        EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
+        EXPECT_EQ(reboots, rebootsBefore + 1);
+    }
 }
 
 TEST_F(UpgradeCommandTest, CpuAndMainBoardModeHandsOverAfterTheCpuUpgradeEvenWhenItFailed)

@@ -259,6 +259,38 @@ TEST_F(DataModelContainerTest, ByteQueueReadsTakeOneByteEach)
     EXPECT_EQ(taken, "abc");
 }
 
+TEST_F(DataModelContainerTest, AByteQueueHoldsAtMostItsLimitAndDropsWhatDoesNotFitWhole)
+{
+    const size_t limit = DataModel::C_ByteQueueLimit;
+    ASSERT_TRUE(dm.append_data(SET_DATA_SILENT, C_queue, Bytes(limit - 10, 'a')));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(dm.append_data(SET_DATA_SILENT, C_queue, Bytes(11, 'b'))) << "one byte too many";
+    EXPECT_TRUE(dm.append_data(SET_DATA_SILENT, C_queue, Bytes(10, 'c'))) << "exactly full";
+    EXPECT_FALSE(dm.append_data(SET_DATA_SILENT, C_queue, Bytes(1, 'd')));
+    EXPECT_FALSE(dm.append_data(SET_DATA_SILENT, C_queue, Bytes(5, 'e')));
+    const std::string console = testing::internal::GetCapturedStdout();
+    // One line for the drops that came close together, not one for each.
+    EXPECT_EQ(console, "[DEBUG] Byte queue " + C_queue + " is full: 11 bytes dropped\n");
+
+    // The other ways of writing the queue hold to the same limit.
+    EXPECT_EQ(dm.vector_to_variant(C_queue, Bytes(1, 'f')).which(), VALUE_BLANK);
+    EXPECT_FALSE(dm.set_data(SET_DATA_SILENT, C_queue, DataModelValue(DataModelVector(Bytes(limit + 1, 'g')))));
+
+    // The queue holds what it took, whole and in order; once a byte is sent there is room again.
+    EXPECT_EQ(DataModelContainer::variant_to_vector(dm.get_data(C_queue)), Bytes(1, 'a'));
+    EXPECT_TRUE(dm.append_data(SET_DATA_SILENT, C_queue, Bytes(1, 'h')));
+    std::string rest;
+    for (;;)
+    {
+        const Bytes one = DataModelContainer::variant_to_vector(dm.get_data(C_queue));
+        if (one.empty())
+            break;
+        rest += static_cast<char>(one.front());
+    }
+    EXPECT_EQ(rest, std::string(limit - 11, 'a') + std::string(10, 'c') + "h");
+    EXPECT_TRUE(dm.set_data(SET_DATA_SILENT, C_queue, DataModelValue(DataModelVector(Bytes(limit, 'i')))));
+}
+
 TEST_F(DataModelContainerTest, WritingAPersistentByteQueueDoesNotTakeItsBytes)
 {
     dm.create("/CPU/Persisted/Queue", DataModelVector(), DataModelVector(), DataModelVector(), DATA_BYTE_QUEUE, true,

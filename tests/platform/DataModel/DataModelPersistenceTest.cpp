@@ -7,12 +7,16 @@
 #include <boost/archive/basic_archive.hpp>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,6 +172,73 @@ private:
     }
     int count = 0;
     int writes = 0;
+};
+
+/** A medium that keeps only what was flushed: the bytes written to a file since its last
+    fsync sit in the page cache, and a power cut (loseUnflushed) takes them, leaving the file as
+    its last fsync left it (empty when it never had one since it was created or emptied). A
+    rename carries a file's state to its new name; the names themselves are kept. */
+class UnflushedBytesAreLostIo : public ScriptedIo
+{
+public:
+    int open(const char* path, int flags, mode_t mode) override
+    {
+        const int fd = ScriptedIo::open(path, flags, mode);
+        if (fd >= 0 && (flags & O_DIRECTORY) == 0 && (flags & (O_WRONLY | O_RDWR)) != 0)
+        {
+            files[fd] = path;
+            if ((flags & O_TRUNC) != 0)
+                durable[path].clear();
+        }
+        return fd;
+    }
+    ssize_t write(int fd, const void* data, size_t count) override
+    {
+        const ssize_t n = ScriptedIo::write(fd, data, count);
+        if (n > 0 && files.count(fd) > 0)
+            unflushed.insert(files[fd]);
+        return n;
+    }
+    int fsync(int fd) override
+    {
+        const int result = ScriptedIo::fsync(fd);
+        if (result == 0 && files.count(fd) > 0)
+        {
+            durable[files[fd]] = readText(juce::File::getCurrentWorkingDirectory().getChildFile(files[fd]));
+            unflushed.erase(files[fd]);
+        }
+        return result;
+    }
+    int close(int fd) override
+    {
+        files.erase(fd);
+        return ScriptedIo::close(fd);
+    }
+    int rename(const char* from, const char* to) override
+    {
+        const int result = ScriptedIo::rename(from, to);
+        if (result == 0)
+        {
+            if (durable.count(from) > 0)
+                durable[to] = durable[from];
+            durable.erase(from);
+            if (unflushed.erase(from) > 0)
+                unflushed.insert(to);
+        }
+        return result;
+    }
+
+    void loseUnflushed()
+    {
+        for (const std::string& path : unflushed)
+            ASSERT_TRUE(writeText(juce::File::getCurrentWorkingDirectory().getChildFile(path), durable[path])) << path;
+        unflushed.clear();
+    }
+
+private:
+    std::map<int, std::string> files;
+    std::map<std::string, std::string> durable;
+    std::set<std::string> unflushed;
 };
 
 class DataModelPersistenceTest : public testing::Test
@@ -776,6 +847,52 @@ TEST_F(DataModelPersistenceTest, PowerCutAtAnyStepLeavesTheOldOrTheNewFile)
         const bool renamed = cut > 4;
         EXPECT_EQ(stored.data.at(C_name), text(renamed ? "New name" : "Old name")) << cut;
         EXPECT_EQ(stored.data.count(C_level), renamed ? 1u : 0u) << cut;
+    }
+}
+
+// The new file's bytes reach the medium before it takes the data file's name: a power cut at any
+// step, which takes what was never flushed, still leaves the old file or the whole new one.
+TEST_F(DataModelPersistenceTest, APowerCutThatLosesTheUnflushedBytesLeavesTheOldOrTheNewFile)
+{
+    for (int cut = 0;; ++cut)
+    {
+        ASSERT_LT(cut, 20) << "the save never ended";
+        DataModelTestRoot caseRoot;
+        bool powerCut = false;
+        {
+            DataModelContainer dm;
+            createModel(dm);
+            dm.set_data(SET_DATA_SILENT, C_name, text("Old name"));
+            ASSERT_TRUE(dm.save_data_file());
+
+            dm.set_data(SET_DATA_SILENT, C_name, text("New name"));
+            dm.set_data(SET_DATA_SILENT, C_level, 1);
+            UnflushedBytesAreLostIo io;
+            io.failAt = cut;
+            io.powerCut = true;
+            dm.set_file_io(&io);
+            try
+            {
+                EXPECT_TRUE(dm.save_data_file());
+            }
+            catch (const ScriptedIo::PowerCut&)
+            {
+                powerCut = true;
+                io.loseUnflushed();
+            }
+            dm.set_file_io(nullptr);
+        }
+        DataFileStorage stored;
+        ASSERT_TRUE(stored.read_from_file(caseRoot.file("data/dravik_data.bin").getFullPathName().toStdString()))
+            << "cut at call " << cut;
+        const bool isNew = stored.data.at(C_name) == text("New name");
+        EXPECT_TRUE(isNew || stored.data.at(C_name) == text("Old name")) << cut;
+        EXPECT_EQ(stored.data.count(C_level), isNew ? 1u : 0u) << cut;
+        if (!powerCut)
+        {
+            EXPECT_TRUE(isNew);
+            break;
+        }
     }
 }
 

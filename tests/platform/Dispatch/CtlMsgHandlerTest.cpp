@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -291,6 +294,109 @@ TEST_F(CtlMsgHandlerTest, ReportsWithoutAReportKeyAndShortMessagesAreDropped)
     EXPECT_EQ(dm->get_data_to_int(C_Gain), 17);
     EXPECT_EQ(handler->msg_available(), 0);
     EXPECT_EQ(peer->index(C_RingBReadIndex), peer->index(C_RingBWriteIndex));
+}
+
+namespace
+{
+/** Processor time this thread has used: a loaded machine stretches the wall clock, not this. */
+std::chrono::nanoseconds thread_time()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+} // namespace
+
+TEST_F(CtlMsgHandlerTest, ACycleTakesTheReportsOfAFullRingInOrderAndInTimeProportionalToTheirNumber)
+{
+    pass_check();
+    handler->enable_subscription();
+    std::vector<int> notified;
+    dm->set_listener(C_Gain, [&](const std::string&, const DataModelValue& value) {
+        notified.push_back(DataModelContainer::variant_to_int(value));
+    });
+    // Consecutive reports carry different values, so that every one of them notifies.
+    int sent = 0;
+    const auto fill = [&](int limit) {
+        int n = 0;
+        while (n < limit && peer->report(5, 2, 0, 9, std::to_string(sent % 1000)))
+            ++n, ++sent;
+        return n;
+    };
+    const auto one_cycle = [&](int expected) {
+        notified.clear();
+        const int first = sent - expected;
+        const auto start = thread_time();
+        handler->run_cycle(0);
+        const auto spent = thread_time() - start;
+        EXPECT_EQ(handler->msg_available(), 0);
+        EXPECT_EQ(peer->index(C_RingBReadIndex), peer->index(C_RingBWriteIndex));
+        EXPECT_EQ(static_cast<int>(notified.size()), expected);
+        for (size_t i = 0; i < notified.size(); ++i)
+            if (notified[i] != (first + static_cast<int>(i)) % 1000)
+            {
+                ADD_FAILURE() << "report " << i << " of the cycle stored as " << notified[i];
+                break;
+            }
+        return spent;
+    };
+
+    // The ring's capacity in reports of this size, taken by a first cycle.
+    const int full = fill(std::numeric_limits<int>::max());
+    ASSERT_GT(full, 60000);
+    one_cycle(full);
+
+    const int part = full / 16;
+    std::chrono::nanoseconds partTime = std::chrono::nanoseconds::max();
+    for (int round = 0; round < 3; ++round)
+    {
+        ASSERT_EQ(fill(part), part);
+        partTime = std::min(partTime, one_cycle(part));
+    }
+    const int again = fill(std::numeric_limits<int>::max());
+    ASSERT_GT(again, 60000);
+    const auto fullTime = one_cycle(again);
+
+    // About sixteen times the reports: a linear cycle spends about as much on each report in
+    // both; one that counts the ring again before every report spends about sixteen times as
+    // much on each report of the full ring.
+    const double perReportFull = static_cast<double>(fullTime.count()) / again;
+    const double perReportPart = static_cast<double>(partTime.count()) / part;
+    EXPECT_LT(perReportFull, 4.0 * perReportPart)
+        << again << " reports: " << fullTime.count() / 1000000 << " ms; " << part
+        << " reports: " << partTime.count() / 1000000 << " ms";
+}
+
+TEST_F(CtlMsgHandlerTest, ACycleEndsWhileTheEngineKeepsTheRingFull)
+{
+    pass_check();
+    handler->enable_subscription();
+    int n = 0;
+    while (peer->report(5, 2, 0, 9, std::to_string(n % 1000)))
+        ++n;
+
+    // The engine writes a report whenever there is room, until the cycle has ended or, at
+    // the latest, after a minute.
+    std::atomic<bool> cycleOver{false};
+    std::atomic<bool> engineGaveUp{false};
+    std::thread engine([&] {
+        const auto limit = Clock::now() + std::chrono::seconds(60);
+        int i = 0;
+        while (!cycleOver.load())
+        {
+            if (Clock::now() > limit)
+            {
+                engineGaveUp = true;
+                return;
+            }
+            if (!peer->report(5, 2, 0, 9, std::to_string(i++ % 1000)))
+                std::this_thread::yield();
+        }
+    });
+    handler->run_cycle(0);
+    cycleOver = true;
+    engine.join();
+    EXPECT_FALSE(engineGaveUp.load()) << "the cycle lasted as long as the engine wrote";
 }
 
 // --- the internal commands -----------------------------------------------------------------

@@ -915,7 +915,16 @@ TEST_F(DspMsgHandlerTest, EchoCancellerTestDataGoesOutAndComesBack)
     // A marker behind whatever the resets put into core 2's ring: once the core has taken it,
     // it has taken everything before it.
     ASSERT_TRUE(dsp->write(1, false, command(packCommand(3, 0, 0, 1), 0, true)));
-    ASSERT_TRUE(eventually([&] { return core(1).commandCount() >= before1 + 1; }));
-    EXPECT_EQ(before1 + 1, core(1).commandCount()) << "core 2 has no echo canceller: nothing is sent";
+    ASSERT_TRUE(eventually([&] { return core(1).commandCount() >= before1 + 3; }));
+    EXPECT_EQ(before1 + 3, core(1).commandCount());
+    const auto taken1 = core(1).commandsTaken();
+    ASSERT_GE(taken1.size(), 3u);
+    // Core 2 has no echo canceller: it gets its reset and its reset-tune command all zero.
+    for (size_t i = taken1.size() - 3; i < taken1.size() - 1; ++i)
+    {
+        EXPECT_EQ(0u, taken1[i].word0);
+        EXPECT_EQ(0u, taken1[i].word1);
+        EXPECT_EQ(0u, taken1[i].value);
+    }
 }
 } // namespace

@@ -200,7 +200,7 @@ TEST_F(HwMsgHandlerTest, GetStrAnswersSerialDataAsHexTextOrBytes)
         {6, {'0', '1', 'A', 'B'}},
         {4, stored},
         {5, stored},
-        {7, stored}, // other parameters answer the stored value, never the data the read carried
+        {7, {'x'}}, // any other parameter leaves the message as it came
     };
     for (const auto& c : cases)
     {
@@ -233,47 +233,77 @@ TEST_F(HwMsgHandlerTest, GetAnswersTheStoredValue)
     EXPECT_TRUE(recalls.empty());
 }
 
-TEST_F(HwMsgHandlerTest, ReadsAnswerTheValueWhateverDataTheyCarryAndReachNoSetter)
+// What a read answers is what its key's command puts into the message: the stored value for
+// a "Get", the serial data for a "GetStr" of a serial key; any other read leaves the message
+// as it came (the network front end sends reads without a value, so that a blank answer
+// becomes an error for the client). A read for a key outside the map is dropped without an
+// answer, as every request for such a key is. No read stores anything or reaches the board.
+TEST_F(HwMsgHandlerTest, ReadsAnswerWhatTheirKeysCommandGivesAndReachNoSetter)
 {
     const std::string phantom = analogKey(2, 0);
     const std::string serial = analogKey(1, 3);
     const std::string outside = analogKey(4, 1);
+    const std::string unparsed = "/DSP/DVKANLG0/2/3/0";
     numberKey(phantom, &HwMsgHandler::make<Analog0HwMsg>);
     numberKey(C_PresetKey, &HwMsgHandler::make<Cpu0HwMsg>);
+    numberKey(unparsed, &HwMsgHandler::make<Analog0HwMsg>);
     bytesKey(serial, &HwMsgHandler::make<Analog0HwMsg>);
     // A key of the data model that the loaded netlist names no command for.
     dm->create(outside, -100, 100, 0, DATA_NUMBER, false, CREATION_NETLIST, HANDLER_HW);
     dm->set_data(SET_DATA_SILENT, phantom, 1);
     dm->set_data(SET_DATA_SILENT, C_PresetKey, 9);
+    dm->set_data(SET_DATA_SILENT, unparsed, 3);
     dm->set_data(SET_DATA_SILENT, serial, DataModelVector({0x01, 0xAB}));
     dm->set_data(SET_DATA_SILENT, outside, -5);
 
+    const char* const asCarried = "(as carried)";
+    const char* const noAnswer = "(no answer)";
     const struct
     {
         std::string key;
-        std::string get;
-        std::string getStr;
+        OrvaneDravikCommandID cmd;
+        std::string answer;
     } rows[] = {
-        {phantom, "1", "1"},
-        {C_PresetKey, "9", "9"},
-        {serial, std::string("\x01\xAB"), "01AB"},
-        {outside, "-5", "-5"},
+        {phantom, DravikCommand_Get, "1"},
+        {phantom, DravikCommand_GetStr, asCarried},
+        {phantom, DravikCommand_Download, asCarried},
+        {C_PresetKey, DravikCommand_Get, "9"},
+        {C_PresetKey, DravikCommand_GetStr, asCarried},
+        {C_PresetKey, DravikCommand_Download, asCarried},
+        {unparsed, DravikCommand_Get, "3"},
+        {unparsed, DravikCommand_GetStr, asCarried},
+        {serial, DravikCommand_Get, std::string("\x01\xAB")},
+        {serial, DravikCommand_GetStr, "01AB"},
+        {serial, DravikCommand_Download, asCarried},
+        {outside, DravikCommand_Get, noAnswer},
+        {outside, DravikCommand_GetStr, noAnswer},
+        {outside, DravikCommand_Download, noAnswer},
     };
     for (const auto& row : rows)
-        for (OrvaneDravikCommandID cmd : {DravikCommand_Get, DravikCommand_GetStr})
-            for (const DataModelValue& carried : {DataModelValue(), DataModelValue(0), DataModelValue(std::string("0"))})
+        for (const DataModelValue& carried : {DataModelValue(), DataModelValue(0), DataModelValue(std::string("7"))})
+        {
+            SCOPED_TRACE(row.key + " " + std::to_string(row.cmd) + " \"" + DataModelContainer::variant_to_string(carried) + "\"");
+            replies.clear();
+            request(row.cmd, row.key, carried, SET_DATA_NOTIFY);
+            if (row.answer == noAnswer)
             {
-                SCOPED_TRACE(row.key + " " + std::to_string(cmd) + " \"" + DataModelContainer::variant_to_string(carried) + "\"");
-                replies.clear();
-                request(cmd, row.key, carried);
-                ASSERT_EQ(replies.size(), 1u) << "every read is answered";
-                const std::vector<unsigned char> answer = bytesOf(replies[0].value);
-                EXPECT_EQ(std::string(answer.begin(), answer.end()), cmd == DravikCommand_Get ? row.get : row.getStr);
+                EXPECT_TRUE(replies.empty());
+                continue;
             }
+            ASSERT_EQ(replies.size(), 1u);
+            if (row.answer == asCarried)
+            {
+                EXPECT_EQ(replies[0].value, carried);
+                continue;
+            }
+            const std::vector<unsigned char> answer = bytesOf(replies[0].value);
+            EXPECT_EQ(std::string(answer.begin(), answer.end()), row.answer);
+        }
     EXPECT_TRUE(board.calls.empty());
     EXPECT_TRUE(recalls.empty());
     EXPECT_EQ(dm->get_data_to_int(phantom), 1);
     EXPECT_EQ(dm->get_data_to_int(C_PresetKey), 9);
+    EXPECT_EQ(dm->get_data_to_int(unparsed), 3);
     EXPECT_EQ(bytesOf(dm->get_data(serial)), (std::vector<unsigned char>{0x01, 0xAB}));
     EXPECT_EQ(dm->get_data_to_int(outside), -5);
 }
@@ -300,12 +330,13 @@ TEST_F(HwMsgHandlerTest, PresetSetNotifiesAlwaysAndLeavesARecallPending)
 
 TEST_F(HwMsgHandlerTest, TheSystemCommandOnlySaysThatItRan)
 {
-    // Served by it, a key's writes are answered unchanged, and the key, the setters and the
-    // preset recall are left alone (reads the handler answers itself with the stored value).
+    // Served by it, a key's requests, reads included, are answered unchanged, and the key,
+    // the setters and the preset recall are left alone.
     const std::string key = "/DSP/DVKSYS_0/3/7/0/0/1";
     numberKey(key, &HwMsgHandler::make<System0HwMsg>);
     dm->set_data(SET_DATA_SILENT, key, 4);
-    for (OrvaneDravikCommandID cmd : {DravikCommand_Set, DravikCommand_SetStr, DravikCommand_Run})
+    for (OrvaneDravikCommandID cmd : {DravikCommand_Set, DravikCommand_SetStr, DravikCommand_Run, DravikCommand_Get,
+                                      DravikCommand_GetStr})
     {
         SCOPED_TRACE(cmd);
         replies.clear();

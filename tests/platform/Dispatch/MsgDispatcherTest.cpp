@@ -302,7 +302,7 @@ TEST_F(Dispatching, ClosedDispatcherRefusesAllButTheUncheckedRead)
     EXPECT_EQ(DravikCommand_DeleteFile, answered->cmd);
 }
 
-TEST_F(Dispatching, FullQueueWaitsForRoomThenGivesUpWithAFailure)
+TEST_F(Dispatching, FullQueueWaitsForRoomHoweverLongItTakes)
 {
     // The handler's thread is not started: nothing takes messages unless the test does.
     RecordingHandler handler(8);
@@ -313,36 +313,29 @@ TEST_F(Dispatching, FullQueueWaitsForRoomThenGivesUpWithAFailure)
     ASSERT_EQ(99, handler.num_available());
     EXPECT_FALSE(handler.is_empty());
 
-    // The hundredth waits while the queue is full and goes in once the handler takes one.
-    MsgDispatcher::set_queue_wait_limit(5000);
+    // The hundredth waits while the queue is full, also far longer than a handler ever takes
+    // (a stored value of the start-up load must not be lost to a busy handler), and goes in
+    // once the handler takes one. A prepared message waits the same way.
+    DataModelValue value = 5;
+    testing::internal::CaptureStdout();
     auto hundredth = std::async(std::launch::async, [&] {
-        return front.dispatch(front.reply_callback(), DravikCommand_Get, C_DspKey);
+        return front.dispatch(SET_DATA_NOTIFY, front.reply_callback(), DravikCommand_Set, C_DspKey, value);
     });
-    EXPECT_EQ(std::future_status::timeout, hundredth.wait_for(std::chrono::milliseconds(100)));
+    EXPECT_EQ(std::future_status::timeout, hundredth.wait_for(std::chrono::milliseconds(5500)));
     std::unique_ptr<Msg> taken;
     handler.remove_from_queue(taken);
     ASSERT_EQ(std::future_status::ready, hundredth.wait_for(dravik::test::scaled(std::chrono::seconds(2))));
     EXPECT_EQ(DISPATCH_QUEUED, hundredth.get());
     EXPECT_EQ(99, handler.num_available());
 
-    // A handler that takes nothing for the whole limit: the dispatch fails instead of
-    // blocking its caller for ever, and a prepared message comes back.
-    MsgDispatcher::set_queue_wait_limit(80);
     std::unique_ptr<Msg> file(new FileMsg(front.reply_callback(), DravikCommand_GetFileInfo, C_SysKey, "./tmp/y"));
-    Msg* prepared = file.get();
-    testing::internal::CaptureStdout();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(DISPATCH_QUEUE_FULL, front.dispatch(std::move(file)));
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ("[DEBUG] Message queue full: /Dev/Name\n", testing::internal::GetCapturedStdout());
-    EXPECT_GE(waited, std::chrono::milliseconds(80));
-    EXPECT_LT(waited, std::chrono::seconds(2));
-    EXPECT_EQ(prepared, file.get());
-
-    DataModelValue value = 5;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(DISPATCH_QUEUE_FULL, front.dispatch(SET_DATA_NOTIFY, DravikCommand_Set, C_DspKey, value));
-    testing::internal::GetCapturedStdout();
+    auto prepared = std::async(std::launch::async, [&] { return front.dispatch(std::move(file)); });
+    EXPECT_EQ(std::future_status::timeout, prepared.wait_for(std::chrono::milliseconds(100)));
+    handler.remove_from_queue(taken);
+    ASSERT_EQ(std::future_status::ready, prepared.wait_for(dravik::test::scaled(std::chrono::seconds(2))));
+    EXPECT_EQ(DISPATCH_QUEUED, prepared.get());
+    EXPECT_EQ(nullptr, file);
+    EXPECT_EQ("", testing::internal::GetCapturedStdout()) << "nothing is dropped, nothing is said";
     EXPECT_EQ(99, handler.num_available());
     EXPECT_EQ(0u, front.answer_count());
 }

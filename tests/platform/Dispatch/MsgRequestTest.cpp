@@ -190,8 +190,8 @@ TEST(MsgRequestTest, AMessageTheDispatcherDidNotQueueIsNeitherWaitedForNorCounte
     EXPECT_EQ(DISPATCH_REFUSED, outcome.status) << "the status of the last message sent";
 
     // A request of nothing queued is over at once, and is not a request that was answered.
-    const MsgOutcome none = request.ask([](MsgCallback) { return static_cast<int>(DISPATCH_QUEUE_FULL); }, C_Long);
-    EXPECT_EQ(DISPATCH_QUEUE_FULL, none.status);
+    const MsgOutcome none = request.ask([](MsgCallback) { return static_cast<int>(DISPATCH_NO_HANDLER); }, C_Long);
+    EXPECT_EQ(DISPATCH_NO_HANDLER, none.status);
     EXPECT_EQ(0, none.sent);
     EXPECT_FALSE(none.answered_all());
 }

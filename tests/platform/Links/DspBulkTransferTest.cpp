@@ -250,8 +250,10 @@ TEST_F(DspBulkTransferTest, ReceiveResults)
     std::vector<uint32_t> zeroLength = packet(1);
     zeroLength[0] = 0;
     core(0).queueDsp2ArmPacket(zeroLength);
-    std::vector<uint32_t> overlong = packet(8);
+    // A length word beyond the slot, and a slot full of words that end with a marker.
+    std::vector<uint32_t> overlong(C_BulkMaxWords, 0x5A5A5A5Au);
     overlong[0] = C_BulkMaxWords + 0x1000;
+    overlong.back() = 0xC0FFEE01u;
     core(0).queueDsp2ArmPacket(overlong);
     ASSERT_TRUE(eventually([&] { return dsp.bottomWord(0, C_Dsp2ArmMaskOffset) == 7u; }));
 
@@ -270,8 +272,13 @@ TEST_F(DspBulkTransferTest, ReceiveResults)
     EXPECT_EQ(C_BulkRxNone, dsp.DspBlkXfer_Dsp2ArmRx(0, buffer.data()));
     EXPECT_EQ(0x12345678u, buffer[0]) << "an empty slot copies nothing";
 
-    EXPECT_EQ(C_BulkRxTooLong, dsp.DspBlkXfer_Dsp2ArmRx(0, buffer.data()));
-    EXPECT_EQ(0x12345678u, buffer[0]) << "an overlong packet copies nothing";
+    // An overlong packet is copied as the whole slot, no further, its length word as it came.
+    std::vector<uint32_t> guarded(C_BulkSlotBytes / 4 + 1, 0xEEEEEEEEu);
+    EXPECT_EQ(C_BulkRxCopied, dsp.DspBlkXfer_Dsp2ArmRx(0, guarded.data()));
+    EXPECT_EQ(C_BulkMaxWords + 0x1000, guarded[0]);
+    EXPECT_EQ(0x5A5A5A5Au, guarded[1]);
+    EXPECT_EQ(0xC0FFEE01u, guarded[C_BulkSlotBytes / 4 - 1]) << "the whole slot is copied";
+    EXPECT_EQ(0xEEEEEEEEu, guarded[C_BulkSlotBytes / 4]) << "nothing beyond the slot";
     EXPECT_EQ(0u, dsp.bottomWord(0, C_Dsp2ArmMaskOffset)) << "every slot was freed";
     EXPECT_EQ(3u, dsp.bottomWord(0, C_Dsp2ArmNextOffset));
 }

@@ -447,6 +447,20 @@ TEST_F(DravikNetworkDeviceTest, APresetAskedForByASetIsRecalledBeforeTheAnswerWi
     EXPECT_EQ(1u, front.statuses().size());
 }
 
+// The current preset's command answers a "Get" with the stored number and leaves a text read
+// as it came: blank, which the client gets as an error.
+TEST_F(DravikNetworkDeviceTest, TheCurrentPresetAnswersItsGetAndATextReadOfItIsAnError)
+{
+    startFrontEnd();
+    Peer designer(19150);
+    ASSERT_TRUE(designer.connected);
+    data->set_data(SET_DATA_SILENT, C_Recalled, 3);
+    EXPECT_EQ(ok_frame({{C_Recalled, "3"}}), designer.ask(DravikCommand_Get, C_Recalled));
+    EXPECT_EQ(error_frame(7), designer.ask(DravikCommand_GetStr, C_Recalled));
+    EXPECT_EQ(3, data->get_data_to_int(C_Recalled));
+    EXPECT_TRUE(front.statuses().empty()) << "no read recalls a preset";
+}
+
 TEST_F(DravikNetworkDeviceTest, StartAnnouncesTheDeviceAndRestoresItsGroup)
 {
     startFrontEnd();

@@ -88,6 +88,29 @@ TEST_F(SerialBridgeTest, HexTextFromTheNetworkIsAddedBehindWhatThePortHasNotSent
         << console;
 }
 
+TEST_F(SerialBridgeTest, TextThatTheFullQueueCannotTakeIsDroppedWholeAndNotAnnounced)
+{
+    start();
+    netlistRuns();
+    netlistKeys(2);
+    const std::string queue = DravikPlatformLogic::serial_output_key(2);
+    appendToQueue(queue, std::string(DataModel::C_ByteQueueLimit - 4, 'x'));
+    writeFromNetwork(2, "48656C6C6F");
+
+    const std::string console = quietPass();
+    EXPECT_NE(console.find("[DEBUG] Byte queue " + queue + " is full: 5 bytes dropped"), std::string::npos) << console;
+    EXPECT_TRUE(frontEnd.taken().empty());
+    EXPECT_EQ(bytesIn(outputKey(2)), "") << "the text is taken away, not met again in every pass";
+    EXPECT_EQ(drainQueue(queue), std::string(DataModel::C_ByteQueueLimit - 4, 'x'));
+
+    // With room again, the next text goes behind.
+    appendToQueue(queue, "old");
+    writeFromNetwork(2, "48656C6C6F");
+    quietPass();
+    EXPECT_EQ(drainQueue(queue), "oldHello");
+    EXPECT_EQ(frontEnd.taken(), (std::vector<std::pair<std::string, std::string>>{{outputKey(2), "Hello"}}));
+}
+
 TEST_F(SerialBridgeTest, SingleBlankIsLeftAloneAndAnyOtherSingleCharacterEmptiesTheQueue)
 {
     start();

@@ -282,6 +282,34 @@ TEST_F(NetlistLoadTest, AFileThatIsNoLoadableNetlistLeavesTheRunningOneAlone)
     EXPECT_TRUE(HwMsgHandler::GetInstance()->is_valid(C_Preset));
 }
 
+TEST_F(NetlistLoadTest, ARecordOfTheTerminatingModuleIdTakesThePlacementWordBesideTheTerminator)
+{
+    const std::string term = "/DSP/Term_0/65535/0/3/0/1";
+    const std::string termText = "/D_B/TermText_0/65535/2/0/0/1";
+    NetlistFile netlist;
+    // The terminating entry, with the placement word the file holds beside it.
+    netlist.modules.push_back({0xFFFF, 0x009});
+    netlist.records = term + ":5;" + text_record(termText, "t");
+    ASSERT_TRUE(loadNetlist(netlist)) << console;
+    EXPECT_FALSE(consoleHas("No module")) << console;
+    EXPECT_FALSE(consoleHas("Perm: 65535")) << "the table ends at its terminator";
+    ASSERT_TRUE(data->is_exist(term));
+    EXPECT_EQ(HANDLER_DSP, data->get_handler_type(term));
+    EXPECT_EQ("5", data->get_data_to_str(term));
+    ASSERT_TRUE(data->is_exist(termText));
+    EXPECT_EQ("t", data->get_data_to_str(termText));
+
+    // A write reaches the module the terminator's placement word names.
+    startHandlers();
+    dsp->enable_subscription();
+    TestClient client;
+    TestClient::Answer answer;
+    quietly([&] { answer = client.send(DravikCommand_Set, term, 77); });
+    ASSERT_TRUE(answer.arrived);
+    EXPECT_EQ(0, answer.result);
+    EXPECT_TRUE(eventually([&] { return coreValue(0x009, 3, 0, 1) == std::optional<uint32_t>(77); }));
+}
+
 TEST_F(NetlistLoadTest, AParameterListedTwiceEndsTheLoadAtItsSecondRecord)
 {
     for (const std::string& twice : {std::string(C_Gain + ":1;"), text_record(C_Text, "a"), text_record(C_Logic, "b")})

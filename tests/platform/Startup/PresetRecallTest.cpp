@@ -185,7 +185,7 @@ TEST_F(PresetRecallTest, ARecallThatCannotRunRestoresTheDeviceOrTouchesNothing)
         {"number 200", 200, [] {}, "", false},
         {"no file", 0, [] {}, "[DEBUG] Preset 0 not found.\n", true},
         {"negative number", -1, [] {}, "[DEBUG] Preset -1 not found.\n", true},
-        {"shorter than its header", 4, [this] { writePreset(4, Bytes(50, 0)); }, "[DEBUG] Preset 4 refused", true},
+        {"ends within its name", 4, [this] { writePreset(4, Bytes(38, 0)); }, "[DEBUG] Preset 4 refused: its file ends within its name.\n", true},
         {"netlist loading", 6,
          [this] {
              writeShow(6);
@@ -221,6 +221,28 @@ TEST_F(PresetRecallTest, ARecallThatCannotRunRestoresTheDeviceOrTouchesNothing)
             EXPECT_EQ(acceptsBefore, accepts.size()) << c.what;
             EXPECT_FALSE(dsp->is_subscription_enable()) << c.what;
         }
+    }
+}
+
+// A file that holds its name but ends before its values is a preset without values: it is
+// recalled, named and found like any other.
+TEST_F(PresetRecallTest, AFileThatEndsBeforeItsValuesIsRecalledWithItsNameAndMute)
+{
+    for (size_t size : {size_t(39), size_t(50), size_t(79)})
+    {
+        Bytes file = preset_bytes(4, "Fifty", 0xFF, "");
+        file.resize(size);
+        writePreset(4, file);
+        bool recalled = false;
+        quietly([&] { recalled = logic->preset_recall(4, false); });
+        EXPECT_TRUE(recalled) << size << ":\n" << console;
+        EXPECT_TRUE(consoleHas("[DEBUG] Recalling Preset #: 5(" + name_field("Fifty") + ")\n")) << size << ":\n" << console;
+        EXPECT_TRUE(consoleHas("Device muted")) << size << ":\n" << console;
+        EXPECT_FALSE(consoleHas("refused")) << size;
+        EXPECT_EQ(4, data->get_data_to_int(C_Recalled)) << size;
+        EXPECT_EQ(name_field("Fifty"), DravikPlatformLogic::get_preset_name(4)) << size;
+        EXPECT_EQ(4, DravikPlatformLogic::find_preset_name("Fifty")) << size;
+        EXPECT_TRUE(DravikPlatformLogic::is_preset_enable(4)) << size;
     }
 }
 

@@ -134,7 +134,9 @@ TEST_F(DspStatusTaskTest, OverloadBitsAndWriteErrorsAreMirroredEvenWithoutTheThe
     const std::string aside = memPath + ".aside";
     ASSERT_EQ(::rename(memPath.c_str(), aside.c_str()), 0);
     ASSERT_TRUE(dravik::test::writeText(deviceFile("/dev/mem"), std::string(4096, '\0')));
-    const auto task = makeTask();
+    std::unique_ptr<Task> task;
+    // The task goes on without the monitor and says nothing of it.
+    EXPECT_EQ("", console([&] { task = makeTask(); }));
     ASSERT_EQ(::rename(aside.c_str(), memPath.c_str()), 0);
     EXPECT_FALSE(task->has_thermal_window());
     data->set_data(SET_DATA_SILENT, "/CPU/Mips/Overflow/1", static_cast<DataModelULong>(1));
@@ -149,6 +151,19 @@ TEST_F(DspStatusTaskTest, OverloadBitsAndWriteErrorsAreMirroredEvenWithoutTheThe
     data->set_data(SET_DATA_SILENT, "/CPU/Mips/Overflow/1", static_cast<DataModelULong>(0));
     console([&] { task->pass(); });
     EXPECT_EQ(status() & DEVICE_STATUS_DSP_CORE1_OVERLOAD, 0u);
+}
+
+TEST_F(DspStatusTaskTest, WithoutMemoryDeviceTheTaskSaysNothingAndDrivesNoFan)
+{
+    const std::string aside = memPath + ".aside";
+    ASSERT_EQ(::rename(memPath.c_str(), aside.c_str()), 0);
+    std::unique_ptr<Task> task;
+    const std::string made = console([&] { task = makeTask(); });
+    ASSERT_EQ(::rename(aside.c_str(), memPath.c_str()), 0);
+    EXPECT_EQ("", made);
+    EXPECT_FALSE(task->has_thermal_window());
+    console([&] { task->pass(); });
+    EXPECT_EQ(micro->fanSpeed(), 0);
 }
 
 TEST_F(DspStatusTaskTest, HourlyReportAccountsForEveryPass)

@@ -205,6 +205,37 @@ TEST_F(IOCardStepsTest, ATriggeredTextIsAddedBehindBytesThePortHasNotSentYet)
     EXPECT_EQ(drainQueue(queue), "waitHello");
 }
 
+TEST_F(IOCardStepsTest, TriggersFasterThanThePortSendsFillTheQueueOnlyToItsLimit)
+{
+    // A 1000-byte text, triggered again and again while the port sends nothing: the queue
+    // takes whole texts up to its limit and drops the rest, saying so once.
+    start({10});
+    createBytesKey(triggerTextKey(0), [] { std::string hex; for (int i = 0; i < 1000; ++i) hex += "44"; return hex; }());
+    const std::string queue = DravikPlatformLogic::serial_output_key(0);
+    const size_t fitting = DataModel::C_ByteQueueLimit / 1000;
+    unsigned cursor = 0;
+    testing::internal::CaptureStdout();
+    for (size_t edge = 0; edge < fitting + 20; ++edge)
+    {
+        setUlong("/CPU/Logic/Output/1", 0x0);
+        task->write_gpio(cursor);
+        setUlong("/CPU/Logic/Output/1", 0x1);
+        task->write_gpio(cursor);
+    }
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(console, "[DEBUG] Byte queue " + queue + " is full: 1000 bytes dropped\n");
+    EXPECT_EQ(frontEnd.taken().size(), fitting) << "a dropped text is not reported as sent";
+    EXPECT_EQ(drainQueue(queue), std::string(fitting * 1000, 'D'));
+
+    // Once the port has sent them, the next trigger is queued again.
+    setUlong("/CPU/Logic/Output/1", 0x0);
+    task->write_gpio(cursor);
+    setUlong("/CPU/Logic/Output/1", 0x1);
+    task->write_gpio(cursor);
+    EXPECT_EQ(drainQueue(queue), std::string(1000, 'D'));
+    EXPECT_EQ(frontEnd.taken().size(), fitting + 1);
+}
+
 TEST_F(IOCardStepsTest, EmptyTriggerTextSendsNothing)
 {
     start({10});

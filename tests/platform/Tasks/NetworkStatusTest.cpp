@@ -185,11 +185,36 @@ TEST_F(NetworkStatusTest, ARebindingWhileASetUpRunsChangesNothing)
     wake();
     setCarrier(true);
     ASSERT_TRUE(NetworkSetup::guard().try_enter());
-    const size_t before = shellLines().size();
-    wake();
-    NetworkSetup::guard().leave();
+    size_t before = shellLines().size();
+    size_t announced = announcer.taken().size();
+    const std::string out = wake();
+    EXPECT_NE(out.find("Link Changed, Auto re-config network via DHCP."), std::string::npos) << out;
     EXPECT_TRUE(shellLinesSince(before).empty());
-    // The announcement still closes.
+    EXPECT_EQ(announced, announcer.taken().size()) << "the running set-up announces its own change";
+
+    // The pass that saw the link come back meets a switch to a static address, which has
+    // stored the configuration it is applying.
+    data->set_data(SET_DATA_SILENT, NetworkSetup::C_DhcpKey, 0);
+    setText(NetworkSetup::C_IpKey, "192.168.7.7");
+    setText(NetworkSetup::C_GatewayKey, "192.168.7.1");
+    setText(NetworkSetup::C_SubnetKey, "255.255.0.0");
+    const std::vector<unsigned char> identity_before = addressOf(own().XgetDeviceIP());
+    before = shellLines().size();
+    console([&] { task->dhcp_binding(1); });
+    NetworkSetup::guard().leave();
+
+    EXPECT_TRUE(shellLinesSince(before).empty());
+    EXPECT_FALSE(data->get_data_to_bool(NetworkSetup::C_DhcpKey)) << "the stored configuration was reset";
+    EXPECT_EQ("192.168.7.7", text(NetworkSetup::C_IpKey));
+    EXPECT_EQ("192.168.7.1", text(NetworkSetup::C_GatewayKey));
+    EXPECT_EQ("255.255.0.0", text(NetworkSetup::C_SubnetKey));
+    EXPECT_EQ(identity_before, addressOf(own().XgetDeviceIP())) << "defaults announced in the identity";
+    EXPECT_EQ(announced, announcer.taken().size()) << "the running set-up announces its own change";
+
+    // Once the set-up is over, a re-binding resets and binds as before.
+    data->set_data(SET_DATA_SILENT, NetworkSetup::C_DhcpKey, 1);
+    console([&] { task->dhcp_binding(1); });
+    EXPECT_EQ("10.4.0.10", text(NetworkSetup::C_IpKey));
     EXPECT_EQ(announcer.taken().back(), "clear 128");
 }
 

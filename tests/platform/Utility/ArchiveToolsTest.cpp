@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <filesystem>
 #include <fcntl.h>
 #include <libtar.h>
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 #include <map>
 #include <random>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -68,31 +74,82 @@ std::map<std::string, std::string> tarEntries(const std::string& path)
     return entries;
 }
 
-/** A one-entry archive whose entry has the given name and kind, written header by header. */
-void writeCraftedTar(const std::string& path, const std::string& name, char type, const std::string& link,
-                     const std::string& content)
+/** One entry of a crafted archive. */
+struct CraftedEntry
+{
+    std::string name;
+    char type;
+    std::string link;
+    std::string content;
+};
+
+mode_t modeOf(char type)
+{
+    switch (type)
+    {
+    case SYMTYPE:
+        return S_IFLNK | 0777;
+    case DIRTYPE:
+        return S_IFDIR | 0755;
+    default:
+        return S_IFREG | 0644;
+    }
+}
+
+/** An archive of the given entries, written header by header, names and links as given. */
+void writeCraftedTar(const std::string& path, const std::vector<CraftedEntry>& entries)
 {
     TAR* t = nullptr;
     ASSERT_EQ(tar_open(&t, path.c_str(), nullptr, O_WRONLY | O_CREAT | O_TRUNC, 0644, TAR_GNU), 0);
-    std::memset(&t->th_buf, 0, sizeof t->th_buf);
-    th_set_type(t, type == SYMTYPE ? S_IFLNK | 0777 : S_IFREG | 0644);
-    t->th_buf.typeflag = type;
-    th_set_path(t, const_cast<char*>(name.c_str()));
-    if (!link.empty())
-        th_set_link(t, const_cast<char*>(link.c_str()));
-    th_set_mode(t, type == SYMTYPE ? S_IFLNK | 0777 : S_IFREG | 0644);
-    th_set_size(t, content.size());
-    th_set_mtime(t, 0);
-    th_finish(t);
-    ASSERT_EQ(th_write(t), 0);
-    if (!content.empty())
+    for (const CraftedEntry& entry : entries)
     {
-        char block[T_BLOCKSIZE] = {};
-        std::memcpy(block, content.data(), content.size());
-        ASSERT_EQ(tar_block_write(t, block), T_BLOCKSIZE);
+        std::memset(&t->th_buf, 0, sizeof t->th_buf);
+        th_set_type(t, modeOf(entry.type));
+        t->th_buf.typeflag = entry.type;
+        th_set_path(t, const_cast<char*>(entry.name.c_str()));
+        if (!entry.link.empty())
+            th_set_link(t, const_cast<char*>(entry.link.c_str()));
+        th_set_mode(t, modeOf(entry.type));
+        th_set_size(t, entry.content.size());
+        th_set_mtime(t, 0);
+        th_finish(t);
+        ASSERT_EQ(th_write(t), 0);
+        if (!entry.content.empty())
+        {
+            char block[T_BLOCKSIZE] = {};
+            std::memcpy(block, entry.content.data(), entry.content.size());
+            ASSERT_EQ(tar_block_write(t, block), T_BLOCKSIZE);
+        }
     }
     ASSERT_EQ(tar_append_eof(t), 0);
     tar_close(t);
+}
+
+/** A one-entry archive whose entry has the given name and kind. */
+void writeCraftedTar(const std::string& path, const std::string& name, char type, const std::string& link,
+                     const std::string& content)
+{
+    writeCraftedTar(path, std::vector<CraftedEntry>{{name, type, link, content}});
+}
+
+/** The symbolic links below the folder whose target, followed, lies outside it. */
+std::vector<std::string> linksPointingOut(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> out;
+    const fs::path root = fs::weakly_canonical(folder);
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::none, error), end; !error && it != end;
+         it.increment(error))
+    {
+        if (!it->is_symlink())
+            continue;
+        const fs::path target = fs::weakly_canonical(it->path().parent_path() / fs::read_symlink(it->path()));
+        const std::string text = target.string();
+        if (text.compare(0, root.string().size() + 1, root.string() + "/") != 0 && target != root)
+            out.push_back(it->path().string() + " -> " + text);
+    }
+    return out;
 }
 
 class ArchiveToolsTest : public ::testing::Test
@@ -249,32 +306,116 @@ TEST_F(ArchiveToolsTest, AnArchiveCannotWriteOrPointOutsideTheDestination)
 {
     struct Case
     {
-        const char* name;
-        char type;
-        const char* link;
+        const char* what;
+        std::vector<CraftedEntry> entries;
+        /** What lies in the destination before (a link an earlier extraction left). */
+        std::function<void(const juce::File&)> before;
     };
-    const Case cases[] = {
-        {"../escaped.txt", REGTYPE, ""},
-        {"inner/../../escaped.txt", REGTYPE, ""},
-        {"/tmp/escaped-absolute.txt", REGTYPE, ""},
-        {"inner/link", SYMTYPE, "../../escaped.txt"},
-        {"link", SYMTYPE, "/etc"},
-        {"hard", LNKTYPE, "../escaped.txt"},
+    const std::vector<Case> cases = {
+        {"a .. step above the destination", {{"../escaped.txt", REGTYPE, "", "owned"}}, nullptr},
+        {"a .. step above it after a folder", {{"inner/../../escaped.txt", REGTYPE, "", "owned"}}, nullptr},
+        {"a link out", {{"inner/link", SYMTYPE, "../../escaped.txt", ""}, {"inner/link", REGTYPE, "", "owned"}},
+         nullptr},
+        {"a link to an absolute path", {{"link", SYMTYPE, "/etc", ""}}, nullptr},
+        {"a link to the folder above", {{"link", SYMTYPE, "..", ""}}, nullptr},
+        {"a hard link out", {{"hard", LNKTYPE, "../escaped.txt", ""}}, nullptr},
+        // Links that each stay inside, counted where they are made, but lead out through others.
+        {"a link made through a link to the destination",
+         {{"d", SYMTYPE, ".", ""}, {"d/d/l", SYMTYPE, "../..", ""}, {"d/d/l/escaped.txt", REGTYPE, "", "owned"}},
+         nullptr},
+        {"a link whose .. follows a name a later entry makes a link",
+         {{"l", SYMTYPE, "x/..", ""}, {"x", SYMTYPE, ".", ""}, {"l/escaped.txt", REGTYPE, "", "owned"}}, nullptr},
+        // Inside as the archive holds it; libtar drops the steps before the last "../", so
+        // that the link it makes is "..".
+        {"a link that libtar makes otherwise",
+         {{"d1/", DIRTYPE, "", ""}, {"d1/d2/", DIRTYPE, "", ""}, {"l", SYMTYPE, "d1/d2/../..", ""}}, nullptr},
+        {"a hard link that moves a link to another folder",
+         {{"top", LNKTYPE, "a/b/l", ""}, {"top", REGTYPE, "", "owned"}},
+         [](const juce::File& dest) {
+             ASSERT_TRUE(dest.getChildFile("a/b").createDirectory());
+             ASSERT_EQ(::symlink("../../escaped.txt", dest.getChildFile("a/b/l").getFullPathName().toRawUTF8()), 0);
+         }},
     };
-    ASSERT_TRUE(folder.child("dest").createDirectory());
+    // The destination lies two folders deep in the test's folder, so that whatever would get
+    // out lands in the test's folder still.
+    const juce::File dest = folder.child("box/dest");
     for (const auto& c : cases)
     {
-        writeCraftedTar(path("evil.tar"), c.name, c.type, c.link, c.type == REGTYPE ? "owned" : "");
-        EXPECT_FALSE(LibtarTools::extract_tar(path("evil.tar"), path("dest"))) << c.name;
-        EXPECT_FALSE(folder.child("escaped.txt").exists()) << c.name;
-        EXPECT_FALSE(folder.file().getParentDirectory().getChildFile("escaped.txt").exists()) << c.name;
-        EXPECT_FALSE(folder.child("dest/link").existsAsFile() || folder.child("dest/link").isDirectory()) << c.name;
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(folder.child("box").deleteRecursively() && dest.createDirectory());
+        if (c.before)
+            c.before(dest);
+        writeCraftedTar(path("evil.tar"), c.entries);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(LibtarTools::extract_tar(path("evil.tar"), path("box/dest")));
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("[DEBUG] LibtarTools::extract_tar: refused entry "),
+                  std::string::npos);
+        EXPECT_FALSE(folder.child("box/escaped.txt").exists());
+        EXPECT_FALSE(folder.child("escaped.txt").exists());
+        ASSERT_TRUE(folder.child("box/escaped.txt").deleteFile() && folder.child("escaped.txt").deleteFile());
+        std::vector<std::string> out = linksPointingOut(path("box/dest"));
+        if (c.before) // the link the case put there itself
+            out.erase(std::remove_if(out.begin(), out.end(),
+                                     [](const std::string& link) { return link.find("/a/b/l -> ") != std::string::npos; }),
+                      out.end());
+        EXPECT_EQ(out, std::vector<std::string>());
     }
+}
 
-    // A link that stays inside is fine.
-    writeCraftedTar(path("fine.tar"), "inner/link", SYMTYPE, "../sibling", "");
+// Names and links that stay inside are extracted where the kernel would take them below the
+// destination: a leading "/" counts for nothing, a ".." step that stays inside is followed, and
+// so is a link made by an earlier entry.
+TEST_F(ArchiveToolsTest, NamesAndLinksThatStayInsideAreExtractedBelowTheDestination)
+{
+    const juce::File dest = folder.child("dest");
+    ASSERT_TRUE(dest.createDirectory());
+    writeCraftedTar(path("fine.tar"), {{"./", DIRTYPE, "", ""},
+                                       {"/tmp/absolute.txt", REGTYPE, "", "absolute"},
+                                       {"./inner/../sibling", REGTYPE, "", "sibling"},
+                                       {"inner/link", SYMTYPE, "../sibling", ""},
+                                       {"inner/way", SYMTYPE, "deeper", ""},
+                                       {"inner/way/through.txt", REGTYPE, "", "through"}});
+    testing::internal::CaptureStdout();
     EXPECT_TRUE(LibtarTools::extract_tar(path("fine.tar"), path("dest")));
-    EXPECT_TRUE(folder.child("dest/inner/link").isSymbolicLink());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(readText(dest.getChildFile("tmp/absolute.txt")), "absolute");
+    EXPECT_EQ(readText(dest.getChildFile("sibling")), "sibling");
+    EXPECT_TRUE(dest.getChildFile("inner/link").isSymbolicLink());
+    EXPECT_TRUE(dest.getChildFile("inner/way").isSymbolicLink());
+    EXPECT_EQ(readText(dest.getChildFile("inner/way/through.txt")), "through");
+    EXPECT_EQ(readText(dest.getChildFile("inner/deeper/through.txt")), "through");
+    EXPECT_EQ(linksPointingOut(path("dest")), std::vector<std::string>());
+}
+
+// A hard link names an earlier entry: it is made to that entry below the destination, never to a
+// file of that name in the folder the process works in (whose content a later entry of the
+// link's name would then replace).
+TEST_F(ArchiveToolsTest, AHardLinkIsMadeToItsEntryBelowTheDestination)
+{
+    const juce::File dest = folder.child("dest");
+    ASSERT_TRUE(dest.createDirectory());
+    ASSERT_TRUE(writeText(folder.child("secret"), "outside file"));
+    ASSERT_TRUE(writeText(folder.child("data"), "outside data"));
+
+    writeCraftedTar(path("links.tar"), {{"data", REGTYPE, "", "inside data"},
+                                        {"sub/again", LNKTYPE, "data", ""},
+                                        {"/rooted", LNKTYPE, "/data", ""}});
+    EXPECT_TRUE(LibtarTools::extract_tar(path("links.tar"), path("dest")));
+    struct stat original, linked, rooted;
+    ASSERT_EQ(::stat(dest.getChildFile("data").getFullPathName().toRawUTF8(), &original), 0);
+    ASSERT_EQ(::stat(dest.getChildFile("sub/again").getFullPathName().toRawUTF8(), &linked), 0);
+    ASSERT_EQ(::stat(dest.getChildFile("rooted").getFullPathName().toRawUTF8(), &rooted), 0);
+    EXPECT_EQ(original.st_ino, linked.st_ino);
+    EXPECT_EQ(original.st_ino, rooted.st_ino);
+    EXPECT_EQ(readText(folder.child("data")), "outside data");
+
+    // "secret" is no entry of the archive: there is nothing to link.
+    writeCraftedTar(path("steal.tar"), {{"x", LNKTYPE, "secret", ""}, {"x", REGTYPE, "", "owned"}});
+    EXPECT_FALSE(LibtarTools::extract_tar(path("steal.tar"), path("dest")));
+    EXPECT_EQ(readText(folder.child("secret")), "outside file");
+    struct stat secret;
+    ASSERT_EQ(::stat(folder.child("secret").getFullPathName().toRawUTF8(), &secret), 0);
+    EXPECT_EQ(secret.st_nlink, 1u);
 }
 
 namespace

@@ -89,7 +89,7 @@ TEST(Log, NumberingContinuesFromTheLastLineOfTheFile)
         }
         const std::string path = file.getFullPathName().toStdString();
         {
-            FileLogger logger(path.c_str());
+            FileLogger logger(path);
             logger.print<logging::debug>("next");
         }
         const auto lines = lines_of(readText(file));
@@ -130,7 +130,7 @@ TEST(Log, ALastLineLongerThan64MiBStartsTheNumberingAt0)
 
         testing::internal::CaptureStdout();
         {
-            FileLogger logger(path.c_str());
+            FileLogger logger(path);
             logger.print<logging::debug>("next");
         }
         const std::string console = testing::internal::GetCapturedStdout();
@@ -152,7 +152,7 @@ TEST(Log, LineLayoutAndArgumentFormatting)
     TempFolder folder;
     const std::string path = folder.child("orvane.log").getFullPathName().toStdString();
     {
-        FileLogger logger(path.c_str());
+        FileLogger logger(path);
         logger.print<logging::debug>("DSP temperature: ", 36.5f, " load ", 1234567.0f, " core ", 2u, " code ", -3,
                                      " flag ", static_cast<unsigned char>('A'), " big ", 4000000000ul);
         logger.print<logging::debug>(std::string("second"));
@@ -172,7 +172,7 @@ TEST(Log, TimeIsLocalUnderTheCurrentTimeZoneButMarkedUtc)
 {
     TempFolder folder;
     const std::string path = folder.child("orvane.log").getFullPathName().toStdString();
-    FileLogger logger(path.c_str());
+    FileLogger logger(path);
     // Two lines a moment apart under zones 5 h 30 min apart; retried if a second ticks over
     // between them.
     for (int attempt = 0; attempt < 5; ++attempt)
@@ -206,7 +206,7 @@ TEST(Log, LinesOfConcurrentThreadsStayWholeAndNumberedInFileOrder)
     const std::string path = folder.child("orvane.log").getFullPathName().toStdString();
     constexpr int C_LinesPerThread = 300;
     {
-        FileLogger logger(path.c_str());
+        FileLogger logger(path);
         auto writer = [&](const char* who) {
             for (int i = 0; i < C_LinesPerThread; ++i)
                 logger.print<logging::debug>(who, " line ", i, " end");
@@ -232,11 +232,55 @@ TEST(Log, LinesOfConcurrentThreadsStayWholeAndNumberedInFileOrder)
     }
 }
 
-TEST(Log, FileThatCannotBeOpenedIsReportedNotWritten)
+TEST(Log, TheConstructorOpensTheFileOrFailsWithTheLoggersText)
+{
+    TempFolder folder;
+    {
+        // Made before any line is written: the file is there, open, its numbering read.
+        ASSERT_TRUE(writeText(folder.child("orvane.log"), "00000041 [x UTC] : before\n"));
+        const std::string path = folder.child("orvane.log").getFullPathName().toStdString();
+        FileLogger logger(path);
+        EXPECT_TRUE(logger.is_open());
+        EXPECT_EQ(42u, logger.next_line_number());
+        FileLogger fresh(folder.child("fresh.log").getFullPathName().toStdString());
+        EXPECT_TRUE(folder.child("fresh.log").existsAsFile());
+        EXPECT_EQ(0, folder.child("fresh.log").getSize());
+    }
+
+    const std::string missing = folder.child("missing/orvane.log").getFullPathName().toStdString();
+    try
+    {
+        FileLogger logger(missing);
+        ADD_FAILURE() << "opened a log in a missing folder";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_STREQ("LOGGER: Unable to open an output stream", e.what());
+    }
+    EXPECT_FALSE(folder.child("missing").exists());
+
+    // The policy's own open fails with the same text.
+    logging::FileLogPolicy policy;
+    try
+    {
+        policy.open_ostream(missing);
+        ADD_FAILURE() << "opened a stream in a missing folder";
+    }
+    catch (const std::runtime_error& e)
+    {
+        EXPECT_STREQ("LOGGER: Unable to open an output stream", e.what());
+    }
+}
+
+// The daemon's log is made without opening its file (see DaemonLogOpensRelativeToTheFolder...):
+// open() fails with the text; a line written while the file cannot be opened is dropped and the
+// text goes to standard error.
+TEST(Log, ALogMadeWithoutItsFileReportsAFileThatCannotBeOpened)
 {
     TempFolder folder;
     const std::string path = folder.child("missing/orvane.log").getFullPathName().toStdString();
-    FileLogger logger(path.c_str());
+    FileLogger logger(logging::deferred_open, path.c_str());
+    EXPECT_FALSE(logger.is_open());
     try
     {
         logger.open();

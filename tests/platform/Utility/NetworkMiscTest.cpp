@@ -78,12 +78,17 @@ TEST_F(NetworkMiscTest, StaticSetUpFirstReleasesAndStopsARunningDhcpClient)
     EXPECT_EQ(NetworkMisc::get_gateway_addr("eth0"), "10.0.0.1");
 }
 
-TEST_F(NetworkMiscTest, AnIpv6NameServerIsWrittenAsItIs)
+// Every address, the name server included, is digits and dots or nothing runs.
+TEST_F(NetworkMiscTest, AnIpv6NameServerRunsNothing)
 {
-    ASSERT_TRUE(NetworkMisc::static_ip_config("eth0", "10.0.0.7", "255.0.0.0", "10.0.0.1", "2001:db8::1"));
-    EXPECT_EQ(shellLines().back(), "echo nameserver 2001:db8::1 > /etc/resolv.conf");
-    EXPECT_EQ(readDevice("/etc/resolv.conf"), "nameserver 2001:db8::1\n");
-    EXPECT_EQ(NetworkMisc::get_dns_address(), "2001:db8::1");
+    ASSERT_TRUE(writeDevice("/etc/resolv.conf", "nameserver 10.0.0.2\n"));
+    for (const char* dns : {"2001:db8::1", "::1", "::ffff:10.0.0.2"})
+    {
+        EXPECT_FALSE(NetworkMisc::static_ip_config("eth0", "10.0.0.7", "255.0.0.0", "10.0.0.1", dns)) << dns;
+        EXPECT_FALSE(NetworkMisc::static_ip_config("eth0", "10.0.0.7", "255.0.0.0", dns, "10.0.0.2")) << dns;
+    }
+    EXPECT_TRUE(shellLines().empty());
+    EXPECT_EQ(readDevice("/etc/resolv.conf"), "nameserver 10.0.0.2\n");
 }
 
 TEST_F(NetworkMiscTest, HostileAddressTextsAndInterfaceNamesRunNothing)

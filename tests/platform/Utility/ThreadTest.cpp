@@ -1,6 +1,9 @@
 #include "OwnProcess.h"
 #include "TestSupport.h"
+#include "DataModel/DataModelContainer.h"
+#include "Dispatch/HwMsgHandler.h"
 #include "Utility/Thread.h"
+#include "support/DataModelTestRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -567,6 +570,43 @@ TEST(ThreadStack, AThreadStillRunningIsReportedWhenTheProgramEnds)
     EXPECT_EQ(16384, lines[0].asked);
     EXPECT_GE(lines[0].peak, 4096);
     EXPECT_LE(lines[0].peak, lines[0].size);
+}
+
+// Every thread of the daemon runs on a 16 KiB stack: the hardware handler's and the persistence
+// thread's deepest paths (a command to the board microcontroller, the load and save of the data
+// file) stay well within it.
+TEST(ThreadStack, TheHardwareHandlerAndThePersistenceThreadAskForSixteenKiB)
+{
+    if (orvane_linux::C_ThreadStackScale != 1)
+        GTEST_SKIP() << "a sanitizer build measures no stacks";
+    DataModelTestRoot root;
+    dravik::test::TempFolder folder;
+    const juce::File report = folder.child("stacks.txt");
+    dravik::test::ScopedEnv measuring("DRAVIK_STACK_REPORT", report.getFullPathName());
+
+    HwMsgHandler* handler = HwMsgHandler::GetInstance();
+    handler->start(nullptr);
+    handler->stop_thread();
+    HwMsgHandler::ClearInstance();
+    {
+        DataModelContainer data;
+        data.set_save_interval(std::chrono::milliseconds(20));
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(0, data.start(nullptr));
+        EXPECT_TRUE(dravik::test::eventually([&] { return data.IsLoaded(); }));
+        data.stop_persistence();
+        data.join();
+        testing::internal::GetCapturedStdout();
+    }
+
+    std::vector<std::string> names;
+    for (const auto& line : stack_lines(report))
+    {
+        names.push_back(line.name);
+        EXPECT_EQ(16384, line.asked) << line.name;
+        EXPECT_LT(line.peak, line.size) << line.name;
+    }
+    EXPECT_EQ((std::vector<std::string>{"CPU", "FileStorage"}), names);
 }
 
 TEST(Thread, ExceptionFromRunEndsOnlyThatThread)

@@ -110,6 +110,48 @@ protected:
     std::unique_ptr<XTCPGenericClient> client;
 };
 
+// A device that stops reading in the middle of a large frame for longer than the write waits:
+// the attempt after the one that gave up goes on where it stopped, so the device gets the frame
+// once, whole.
+TEST_F(TCPGenericClientTest, AFrameWhoseWriteStallsMidwayReachesTheDeviceOnceWhole)
+{
+    auto description = described("FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"");
+    RawListener device;
+    const std::string message = messageLargerThanTheSocketBuffers('g');
+
+    LoggedLineWatch log;
+    std::atomic<bool> returned { false };
+    std::atomic<bool> sent { false };
+    std::thread sender([&] {
+        sent = send(description.get(), device.port(), message, false);
+        returned = true;
+    });
+    const int connection = device.accept();
+    const std::string stream = connection < 0 ? std::string() : receiveAcrossAStalledWrite(
+        connection, log, "XTCPGenericClientConnection->XsendMessage: Error writing TCP message to ", returned);
+    sender.join();
+
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(stream.size(), message.size());
+    EXPECT_TRUE(stream == message);
+}
+
+// A device that breaks the connection off in the middle of a large frame: the attempt on the
+// new connection carries the frame from its first byte.
+TEST_F(TCPGenericClientTest, AFrameWhoseConnectionIsResetMidwayGoesOutWholeOnANewOne)
+{
+    auto description = described("FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"");
+    RawListener device;
+    const std::string message = messageLargerThanTheSocketBuffers('g');
+    std::atomic<bool> sent { false };
+    std::thread sender([&] { sent = send(description.get(), device.port(), message, false); });
+    const std::string stream = receiveAfterAResetMidway(device, message.size());
+    sender.join();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(stream.size(), message.size());
+    EXPECT_TRUE(stream == message);
+}
+
 TEST_F(TCPGenericClientTest, StartStopFramesReachTheListenersAndAFrameLeftIncompleteIsDropped)
 {
     auto description = described("FRAME_TYPE=\"1\" START_BYTES=\"7e\" STOP_BYTES=\"0a\"");
@@ -531,6 +573,111 @@ TEST_F(TCPGenericClientTest, AStopDoesNotWaitForAReaderWhoseListenerSendsThrough
     client->XremoveGenericMessageListener(&answering);
 }
 
+// Bytes that can begin no message (none of them a start) are dropped as they come, so they
+// never fill the buffer: the reader's pass still ends after 1024 of them, and lets a send
+// through, however long the device streams.
+TEST_F(TCPGenericClientTest, BytesThatNeverMakeAMessageDoNotKeepASendWaiting)
+{
+    auto description = described("FRAME_TYPE=\"1\" START_BYTES=\"7e\" STOP_BYTES=\"0a\"");
+    RawListener device;
+    const int connection = connectedDevice(description.get(), device);
+    ASSERT_GE(connection, 0);
+    DeviceStream stream(connection, 'A');
+
+    std::atomic<bool> returned { false };
+    std::atomic<bool> sent { false };
+    std::thread sender([&] {
+        sent = send(description.get(), device.port(), "x");
+        returned = true;
+    });
+    EXPECT_TRUE(eventually([&] { return returned.load(); })) << "the send waits for as long as the device streams";
+    stream.stop();
+    sender.join();
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(RawListener::read(connection, 1), "x");
+}
+
+// A framing without messages has no reader: a request's reply read gives -1 at once (and the
+// connection is closed), not when the device has been silent for the reply time-out, nor
+// after 1024 bytes of a device that sends a byte now and then.
+TEST_F(TCPGenericClientTest, AFramingWithoutMessagesGivesNoReplyAtOnceWhileTheDeviceStreams)
+{
+    auto description = described("FRAME_TYPE=\"3\" FIXED_LENGTH=\"4\"");
+    RawListener device;
+    const int connection = connectedDevice(description.get(), device);
+    ASSERT_GE(connection, 0);
+    DeviceStream stream(connection, 'B', std::chrono::milliseconds(50));
+
+    std::atomic<bool> returned { false };
+    std::atomic<int> length { 0 };
+    std::thread requester([&] {
+        char reply[64] = {};
+        length = client->XsendMessageAndGetReply(C_host, device.port(), description.get(), true, "GET", 3, reply,
+                                                 sizeof(reply));
+        returned = true;
+    });
+    EXPECT_TRUE(eventually([&] { return returned.load(); })) << "the reply read waits for the device's silence";
+    stream.stop();
+    requester.join();
+    EXPECT_EQ(length.load(), -1);
+}
+
+// A stop asks each connection's thread to end: a reader pass in the middle of a stream ends
+// at its next poll, so the stop neither waits out its bound nor has the thread killed.
+TEST_F(TCPGenericClientTest, AStopEndsAReaderPassWhileTheDeviceStreams)
+{
+    auto description = described("FRAME_TYPE=\"1\" START_BYTES=\"7e\" STOP_BYTES=\"0a\"");
+    RawListener device;
+    const int connection = connectedDevice(description.get(), device);
+    ASSERT_GE(connection, 0);
+    const int clientEnd = clientEndOf(connection);
+    ASSERT_GE(clientEnd, 0);
+    DeviceStream stream(connection, 'A');
+    ASSERT_TRUE(eventually([&] { return stream.written() > 100 && unread(clientEnd) == 0; }))
+        << "the reader takes the stream";
+
+    std::atomic<bool> stopped { false };
+    std::thread stopper([&] {
+        client->XstopClient();
+        stopped = true;
+    });
+    EXPECT_TRUE(eventually([&] { return stopped.load(); })) << "the stop waits for a reader pass that the stream keeps going";
+    stream.stop();
+    stopper.join();
+    EXPECT_EQ(client->XgetNumberOfConnections(), 0);
+}
+
+// A request's reply read that a device keeps going with a byte now and then (never silent for
+// the reply time-out, 1024 bytes only after minutes) ends when the stop asks the connection's
+// thread to end: the stop does not wait for it.
+TEST_F(TCPGenericClientTest, AStopEndsARequestsReplyReadThatTheDeviceKeepsGoing)
+{
+    auto description = described("FRAME_TYPE=\"1\" START_BYTES=\"7e\" STOP_BYTES=\"0a\"");
+    RawListener device;
+    const int connection = connectedDevice(description.get(), device);
+    ASSERT_GE(connection, 0);
+    DeviceStream stream(connection, 'A', std::chrono::milliseconds(100));
+
+    std::atomic<int> length { 0 };
+    std::thread requester([&] {
+        char reply[64] = {};
+        length = client->XsendMessageAndGetReply(C_host, device.port(), description.get(), true, "GET", 3, reply,
+                                                 sizeof(reply));
+    });
+    ASSERT_EQ(RawListener::read(connection, 3), "GET") << "the request went out; its reply read runs";
+
+    std::atomic<bool> stopped { false };
+    std::thread stopper([&] {
+        client->XstopClient();
+        stopped = true;
+    });
+    EXPECT_TRUE(eventually([&] { return stopped.load(); })) << "the stop waits for the reply read";
+    stream.stop();
+    stopper.join();
+    requester.join();
+    EXPECT_EQ(length.load(), -1);
+}
+
 TEST_F(TCPGenericClientTest, StoppedClientRefusesButPeriodicAnswersTrue)
 {
     auto description = described("FRAME_TYPE=\"4\"");
@@ -559,6 +706,7 @@ struct FramingCase
     const char* attributes;
     std::vector<std::string> parts;    // written one after the other, each read on its own
     std::vector<std::string> expected; // what reaches the listeners
+    bool read = true;                  // false: a framing without messages, which reads nothing
 };
 
 void PrintTo(const FramingCase& framing, std::ostream* out)
@@ -573,9 +721,9 @@ class TCPGenericClientFraming : public TCPGenericClientTest, public ::testing::W
 // Every write is taken off the socket by the reader before the next one is written, so each
 // is one read; a write holds whole messages (a frame whose parts come further apart than a
 // reader pass's time-out is dropped, see above), with bytes around them that belong to no
-// message. Once the expected messages came, the connection is released and removed on the
-// tick, which happens only once no reader pass holds it, so every delivery the writes could
-// cause is over.
+// message. A framing without messages has no reader: what the device writes stays unread.
+// Once the expected messages came, the connection is released and removed on the tick, which
+// happens only once no reader pass holds it, so every delivery the writes could cause is over.
 TEST_P(TCPGenericClientFraming, LiveConnectionDeliversByItsKind)
 {
     const auto& param = GetParam();
@@ -586,10 +734,19 @@ TEST_P(TCPGenericClientFraming, LiveConnectionDeliversByItsKind)
     const int clientEnd = clientEndOf(connection);
     ASSERT_GE(clientEnd, 0);
 
+    int written = 0;
     for (const auto& part : param.parts)
     {
         ASSERT_TRUE(RawListener::write(connection, part));
-        ASSERT_TRUE(eventually([&] { return unread(clientEnd) == 0; })) << "the reader takes what arrives";
+        written += static_cast<int>(part.size());
+        if (param.read)
+            ASSERT_TRUE(eventually([&] { return unread(clientEnd) == 0; })) << "the reader takes what arrives";
+    }
+    if (!param.read)
+    {
+        ASSERT_TRUE(eventually([&] { return unread(clientEnd) == written; })) << "the bytes reached the client";
+        EXPECT_FALSE(eventually([&] { return unread(clientEnd) < written; }, std::chrono::milliseconds(300)))
+            << "a framing without messages reads nothing";
     }
     // Messages of one read after its first come out of the held bytes on the next passes.
     ASSERT_TRUE(listener.waitFor(param.expected.size()));
@@ -609,11 +766,12 @@ INSTANTIATE_TEST_SUITE_P(
                       { "\x7E\x01\x02\x03\x0A", "\x7E\x04\x0A", "\x7E\x05\x0A" } },
         FramingCase { "StopOnly", "FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"", { "ABC\rD\r", "E\r" }, { "ABC\r", "D\r", "E\r" } },
         FramingCase { "OneReadOneMessage", "FRAME_TYPE=\"4\"", { "AB", "CDE" }, { "AB", "CDE" } },
-        FramingCase { "FixedLength", "FRAME_TYPE=\"3\" FIXED_LENGTH=\"4\"", { "AB", "CD", "EFGH" }, {} },
+        FramingCase { "FixedLength", "FRAME_TYPE=\"3\" FIXED_LENGTH=\"4\"", { "AB", "CD", "EFGH" }, {}, false },
         FramingCase { "LengthInMessage", "FRAME_TYPE=\"5\" LENGTH_SIZE=\"1\" LENGTH_START=\"0\"",
-                      { std::string("\x03", 1), "AB", std::string("\x02XY", 3) }, {} },
+                      { std::string("\x03", 1), "AB", std::string("\x02XY", 3) }, {}, false },
         FramingCase { "LengthInMessageWithStartStop",
                       "FRAME_TYPE=\"6\" LENGTH_SIZE=\"1\" LENGTH_START=\"1\" START_BYTES=\"7e\" STOP_BYTES=\"0a\"",
-                      { "\x7E\x03", "AB\x0A", "\x7E\x01Z\x0A" }, {} }),
+                      { "\x7E\x03", "AB\x0A", "\x7E\x01Z\x0A" }, {}, false },
+        FramingCase { "NoFraming", "FRAME_TYPE=\"0\"", { "AB\r" }, {}, false }),
     [](const ::testing::TestParamInfo<FramingCase>& info) { return std::string(info.param.name); });
 } // namespace

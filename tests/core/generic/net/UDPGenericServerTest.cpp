@@ -440,6 +440,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase { "StartStop", "TRANSPORT=\"1\" FRAME_TYPE=\"1\" START_BYTES=\"02\" STOP_BYTES=\"03\"",
                      { "\x41\x02\x31\x32\x03\x02\x33", "\x34\x03", "\x03\x02\x35\x03" }, 1024,
                      { "\x02\x31\x32\x03", "\x02\x33\x34\x03", "\x02\x35\x03", "" }, {} },
+        // A frame begun alone in a datagram goes with the call that read it: the whole frame
+        // of the next datagram is not read into the bytes that call drops.
+        ReaderCase { "StartStopBegunFrameAlone", "TRANSPORT=\"1\" FRAME_TYPE=\"1\" START_BYTES=\"02\" STOP_BYTES=\"03\"",
+                     { "\x02\x31", "\x02\x32\x03" }, 1024, { "", "\x02\x32\x03" }, {} },
         // Two messages of one datagram come one per call, even with no datagram after them;
         // the rest joins the next datagram.
         ReaderCase { "Stop", "TRANSPORT=\"1\" FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"", { "A\rB\rC", "D\r" }, 1024,

@@ -171,6 +171,7 @@ bool DravikNetworkSubscription::push(std::shared_ptr<XDravikMessage> frame)
     if (!frame)
         return false;
     const size_t bytes = size_of(*frame);
+    bool taken = true;
     {
         std::lock_guard<std::mutex> guard(wake_lock);
         if (!worker.joinable() || stop_state.load() != 0 || overrun.load())
@@ -182,6 +183,7 @@ bool DravikNetworkSubscription::push(std::shared_ptr<XDravikMessage> frame)
             overrun.store(true);
             pushed.clear();
             pushed_bytes = 0;
+            taken = false;
         }
         else
         {
@@ -191,7 +193,7 @@ bool DravikNetworkSubscription::push(std::shared_ptr<XDravikMessage> frame)
         wake_flag = true;
     }
     wake_signal.notify_all();
-    return !overrun.load();
+    return taken;
 }
 
 bool DravikNetworkSubscription::is_overrun() const

@@ -153,10 +153,11 @@ std::string scheduleOf(const char* preset)
 } // namespace
 
 // Readers that stream their file, or that act on it (apply it, remove it), leave a file one byte
-// above the size of any document as it is: their console line, nothing of it taken, nothing of
-// what they held before changed, and the file still there. A file of an ordinary size is read.
+// above the size of any document as it is: their console line, nothing of it taken, what they
+// held before as a file that cannot be read leaves it (the schedule's list emptied, everything
+// else unchanged), and the file still there. A file of an ordinary size is read.
 // The large file is sparse: a small valid start, then a hole (blanks would do no better).
-TEST(PeerDocumentSize, AStreamingReaderLeavesAFileAbove64MiBAndWhatItHeldAsTheyWere)
+TEST(PeerDocumentSize, AStreamingReaderLeavesAFileAbove64MiBAsItIsAndTakesNothingOfIt)
 {
     DataModelTestRoot root;
     DataModel dataFileKey("/Test/Peer", DataModelVector(), DataModelVector(), DataModelValue(std::string("./data/peer.bin")),
@@ -174,8 +175,9 @@ TEST(PeerDocumentSize, AStreamingReaderLeavesAFileAbove64MiBAndWhatItHeldAsTheyW
                                                    : std::string("blank");
           },
           "blank", "10 bytes" },
-        // The list of the schedule read before stays; so does the one it had when the query
-        // under it (each attribute is a query of its own) refuses the file.
+        // A schedule too large to read is one that cannot be read: the list of the schedule
+        // read before is emptied, as for a file that does not parse. The query under it (each
+        // attribute is a query of its own) refuses the file alike.
         { "DravikScheduler::load_task_list", "data/scheduler.conf", scheduleOf("7"),
           [&] {
               ASSERT_TRUE(writeText(root.file("data/scheduler.conf"), scheduleOf("3")));
@@ -186,7 +188,7 @@ TEST(PeerDocumentSize, AStreamingReaderLeavesAFileAbove64MiBAndWhatItHeldAsTheyW
               scheduler.load_task_list();
               return presetsOf(scheduler);
           },
-          "3", "7" },
+          "", "7" },
         { "DravikScheduler::XPathQuery", "data/scheduler.conf", scheduleOf("7"), nullptr,
           [&] { return std::to_string(scheduler.get_scheduler_child_node_count("/ORVANE/SCHEDULE_LIST")); }, "-1", "1" },
         // The upgrade backup is applied at the start-up load, then removed.

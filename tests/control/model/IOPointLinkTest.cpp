@@ -147,23 +147,35 @@ TEST_F(IOPointLinkTest, AnOutputTakesALinkObjectOnce)
 
 TEST_F(IOPointLinkTest, ALinkIntoAnOutputPointIsRefused)
 {
-    // Block 2's file claims its first input is an output: the element decides, the point is an
-    // input and the link binds.
-    const std::string text = documentElement(
-        blockElement(C_testBlockID, 1, " NUM_IN=\"1\" NUM_OUT=\"1\" CH_OFFSET_DONE=\"TRUE\"",
-                     pointElement("CL_IN", 280017) + pointElement("CL_OUT", 280017, " IO=\"1\"", linkElement("CL_LNK", 290014, 1, 0, 2, 0)))
-        + blockElement(C_testBlockID, 2, " NUM_IN=\"1\" NUM_OUT=\"1\" CH_OFFSET_DONE=\"TRUE\"",
-                       pointElement("CL_IN", 280017, " IO=\"1\"") + pointElement("CL_OUT", 280017, " IO=\"1\"")));
-    ASSERT_TRUE(load(text));
+    const auto text = [](const char* inputBehaviour) {
+        return documentElement(
+            blockElement(C_testBlockID, 1, " NUM_IN=\"1\" NUM_OUT=\"1\" CH_OFFSET_DONE=\"TRUE\"",
+                         pointElement("CL_IN", 280017) + pointElement("CL_OUT", 280017, " IO=\"1\"", linkElement("CL_LNK", 290014, 1, 0, 2, 0)))
+            + blockElement(C_testBlockID, 2, " NUM_IN=\"1\" NUM_OUT=\"1\" CH_OFFSET_DONE=\"TRUE\"",
+                           pointElement("CL_IN", 280017, inputBehaviour) + pointElement("CL_OUT", 280017, " IO=\"1\"")));
+    };
+
+    // Block 2's file claims its first input is an output. Its points were laid out already,
+    // so nothing replaces the point: it keeps the behaviour it read and the link from block 1
+    // cannot end at it, which refuses the document.
+    bool loaded = true;
+    auto lines = capturedLog([&] { loaded = load(text(" IO=\"1\"")); });
+    EXPECT_FALSE(loaded);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XLink::XreConnectLinks: Invlid type. Error connecting inputs for destination object :2"),
+                                   errorLine("XIO::XreConnectIOLinks: Error reconnecting output link number:0"),
+                                   errorLine("XConnectivityComponent::XreConnectComponentLinks: Error conencting Output Point index:0"),
+                                   errorLine("XBaseContainer::XreConnectChildComponentLinks: Error connecting component ID:1 Component Name:")));
+
+    // Read as an input, the point takes the link; once it has become an output it takes none.
+    ASSERT_TRUE(load(text("")));
     XIO* input = block(2)->XgetInputPoint(0);
     ASSERT_EQ(input->XgetPointBehavior(), OrvaneIOBehavior_Input);
     auto* link = dynamic_cast<XLink*>(input->XgetInputLink());
     ASSERT_NE(link, nullptr);
 
-    // A point that has become an output takes no link in.
     input->XsetBehavior(OrvaneIOBehavior_Output);
     bool bound = true;
-    const auto lines = capturedLog([&] { bound = link->XreConnectLinks(); });
+    lines = capturedLog([&] { bound = link->XreConnectLinks(); });
     EXPECT_FALSE(bound);
     EXPECT_THAT(lines, ElementsAre(errorLine("XLink::XreConnectLinks: Invlid type. Error connecting inputs for destination object :2")));
     input->XsetBehavior(OrvaneIOBehavior_Input);

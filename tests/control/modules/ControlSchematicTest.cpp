@@ -346,13 +346,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "XBaseContainer::XreConnectChildComponentLinks: Error connecting component ID:1 Component Name:" } },
         RefusedCase { "PointOfNoType",
                       envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_IN DEF_ID=\"280018\" PT=\"255\"/></COMPONENT>")),
-                      { "XIO::XloadXMLAttribute: Invalid point type 255 or behaviour 99" } },
+                      { "XIO::XloadXMLAttribute: Invalid point type 255" } },
         RefusedCase { "PointOfNoClass",
                       envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_IN DEF_ID=\"7777777\"/></COMPONENT>")),
                       { "XBaseObject->XcreateObject: Unknown object ID 7777777", "XBaseObject->XcreateObject: Not Yet Implemented object ID 7777777" } },
-        RefusedCase { "PointOnNoSide",
-                      envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_OUT DEF_ID=\"280018\" IO=\"7\"/></COMPONENT>")),
-                      { "XIO::XloadXMLAttribute: Invalid point type 21 or behaviour 7" } },
         // Bound to block 2, which does not hold it, the link would point at block 2 after it
         // was removed.
         RefusedCase { "LinkFromAnotherBlock",
@@ -731,17 +728,46 @@ TEST_F(ControlSchematicTest, APointTakesTheTypeTheFileGivesAndKeepsTheElementAnd
                 testing::HasSubstr("<CN_OUT DEF_ID=\"280018\" IO=\"1\">"));
 }
 
-TEST_F(ControlSchematicTest, APointIsWhereItsElementSaysWhateverItsBehaviour)
+TEST_F(ControlSchematicTest, APointKeepsTheBehaviourItReadsAndTheLayoutReplacesOneThatDoesNotFit)
 {
-    // An output read with an input's behaviour (an empty "IO" reads as 0) was written as an
-    // input and came back on the other side.
+    // An output element read with an input's behaviour (an empty "IO" reads as 0). Block 1
+    // lays its points out from its definition, which puts a fresh output there; block 2 was
+    // laid out already, and its point stays as it was read.
     const auto element = parsed(schematicElement(
-        "\n<COMPONENT DEF_ID=\"800300\" COMP_ID=\"1\" NUM_IN=\"1\"><CN_OUT DEF_ID=\"280018\" IO=\"\"/></COMPONENT>"));
+        "\n<COMPONENT DEF_ID=\"800300\" COMP_ID=\"1\" NUM_IN=\"1\"><CN_OUT DEF_ID=\"280018\" IO=\"\" LBL=\"Read\"/></COMPONENT>"
+        "\n<COMPONENT DEF_ID=\"800300\" COMP_ID=\"2\" NUM_IN=\"1\" CH_OFFSET_DONE=\"TRUE\"><CN_OUT DEF_ID=\"280018\" IO=\"\" "
+        "LBL=\"Read\"/></COMPONENT>"));
     ASSERT_TRUE(schematic->XloadXML(element.get()));
     ASSERT_EQ(block(1)->XgetNumberOfOutputConnection(), 1);
     EXPECT_EQ(block(1)->XgetOutputPoint(0)->XgetPointBehavior(), OrvaneIOBehavior_Output);
+    EXPECT_EQ(block(1)->XgetOutputPoint(0)->XgetPointLabel(), "");
     EXPECT_THAT(writtenBy([&](juce::FileOutputStream* s) { return block(1)->XupdateXML(s, true, false, false); }).text,
-                testing::HasSubstr("<CN_OUT DEF_ID=\"280018\" PT=\"18\" IO=\"1\">"));
+                testing::HasSubstr("<CN_OUT DEF_ID=\"280018\" GT=\"1\" PT=\"18\" IO=\"1\">"));
+    ASSERT_EQ(block(2)->XgetNumberOfOutputConnection(), 1);
+    EXPECT_EQ(block(2)->XgetOutputPoint(0)->XgetPointBehavior(), OrvaneIOBehavior_Input);
+    EXPECT_EQ(block(2)->XgetOutputPoint(0)->XgetPointLabel(), "Read");
+}
+
+TEST_F(ControlSchematicTest, APointOfABehaviourOfNoDirectionIsReadTakesNoLinkAndIsWrittenAsAnInOutPoint)
+{
+    // Block 2 was laid out already: its output keeps the behaviour 7 it read and is written
+    // under the in/out element. Block 1's output of behaviour 5 reads no link child.
+    const auto element = parsed(schematicElement(
+        "\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\" NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\"><CN_OUT DEF_ID=\"280018\" IO=\"5\">"
+        "<CN_LNK DEF_ID=\"290015\" SRCID=\"1\" DSTID=\"2\"/></CN_OUT></COMPONENT>"
+        "\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"2\" NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\"><CN_OUT DEF_ID=\"280018\" IO=\"7\"/></COMPONENT>"));
+    bool loaded = false;
+    const auto lines = capturedLog([&] { loaded = schematic->XloadXML(element.get()); });
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(lines.empty()) << lines.front();
+    ASSERT_EQ(block(1)->XgetNumberOfOutputConnection(), 1);
+    EXPECT_EQ(block(1)->XgetOutputPoint(0)->XgetPointBehavior(), 5);
+    EXPECT_TRUE(block(1)->XgetOutputPoint(0)->XgetOutputLinks().isEmpty());
+    EXPECT_FALSE(block(1)->XgetOutputPoint(0)->XisConnected());
+    ASSERT_EQ(block(2)->XgetNumberOfOutputConnection(), 1);
+    EXPECT_EQ(block(2)->XgetOutputPoint(0)->XgetPointBehavior(), 7);
+    EXPECT_THAT(writtenBy([&](juce::FileOutputStream* s) { return block(2)->XupdateXML(s, true, false, false); }).text,
+                testing::HasSubstr("<CN_INOUT DEF_ID=\"280018\" PT=\"18\" IO=\"7\">"));
 }
 
 TEST_F(ControlSchematicTest, AnEmptyColourReadsAsEmptyAndAMissingOneAsTheDefault)

@@ -719,7 +719,8 @@ bool XIO::XremoveInputLink(XComponent* link)
         return false;
     }
 
-    if (m_inputLink == nullptr || m_inputLink != link)
+    // An input that holds no link lets "no link" go: there is nothing of it left to remove.
+    if (m_inputLink != link)
     {
         XLogger::Xlog(XLOG_WARNING, numbered("XIO::XremoveInputLink: Cannot remove input link for point : ", XgetPointIndex()));
         return false;

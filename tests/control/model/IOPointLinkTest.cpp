@@ -145,6 +145,41 @@ TEST_F(IOPointLinkTest, AnOutputTakesALinkObjectOnce)
     EXPECT_EQ(output->XgetOutputLinks().size(), 1);
 }
 
+TEST_F(IOPointLinkTest, AnInputLetsGoTheLinkItHoldsAndNoLinkWhenItHoldsNone)
+{
+    twoBlocks();
+    XLink* link = connect(a, 0, b, 0);
+    ASSERT_NE(link, nullptr);
+    XIO* held = b->XgetInputPoint(0);
+    XIO* empty = b->XgetInputPoint(1);
+    const LoggedLine refused { "WARNING", "XIO::XremoveInputLink: Cannot remove input link for point : " };
+
+    const struct
+    {
+        const char* name;
+        XIO* point;
+        XComponent* removed;
+        bool result;
+        std::vector<LoggedLine> lines;
+    } cases[] = {
+        { "noLinkFromAnEmptyInput", empty, nullptr, true, {} },
+        { "aLinkItDoesNotHold", empty, link, false, { { refused.level, refused.message + "1" } } },
+        { "noLinkFromAHeldInput", held, nullptr, false, { { refused.level, refused.message + "0" } } },
+        { "theLinkItHolds", held, link, true, {} },
+    };
+    XLogger::C_CurrentLogLevel = XLOG_WARNING;
+    for (const auto& c : cases)
+    {
+        bool removed = ! c.result;
+        const auto lines = capturedLog([&] { removed = c.point->XremoveInputLink(c.removed); });
+        EXPECT_EQ(removed, c.result) << c.name;
+        EXPECT_EQ(lines, c.lines) << c.name;
+        EXPECT_EQ(c.point->XgetInputLink(), c.result ? nullptr : (c.point == held ? link : nullptr)) << c.name;
+        EXPECT_EQ(c.point->XisConnected(), c.point->XgetInputLink() != nullptr) << c.name;
+    }
+    XLogger::C_CurrentLogLevel = XLOG_ERROR;
+}
+
 TEST_F(IOPointLinkTest, ALinkIntoAnOutputPointIsRefused)
 {
     const auto text = [](const char* inputBehaviour) {

@@ -713,6 +713,8 @@ void XConnectivityComponent::XfillBOMList(XBOMData* record, bool add, bool& adde
         if (auto* point = m_inputs[i])
             point->XfillBOMList(pointsAdded ? nullptr : record, pointsAdded, pointsAdded, list, false, primaryCount, secondaryCount);
 
+    // The row's connection text, where the inputs write theirs ("Input 1(...)"); the row's
+    // free text stays the component's.
     if (! pointsAdded)
-        record->m_text = "None";
+        record->m_portLabel = "None";
 }

@@ -982,6 +982,28 @@ TEST_F(IOPointLinkTest, TheBillOfMaterialsNamesTheInputAndItsKind)
     EXPECT_EQ(secondary, 1);
 }
 
+TEST_F(IOPointLinkTest, AComponentAtWhoseInputsNoLinkArrivesHasNoneAsItsRowsConnectionText)
+{
+    twoBlocks();
+    juce::Array<XBOMData*> rows;
+    bool added = false;
+    int primary = 0;
+    int secondary = 0;
+
+    XBOMData unlinked;
+    b->XfillBOMList(&unlinked, false, added, rows, true, primary, secondary);
+    EXPECT_EQ(unlinked.m_portLabel, "None");
+    EXPECT_EQ(unlinked.m_text, "");
+
+    // A link arriving at an input writes the connection text instead.
+    ASSERT_NE(connect(a, 0, b, 1), nullptr);
+    XBOMData linked;
+    added = false;
+    b->XfillBOMList(&linked, false, added, rows, true, primary, secondary);
+    EXPECT_EQ(linked.m_portLabel, "Input 2(Controller Logic)");
+    EXPECT_EQ(linked.m_text, "");
+}
+
 // ---- renumbering, paste ------------------------------------------------------------------------------
 
 TEST_F(IOPointLinkTest, RenumberingAPointMovesTheEndsOfItsLinks)

@@ -854,30 +854,49 @@ TEST_F(ControlSchematicTest, InstalledDriversAndTheHighestBufferAreReadAsTheEngi
     }
 }
 
-TEST_F(ControlSchematicTest, ThreeHundredThousandInstalledDriversAreListedOnceEachInTimeInProportionToThem)
+TEST_F(ControlSchematicTest, ThreeHundredThousandInstalledDriversAreListedOnceEachInTimeUpToTheBound)
 {
     // The start lists the file's drivers once each, where each first stands, after those the
-    // list held already. Each was looked up in the list so far: 300,000 took some 18 s.
+    // list held already. Each was looked up in the list so far: 300,000 took some 18 s. Then
+    // the engine read a cache file for each, logged a line and kept a line of report for each
+    // missing one: a file of 64 MiB could make it keep 2 GiB. It takes the first 1024.
     constexpr unsigned int C_drivers = 300000;
+    constexpr int C_bound = XControlSchematicContainer::C_maxListedDrivers;
     std::string drivers;
     for (unsigned int id = 1; id <= C_drivers; ++id)
-        drivers += std::to_string(id) + " ";
+        drivers += std::to_string(id) + " " + std::to_string((id - 1) % 7 + 1) + " ";
     drivers += "7 " + std::to_string(C_drivers);
     auto loaded = makeSchematic();
     ASSERT_TRUE(loaded->XloadXML(parsed("<CTL_SCHEMATIC DEF_ID=\"130022\" INSTALLED_DRIVERS=\"" + drivers + "\"/>").get()));
-    ASSERT_EQ(loaded->XgetInstalledDriverList().size(), static_cast<int>(C_drivers) + 2);
+    ASSERT_EQ(loaded->XgetInstalledDriverList().size(), 2 * static_cast<int>(C_drivers) + 2);
 
     juce::Array<unsigned int> ids { 5u, C_drivers + 1 };
     const auto start = std::chrono::steady_clock::now();
-    loaded->XgetListOfLocallyInstalledLuaDriverID(ids);
+    const auto lines = capturedLog([&] { loaded->XgetListOfLocallyInstalledLuaDriverID(ids); });
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
 
     EXPECT_LT(took.count(), scaled(std::chrono::seconds(5)).count()) << "milliseconds";
     std::vector<unsigned int> expected { 5u, C_drivers + 1 };
-    for (unsigned int id = 1; id <= C_drivers; ++id)
+    for (unsigned int id = 1; expected.size() < 2 + C_bound; ++id)
         if (id != 5)
             expected.push_back(id);
     EXPECT_EQ(std::vector<unsigned int>(ids.begin(), ids.end()), expected);
+    EXPECT_THAT(lines, testing::ElementsAre(errorLine(
+                           "XControlSchematicContainer::XgetListOfLocallyInstalledLuaDriverID: More than 1024 Lua drivers named, the others are left out")));
+
+    // As many new drivers as the bound, repeated, are all listed, without a line.
+    drivers.clear();
+    for (int round = 0; round < 3; ++round)
+        for (int id = 1; id <= C_bound; ++id)
+            drivers += std::to_string(id) + " ";
+    drivers += "5";
+    ASSERT_TRUE(loaded->XloadXML(parsed("<CTL_SCHEMATIC DEF_ID=\"130022\" INSTALLED_DRIVERS=\"" + drivers + "\"/>").get()));
+    juce::Array<unsigned int> all;
+    const auto none = capturedLog([&] { loaded->XgetListOfLocallyInstalledLuaDriverID(all); });
+    EXPECT_TRUE(none.empty()) << none.front();
+    ASSERT_EQ(all.size(), C_bound);
+    EXPECT_EQ(all.getFirst(), 1u);
+    EXPECT_EQ(all.getLast(), static_cast<unsigned int>(C_bound));
 }
 
 // A peer's file may list any number of drivers: the list reads in memory of its own size (a

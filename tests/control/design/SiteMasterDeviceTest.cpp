@@ -280,6 +280,19 @@ TEST_F(SiteMasterTest, AnEmptyWebServerGivesTheTwoMessageBlocksAndEmptyTables)
     EXPECT_EQ(web("webserver.conf"), C_declaration + "<ORVANE>\n<DSP_DATA>\n</DSP_DATA>\n</ORVANE>");
 }
 
+// The application's name is the one the program was started with; the home page shows it as
+// text of the page, which a quote, an ampersand or an angle bracket would otherwise end.
+TEST_F(SiteMasterTest, TheApplicationNameOnAnEmptyHomePageIsEscapedAsText)
+{
+    auto* device = siteMaster();
+    clearWebPages(*device);
+    XSystemSetting::XgetInstance()->m_applicationName = "Site \"Pro\" <R&D>";
+    OrvaneResultStatus status = OrvaneResultStatus_Warning;
+    juce::String message;
+    ASSERT_TRUE(compileWebPanels(*device, status, message)) << message;
+    EXPECT_THAT(web("index.html"), HasSubstr("<p>Please use \"Site &quot;Pro&quot; &lt;R&amp;D&gt;\" to setup web control page</p>"));
+}
+
 TEST_F(SiteMasterTest, PagesGiveButtonsPasswordsAndOneParameterLineForEveryPageThatShowsIt)
 {
     auto* device = siteMaster();

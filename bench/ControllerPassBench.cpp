@@ -53,7 +53,13 @@ juce::String points(const std::vector<int>& inputs, const std::vector<int>& outp
 juce::String block(int objectID, int id, const std::vector<int>& in, int inType, const std::vector<int>& out,
                    int outType, int numIn, bool outputGroup = false, const juce::String& values = {})
 {
-    juce::String attributes = "NUM_IN=\"" + juce::String(numIn) + "\"" + (outputGroup ? " NUM_OUT=\"1\"" : "");
+    // The point counts as the program writes them: a block reads its buffer numbers up to them.
+    juce::String attributes;
+    if (! in.empty())
+        attributes << "NUM_IN_IO=\"" << (int) in.size() << "\" ";
+    if (! out.empty())
+        attributes << "NUM_OUT_IO=\"" << (int) out.size() << "\" ";
+    attributes << "NUM_IN=\"" + juce::String(numIn) + "\"" + (outputGroup ? " NUM_OUT=\"1\"" : "");
     for (size_t k = 0; k < in.size(); ++k)
         attributes << " IN_BUF_" << (int) k << "=\"" << in[k] << "\"";
     for (size_t k = 0; k < out.size(); ++k)

@@ -386,7 +386,19 @@ bool XCTLCompilableComponent::XloadXMLAttribute(const juce::XmlElement* element)
         return false;
 
     static const juce::Identifier dynamicID("DYNAMIC_ID");
-    XsetComponentDynamicModuleID(static_cast<unsigned short>(XElementAttributes(*element).XgetInt(dynamicID, 0)));
+    const XElementAttributes attributes(*element);
+    XsetComponentDynamicModuleID(static_cast<unsigned short>(attributes.XgetInt(dynamicID, 0)));
+
+    // The buffer numbers of as many points as "NUM_IN_IO" and "NUM_OUT_IO" give, read before
+    // the points are: a point the counts leave out stays on buffer 0 (unconnected).
+    const auto& names = bufferAttributeNames();
+
+    for (int k = 0; k < bufferedPoints(XgetNumberOfInputConnection()); ++k)
+        m_inputBuffers[k] = attributes.XgetInt(names.input[k], 0);
+
+    for (int k = 0; k < bufferedPoints(XgetNumberOfOutputConnection()); ++k)
+        m_outputBuffers[k] = attributes.XgetInt(names.output[k], 0);
+
     return true;
 }
 
@@ -395,10 +407,6 @@ bool XCTLCompilableComponent::XloadXML(const juce::XmlElement* element)
     if (! XCTLModuleComponent::XloadXML(element))
         return false;
 
-    // Read once the points are: their number is that of the points the block has, not what
-    // "NUM_IN_IO" and "NUM_OUT_IO" claim (a file may leave them out).
-    const auto& names = bufferAttributeNames();
-
     if (xneedsEveryPointBuffered()
         && (XgetNumberOfInputConnection() > C_buffered || XgetNumberOfOutputConnection() > C_buffered))
     {
@@ -406,14 +414,6 @@ bool XCTLCompilableComponent::XloadXML(const juce::XmlElement* element)
                                       + juce::String(C_buffered) + " IO buffers on one side. XML read aborted!");
         return false;
     }
-
-    const XElementAttributes attributes(*element);
-
-    for (int k = 0; k < bufferedPoints(XgetNumberOfInputConnection()); ++k)
-        m_inputBuffers[k] = attributes.XgetInt(names.input[k], 0);
-
-    for (int k = 0; k < bufferedPoints(XgetNumberOfOutputConnection()); ++k)
-        m_outputBuffers[k] = attributes.XgetInt(names.output[k], 0);
 
     return true;
 }

@@ -162,10 +162,12 @@ public:
     void XobjectInitialize() override;
     /** The base clone, then the buffer numbers below 64 and below the larger point count. */
     void XobjectClone(XBaseObject* target, bool flag) override;
-    /** The base chain, then "DYNAMIC_ID" (0 when absent, kept as 16 bits). */
+    /** The base chain, then "DYNAMIC_ID" (0 when absent, kept as 16 bits), then "IN_BUF_<k>"
+        for each input k below "NUM_IN_IO" and 64, and "OUT_BUF_<k>" likewise below
+        "NUM_OUT_IO" (0 when absent). */
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
-    /** The block with its points, then "IN_BUF_<k>" for each input k below the number of
-        inputs and 64, and "OUT_BUF_<k>" likewise (0 when absent). */
+    /** The block with its points; false (logged) for a block that needs a buffer for every
+        point and has more than 64 on a side. */
     bool XloadXML(const juce::XmlElement* element) override;
     /** The base chain, "DYNAMIC_ID", then every buffer number that is not 0. */
     bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;

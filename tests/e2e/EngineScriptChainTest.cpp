@@ -25,16 +25,16 @@ std::string chainSchematic()
                                 "return { ['1_Numeric'] = x * 2 }, string.format('doubled %g', x)";
     return controlSchematic(
         "<COMPONENT DEF_ID=\"800300\" COMP_ID=\"4\" NAME=\"Constant\" X=\"10\" Y=\"10\" WIDTH=\"60\" HEIGHT=\"40\" "
-        "DYNAMIC_ID=\"1\" COMPILED_ID=\"4\" NUM_IN=\"1\" OUT_BUF_0=\"2\">"
+        "DYNAMIC_ID=\"1\" COMPILED_ID=\"4\" NUM_OUT_IO=\"1\" NUM_IN=\"1\" OUT_BUF_0=\"2\">"
         "<CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"0\"></CN_OUT>"
         "<PRESET DEF_ID=\"230000\" ID=\"1000\"><DSP_V MT=\"9\" C=\"0\" A=\"0\" P=\"0\" VT=\"2\" V=\"1.5\"/></PRESET></COMPONENT>\n"
         "<COMPONENT DEF_ID=\"800800\" COMP_ID=\"5\" NAME=\"Script\" X=\"90\" Y=\"10\" WIDTH=\"60\" HEIGHT=\"40\" "
-        "DYNAMIC_ID=\"2\" COMPILED_ID=\"5\" U_IN_18=\"1\" U_OUT_18=\"1\" IN_BUF_0=\"2\" OUT_BUF_0=\"3\">"
+        "DYNAMIC_ID=\"2\" COMPILED_ID=\"5\" NUM_IN_IO=\"1\" NUM_OUT_IO=\"1\" U_IN_18=\"1\" U_OUT_18=\"1\" IN_BUF_0=\"2\" OUT_BUF_0=\"3\">"
         "<CN_IN DEF_ID=\"280018\" IO=\"0\" NU=\"0\"></CN_IN><CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"0\"></CN_OUT>"
         "<PRESET DEF_ID=\"230000\" ID=\"1000\"><DSP_V MT=\"0\" C=\"255\" A=\"0\" P=\"0\" VT=\"3\" V=\""
             + XXMLUtility::XconvertTextForXML(script).toStdString() + "\"/></PRESET></COMPONENT>\n"
         "<COMPONENT DEF_ID=\"800604\" COMP_ID=\"6\" NAME=\"Store\" X=\"170\" Y=\"10\" WIDTH=\"60\" HEIGHT=\"40\" "
-        "DYNAMIC_ID=\"3\" COMPILED_ID=\"6\" NUM_IN=\"1\" IN_BUF_0=\"3\" OUT_BUF_0=\"4\">"
+        "DYNAMIC_ID=\"3\" COMPILED_ID=\"6\" NUM_IN_IO=\"1\" NUM_OUT_IO=\"1\" NUM_IN=\"1\" IN_BUF_0=\"3\" OUT_BUF_0=\"4\">"
         "<CN_IN DEF_ID=\"280018\" IO=\"0\" NU=\"0\"></CN_IN><CN_OUT DEF_ID=\"280018\" IO=\"1\" NU=\"0\"></CN_OUT></COMPONENT>\n",
         4);
 }

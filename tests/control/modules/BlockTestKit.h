@@ -16,14 +16,42 @@
 
 namespace dravik::test
 {
-/** A component element: the block's attributes and children (points, "PRESET"). */
+/** The point counts a saved block carries, " NUM_IN_IO" and " NUM_OUT_IO" (each left out when
+    0, as the program writes them), counted from the point elements among the children: input
+    points are "IN" and the elements ending in "_IN" or "_INOUT", output points "OUT" and those
+    ending in "_OUT". The block reads its buffer numbers up to these counts. */
+inline juce::String pointCountAttributes(const juce::String& children)
+{
+    const std::unique_ptr<juce::XmlElement> root(juce::XmlDocument::parse("<R>" + children + "</R>"));
+    int inputs = 0;
+    int outputs = 0;
+    if (root != nullptr)
+        for (const auto* child : root->getChildIterator())
+        {
+            const juce::String tag = child->getTagName();
+            if (tag == "IN" || tag.endsWith("_IN") || tag.endsWith("_INOUT"))
+                ++inputs;
+            else if (tag == "OUT" || tag.endsWith("_OUT"))
+                ++outputs;
+        }
+    juce::String text;
+    if (inputs != 0)
+        text << " NUM_IN_IO=\"" << inputs << "\"";
+    if (outputs != 0)
+        text << " NUM_OUT_IO=\"" << outputs << "\"";
+    return text;
+}
+
+/** A component element: the block's attributes and children (points, "PRESET"), with the point
+    counts of its point elements unless the attributes give them. */
 inline juce::String blockElement(int objectID, int componentID, int dynamicID, const juce::String& attributes,
                                  const juce::String& children = {})
 {
+    const bool counted = attributes.contains("NUM_IN_IO=") || attributes.contains("NUM_OUT_IO=");
     return "<COMPONENT DEF_ID=\"" + juce::String(objectID) + "\" COMP_ID=\"" + juce::String(componentID)
-           + "\" NAME=\"Block " + juce::String(componentID) + "\" X=\"10\" Y=\"10\" WIDTH=\"60\" HEIGHT=\"40\" DYNAMIC_ID=\""
-           + juce::String(dynamicID) + "\" COMPILED_ID=\"" + juce::String(componentID) + "\" " + attributes + ">"
-           + children + "</COMPONENT>\n";
+           + "\" NAME=\"Block " + juce::String(componentID) + "\" X=\"10\" Y=\"10\" WIDTH=\"60\" HEIGHT=\"40\""
+           + (counted ? juce::String() : pointCountAttributes(children)) + " DYNAMIC_ID=\"" + juce::String(dynamicID)
+           + "\" COMPILED_ID=\"" + juce::String(componentID) + "\" " + attributes + ">" + children + "</COMPONENT>\n";
 }
 
 /** The schematic's current values: "PRESET" 1000 with one value per (mod type, channel, param). */

@@ -967,8 +967,8 @@ TEST_F(ControlSchematicTest, OnlyTheFirst64PointsOfASideHaveBufferNumbers)
 {
     // A script block with 70 logic inputs and one numeric output.
     const auto element = parsed(schematicElement(
-        "\n<COMPONENT DEF_ID=\"800800\" COMP_ID=\"1\" U_IN_17=\"70\" U_OUT_18=\"1\" DYNAMIC_ID=\"65535\" IN_BUF_0=\"5\" "
-        "IN_BUF_63=\"6\" IN_BUF_64=\"7\" OUT_BUF_0=\"8\" OUT_BUF_1=\"9\"/>"));
+        "\n<COMPONENT DEF_ID=\"800800\" COMP_ID=\"1\" NUM_IN_IO=\"70\" NUM_OUT_IO=\"1\" U_IN_17=\"70\" U_OUT_18=\"1\" "
+        "DYNAMIC_ID=\"65535\" IN_BUF_0=\"5\" IN_BUF_63=\"6\" IN_BUF_64=\"7\" OUT_BUF_0=\"8\" OUT_BUF_1=\"9\"/>"));
     ASSERT_TRUE(schematic->XloadXML(element.get()));
     auto* script = block(1);
     ASSERT_EQ(script->XgetNumberOfInputConnection(), 70);
@@ -986,6 +986,51 @@ TEST_F(ControlSchematicTest, OnlyTheFirst64PointsOfASideHaveBufferNumbers)
     const std::string text = writtenBy([&](juce::FileOutputStream* s) { return script->XupdateXML(s, true, false, false); }).text;
     EXPECT_THAT(text, testing::HasSubstr(" DYNAMIC_ID=\"65535\" IN_BUF_0=\"5\" IN_BUF_63=\"6\" OUT_BUF_0=\"8\">"));
     EXPECT_THAT(text, testing::Not(testing::HasSubstr("IN_BUF_64")));
+}
+
+// The buffer numbers are read with the block's attributes, before its points: as many on each
+// side as the element's "NUM_IN_IO" and "NUM_OUT_IO" give, whatever points follow.
+TEST_F(ControlSchematicTest, BufferNumbersAreReadUpToThePointCountsTheElementGives)
+{
+    const auto add = [](int componentID, const std::string& counts, int points) {
+        std::string text = "\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"" + std::to_string(componentID) + "\" " + counts
+                           + " NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\" IN_BUF_0=\"2\" IN_BUF_1=\"3\" IN_BUF_2=\"4\" OUT_BUF_0=\"5\">";
+        for (int k = 0; k < points; ++k)
+            text += "<CN_IN DEF_ID=\"280018\" NU=\"" + std::to_string(k) + "\"></CN_IN>";
+        return text + "<CN_OUT DEF_ID=\"280018\" IO=\"1\"></CN_OUT></COMPONENT>";
+    };
+    const struct
+    {
+        const char* name;
+        std::string counts;
+        int points;
+        std::vector<int> inputs; // buffers of inputs 0 to 2
+        int output;
+    } cases[] = {
+        { "counts as the points", "NUM_IN_IO=\"2\" NUM_OUT_IO=\"1\"", 2, { 2, 3, 0 }, 5 },
+        { "no counts", "", 2, { 0, 0, 0 }, 0 },
+        { "no output count", "NUM_IN_IO=\"2\"", 2, { 2, 3, 0 }, 0 },
+        { "fewer inputs counted than given", "NUM_IN_IO=\"1\" NUM_OUT_IO=\"1\"", 2, { 2, 0, 0 }, 5 },
+        { "more inputs counted than given", "NUM_IN_IO=\"3\" NUM_OUT_IO=\"1\"", 2, { 2, 3, 4 }, 5 },
+        { "a negative count", "NUM_IN_IO=\"-1\" NUM_OUT_IO=\"1\"", 2, { 0, 0, 0 }, 5 },
+    };
+    int id = 1;
+    std::string blocks;
+    for (const auto& c : cases)
+        blocks += add(id++, c.counts, c.points);
+    const auto element = parsed(schematicElement(blocks));
+    ASSERT_TRUE(schematic->XloadXML(element.get()));
+    id = 1;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* sum = block(id++);
+        ASSERT_NE(sum, nullptr);
+        // The points read replace the counts.
+        EXPECT_EQ(sum->XgetNumberOfInputConnection(), c.points);
+        EXPECT_EQ((std::vector<int> { sum->XgetInputIOBuffer(0), sum->XgetInputIOBuffer(1), sum->XgetInputIOBuffer(2) }), c.inputs);
+        EXPECT_EQ(sum->XgetOutputIOBuffer(0), c.output);
+    }
 }
 
 TEST_F(ControlSchematicTest, ABufferNumberOutsideTheEnginesBuffersFailsValidation)

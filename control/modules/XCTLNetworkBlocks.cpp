@@ -161,12 +161,16 @@ void XCTLBTCPIN_CComponent::XinitializeProcessControl()
         {
             XLogger::Xlog(XLOG_ERROR, "XCTLBTCPIN_CComponent::XinitializeProcessControl: Error setting up TCP Server Port : "
                                           + juce::String(m_port));
+            // Kept without its listening socket, neither listened to nor started: a send to all
+            // its connections is refused and logged by the server.
+            m_server = std::move(server);
             return;
         }
         server->XoverrideProcessorIdleTimeoutValue(m_idleTimeout);
         server->XaddServerListener(this);
         server->startThread();
         m_server = std::move(server);
+        m_listening = true;
     }
     XCTLBlockBase::XinitializeProcessControl();
 }
@@ -174,6 +178,7 @@ void XCTLBTCPIN_CComponent::XinitializeProcessControl()
 void XCTLBTCPIN_CComponent::XcleanupProcessControl()
 {
     stopServer(m_server, this);
+    m_listening = false;
     {
         const juce::ScopedLock lock(m_receiveLock);
         m_connections.clear();
@@ -190,7 +195,7 @@ void XCTLBTCPIN_CComponent::XcleanupProcessControl()
 
 int XCTLBTCPIN_CComponent::XgetListeningPort() const
 {
-    return m_server != nullptr ? m_server->XgetPort() : 0;
+    return m_listening && m_server != nullptr ? m_server->XgetPort() : 0;
 }
 
 int XCTLBTCPIN_CComponent::XgetConnectionCount() const

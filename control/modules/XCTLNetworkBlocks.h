@@ -80,7 +80,7 @@ public:
                             juce::MemoryBlock& reply, uint32_t* replyLength, uint8_t* flag) override;
     void XudpMessageHandler(const juce::MemoryBlock&, uint32_t, uint8_t*) override {}
 
-    /** The port listened on, 0 without a server. */
+    /** The port listened on, 0 without a server or when it could not listen. */
     int XgetListeningPort() const;
     /** The connections the block knows by ID. */
     int XgetConnectionCount() const;
@@ -99,6 +99,8 @@ private:
     /** The connection that delivered the latest message; kept when that connection goes. */
     int m_lastConnection = -1;
     std::unique_ptr<XTCPServer> m_server;
+    /** Whether the server listens: one that could not is kept all the same. */
+    bool m_listening = false;
     XUnique32BitID m_connectionIDs;
     std::map<int, XTCPProcessor*> m_connections;
 };

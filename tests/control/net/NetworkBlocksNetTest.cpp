@@ -293,6 +293,35 @@ TEST_F(TCPServerBlockTest, TheLastSendersIDOutlivesItsConnectionAndNamesTheConne
 
 // A message is queued and the early pass asked for before its connection counts as the last
 // sender: a pass that runs in between still sends to the sender before.
+// A server that cannot listen is kept without its listening socket: a Tx for every client is
+// refused by the server, which logs it.
+TEST_F(TCPServerBlockTest, ATxForEveryClientOfAServerThatCannotListenIsRefusedByTheServer)
+{
+    juce::StreamingSocket occupant;
+    ASSERT_TRUE(occupant.createListener(0, "127.0.0.1"));
+    const int port = occupant.getBoundPort();
+    ASSERT_GT(port, 0);
+    const auto started = capturedLog([&] {
+        ASSERT_TRUE(kit.load(blockElement(800002, 3, 0, "NUM_IN=\"1\"" + bufferAttributes(1, 2, 1, 3),
+                                          pointElements({ 19 }, { 19 })
+                                              + currentValues({ setting(2, 0, juce::String(port)), setting(3, 0, "0"), setting(4, 0, "3") })),
+                             3));
+    });
+    EXPECT_THAT(started, testing::Contains(errorLine("XCTLBTCPIN_CComponent::XinitializeProcessControl: Error setting up TCP Server Port : "
+                                                     + std::to_string(port))));
+    auto* server = kit.block<XCTLBTCPIN_CComponent>(3);
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(server->XgetListeningPort(), 0);
+    EXPECT_FALSE(server->XisProcessingNeeded());
+
+    kit.write(2, juce::MemoryBlock("hi", 2));
+    std::vector<BlockTestKit::Report> reports;
+    const auto sent = capturedLog([&] { reports = kit.pass(); });
+    EXPECT_THAT(BlockTestKit::reportedUnder(reports, kit.target(3, 255, 0)), ElementsAre("6869"));
+    EXPECT_THAT(sent, testing::Contains(errorLine("XTCPServer->XsendMessageToAllConnections: No socket to send on port "
+                                                  + std::to_string(port))));
+}
+
 TEST_F(TCPServerBlockTest, AMessageMakesItsSenderTheLastOnceItsPassIsAskedFor)
 {
     auto* server = load(1);

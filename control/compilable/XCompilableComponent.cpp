@@ -96,7 +96,8 @@ XCompilableComponent::XCompileEnvironment::~XCompileEnvironment()
     XcleanupCompileEnvironment();
 }
 
-unsigned short XCompilableComponent::xtakeBuffer(XIOBufferIDCommon* allocator, XBufferKind kind, unsigned short& highest)
+unsigned short XCompilableComponent::xtakeBuffer(XIOBufferIDCommon* allocator, XBufferKind kind, unsigned short& highest,
+                                                 XExhaustedBuffer exhausted)
 {
     if (allocator == nullptr)
     {
@@ -107,7 +108,7 @@ unsigned short XCompilableComponent::xtakeBuffer(XIOBufferIDCommon* allocator, X
     const unsigned short buffer = kind == XBufferKind::Next         ? allocator->XgetNextIOBufferID()
                                   : kind == XBufferKind::EmptyInput ? allocator->XgetEmptyInputPinID()
                                                                     : allocator->XgetEmptyOutputPinID();
-    if (buffer != C_noBuffer && buffer > highest)
+    if ((buffer != C_noBuffer || exhausted == XExhaustedBuffer::RaisesHighest) && buffer > highest)
         highest = buffer;
     return buffer;
 }

@@ -254,8 +254,18 @@ protected:
         EmptyInput,
         EmptyOutput
     };
-    /** That buffer of the allocator (0xFFFF, logged, without one), raising highest to it. */
-    static unsigned short xtakeBuffer(XIOBufferIDCommon* allocator, XBufferKind kind, unsigned short& highest);
+    /** What an exhausted allocator's 0xFFFF does to the highest buffer: a DSP block counts it
+        as any number it is handed (the DSP compile then finds the schematic beyond its
+        buffers); a control-logic block leaves the highest buffer where it was. */
+    enum class XExhaustedBuffer
+    {
+        RaisesHighest,
+        LeavesHighest
+    };
+    /** That buffer of the allocator, raising highest to it when greater (0xFFFF as exhausted
+        says); without an allocator, outside a compile, 0xFFFF (logged) and highest untouched. */
+    static unsigned short xtakeBuffer(XIOBufferIDCommon* allocator, XBufferKind kind, unsigned short& highest,
+                                      XExhaustedBuffer exhausted);
     void xsetNumberOfFrequencyBand(int bands) { m_bands = bands; }
 
     /** Builds the current values for the module's shape: missing ones take their defaults,

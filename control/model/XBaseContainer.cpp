@@ -322,8 +322,17 @@ void XBaseContainer::xswapContents(XBaseContainer& other)
         for (auto* child : container->m_children)
             child->xreParentObject(self);
 
-        if (dynamic_cast<XComponent*>(container) != nullptr)
-            container->XupdateChildParentContainer();
+        if (dynamic_cast<XComponent*>(container) == nullptr)
+            continue;
+
+        container->XupdateChildParentContainer();
+
+        // Every other component took its container from the parent it was made with: a
+        // drawing would still ask the document it came from for its device and its bounds,
+        // and that document is deleted once it gave its children away.
+        for (auto* child : container->m_children)
+            if (auto* component = asComponent(child); component != nullptr && asLinked(child) == nullptr)
+                component->XupdateParentContainer(component->XgetContainerComponent());
     }
 }
 

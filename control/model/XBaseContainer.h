@@ -197,8 +197,9 @@ protected:
     XListenerList<XContainerListener>& xaddedListeners() { return m_addedListeners; }
     /** Exchanges the contents with another container of the same kind: the children with
         their IDs, names and display orders, the editing attributes and the drawing size. Each
-        child's parent and container become the container that now holds it. Listeners are
-        not told. A load builds a whole document aside and takes it over in one step. */
+        child's parent and container become the container that now holds it, whatever the
+        child's class. Listeners are not told. A load builds a whole document aside and takes it
+        over in one step. */
     void xswapContents(XBaseContainer& other);
 
 private:

@@ -112,6 +112,11 @@ bool XBaseContainer::xacceptLoadedChild(XBaseObject&)
     return true;
 }
 
+bool XBaseContainer::xacceptLoadedChildren()
+{
+    return true;
+}
+
 void XBaseContainer::xlogSkippedChild(const char* reader, const juce::String& tag, OrvaneObjectID id)
 {
     XBaseObject::XlogElementLeftOut(reader, tag, id);
@@ -485,6 +490,9 @@ bool XBaseContainer::XloadContainerXML(const juce::XmlElement* element)
             return false;
         }
     }
+
+    if (! xacceptLoadedChildren())
+        return false;
 
     if (! XreConnectChildComponentLinks())
     {

@@ -187,6 +187,10 @@ protected:
         false and the child is not added (a container that bounds what a document may build
         refuses there). True by default. */
     virtual bool xacceptLoadedChild(XBaseObject& child);
+    /** Asked once every child of the element was read and added, before their links are
+        bound: false ends the load with false and binds nothing (a container that refuses links
+        which would be bound to the wrong block refuses there). True by default. */
+    virtual bool xacceptLoadedChildren();
     /** The one line of a reader that leaves out a child of a class its owner does not hold:
         "<reader>: <tag> of object ID <id> does not belong here, left out". */
     static void xlogSkippedChild(const char* reader, const juce::String& tag, OrvaneObjectID id);

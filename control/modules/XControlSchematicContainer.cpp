@@ -135,7 +135,9 @@ bool XControlSchematicContainer::xloadFile(const juce::File& file, bool checkTyp
 {
     const juce::String method = "XloadControlSchematicXML";
 
-    if (! file.existsAsFile())
+    // By path the type decides first: a missing file has none, and is refused as any file that
+    // is no schematic, with the prompt alone.
+    if (! checkType && ! file.existsAsFile())
     {
         xlogLoadFailure(method, "Schematic file does not exists!");
         return false;

@@ -21,8 +21,8 @@
 // block than the one holding it as its source refuses the load before any link is bound, and is
 // taken away. A file refused before its schematic element is read leaves the schematic as it
 // was; one refused later keeps what was read before the refusal (the engine then drops the
-// schematic). What refused it has logged why; by path, a file of another type only shows the
-// warning prompt, which shows nothing in the engine.
+// schematic). What refused it has logged why; by path, a missing file or one of another type
+// only shows the warning prompt, which shows nothing in the engine.
 //
 // A save is atomic: the file is written as "temp_ControlSchematic.xml" in the settings folder,
 // flushed whole to the disk and renamed over the target (copied beside the target first when

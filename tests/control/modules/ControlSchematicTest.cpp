@@ -357,7 +357,8 @@ TEST_P(RefusedSchematicFile, KeepsWhatItReadBeforeTheRefusalWithTheLinesOfWhatRe
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedSchematicFile,
     testing::Values(
-        RefusedCase { "Missing", "", { "XControlSchematicContainer::XloadControlSchematicXML: Schematic file does not exists!" } },
+        // By path a missing file has no type, as a file that is no schematic.
+        RefusedCase { "Missing", "", {} },
         RefusedCase { "NotWellFormed", envelope(1, schematicElement(addBlock(1)) + "<CTL_SCHEMATIC"), {} },
         RefusedCase { "NotUTF8", envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" NAME=\"\xff\xfe\"/>")), {} },
         RefusedCase { "SystemType", envelope(4, schematicElement(addBlock(1))), {} },

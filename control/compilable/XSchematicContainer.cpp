@@ -426,9 +426,15 @@ void XSchematicContainer::xswapSchematic(XSchematicContainer& other)
     std::swap(m_systemModuleCore2, other.m_systemModuleCore2);
     m_resourceOutOfDate = true;
 
+    // The system modules are no children: they take this schematic as their parent and their
+    // container here, else they would ask the scratch document, deleted after the load, for
+    // their device and their bounds.
     for (auto* module : { m_hardwareModule.get(), m_cpuModule.get(), m_systemModule.get(), m_systemModuleCore2.get() })
         if (module != nullptr)
+        {
             module->xreParentObject(this);
+            module->XupdateParentContainer(module->XgetContainerComponent());
+        }
 
     // The modules told the scratch document of their changes; from now on they tell this one.
     for (auto* child : XgetAllChildrenArray())

@@ -181,24 +181,36 @@ TEST_F(SchematicDocumentTest, ALoadThatFailsHalfWayLeavesTheSchematicAsItWas)
                 testing::Contains(errorLine("XSchematicContainer::XloadXML: Error loading in cpu module.")));
 }
 
-TEST_F(SchematicDocumentTest, AComponentThatIsNoBlockBelongsToTheSchematicItWasLoadedInto)
+TEST_F(SchematicDocumentTest, WhatALoadTookOverBelongsToTheSchematicItWasLoadedInto)
 {
     // Read aside and taken over: a component beside the blocks that binds no links (a drawing,
-    // here the test component) was left with the document it was read into as its container,
-    // which is deleted once the load took its children over.
+    // here the test component) and the system modules, which are no children, were left with
+    // the document they were read into as their container, which is deleted once the load took
+    // them over.
     auto schematic = makeSchematic(OrvaneDSPType_Dravik, 1);
-    const std::string component = "\n<COMPONENT DEF_ID=\"" + std::to_string(C_testComponentID)
-                                  + "\" COMP_ID=\"20\" X=\"40\" Y=\"10\" WIDTH=\"60\" HEIGHT=\"20\"/>";
+    const std::string placedAt = "\" X=\"40\" Y=\"10\" WIDTH=\"60\" HEIGHT=\"20\"/>";
+    const std::string component = "\n<COMPONENT DEF_ID=\"" + std::to_string(C_testComponentID) + "\" COMP_ID=\"20" + placedAt;
+    const std::string cpu = "\n<CPU_COMP><COMPONENT DEF_ID=\"" + std::to_string(C_testSchematicBlockID) + "\" NAME=\"cpu" + placedAt
+                            + "</CPU_COMP>";
     ASSERT_TRUE(schematic->XloadSchematicXML(envelopeFile("<SCHEMATIC DEF_ID=\"130005\" NUM_DSP_CORE=\"1\">" + block(4, "kept")
-                                                          + component + "\n</SCHEMATIC>")));
-
-    auto* placed = dynamic_cast<XSizableComponent*>(schematic->XgetChildComponent(20));
-    ASSERT_NE(placed, nullptr);
-    EXPECT_EQ(placed->XgetParent(), static_cast<XBaseObject*>(schematic.get()));
+                                                          + component + cpu + "\n</SCHEMATIC>")));
     ASSERT_GE(schematic->XgetContainerWidth(), 100 + 60);
-    juce::var x(100);
-    EXPECT_TRUE(placed->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(3), x));
-    EXPECT_EQ(placed->XgetComponentX(), 100);
+
+    const struct
+    {
+        const char* name;
+        XSizableComponent* taken;
+    } cases[] = { { "component beside the blocks", dynamic_cast<XSizableComponent*>(schematic->XgetChildComponent(20)) },
+                  { "CPU module", schematic->XgetCPUModule() } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.taken, nullptr);
+        EXPECT_EQ(c.taken->XgetParent(), static_cast<XBaseObject*>(schematic.get()));
+        juce::var x(100);
+        EXPECT_TRUE(c.taken->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(3), x));
+        EXPECT_EQ(c.taken->XgetComponentX(), 100);
+    }
 }
 
 TEST_F(SchematicDocumentTest, BuffersAreCheckedAndLoadedWhole)

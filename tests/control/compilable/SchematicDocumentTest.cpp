@@ -207,6 +207,7 @@ TEST_F(SchematicDocumentTest, WhatALoadTookOverBelongsToTheSchematicItWasLoadedI
         SCOPED_TRACE(c.name);
         ASSERT_NE(c.taken, nullptr);
         EXPECT_EQ(c.taken->XgetParent(), static_cast<XBaseObject*>(schematic.get()));
+        EXPECT_EQ(c.taken->XgetAssociatedDeviceProjectID(), schematic->XgetAssociatedDeviceProjectID());
         juce::var x(100);
         EXPECT_TRUE(c.taken->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(3), x));
         EXPECT_EQ(c.taken->XgetComponentX(), 100);

@@ -2,6 +2,8 @@
 
 #include "model/XConnectivityComponent.h"
 #include "model/XElementAttributes.h"
+#include "model/XIO.h"
+#include "model/XLink.h"
 #include "model/XLinkParticipants.h"
 #include "model/XNamedComponent.h"
 
@@ -114,7 +116,59 @@ bool XBaseContainer::xacceptLoadedChild(XBaseObject&)
 
 bool XBaseContainer::xacceptLoadedChildren()
 {
-    return true;
+    return xdropForeignSourceLinks("XBaseContainer->XloadContainerXML");
+}
+
+bool XBaseContainer::xdropForeignSourceLinks(const juce::String& reader)
+{
+    struct ForeignLink
+    {
+        XIO* point;
+        XComponent* link;
+        bool output;
+    };
+    std::vector<ForeignLink> foreign;
+
+    for (auto* child : m_children)
+    {
+        auto* component = child != nullptr ? child->XasConnectivity() : nullptr;
+
+        if (component == nullptr)
+            continue;
+
+        const auto check = [&](XIO& point, const char* side, int index) {
+            for (const bool output : { true, false })
+                for (auto* entry : output ? point.XgetOutputLinks() : point.XgetInOutSourceLinks())
+                    if (const auto* link = entry != nullptr ? entry->XasLink() : nullptr)
+                        if (auto* named = XgetChildComponent(link->XgetSourceCompID());
+                            named != nullptr && named != child && named->XasConnectivity() != nullptr)
+                        {
+                            XLogger::Xlog(XLOG_ERROR, reader + ": Link from component " + juce::String(child->XgetComponentID()) + " "
+                                                          + side + " " + juce::String(index) + " names component "
+                                                          + juce::String(link->XgetSourceCompID()) + " as its source");
+                            foreign.push_back({ &point, entry, output });
+                        }
+        };
+
+        for (int i = 0; i < component->XgetNumberOfOutputConnection(); ++i)
+            if (XIO* output = component->XgetOutputPoint(i))
+                check(*output, "output", i);
+
+        for (int i = 0; i < component->XgetNumberOfInputConnection(); ++i)
+            if (XIO* input = component->XgetInputPoint(i))
+                check(*input, "input", i);
+    }
+
+    // Taken away, so that nothing binds them later (a copy, another load).
+    for (const auto& entry : foreign)
+    {
+        if (entry.output)
+            entry.point->XdeleteOutputLinkFromDataModel(entry.link);
+        else
+            entry.point->XdeleteInputAndOutputLinkFromDataModel(entry.link);
+    }
+
+    return foreign.empty();
 }
 
 void XBaseContainer::xlogSkippedChild(const char* reader, const juce::String& tag, OrvaneObjectID id)

@@ -254,59 +254,7 @@ bool XControlSchematicContainer::XloadContainerXML(const juce::XmlElement* eleme
 
 bool XControlSchematicContainer::xacceptLoadedChildren()
 {
-    // A link is bound to the block its source ID names. Another block than the one whose point
-    // holds the link does not know it and lets go of nothing when it is removed: the link
-    // would still point at it afterwards. Such a link refuses the load before any link is
-    // bound, and is taken away from its point, so that nothing binds it later (a copy, another
-    // load): the blocks read stay. A source or destination ID that names no block leaves that
-    // end unbound, which is no fault.
-    struct ForeignLink
-    {
-        XIO* point;
-        XComponent* link;
-        bool output;
-    };
-    std::vector<ForeignLink> foreign;
-
-    for (auto* child : XgetAllChildrenArray())
-    {
-        auto* block = child != nullptr ? child->XasConnectivity() : nullptr;
-
-        if (block == nullptr)
-            continue;
-
-        const auto check = [&](XIO& point, const char* side, int index) {
-            for (const bool output : { true, false })
-                for (auto* entry : output ? point.XgetOutputLinks() : point.XgetInOutSourceLinks())
-                    if (const auto* link = entry != nullptr ? entry->XasLink() : nullptr)
-                        if (auto* named = XgetChildComponent(link->XgetSourceCompID());
-                            named != nullptr && named != child && named->XasConnectivity() != nullptr)
-                        {
-                            xlogLoadFailure("XloadContainerXML", "Link from component " + juce::String(child->XgetComponentID()) + " "
-                                                                     + side + " " + juce::String(index) + " names component "
-                                                                     + juce::String(link->XgetSourceCompID()) + " as its source");
-                            foreign.push_back({ &point, entry, output });
-                        }
-        };
-
-        for (int i = 0; i < block->XgetNumberOfOutputConnection(); ++i)
-            if (XIO* output = block->XgetOutputPoint(i))
-                check(*output, "output", i);
-
-        for (int i = 0; i < block->XgetNumberOfInputConnection(); ++i)
-            if (XIO* input = block->XgetInputPoint(i))
-                check(*input, "input", i);
-    }
-
-    for (const auto& entry : foreign)
-    {
-        if (entry.output)
-            entry.point->XdeleteOutputLinkFromDataModel(entry.link);
-        else
-            entry.point->XdeleteInputAndOutputLinkFromDataModel(entry.link);
-    }
-
-    return foreign.empty();
+    return xdropForeignSourceLinks("XControlSchematicContainer::XloadContainerXML");
 }
 
 bool XControlSchematicContainer::XloadXMLAttribute(const juce::XmlElement* element)

@@ -157,9 +157,8 @@ protected:
     /** Adds the points a component laid out once read to what the load takes; false (logged)
         beyond C_maxLoadCost. */
     bool xacceptLoadedChild(XBaseObject& child) override;
-    /** False, before any link is bound, when a link of the blocks names another block than
-        the one holding it as its source: each such link is logged with its block, side and
-        point, and taken away from its point. */
+    /** The base's refusal of links that name another block than the one holding them as
+        their source, logged as this schematic's reader. */
     bool xacceptLoadedChildren() override;
 
 private:

@@ -31,6 +31,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <numeric>
 #include <optional>
 
@@ -848,7 +849,8 @@ TEST_F(ControlSchematicTest, ALinkNamingAnotherBlockAsItsSourceIsTakenAwayBefore
 {
     // Bound to block 2, which does not hold it, such a link would still point at block 2 once
     // block 2 was removed, and removing block 1 then read the block gone. The load is refused
-    // before any link is bound; the blocks stay, the link does not.
+    // before any link is bound, in the control schematic as in any document; the blocks stay,
+    // the link does not.
     const std::string holderByOutput = "\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\" NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\">"
                                        "<CN_IN DEF_ID=\"280018\"/><CN_IN DEF_ID=\"280018\" NU=\"1\"/><CN_OUT DEF_ID=\"280018\" IO=\"1\">"
                                        "<CN_LNK DEF_ID=\"290015\" SRCID=\"2\" DSTID=\"3\"/></CN_OUT></COMPONENT>";
@@ -871,42 +873,66 @@ TEST_F(ControlSchematicTest, ALinkNamingAnotherBlockAsItsSourceIsTakenAwayBefore
         { "in/out link", inOutBlock(1, "<CN_LNK DEF_ID=\"290015\" SRCID=\"2\" DSTID=\"3\"/>") + inOutBlock(2, "") + inOutBlock(3, ""),
           "Link from component 1 input 0 names component 2 as its source", { 1, 2, 3 } },
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.name);
+    // The control schematic from its file, and any other document from its element.
+    const auto loadSchematic = [&](const std::string& blocks, std::unique_ptr<XUndoableContainer>& loaded) {
         const juce::File file = folder.child("foreign.xml");
-        ASSERT_TRUE(file.replaceWithText(envelope(1, schematicElement(c.blocks))));
-        auto loaded = makeSchematic();
-        bool done = true;
-        const auto lines = capturedLog([&] { done = loaded->XloadControlSchematicXML(file); });
-        EXPECT_FALSE(done);
-        EXPECT_THAT(lines, ElementsAre(errorLine("XControlSchematicContainer::XloadContainerXML: " + c.line)));
-        std::vector<int> ids;
-        for (auto* child : loaded->XgetAllChildrenArray())
-            ids.push_back(child->XgetComponentID());
-        EXPECT_EQ(ids, c.ids);
+        EXPECT_TRUE(file.replaceWithText(envelope(1, schematicElement(blocks))));
+        auto made = makeSchematic();
+        const bool done = made->XloadControlSchematicXML(file);
+        loaded = std::move(made);
+        return done;
+    };
+    const auto loadDocument = [&](const std::string& blocks, std::unique_ptr<XUndoableContainer>& loaded) {
+        auto made = make<XTestDocument>(C_testDocumentID);
+        const auto element = parsed("<DOCUMENT>" + blocks + "</DOCUMENT>");
+        const bool done = made->XloadXML(element.get());
+        loaded = std::move(made);
+        return done;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<bool(const std::string&, std::unique_ptr<XUndoableContainer>&)> load;
+        std::string reader;
+    } containers[] = { { "control schematic", loadSchematic, "XControlSchematicContainer::XloadContainerXML" },
+                       { "document", loadDocument, "XBaseContainer->XloadContainerXML" } };
 
-        for (const int id : c.ids)
+    for (const auto& container : containers)
+        for (const auto& c : cases)
         {
-            auto* kept = dynamic_cast<XCTLCompilableComponent*>(loaded->XgetChildComponent(static_cast<unsigned short>(id)));
-            ASSERT_NE(kept, nullptr);
-            for (int i = 0; i < kept->XgetNumberOfOutputConnection(); ++i)
-                EXPECT_TRUE(kept->XgetOutputPoint(i)->XgetOutputLinks().isEmpty()) << id;
-            for (int i = 0; i < kept->XgetNumberOfInputConnection(); ++i)
-            {
-                const XIO* input = kept->XgetInputPoint(i);
-                EXPECT_EQ(input->XgetInputLink(), nullptr) << id;
-                EXPECT_TRUE(input->XgetInOutSourceLinks().isEmpty()) << id;
-                EXPECT_TRUE(input->XgetInOutDestLinks().isEmpty()) << id;
-            }
-        }
+            SCOPED_TRACE(std::string(container.name) + ", " + c.name);
+            std::unique_ptr<XUndoableContainer> loaded;
+            bool done = true;
+            const auto lines = capturedLog([&] { done = container.load(c.blocks, loaded); });
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_FALSE(done);
+            EXPECT_THAT(lines, ElementsAre(errorLine(container.reader + ": " + c.line)));
+            std::vector<int> ids;
+            for (auto* child : loaded->XgetAllChildrenArray())
+                ids.push_back(child->XgetComponentID());
+            EXPECT_EQ(ids, c.ids);
 
-        // Removed in the order that read the block gone while the link was bound to it.
-        loaded->XdisableUndo();
-        loaded->XremoveChild(static_cast<unsigned short>(2));
-        loaded->XremoveChild(static_cast<unsigned short>(1));
-        EXPECT_EQ(loaded->XgetNumberOfChild(), 1);
-    }
+            for (const int id : c.ids)
+            {
+                auto* kept = dynamic_cast<XCTLCompilableComponent*>(loaded->XgetChildComponent(static_cast<unsigned short>(id)));
+                ASSERT_NE(kept, nullptr);
+                for (int i = 0; i < kept->XgetNumberOfOutputConnection(); ++i)
+                    EXPECT_TRUE(kept->XgetOutputPoint(i)->XgetOutputLinks().isEmpty()) << id;
+                for (int i = 0; i < kept->XgetNumberOfInputConnection(); ++i)
+                {
+                    const XIO* input = kept->XgetInputPoint(i);
+                    EXPECT_EQ(input->XgetInputLink(), nullptr) << id;
+                    EXPECT_TRUE(input->XgetInOutSourceLinks().isEmpty()) << id;
+                    EXPECT_TRUE(input->XgetInOutDestLinks().isEmpty()) << id;
+                }
+            }
+
+            // Removed in the order that read the block gone while the link was bound to it.
+            loaded->XdisableUndo();
+            loaded->XremoveChild(static_cast<unsigned short>(2));
+            loaded->XremoveChild(static_cast<unsigned short>(1));
+            EXPECT_EQ(loaded->XgetNumberOfChild(), 1);
+        }
 }
 
 TEST_F(ControlSchematicTest, ADrawingOnALoadedSchematicBelongsToIt)

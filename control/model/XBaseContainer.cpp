@@ -361,40 +361,6 @@ void XBaseContainer::XmoveChildOrder(int from, int to)
     m_children.move(from, to);
 }
 
-void XBaseContainer::xswapContents(XBaseContainer& other)
-{
-    m_children.swapWith(other.m_children);
-    m_sizableChildren.swapWith(other.m_sizableChildren);
-    m_byComponentID.swap(other.m_byComponentID);
-    std::swap(m_componentIDs, other.m_componentIDs);
-    std::swap(m_nameChecker, other.m_nameChecker);
-    std::swap(m_unique32BitIDs, other.m_unique32BitIDs);
-    std::swap(m_lastDisplayOrder, other.m_lastDisplayOrder);
-    std::swap(m_editingAttributes, other.m_editingAttributes);
-    std::swap(m_width, other.m_width);
-    std::swap(m_height, other.m_height);
-
-    for (auto* container : { this, &other })
-    {
-        XBaseObject* self = container->xselfObject();
-
-        for (auto* child : container->m_children)
-            child->xreParentObject(self);
-
-        if (dynamic_cast<XComponent*>(container) == nullptr)
-            continue;
-
-        container->XupdateChildParentContainer();
-
-        // Every other component took its container from the parent it was made with: a
-        // drawing would still ask the document it came from for its device and its bounds,
-        // and that document is deleted once it gave its children away.
-        for (auto* child : container->m_children)
-            if (auto* component = asComponent(child); component != nullptr && asLinked(child) == nullptr)
-                component->XupdateParentContainer(component->XgetContainerComponent());
-    }
-}
-
 // ---- display order ----------------------------------------------------------------------------
 
 void XBaseContainer::XinsertChildDisplayOrder(XBaseObject* child, int order)

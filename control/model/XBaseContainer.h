@@ -207,12 +207,6 @@ protected:
     /** The child's ID entry and list entry go; the caller decides what becomes of the child. */
     void xdetachChild(XBaseObject* child);
     XListenerList<XContainerListener>& xaddedListeners() { return m_addedListeners; }
-    /** Exchanges the contents with another container of the same kind: the children with
-        their IDs, names and display orders, the editing attributes and the drawing size. Each
-        child's parent and container become the container that now holds it, whatever the
-        child's class. Listeners are not told. A load builds a whole document aside and takes it
-        over in one step. */
-    void xswapContents(XBaseContainer& other);
 
 private:
     bool xisAllowedChildElement(const juce::String& tag) const;

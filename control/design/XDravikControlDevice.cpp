@@ -16,6 +16,8 @@
 #include "registry/XPellanorPhysicalDevice.h"
 #include "setting/XSystemSetting.h"
 
+#include <unordered_set>
+
 namespace
 {
 constexpr int C_streamBuffer = 32768;
@@ -125,8 +127,13 @@ bool XPanelDeviceBase::xcompilePages(const juce::Array<XBaseObject*>& children, 
 
 void XPanelDeviceBase::XgetListOfLocallyInstalledLuaDriverID(juce::Array<unsigned int>& list) const
 {
+    // Each ID once, where it first stands, found by hash: the list comes from a device file,
+    // which can name millions, and looking each up in the list so far cost the square of
+    // their number.
+    std::unordered_set<unsigned int> listed(list.begin(), list.end());
     for (auto id : m_installedDrivers)
-        list.addIfNotAlreadyThere(id);
+        if (listed.insert(id).second)
+            list.add(id);
 }
 
 void XPanelDeviceBase::xupdateLuaDriverInstalledList()
@@ -177,9 +184,22 @@ juce::String XPanelDeviceBase::xinstalledDriverText() const
 void XPanelDeviceBase::xsetInstalledDrivers(const juce::String& text)
 {
     m_installedDrivers.clear();
-    for (const auto& token : juce::StringArray::fromTokens(text, true))
-        if (token.isNotEmpty())
-            m_installedDrivers.add(static_cast<unsigned int>(XCheckedNumber::XreadInt64(token)));
+    if (text.isEmpty())
+        return;
+    // The white-space separated tokens (quoted ones kept whole), as juce::StringArray::fromTokens
+    // splits them, read in place: a string per token takes some 45 bytes, and a device file can
+    // name millions.
+    const auto breaks = juce::CharPointer_UTF8(" \n\r\t");
+    const auto quotes = juce::CharPointer_UTF8("\"");
+    for (auto token = text.getCharPointer();;)
+    {
+        auto end = juce::CharacterFunctions::findEndOfToken(token, breaks, quotes);
+        if (end != token)
+            m_installedDrivers.add(static_cast<unsigned int>(XCheckedNumber::XreadInt64(juce::String(token, end))));
+        if (end.isEmpty())
+            break;
+        token = ++end;
+    }
 }
 
 XPellanorPanelConfig::Ptr XPanelDeviceBase::xbuildPanelConfig(const juce::String& deviceFileName,

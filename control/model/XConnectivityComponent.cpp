@@ -158,20 +158,6 @@ bool XConnectivityComponent::XloadXMLAttribute(const juce::XmlElement* element)
     return true;
 }
 
-OrvaneIOBehavior XConnectivityComponent::xbehaviorOfElement(const juce::String& name) const
-{
-    for (int k = 0; k < m_nameCount; ++k)
-    {
-        if (m_inOutNames[k] == name)
-            return OrvaneIOBehavior_InputOutput;
-
-        if (m_outputNames[k] == name)
-            return OrvaneIOBehavior_Output;
-    }
-
-    return OrvaneIOBehavior_Input;
-}
-
 XConnectivityComponent::Side XConnectivityComponent::xsideOfElement(const juce::String& name) const
 {
     for (int k = 0; k < m_nameCount; ++k)
@@ -269,10 +255,9 @@ bool XConnectivityComponent::xloadCurrentLayout(const juce::XmlElement* element)
         if (point == nullptr || ! point->XloadXML(child))
             return false;
 
-        // The element's name says where the point is; a behaviour that says otherwise (or
-        // none) would move the point to the other side when it is written again.
-        point->XsetBehavior(xbehaviorOfElement(child->getTagName()));
-
+        // The element's name says on which side the point is; its behaviour is the one it
+        // read. A point whose behaviour does not fit its place is replaced when the component
+        // lays its points out from its definition.
         // A point of a kind (or a plain point of a type) whose own element this component does
         // not read is written where it was read: written under its own, it would be missing
         // from the next load, and the points after it would move to other indices than their
@@ -728,6 +713,8 @@ void XConnectivityComponent::XfillBOMList(XBOMData* record, bool add, bool& adde
         if (auto* point = m_inputs[i])
             point->XfillBOMList(pointsAdded ? nullptr : record, pointsAdded, pointsAdded, list, false, primaryCount, secondaryCount);
 
+    // The row's connection text, where the inputs write theirs ("Input 1(...)"); the row's
+    // free text stays the component's.
     if (! pointsAdded)
-        record->m_text = "None";
+        record->m_portLabel = "None";
 }

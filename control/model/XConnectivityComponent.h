@@ -133,8 +133,6 @@ private:
     };
 
     Side xsideOfElement(const juce::String& name) const;
-    /** The behaviour of a point read from an element of that name (one of the tables'). */
-    OrvaneIOBehavior xbehaviorOfElement(const juce::String& name) const;
     bool xloadOldLayout(const juce::XmlElement* element);
     bool xloadOldSide(const juce::XmlElement* element, const char* childName, juce::Array<XIO*>& points, int count,
                       const char* pointText, const char* mismatchText);

@@ -103,13 +103,17 @@ bool XExpandableComponent::XloadXMLAttribute(const juce::XmlElement* element)
     m_perChannelYOffset = XCheckedNumber::XreadIntAttribute(*element, "MULTI_Y_OFFSET", 0);
 
     // Every index takes its place, so a name keeps its channel even when those before it are
-    // missing from the file. A load replaces the names (a component read again, as an undo
-    // does, must not keep the names of the earlier state in front of the new ones).
-    m_dynamicNames.clear();
-
+    // missing from the file. The names read take the place of any the list held: appended
+    // behind them, they would stand beyond the indices that are shown and written, and a
+    // component read a second time would show and write the first file's names. Without
+    // HAS_DYN_NAME the list is left as it is (the names are then not in use).
     if (m_hasDynamicNames)
+    {
+        m_dynamicNames.clear();
+
         for (int index = 0; index <= C_lastDynamicNameIndex; ++index)
             m_dynamicNames.add(element->getStringAttribute(C_dynamicNamePrefix + juce::String(index)));
+    }
 
     return true;
 }

@@ -11,7 +11,7 @@
 // CHANNEL_DIRECTION ("Vertical" or "Horizontal", written only when copies are made per input,
 // output or frequency), MULTI_X_OFFSET, MULTI_Y_OFFSET and, with HAS_DYN_NAME, one
 // DYN_NAME_<index> (0 to 256, escaped) per non-empty display name. A load with HAS_DYN_NAME
-// appends all 257 names (empty where absent) to the list.
+// makes the list the 257 names it reads (empty where absent); one without leaves the list.
 #include "model/XSizableComponent.h"
 
 class XExpandableComponent : public XSizableComponent

@@ -302,12 +302,12 @@ bool XIO::XloadXMLAttribute(const juce::XmlElement* element)
     m_label = attributes.XgetString(names.label);
     m_baseLabel = attributes.XgetString(names.baseLabel);
 
-    // A type or behaviour that no point has would index the tables of point types or put the
-    // point on no side.
-    if ((type != C_missingIOType && (type < 0 || type >= C_IOTypeCount))
-        || (behavior != C_missingBehavior && (behavior < OrvaneIOBehavior_Input || behavior > OrvaneIOBehavior_InputOutput)))
+    // A type that no point has would index the tables of point types (names, objects,
+    // elements). Any behaviour is kept: one that is neither input, output nor in/out takes no
+    // link and is written as an in/out point.
+    if (type != C_missingIOType && (type < 0 || type >= C_IOTypeCount))
     {
-        logError("XIO::XloadXMLAttribute: Invalid point type " + juce::String(type) + " or behaviour " + juce::String(behavior));
+        logError("XIO::XloadXMLAttribute: Invalid point type " + juce::String(type));
         return false;
     }
 
@@ -719,7 +719,8 @@ bool XIO::XremoveInputLink(XComponent* link)
         return false;
     }
 
-    if (m_inputLink == nullptr || m_inputLink != link)
+    // An input that holds no link lets "no link" go: there is nothing of it left to remove.
+    if (m_inputLink != link)
     {
         XLogger::Xlog(XLOG_WARNING, numbered("XIO::XremoveInputLink: Cannot remove input link for point : ", XgetPointIndex()));
         return false;

@@ -618,12 +618,28 @@ void XControlSchematicContainer::XgenerateSortedProcessingModules(juce::Array<XC
 void XControlSchematicContainer::XgetListOfLocallyInstalledLuaDriverID(juce::Array<unsigned int>& ids) const
 {
     // Each ID once, where it first stands: the file's list can hold millions, and looking each
-    // up in the list so far cost the square of their number at every start.
+    // up in the list so far cost the square of their number at every start. A schematic uses
+    // a few drivers; millions of distinct ones would have the engine probe as many files and
+    // keep gigabytes of lines about the missing ones, at every start.
     std::unordered_set<unsigned int> listed(ids.begin(), ids.end());
+    int added = 0;
 
     for (const unsigned int id : m_installedDrivers)
-        if (listed.insert(id).second)
-            ids.add(id);
+    {
+        if (listed.count(id) != 0)
+            continue;
+
+        if (added == C_maxListedDrivers)
+        {
+            XLogger::Xlog(XLOG_ERROR, "XControlSchematicContainer::XgetListOfLocallyInstalledLuaDriverID: More than "
+                                          + juce::String(C_maxListedDrivers) + " Lua drivers named, the others are left out");
+            return;
+        }
+
+        listed.insert(id);
+        ids.add(id);
+        ++added;
+    }
 }
 
 bool XControlSchematicContainer::XgenerateNetlistParam(unsigned int& parameterCount, unsigned int& meterCount, int parameterLimit,

@@ -125,7 +125,12 @@ public:
     bool XgetIOBufferCount(int& count) const;
     /** The installed driver list as read (duplicates kept). */
     const juce::Array<unsigned int>& XgetInstalledDriverList() const { return m_installedDrivers; }
-    /** Appends each installed driver ID that ids does not hold yet. */
+    /** The most driver IDs one listing appends: the engine reads a cache file (and logs and
+        reports a line when there is none) for each at every start, and the file that names
+        them is uploaded. */
+    static constexpr int C_maxListedDrivers = 1024;
+    /** Appends each installed driver ID that ids does not hold yet, in list order, up to
+        C_maxListedDrivers of them; the others are left out with one level-1 line. */
     void XgetListOfLocallyInstalledLuaDriverID(juce::Array<unsigned int>& ids) const;
     void XclearLocallyInstalledLuaDriverID() { m_installedDrivers.clear(); }
     /** Every control-logic block writes its parameters and meters into the device netlist; at

@@ -41,7 +41,24 @@ bool XTCPProcessor::XsendMessage(const void* data, uint32_t length)
 bool XTCPProcessor::xwriteFrame(const void* data, size_t length)
 {
     const juce::ScopedLock lock(m_writeLock);
-    return XSocketIO::XwriteAll(xsocketHandle(), data, length, C_writeTimeoutMs);
+    if (XSocketIO::XwriteAll(xsocketHandle(), data, length, C_writeTimeoutMs))
+        return true;
+    // A frame that could not be written whole may have left a part of it on the wire: whatever
+    // followed would be read as the rest of it. And a peer that took nothing for the whole wait
+    // would make every later write wait as long, holding up the thread that writes (often one
+    // that serves other connections too). The connection is ended instead, so the peer learns
+    // of it and the writes after it fail at once.
+    bool stopping = false;
+    {
+        const juce::ScopedLock state(m_lock);
+        stopping = !m_stopped && !m_socketClosed;
+    }
+    if (stopping)
+    {
+        XLogger::Xlog(XLOG_DEBUG, "XTCPProcessor::xwriteFrame: The peer did not take a frame; closing the connection.");
+        XstopProcessor();
+    }
+    return false;
 }
 
 bool XTCPProcessor::XcheckAndCloseIdleProcessor(int elapsedMs, int timeoutMs)

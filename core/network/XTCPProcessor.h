@@ -24,7 +24,8 @@ public:
     ~XTCPProcessor() override;
 
     /** Writes all bytes, waiting at most 3000 ms for the socket to accept each part. False
-        without a connection or when the peer does not take the bytes. */
+        without a connection or when the peer does not take the bytes; the connection is then
+        ended (the processor stopped), as a part of the frame may be on the wire already. */
     bool XsendMessage(const void* data, uint32_t length);
 
     /** The tick's question: true when the server may drop the processor. A stopped one says

@@ -345,6 +345,9 @@ TEST_F(DesignDeviceCardTest, TheBillOfMaterialsCountsTheSlotCardsInTheOrderOfThe
     XBOMData record;
     device->XfillBOMList(&record, false, added, list, true, primary, secondary);
     EXPECT_EQ(record.m_text, component.m_text + option);
+    // No cable arrives at the device: "None" is the row's connection text, not part of its text.
+    EXPECT_EQ(record.m_text, option);
+    EXPECT_EQ(record.m_portLabel, "None");
 
     // Without configurable cards or a Dante option the text is empty and adds nothing.
     auto* plain = addDevice(C_makerDeviceID, 2);

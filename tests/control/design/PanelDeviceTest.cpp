@@ -25,6 +25,11 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <fstream>
+
+#include <sys/resource.h>
+
 using namespace dravik::test;
 using testing::HasSubstr;
 using testing::Not;
@@ -190,6 +195,97 @@ TEST_F(PanelDeviceTest, AControlDeviceWritesEachAttributeOnlyWhenItHoldsOne)
     EXPECT_EQ(loaded->XgetAccessPassword(), password.toString());
     EXPECT_EQ(loaded->XgetAccessTimeout(), 30);
     EXPECT_FALSE(loaded->XgetDisplayScreenMenu()) << "no SCREEN_MENU reads as off";
+}
+
+TEST_F(PanelDeviceTest, TheDriversOfADeviceFileReadAsWhiteSpaceSeparatedTokensAndListOnceEach)
+{
+    const struct
+    {
+        const char* text;
+        std::vector<unsigned int> read; // listed into an empty array
+    } cases[] = {
+        { "12 7 12", { 12, 7 } },
+        { " 5\t\t7\n", { 5, 7 } },
+        { "lua 3 -1", { 0, 3, 4294967295u } },
+        { "4294967298 8", { 2, 8 } },
+        { "\"12 7\" 9", { 0, 9 } },
+        { "", {} },
+    };
+    for (const auto& c : cases)
+    {
+        auto element = elementOf(std::string("<DRAVIK_CONTROL_DEVICE INSTALLED_DRIVERS='") + c.text + "'/>");
+        ASSERT_NE(element, nullptr) << c.text;
+        auto loaded = device<XDravikControlDevice>(nullptr);
+        ASSERT_TRUE(loaded->XloadXMLAttribute(element.get())) << c.text;
+        juce::Array<unsigned int> ids;
+        loaded->XgetListOfLocallyInstalledLuaDriverID(ids);
+        EXPECT_EQ(std::vector<unsigned int>(ids.begin(), ids.end()), c.read) << c.text;
+    }
+}
+
+TEST_F(PanelDeviceTest, ThreeHundredThousandDriversOfADeviceFileAreListedOnceEachInTimeInProportionToThem)
+{
+    // A device file from a peer can name any number of drivers; each was looked up in the list
+    // so far, the square of their number.
+    constexpr unsigned int C_drivers = 300000;
+    std::string drivers;
+    for (unsigned int id = 1; id <= C_drivers; ++id)
+        drivers += std::to_string(id) + " ";
+    drivers += "7 " + std::to_string(C_drivers);
+    auto element = elementOf("<DRAVIK_CONTROL_DEVICE INSTALLED_DRIVERS=\"" + drivers + "\"/>");
+    ASSERT_NE(element, nullptr);
+    auto loaded = device<XDravikControlDevice>(nullptr);
+    ASSERT_TRUE(loaded->XloadXMLAttribute(element.get()));
+
+    juce::Array<unsigned int> ids { 5u, C_drivers + 1 };
+    const auto start = std::chrono::steady_clock::now();
+    loaded->XgetListOfLocallyInstalledLuaDriverID(ids);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+
+    EXPECT_LT(took.count(), scaled(std::chrono::seconds(5)).count()) << "milliseconds";
+    std::vector<unsigned int> expected { 5u, C_drivers + 1 };
+    for (unsigned int id = 1; id <= C_drivers; ++id)
+        if (id != 5)
+            expected.push_back(id);
+    EXPECT_EQ(std::vector<unsigned int>(ids.begin(), ids.end()), expected);
+}
+
+// The list reads in memory of its own size: a string per token took some 180 MiB for the
+// 4 Mi tokens here.
+TEST(PanelDeviceFileTest, ALongDriverListReadsInMemoryOfItsOwnSize)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the instrumented runtimes end a process whose allocation fails instead of throwing";
+#endif
+    if (const std::string why = whyNoChildNow(); ! why.empty())
+        GTEST_SKIP() << why;
+    constexpr int C_entries = 4 * 1024 * 1024;
+    std::string drivers;
+    for (int i = 0; i < C_entries; ++i)
+        drivers += "9 ";
+    auto element = elementOf("<DRAVIK_CONTROL_DEVICE INSTALLED_DRIVERS=\"" + drivers + "8\"/>");
+    ASSERT_NE(element, nullptr);
+    drivers = std::string();
+    // Without the libraries and the registry (whose threads would keep a child from being
+    // made): the device logs that it has no definition.
+    auto loaded = std::make_unique<XDravikControlDevice>(nullptr);
+    capturedLog([&] { loaded->XobjectInitialize(); });
+
+    constexpr rlim_t C_room = 64 * 1024 * 1024;
+    EXPECT_EQ(answerInChild([&] {
+                  std::ifstream status("/proc/self/status");
+                  rlim_t inUse = 0;
+                  for (std::string line; std::getline(status, line);)
+                      if (line.compare(0, 7, "VmSize:") == 0)
+                          inUse = static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
+                  const rlimit bounds { inUse + C_room, inUse + C_room };
+                  if (inUse == 0 || setrlimit(RLIMIT_AS, &bounds) != 0 || ! loaded->XloadXMLAttribute(element.get()))
+                      return false;
+                  juce::Array<unsigned int> ids;
+                  loaded->XgetListOfLocallyInstalledLuaDriverID(ids);
+                  return ids == juce::Array<unsigned int> { 9u, 8u };
+              }),
+              ChildOutcome::True);
 }
 
 TEST_F(PanelDeviceTest, DSPDeviceListsKeepOneHashPerDeviceEmptyOnesIncluded)

@@ -1,5 +1,5 @@
 // Expandable and dragable components: the expansion settings in XML with their defaults, the
-// dynamic display names (kept by index, escaped, appended only with their flag), cloning, the
+// dynamic display names (kept by index, escaped, read only with their flag), cloning, the
 // change messages of the name setters and the question of the element's definition.
 #include "JuceMessageLoop.h"
 #include "ModelTestSupport.h"
@@ -87,6 +87,19 @@ TEST_F(ExpandableTest, AReloadReplacesTheNamesOfTheEarlierLoad)
 
     EXPECT_EQ(element->XgetDynamicDisplayNames().size(), 257);
     EXPECT_EQ(written(), C_head + " HAS_DYN_NAME=\"TRUE\" DYN_NAME_1=\"New\">\n</CONTROL>");
+}
+
+TEST_F(ExpandableTest, ALoadWithoutTheFlagLeavesTheNamesTheListHolds)
+{
+    load("<CONTROL HAS_DYN_NAME=\"TRUE\" DYN_NAME_0=\"Old\"/>");
+    load("<CONTROL DYN_NAME_1=\"Unused\"/>");
+
+    // The names are no longer in use, and none is written; the list is as the first load left it.
+    EXPECT_FALSE(element->XhasDynamicDisplayNames());
+    const auto& names = element->XgetDynamicDisplayNames();
+    ASSERT_EQ(names.size(), 257);
+    EXPECT_EQ(names.joinIntoString(""), "Old");
+    EXPECT_EQ(written(), C_head + ">\n</CONTROL>");
 }
 
 struct ReadCase

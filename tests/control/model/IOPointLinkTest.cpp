@@ -145,25 +145,72 @@ TEST_F(IOPointLinkTest, AnOutputTakesALinkObjectOnce)
     EXPECT_EQ(output->XgetOutputLinks().size(), 1);
 }
 
+TEST_F(IOPointLinkTest, AnInputLetsGoTheLinkItHoldsAndNoLinkWhenItHoldsNone)
+{
+    twoBlocks();
+    XLink* link = connect(a, 0, b, 0);
+    ASSERT_NE(link, nullptr);
+    XIO* held = b->XgetInputPoint(0);
+    XIO* empty = b->XgetInputPoint(1);
+    const LoggedLine refused { "WARNING", "XIO::XremoveInputLink: Cannot remove input link for point : " };
+
+    const struct
+    {
+        const char* name;
+        XIO* point;
+        XComponent* removed;
+        bool result;
+        std::vector<LoggedLine> lines;
+    } cases[] = {
+        { "noLinkFromAnEmptyInput", empty, nullptr, true, {} },
+        { "aLinkItDoesNotHold", empty, link, false, { { refused.level, refused.message + "1" } } },
+        { "noLinkFromAHeldInput", held, nullptr, false, { { refused.level, refused.message + "0" } } },
+        { "theLinkItHolds", held, link, true, {} },
+    };
+    XLogger::C_CurrentLogLevel = XLOG_WARNING;
+    for (const auto& c : cases)
+    {
+        bool removed = ! c.result;
+        const auto lines = capturedLog([&] { removed = c.point->XremoveInputLink(c.removed); });
+        EXPECT_EQ(removed, c.result) << c.name;
+        EXPECT_EQ(lines, c.lines) << c.name;
+        EXPECT_EQ(c.point->XgetInputLink(), c.result ? nullptr : (c.point == held ? link : nullptr)) << c.name;
+        EXPECT_EQ(c.point->XisConnected(), c.point->XgetInputLink() != nullptr) << c.name;
+    }
+    XLogger::C_CurrentLogLevel = XLOG_ERROR;
+}
+
 TEST_F(IOPointLinkTest, ALinkIntoAnOutputPointIsRefused)
 {
-    // Block 2's file claims its first input is an output: the element decides, the point is an
-    // input and the link binds.
-    const std::string text = documentElement(
-        blockElement(C_testBlockID, 1, " NUM_IN=\"1\" NUM_OUT=\"1\" CH_OFFSET_DONE=\"TRUE\"",
-                     pointElement("CL_IN", 280017) + pointElement("CL_OUT", 280017, " IO=\"1\"", linkElement("CL_LNK", 290014, 1, 0, 2, 0)))
-        + blockElement(C_testBlockID, 2, " NUM_IN=\"1\" NUM_OUT=\"1\" CH_OFFSET_DONE=\"TRUE\"",
-                       pointElement("CL_IN", 280017, " IO=\"1\"") + pointElement("CL_OUT", 280017, " IO=\"1\"")));
-    ASSERT_TRUE(load(text));
+    const auto text = [](const char* inputBehaviour) {
+        return documentElement(
+            blockElement(C_testBlockID, 1, " NUM_IN=\"1\" NUM_OUT=\"1\" CH_OFFSET_DONE=\"TRUE\"",
+                         pointElement("CL_IN", 280017) + pointElement("CL_OUT", 280017, " IO=\"1\"", linkElement("CL_LNK", 290014, 1, 0, 2, 0)))
+            + blockElement(C_testBlockID, 2, " NUM_IN=\"1\" NUM_OUT=\"1\" CH_OFFSET_DONE=\"TRUE\"",
+                           pointElement("CL_IN", 280017, inputBehaviour) + pointElement("CL_OUT", 280017, " IO=\"1\"")));
+    };
+
+    // Block 2's file claims its first input is an output. Its points were laid out already,
+    // so nothing replaces the point: it keeps the behaviour it read and the link from block 1
+    // cannot end at it, which refuses the document.
+    bool loaded = true;
+    auto lines = capturedLog([&] { loaded = load(text(" IO=\"1\"")); });
+    EXPECT_FALSE(loaded);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XLink::XreConnectLinks: Invlid type. Error connecting inputs for destination object :2"),
+                                   errorLine("XIO::XreConnectIOLinks: Error reconnecting output link number:0"),
+                                   errorLine("XConnectivityComponent::XreConnectComponentLinks: Error conencting Output Point index:0"),
+                                   errorLine("XBaseContainer::XreConnectChildComponentLinks: Error connecting component ID:1 Component Name:")));
+
+    // Read as an input, the point takes the link; once it has become an output it takes none.
+    ASSERT_TRUE(load(text("")));
     XIO* input = block(2)->XgetInputPoint(0);
     ASSERT_EQ(input->XgetPointBehavior(), OrvaneIOBehavior_Input);
     auto* link = dynamic_cast<XLink*>(input->XgetInputLink());
     ASSERT_NE(link, nullptr);
 
-    // A point that has become an output takes no link in.
     input->XsetBehavior(OrvaneIOBehavior_Output);
     bool bound = true;
-    const auto lines = capturedLog([&] { bound = link->XreConnectLinks(); });
+    lines = capturedLog([&] { bound = link->XreConnectLinks(); });
     EXPECT_FALSE(bound);
     EXPECT_THAT(lines, ElementsAre(errorLine("XLink::XreConnectLinks: Invlid type. Error connecting inputs for destination object :2")));
     input->XsetBehavior(OrvaneIOBehavior_Input);
@@ -933,6 +980,28 @@ TEST_F(IOPointLinkTest, TheBillOfMaterialsNamesTheInputAndItsKind)
     EXPECT_EQ(record.m_portLabel, "Input 1(Controller Logic)");
     EXPECT_TRUE(added);
     EXPECT_EQ(secondary, 1);
+}
+
+TEST_F(IOPointLinkTest, AComponentAtWhoseInputsNoLinkArrivesHasNoneAsItsRowsConnectionText)
+{
+    twoBlocks();
+    juce::Array<XBOMData*> rows;
+    bool added = false;
+    int primary = 0;
+    int secondary = 0;
+
+    XBOMData unlinked;
+    b->XfillBOMList(&unlinked, false, added, rows, true, primary, secondary);
+    EXPECT_EQ(unlinked.m_portLabel, "None");
+    EXPECT_EQ(unlinked.m_text, "");
+
+    // A link arriving at an input writes the connection text instead.
+    ASSERT_NE(connect(a, 0, b, 1), nullptr);
+    XBOMData linked;
+    added = false;
+    b->XfillBOMList(&linked, false, added, rows, true, primary, secondary);
+    EXPECT_EQ(linked.m_portLabel, "Input 2(Controller Logic)");
+    EXPECT_EQ(linked.m_text, "");
 }
 
 // ---- renumbering, paste ------------------------------------------------------------------------------

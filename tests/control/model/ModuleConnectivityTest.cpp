@@ -124,6 +124,26 @@ TEST_F(ModuleConnectivityTest, APointOfTheWrongKindAtItsPlaceIsReplaced)
     EXPECT_EQ(block->XgetNumberOfOutputConnection(), 2);
 }
 
+TEST_F(ModuleConnectivityTest, APointOfTheRightNameButTheWrongBehaviourAtItsPlaceIsReplaced)
+{
+    // Each element names the kind and side the definition wants at its place, but its "IO"
+    // says another direction: the point keeps what it read, so the layout takes it for a point
+    // of the wrong kind and puts a fresh one there, without the file's label.
+    const std::string points = pointElement("CN_IN", 280018, " IO=\"1\" LBL=\"Mine\"") + pointElement("CB_INOUT", 280019, " IO=\"0\" LBL=\"Too\"")
+                               + pointElement("CN_OUT", 280018, " IO=\"2\" LBL=\"Out\"");
+    auto block = make<XTestControlBlock>(C_testOtherBlockID);
+    ASSERT_TRUE(block->XloadXML(parsed(blockElement(C_testOtherBlockID, 1, " NUM_IN=\"1\" NUM_OUT=\"1\"", points)).get()));
+
+    EXPECT_THAT(laid(*block, true), ElementsAre(LaidPoint { 18, 0, "Select", 0, 0 }, LaidPoint { 19, 2, "", 0, 0 },
+                                                LaidPoint { 0, 0, "L", 1, 0 }, LaidPoint { 0, 0, "R", 1, 0 }));
+    EXPECT_THAT(laid(*block, false), ElementsAre(LaidPoint { 18, 1, "", 1, 0 }, LaidPoint { 17, 1, "Gate", 2, 0 }));
+    EXPECT_EQ(block->XgetInputPoint(0)->XgetPointLabel(), "Select");
+    EXPECT_EQ(block->XgetInputPoint(1)->XgetPointLabel(), "");
+    EXPECT_EQ(block->XgetOutputPoint(0)->XgetPointLabel(), "");
+    EXPECT_EQ(block->XgetNumberOfChannelInputConnectionOffset(), 2);
+    EXPECT_EQ(block->XgetNumberOfChannelOutputConnectionOffset(), 0);
+}
+
 TEST_F(ModuleConnectivityTest, AUserDefinedBlockLaysOutWhatTheUserAskedAndWritesItBack)
 {
     const std::string attributes = " U_IN_17=\"3\" U_OUT_18=\"1\" U_IN_2=\"4\" U_OUT_20=\"1\"";

@@ -379,14 +379,11 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<int> { 1, 2 } },
         RefusedCase { "PointOfNoType",
                       envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_IN DEF_ID=\"280018\" PT=\"255\"/></COMPONENT>")),
-                      { "XIO::XloadXMLAttribute: Invalid point type 255 or behaviour 99" }, std::vector<int> {} },
+                      { "XIO::XloadXMLAttribute: Invalid point type 255" }, std::vector<int> {} },
         RefusedCase { "PointOfNoClass",
                       envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_IN DEF_ID=\"7777777\"/></COMPONENT>")),
                       { "XBaseObject->XcreateObject: Unknown object ID 7777777", "XBaseObject->XcreateObject: Not Yet Implemented object ID 7777777" },
                       std::vector<int> {} },
-        RefusedCase { "PointOnNoSide",
-                      envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_OUT DEF_ID=\"280018\" IO=\"7\"/></COMPONENT>")),
-                      { "XIO::XloadXMLAttribute: Invalid point type 21 or behaviour 7" }, std::vector<int> {} },
         // Bound to block 2, which does not hold it, the link would point at block 2 after it
         // was removed: refused before it is bound (the blocks stay, the link goes).
         RefusedCase { "LinkFromAnotherBlock",
@@ -770,17 +767,46 @@ TEST_F(ControlSchematicTest, APointTakesTheTypeTheFileGivesAndKeepsTheElementAnd
                 testing::HasSubstr("<CN_OUT DEF_ID=\"280018\" IO=\"1\">"));
 }
 
-TEST_F(ControlSchematicTest, APointIsWhereItsElementSaysWhateverItsBehaviour)
+TEST_F(ControlSchematicTest, APointKeepsTheBehaviourItReadsAndTheLayoutReplacesOneThatDoesNotFit)
 {
-    // An output read with an input's behaviour (an empty "IO" reads as 0) was written as an
-    // input and came back on the other side.
+    // An output element read with an input's behaviour (an empty "IO" reads as 0). Block 1
+    // lays its points out from its definition, which puts a fresh output there; block 2 was
+    // laid out already, and its point stays as it was read.
     const auto element = parsed(schematicElement(
-        "\n<COMPONENT DEF_ID=\"800300\" COMP_ID=\"1\" NUM_IN=\"1\"><CN_OUT DEF_ID=\"280018\" IO=\"\"/></COMPONENT>"));
+        "\n<COMPONENT DEF_ID=\"800300\" COMP_ID=\"1\" NUM_IN=\"1\"><CN_OUT DEF_ID=\"280018\" IO=\"\" LBL=\"Read\"/></COMPONENT>"
+        "\n<COMPONENT DEF_ID=\"800300\" COMP_ID=\"2\" NUM_IN=\"1\" CH_OFFSET_DONE=\"TRUE\"><CN_OUT DEF_ID=\"280018\" IO=\"\" "
+        "LBL=\"Read\"/></COMPONENT>"));
     ASSERT_TRUE(schematic->XloadXML(element.get()));
     ASSERT_EQ(block(1)->XgetNumberOfOutputConnection(), 1);
     EXPECT_EQ(block(1)->XgetOutputPoint(0)->XgetPointBehavior(), OrvaneIOBehavior_Output);
+    EXPECT_EQ(block(1)->XgetOutputPoint(0)->XgetPointLabel(), "");
     EXPECT_THAT(writtenBy([&](juce::FileOutputStream* s) { return block(1)->XupdateXML(s, true, false, false); }).text,
-                testing::HasSubstr("<CN_OUT DEF_ID=\"280018\" PT=\"18\" IO=\"1\">"));
+                testing::HasSubstr("<CN_OUT DEF_ID=\"280018\" GT=\"1\" PT=\"18\" IO=\"1\">"));
+    ASSERT_EQ(block(2)->XgetNumberOfOutputConnection(), 1);
+    EXPECT_EQ(block(2)->XgetOutputPoint(0)->XgetPointBehavior(), OrvaneIOBehavior_Input);
+    EXPECT_EQ(block(2)->XgetOutputPoint(0)->XgetPointLabel(), "Read");
+}
+
+TEST_F(ControlSchematicTest, APointOfABehaviourOfNoDirectionIsReadTakesNoLinkAndIsWrittenAsAnInOutPoint)
+{
+    // Block 2 was laid out already: its output keeps the behaviour 7 it read and is written
+    // under the in/out element. Block 1's output of behaviour 5 reads no link child.
+    const auto element = parsed(schematicElement(
+        "\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\" NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\"><CN_OUT DEF_ID=\"280018\" IO=\"5\">"
+        "<CN_LNK DEF_ID=\"290015\" SRCID=\"1\" DSTID=\"2\"/></CN_OUT></COMPONENT>"
+        "\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"2\" NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\"><CN_OUT DEF_ID=\"280018\" IO=\"7\"/></COMPONENT>"));
+    bool loaded = false;
+    const auto lines = capturedLog([&] { loaded = schematic->XloadXML(element.get()); });
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(lines.empty()) << lines.front();
+    ASSERT_EQ(block(1)->XgetNumberOfOutputConnection(), 1);
+    EXPECT_EQ(block(1)->XgetOutputPoint(0)->XgetPointBehavior(), 5);
+    EXPECT_TRUE(block(1)->XgetOutputPoint(0)->XgetOutputLinks().isEmpty());
+    EXPECT_FALSE(block(1)->XgetOutputPoint(0)->XisConnected());
+    ASSERT_EQ(block(2)->XgetNumberOfOutputConnection(), 1);
+    EXPECT_EQ(block(2)->XgetOutputPoint(0)->XgetPointBehavior(), 7);
+    EXPECT_THAT(writtenBy([&](juce::FileOutputStream* s) { return block(2)->XupdateXML(s, true, false, false); }).text,
+                testing::HasSubstr("<CN_INOUT DEF_ID=\"280018\" PT=\"18\" IO=\"7\">"));
 }
 
 TEST_F(ControlSchematicTest, AnEmptyColourReadsAsEmptyAndAMissingOneAsTheDefault)
@@ -986,30 +1012,49 @@ TEST_F(ControlSchematicTest, InstalledDriversAndTheHighestBufferAreReadAsTheEngi
     }
 }
 
-TEST_F(ControlSchematicTest, ThreeHundredThousandInstalledDriversAreListedOnceEachInTimeInProportionToThem)
+TEST_F(ControlSchematicTest, ThreeHundredThousandInstalledDriversAreListedOnceEachInTimeUpToTheBound)
 {
     // The start lists the file's drivers once each, where each first stands, after those the
-    // list held already. Each was looked up in the list so far: 300,000 took some 18 s.
+    // list held already. Each was looked up in the list so far: 300,000 took some 18 s. Then
+    // the engine read a cache file for each, logged a line and kept a line of report for each
+    // missing one: a file of 64 MiB could make it keep 2 GiB. It takes the first 1024.
     constexpr unsigned int C_drivers = 300000;
+    constexpr int C_bound = XControlSchematicContainer::C_maxListedDrivers;
     std::string drivers;
     for (unsigned int id = 1; id <= C_drivers; ++id)
-        drivers += std::to_string(id) + " ";
+        drivers += std::to_string(id) + " " + std::to_string((id - 1) % 7 + 1) + " ";
     drivers += "7 " + std::to_string(C_drivers);
     auto loaded = makeSchematic();
     ASSERT_TRUE(loaded->XloadXML(parsed("<CTL_SCHEMATIC DEF_ID=\"130022\" INSTALLED_DRIVERS=\"" + drivers + "\"/>").get()));
-    ASSERT_EQ(loaded->XgetInstalledDriverList().size(), static_cast<int>(C_drivers) + 2);
+    ASSERT_EQ(loaded->XgetInstalledDriverList().size(), 2 * static_cast<int>(C_drivers) + 2);
 
     juce::Array<unsigned int> ids { 5u, C_drivers + 1 };
     const auto start = std::chrono::steady_clock::now();
-    loaded->XgetListOfLocallyInstalledLuaDriverID(ids);
+    const auto lines = capturedLog([&] { loaded->XgetListOfLocallyInstalledLuaDriverID(ids); });
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
 
     EXPECT_LT(took.count(), scaled(std::chrono::seconds(5)).count()) << "milliseconds";
     std::vector<unsigned int> expected { 5u, C_drivers + 1 };
-    for (unsigned int id = 1; id <= C_drivers; ++id)
+    for (unsigned int id = 1; expected.size() < 2 + C_bound; ++id)
         if (id != 5)
             expected.push_back(id);
     EXPECT_EQ(std::vector<unsigned int>(ids.begin(), ids.end()), expected);
+    EXPECT_THAT(lines, testing::ElementsAre(errorLine(
+                           "XControlSchematicContainer::XgetListOfLocallyInstalledLuaDriverID: More than 1024 Lua drivers named, the others are left out")));
+
+    // As many new drivers as the bound, repeated, are all listed, without a line.
+    drivers.clear();
+    for (int round = 0; round < 3; ++round)
+        for (int id = 1; id <= C_bound; ++id)
+            drivers += std::to_string(id) + " ";
+    drivers += "5";
+    ASSERT_TRUE(loaded->XloadXML(parsed("<CTL_SCHEMATIC DEF_ID=\"130022\" INSTALLED_DRIVERS=\"" + drivers + "\"/>").get()));
+    juce::Array<unsigned int> all;
+    const auto none = capturedLog([&] { loaded->XgetListOfLocallyInstalledLuaDriverID(all); });
+    EXPECT_TRUE(none.empty()) << none.front();
+    ASSERT_EQ(all.size(), C_bound);
+    EXPECT_EQ(all.getFirst(), 1u);
+    EXPECT_EQ(all.getLast(), static_cast<unsigned int>(C_bound));
 }
 
 // A peer's file may list any number of drivers: the list reads in memory of its own size (a

@@ -210,6 +210,41 @@ TEST_F(ExternalControlServerTest, ConnectionsAreNumberedAndCanBePushedTo)
     EXPECT_EQ("PUSH 1\r", third.receive(7));
 }
 
+// A peer that takes none of its pushes ends its connection once a push has waited its time:
+// what followed a frame that was cut would be read as its rest, and every later push would
+// wait as long, under the lock every connection's pushes and the accepts share. The other
+// connections are served on.
+TEST_F(ExternalControlServerTest, APeerThatTakesNoPushesIsClosedAndTheOthersAreServedOn)
+{
+    start();
+    TcpPeer stuck(XDravik3rdPartyControlService::C_tcpPort);
+    ASSERT_TRUE(listener.waitFor("detected 1"));
+    TcpPeer other(XDravik3rdPartyControlService::C_tcpPort);
+    ASSERT_TRUE(listener.waitFor("detected 2"));
+
+    std::string push(64 * 1024, 'P');
+    push.back() = '\r';
+    constexpr int C_pushesToFillAnyBuffer = 4096; // 256 MiB
+    int pushed = 0;
+    while (pushed < C_pushesToFillAnyBuffer
+           && service.XtcpSendMessage(1, push.data(), static_cast<unsigned int>(push.size())))
+        ++pushed;
+    ASSERT_LT(pushed, C_pushesToFillAnyBuffer) << "the peer's buffers never filled";
+
+    EXPECT_FALSE(service.XtcpSendMessage(1, "x", 1));
+    ASSERT_TRUE(eventually([&] {
+        tick();
+        const auto events = listener.events();
+        return std::find(events.begin(), events.end(), "disconnected 1") != events.end();
+    }));
+    EXPECT_TRUE(stuck.closedByServer());
+
+    EXPECT_TRUE(service.XtcpSendMessage(2, "PUSH 2\r", 7));
+    EXPECT_EQ("PUSH 2\r", other.receive(7));
+    ASSERT_TRUE(other.send("HELLO\r"));
+    EXPECT_EQ("OK HELLO\r", other.receive(9));
+}
+
 TEST_F(ExternalControlServerTest, ResetDropsEveryConnectionAndStartsTheNumbersAgain)
 {
     start();

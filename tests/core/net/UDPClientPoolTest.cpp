@@ -28,12 +28,15 @@ public:
         int fromPort;
     };
 
-    /** Bound to all addresses (so broadcasts reach it) on a port of its own or the given one. */
+    /** Bound to all addresses (so broadcasts reach it) on a port of its own or the given (shared) one. */
     explicit DatagramReceiver(int port = 0)
     {
         fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        // Only a fixed port is shared: a port of its own is chosen by the kernel, which, were
+        // the socket shared, may hand out a port another shared socket of the test holds.
         const int on = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+        if (port != 0)
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
         sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<uint16_t>(port));

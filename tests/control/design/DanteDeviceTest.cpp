@@ -196,13 +196,13 @@ TEST_F(DanteDeviceTest, LabelNamesStayWithinThePointsAndTheLists)
     EXPECT_THAT(labels(true), ElementsAre("a", "b", "Dante 3"));
     EXPECT_THAT(labels(false), ElementsAre("n0", "l1", "n2"));
 
-    // A point beyond the lists keeps the label the user gave it.
+    // A point the lists do not name loses the label it had and shows its own again.
     points(*device, true)[2]->XsetPointLabel("Lectern");
     points(*device, false)[2]->XsetPointLabel("Desk");
     device->XsetInputLabelNames(juce::StringArray("A", "B"));
     device->XsetOutputLabelNames(juce::StringArray("N0"), juce::StringArray("", "L1"));
-    EXPECT_THAT(labels(true), ElementsAre("A", "B", "Lectern"));
-    EXPECT_THAT(labels(false), ElementsAre("N0", "L1", "Desk"));
+    EXPECT_THAT(labels(true), ElementsAre("A", "B", "Dante 3"));
+    EXPECT_THAT(labels(false), ElementsAre("N0", "L1", "Dante 3"));
 }
 
 TEST_F(DanteDeviceTest, AnUnmappableDanteDeviceIsAlwaysOnline)

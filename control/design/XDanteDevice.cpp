@@ -255,7 +255,15 @@ bool XDanteDevice::xcreateTemplatePanels(const juce::String& templateName)
     }
     else
     {
+        // The name comes from a definition file, which may come from outside: it names a file of
+        // the template folder and nothing beside or above it.
+        const juce::File folder(XSystemSettingBase::XgetCurrent().XgetSettingsFilePath("ThirdPartyControlScreen"));
         juce::File file(XSystemSettingBase::XgetCurrent().XgetSettingsFilePath("ThirdPartyControlScreen/" + templateName));
+        if (! file.isAChildOf(folder))
+        {
+            logError("XDanteDevice::XcreateDefaultChild: Template name is not a file of the template folder: " + templateName);
+            return false;
+        }
         juce::String application, version, error;
         OrvaneOemID oem {};
         if (! file.existsAsFile() || XXMLUtility::XretrieverOrvaneXMLType(file, application, version, oem) != ORVANE_XML_TYPE_SYSTEM)

@@ -181,6 +181,17 @@ juce::String XPanelDeviceBase::xinstalledDriverText() const
     return ids.joinIntoString(" ");
 }
 
+juce::String XPanelDeviceBase::xpushedDriverText() const
+{
+    // A list read from a device file may name a driver twice; the controller gets each once.
+    juce::Array<unsigned int> drivers;
+    XgetListOfLocallyInstalledLuaDriverID(drivers);
+    juce::StringArray ids;
+    for (auto id : drivers)
+        ids.add(juce::String(id));
+    return ids.joinIntoString(" ");
+}
+
 void XPanelDeviceBase::xsetInstalledDrivers(const juce::String& text)
 {
     m_installedDrivers.clear();
@@ -616,7 +627,7 @@ bool XDravikControlDevice::XpushProjectToPhysicalDevice(juce::Array<XPhysicalDev
     if (m_panelConfig == nullptr)
         return false;
     const bool loaded = XgenericPushProjectToPhysicalDevice(name, XgetMappedPhysicalDevice(), m_panelConfig.get(), pushed,
-                                                            xinstalledDriverText(), message);
+                                                            xpushedDriverText(), message);
     m_panelConfig = nullptr;
     return loaded && XDravikBaseDevice::XpushProjectToPhysicalDevice(pushed, force, skipDante, message);
 }

@@ -61,6 +61,10 @@ protected:
                               OrvaneResultStatus& status, juce::String& message);
     /** The installed IDs as unsigned decimal numbers joined by one blank. */
     juce::String xinstalledDriverText() const;
+    /** The driver list a push hands to the controller: the installed IDs as
+        XgetListOfLocallyInstalledLuaDriverID gives them into an empty list (each once), joined
+        by one blank. */
+    juce::String xpushedDriverText() const;
     void xsetInstalledDrivers(const juce::String& text);
 
     /** The push's panel configuration: the device file written by the save and read whole, and

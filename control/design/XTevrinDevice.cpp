@@ -304,7 +304,7 @@ bool XTevrinDevice::XpushProjectToPhysicalDevice(juce::Array<XPhysicalDevice*>& 
     if (m_panelConfig == nullptr)
         return false;
     const bool loaded = XgenericPushProjectToPhysicalDevice(name, XgetMappedPhysicalDevice(), m_panelConfig.get(), pushed,
-                                                            xinstalledDriverText(), message);
+                                                            xpushedDriverText(), message);
     m_panelConfig = nullptr;
     return loaded && XDravikBaseDevice::XpushProjectToPhysicalDevice(pushed, force, skipDante, message);
 }

@@ -438,6 +438,36 @@ TEST_F(PanelDeviceTest, ThePushCopyKeepsTheModifiedStateOnlyTheUsersSaveClearsIt
     EXPECT_FALSE(wall->XisModified());
 }
 
+TEST_F(PanelDeviceTest, APushHandsTheControllerEachInstalledDriverOnce)
+{
+    // A device file may name a driver twice; the list the controller gets names each once, in
+    // the order they first stand, while the device keeps its list as read.
+    for (bool wall : { false, true })
+    {
+        SCOPED_TRACE(wall ? "wall controller" : "control device");
+        const MappedPanel panel = mappedPanel(wall);
+        page(*panel.device);
+        const std::string tag = wall ? "TEVRIN_DEVICE" : "DRAVIK_CONTROL_DEVICE";
+        auto element = elementOf("<" + tag + " MAPPED_DEVICE_ID=\"" + std::to_string(static_cast<long long>(C_panelID))
+                                 + "\" INSTALLED_DRIVERS=\"4000009 4000003 4000009 4000003\"/>");
+        ASSERT_NE(element, nullptr);
+        ASSERT_TRUE(panel->XloadXMLAttribute(element.get()));
+        ASSERT_TRUE(panel->XisDeviceMappedAndConnected());
+        juce::Array<XPhysicalDevice*> pushed;
+        juce::String message;
+        ASSERT_TRUE(panel->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+        const auto last = [](const auto* proxy) {
+            return proxy->commands.empty() ? std::make_pair(-1, juce::String())
+                                           : std::make_pair(static_cast<int>(proxy->commands.back().number),
+                                                            proxy->commands.back().arguments.at(1).toString());
+        };
+        const auto [number, drivers] = wall ? last(panel.wall) : last(panel.touch);
+        EXPECT_EQ(number, static_cast<int>(XProxyCommand_LoadControlPanelConfig));
+        EXPECT_EQ(drivers, "4000009 4000003");
+        EXPECT_THAT(xmlOf(*panel.device), HasSubstr(" INSTALLED_DRIVERS=\"4000009 4000003 4000009 4000003\""));
+    }
+}
+
 TEST_F(PanelDeviceTest, AFileThatCannotBeWrittenWholeOrARefusedLoadStopsThePushWithItsText)
 {
     struct Case

@@ -3,8 +3,8 @@
 // give, and the push that turns the device file into a panel configuration for a controller
 // proxy that records what it is asked (the uploaded document is the file the device writes;
 // a device file that cannot be written whole stops the push with its text, a protocol the
-// library lacks or a protocol file that cannot be written does not; the transfer copy leaves
-// the modified state alone).
+// library lacks or a protocol file that cannot be written does not; the push writes the device
+// file with the device's save, which clears the modified state).
 #include "LargeDocumentSupport.h"
 #include "PanelDeviceTestSupport.h"
 
@@ -417,25 +417,44 @@ TEST_F(PanelDeviceTest, APushUploadsTheDeviceFileAndTheProtocolsAndLeavesNoTrans
         EXPECT_FALSE(name.contains("DravikControlDevice.xml") || name.contains("TevrinDevice.xml")) << name;
 }
 
-TEST_F(PanelDeviceTest, ThePushCopyKeepsTheModifiedStateOnlyTheUsersSaveClearsIt)
+TEST_F(PanelDeviceTest, APushWritesTheDeviceFileWithTheSaveWhichClearsTheModifiedState)
 {
     auto control = device<XDravikControlDevice>(announce<XLorrinDeviceProxy>(C_panelID, "Touch"));
     auto wall = device<XTevrinDevice>(announce<XTevrinDeviceProxy>(C_panelID + 1, "Wall"));
     for (XPanelDeviceBase* panel : { static_cast<XPanelDeviceBase*>(control.get()), static_cast<XPanelDeviceBase*>(wall.get()) })
     {
+        auto* one = page(*panel);
+        one->XpropagateParentModifiedState(true); // an edit of the page
         juce::var passcode("4321");
         ASSERT_TRUE(panel->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(69), passcode));
         ASSERT_TRUE(panel->XisModified());
+        ASSERT_TRUE(one->XisModified());
         juce::Array<XPhysicalDevice*> pushed;
         juce::String message;
         ASSERT_TRUE(panel->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
-        EXPECT_TRUE(panel->XisModified()) << "the project still has unsaved changes";
+        EXPECT_FALSE(panel->XisModified());
+        EXPECT_FALSE(one->XisModified()) << "the pages too";
+
+        // The next edit marks the device again.
+        juce::var next("8765");
+        ASSERT_TRUE(panel->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(69), next));
+        EXPECT_TRUE(panel->XisModified());
     }
-    const juce::File saved = juce::File(settings.path()).getChildFile("saved.xml");
-    ASSERT_TRUE(control->XsaveDravikControlDeviceXML(saved));
-    EXPECT_FALSE(control->XisModified());
-    ASSERT_TRUE(wall->XsaveTevrinDeviceXML(saved));
-    EXPECT_FALSE(wall->XisModified());
+
+    // A push whose device file cannot be written clears nothing.
+    auto failing = device<XDravikControlDevice>(announce<XLorrinDeviceProxy>(C_panelID + 2, "Desk"));
+    juce::var passcode("4321");
+    ASSERT_TRUE(failing->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(69), passcode));
+    const juce::File blocker = juce::File(settings.path()).getChildFile("blocker");
+    ASSERT_TRUE(blocker.replaceWithText("a file"));
+    XSystemSetting::XgetInstance()->m_settingsFolder = blocker.getChildFile("settings").getFullPathName();
+    juce::Array<XPhysicalDevice*> pushed;
+    juce::String message;
+    bool result = true;
+    capturedLog([&] { result = failing->XpushProjectToPhysicalDevice(pushed, false, true, message); });
+    XSystemSetting::XgetInstance()->m_settingsFolder = settings.path();
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(failing->XisModified());
 }
 
 TEST_F(PanelDeviceTest, APushHandsTheControllerEachInstalledDriverOnce)

@@ -222,6 +222,12 @@ bool XControlSchematicContainer::xchargeLoad(juce::int64 cost)
     return false;
 }
 
+bool XControlSchematicContainer::XmayBuildLoadedValues(std::int64_t steps)
+{
+    // Each step builds a value at most: reckoned as one, before the walk is made.
+    return ! m_loading || xchargeLoad(steps * C_valueCost);
+}
+
 bool XControlSchematicContainer::xacceptLoadedChild(XBaseObject& child)
 {
     // A block lays out up to 256 points on each side from its counts and its definition,
@@ -244,6 +250,7 @@ bool XControlSchematicContainer::XloadContainerXML(const juce::XmlElement* eleme
     // Reckoned whole before anything is built: what a file asks for is refused before the
     // memory is spent.
     m_loadCost = 0;
+    const juce::ScopedValueSetter<bool> loading(m_loading, true);
     juce::int64 reckoned = 0;
 
     for (const auto* component : element->getChildWithTagNameIterator(C_allowedXMLNode[0]))

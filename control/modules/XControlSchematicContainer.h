@@ -39,7 +39,7 @@
 class XDeviceGenericParameterID;
 class XCTLIOModuleComponent;
 
-class XControlSchematicContainer : public XDocumentContainer
+class XControlSchematicContainer : public XDocumentContainer, public XCompilableLoadBudget
 {
 public:
     /** The one element name accepted as a child. */
@@ -158,6 +158,12 @@ public:
     /** "\n<CTL_SCHEMATIC", the attributes, the blocks and "EDIT_ATTR", "\n</CTL_SCHEMATIC>". */
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
 
+    /** While a load is under way: the steps of a block's value walk (a block whose element
+        holds no current values builds them from its counts, which the element gives) are added
+        to what the load takes, each as one value; false (logged) beyond C_maxLoadCost. Outside
+        a load, true. */
+    bool XmayBuildLoadedValues(std::int64_t steps) override;
+
 protected:
     /** Adds the points a component laid out once read to what the load takes; false (logged)
         beyond C_maxLoadCost. */
@@ -195,4 +201,6 @@ private:
     juce::Array<unsigned int> m_installedDrivers;
     /** What the components of the load under way take, as reckoned. */
     juce::int64 m_loadCost = 0;
+    /** A load is under way. */
+    bool m_loading = false;
 };

@@ -281,7 +281,7 @@ std::string repeated(const std::string& component, int count)
 }
 
 const std::string C_graphElement = "<COMPONENT DEF_ID=\"112010\"/>";
-const std::string C_blockWithEveryPoint = "<COMPONENT DEF_ID=\"800404\" NUM_IN=\"256\" NUM_OUT=\"256\"/>";
+const std::string C_blockWithEveryPoint = "<COMPONENT DEF_ID=\"800404\" NUM_IN=\"256\" NUM_OUT=\"1\"/>";
 const std::string C_beyondTheMemoryBound
     = "XControlSchematicContainer::XloadContainerXML: Schematic not loaded, its components would take more than 384 MiB";
 
@@ -410,6 +410,13 @@ INSTANTIATE_TEST_SUITE_P(
                       { C_beyondTheMemoryBound }, std::vector<int> {} },
         RefusedCase { "ManyBlocks", envelope(1, schematicElement(repeated("<COMPONENT DEF_ID=\"800304\"/>", 50000))), { C_beyondTheMemoryBound },
                       std::vector<int> {} },
+        // A block without current values builds them from its counts: 129 x 256 x 6 steps of
+        // its value walk for a group count of its pointless output group (any count fits), each
+        // reckoned as a value before the walk is made, so the eleventh such block is refused
+        // before it builds.
+        RefusedCase { "BlocksBuildingValuesFromTheirCounts",
+                      envelope(1, schematicElement(repeated("<COMPONENT DEF_ID=\"800301\" NUM_IN=\"128\" NUM_OUT=\"2147483647\"/>", 12))),
+                      { C_beyondTheMemoryBound }, firstIDs(10) },
         RefusedCase { "ProxiesAndManyLinks",
                       envelope(1, schematicElement(repeated("<COMPONENT DEF_ID=\"300007\"/>", 380)
                                                    + "\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\" NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\">"
@@ -418,11 +425,11 @@ INSTANTIATE_TEST_SUITE_P(
                                                    + "</CN_OUT></COMPONENT>")),
                       { C_beyondTheMemoryBound }, std::vector<int> {} },
         // The points a block lays out from its counts are reckoned once it is read: the load
-        // ends at the block that passes the bound, which is not added (the 380 proxies and 12
-        // blocks before it fit).
+        // ends at the block that passes the bound, which is not added (the 380 proxies and 8
+        // blocks before it fit, each with its 512 points and the 771 steps of its value walk).
         RefusedCase { "ProxiesAndBlocksWithEveryPoint",
                       envelope(1, schematicElement(repeated("<COMPONENT DEF_ID=\"300007\"/>", 380) + repeated(C_blockWithEveryPoint, 20))),
-                      { C_beyondTheMemoryBound }, firstIDs(392) }),
+                      { C_beyondTheMemoryBound }, firstIDs(388) }),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 // The file a peer puts on the device, read at each restart command. JUCE's parser ended the

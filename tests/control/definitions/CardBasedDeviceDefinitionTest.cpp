@@ -379,6 +379,12 @@ TEST(CardBasedLuaDriverDefaults, AUserDriverIsAGenericDanteDeviceControlledByIts
 
 TEST(IOBoardDefinition, PointCountsRatesAndCodes)
 {
+    const auto countsFrom = [](int first, int last) {
+        std::vector<int> counts;
+        for (int count = first; count <= last; ++count)
+            counts.push_back(count);
+        return counts;
+    };
     struct Case
     {
         const char* attributes;
@@ -391,8 +397,8 @@ TEST(IOBoardDefinition, PointCountsRatesAndCodes)
         { R"(NUM_OF_POINTS="8" MIN_NUM_OF_POINTS="0")", 8, 0, {} },
         { R"(NUM_OF_POINTS="4" MIN_NUM_OF_POINTS="6")", 4, 6, {} },
         { "", 0, 0, {} },
-        // No device takes more than 256 points of a direction, so no larger count is offered.
-        { R"(NUM_OF_POINTS="2000000000" MIN_NUM_OF_POINTS="254")", 2000000000, 254, { 254, 255, 256 } },
+        // Every count up to the board's own, above 256 too (a device refuses such a choice).
+        { R"(NUM_OF_POINTS="300" MIN_NUM_OF_POINTS="254")", 300, 254, countsFrom(254, 300) },
     };
     for (const auto& c : cases)
     {

@@ -77,10 +77,12 @@ unsigned int XCardBasedDeviceDefinition::XloadXML(const juce::XmlElement* elemen
 
     xloadDante(*element);
 
-    const juce::StringArray hardcoded = xsplitTokens(element->getStringAttribute("IOCARD_HARDCODE"));
-    m_card.hardcoded = ! hardcoded.isEmpty();
+    // Any text sets the flag, one of blanks too: the row says the cards are hard-coded, here
+    // to none.
+    const juce::String hardcodedText = element->getStringAttribute("IOCARD_HARDCODE");
+    m_card.hardcoded = hardcodedText.isNotEmpty();
     m_card.hardcodedCards.clear();
-    for (const auto& token : hardcoded)
+    for (const auto& token : xsplitTokens(hardcodedText))
         m_card.hardcodedCards.add(xparseInteger(token));
     return id;
 }

@@ -244,6 +244,12 @@ TEST_F(CardBasedDeviceTest, AReloadKeepsOnlyWhatTheNewRowSays)
     capturedLog([&] { EXPECT_EQ(device.XloadXML(refused.get()), 0u); });
     EXPECT_EQ(device.XgetIOCardTypeName(3), "CARD_C");
     EXPECT_EQ(device.XgetBootID(), 0);
+
+    // A text of blanks is a text: the cards are hard-coded, to none.
+    const auto blanks = element(R"(<DEFINITION ID="700003" NAME="DEV" IOCARD_HARDCODE=" "/>)");
+    ASSERT_EQ(device.XloadXML(blanks.get()), 700003u);
+    EXPECT_TRUE(device.XisHardcodeCardConfig());
+    EXPECT_TRUE(device.XgetHardcodeCardConfig().isEmpty());
 }
 
 TEST_F(DefinitionTest, TheWriterEscapesTextsAndReadsBackTheSame)

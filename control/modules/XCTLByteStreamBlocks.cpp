@@ -1,6 +1,7 @@
 #include "modules/XCTLByteStreamBlocks.h"
 
 #include "foundation/XCheckedNumber.h"
+#include "foundation/XLogger.h"
 
 #include <algorithm>
 
@@ -261,6 +262,7 @@ void XCTLBCOMB__CComponent::xprocess(XCTLPassBuffers& pass)
         return;
 
     juce::MemoryBlock combined;
+    size_t length = 0;
     bool allValid = true;
     bool updated = false;
     for (size_t c = 0; c < m_inputs.size(); ++c)
@@ -280,14 +282,33 @@ void XCTLBCOMB__CComponent::xprocess(XCTLPassBuffers& pass)
             xreport(pass, m_inTargets[c], XhexText(*input));
             updated = true;
         }
-        combined.append(input->getData(), input->getSize());
+        // Counted before it is joined: a stream over the bound is never built.
+        length += input->getSize();
+        if (length <= C_maxBytes)
+            combined.append(input->getData(), input->getSize());
     }
 
-    if (allValid && updated)
+    if (! allValid || ! updated)
+        return;
+    if (length > C_maxBytes)
     {
-        xwrite(pass, 0, combined);
-        xreport(pass, m_outTarget, XhexText(combined));
+        ++m_dropped;
+        if (! m_dropping)
+            XLogger::Xlog(XLOG_ERROR, "XCTLBCOMB__CComponent::XprocessControlModule: " + XgetComponentName()
+                                          + ": joined stream longer than " + juce::String(static_cast<juce::int64>(C_maxBytes))
+                                          + " bytes, dropped (" + juce::String(m_dropped) + " so far)");
+        m_dropping = true;
+        return;
     }
+    m_dropping = false;
+    xwrite(pass, 0, combined);
+    xreport(pass, m_outTarget, XhexText(combined));
+}
+
+juce::int64 XCTLBCOMB__CComponent::XgetDroppedCount() const
+{
+    const juce::ScopedLock lock(m_moduleLock);
+    return m_dropped;
 }
 
 // ---- comparator -----------------------------------------------------------------------------------------------

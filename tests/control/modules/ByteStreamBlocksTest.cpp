@@ -225,6 +225,85 @@ TEST_F(ByteStreamBlocksTest, CombinerJoinsOnlyOnceEveryInputWasWritten)
     EXPECT_EQ(hexAt(5), "0104");
 }
 
+// A joined stream is bounded as every byte queue of the engine is: one over the bound is not put
+// out, counted and logged once until a joined stream fits again.
+TEST_F(ByteStreamBlocksTest, CombinerDropsAJoinedStreamLongerThanItsBound)
+{
+    ASSERT_TRUE(kit.load(simpleBlock(800402, 4, "2", 19, 2, 19, 1), 4));
+    auto* combiner = kit.block<XCTLBCOMB__CComponent>(4);
+    const auto zeros = [](size_t size, int tag) {
+        juce::MemoryBlock block(size, true);
+        if (size > 0)
+            static_cast<unsigned char*>(block.getData())[0] = static_cast<unsigned char>(tag);
+        return juce::var(block);
+    };
+    const size_t half = XCTLBCOMB__CComponent::C_maxBytes / 2;
+    struct Case
+    {
+        size_t first;
+        size_t second;
+        bool put;
+    };
+    const Case cases[] = { { half, half, true }, { half, half + 1, false }, { XCTLBCOMB__CComponent::C_maxBytes + 1, 0, false },
+                           { half + 7, half + 7, false }, { 3, half, true }, { half + 1, half, false } };
+    std::vector<LoggedLine> lines;
+    int tag = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.first << " + " << c.second);
+        ++tag;
+        const auto before = combiner->XgetDroppedCount();
+        const auto passLines = capturedLog([&] {
+            kit.write(2, zeros(c.first, tag));
+            kit.write(3, zeros(c.second, tag));
+            kit.pass();
+        });
+        lines.insert(lines.end(), passLines.begin(), passLines.end());
+        EXPECT_EQ(kit.wasChanged(4), c.put);
+        EXPECT_EQ(combiner->XgetDroppedCount(), before + (c.put ? 0 : 1));
+        if (c.put)
+        {
+            const auto* out = kit.value(4).getBinaryData();
+            ASSERT_NE(out, nullptr);
+            EXPECT_EQ(out->getSize(), c.first + c.second);
+            EXPECT_EQ(static_cast<const unsigned char*>(out->getData())[0], tag);
+        }
+    }
+    // Three drops in a row are one congestion; the stream that fits ends it, and the next drop
+    // is told again.
+    ASSERT_EQ(lines.size(), 2u);
+    for (const auto& line : lines)
+        EXPECT_THAT(line.message,
+                    testing::StartsWith("XCTLBCOMB__CComponent::XprocessControlModule: Block 4: joined stream longer than 262144 bytes, dropped ("));
+    EXPECT_THAT(lines[1].message, testing::EndsWith("(4 so far)"));
+}
+
+// Two blocks of an uploaded schematic: a byte feedback block that hands the combiner's output
+// back to both of its inputs. The joined stream doubles every pass; unbounded, it grew until an
+// allocation failed and the controller's thread ended (or the kernel ended the engine).
+TEST_F(ByteStreamBlocksTest, ACombinerFedBackIntoItselfStopsAtItsBound)
+{
+    const juce::String feedback = blockElement(800602, 7, 1, "NUM_IN=\"1\"" + bufferAttributes(1, 3, 1, 2),
+                                               pointElements({ 19 }, { 19 }) + currentValues({ { 0, 0, 2, 4, "01" } }));
+    const juce::String combiner = blockElement(800402, 8, 2, "NUM_IN=\"2\" IN_BUF_0=\"2\" IN_BUF_1=\"2\" OUT_BUF_0=\"3\"",
+                                               pointElements({ 19, 19 }, { 19 }));
+    ASSERT_TRUE(kit.load(feedback + combiner, 3));
+    size_t longest = 0;
+    const auto lines = capturedLog([&] {
+        for (int i = 0; i < 40; ++i)
+        {
+            kit.pass();
+            const auto* out = kit.isValid(3) ? kit.value(3).getBinaryData() : nullptr;
+            const size_t size = out == nullptr ? 0 : out->getSize();
+            ASSERT_LE(size, XCTLBCOMB__CComponent::C_maxBytes) << "pass " << i;
+            longest = std::max(longest, size);
+        }
+    });
+    EXPECT_EQ(longest, XCTLBCOMB__CComponent::C_maxBytes);
+    EXPECT_GT(kit.block<XCTLBCOMB__CComponent>(8)->XgetDroppedCount(), 0);
+    EXPECT_EQ(lines.size(), 1u);
+}
+
 TEST_F(ByteStreamBlocksTest, ComparatorTurnsOnlyTheFirstMatchingChannelTrue)
 {
     ASSERT_TRUE(kit.load(blockElement(800403, 4, 1, "NUM_IN=\"3\"" + bufferAttributes(1, 2, 4, 3),

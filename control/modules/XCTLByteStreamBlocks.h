@@ -131,6 +131,8 @@ public:
 
 protected:
     void xprocess(XCTLPassBuffers& pass) override;
+    /** 64 channel outputs after the "Condition #" output are one output too many. */
+    bool xneedsEveryPointBuffered() const override { return true; }
 
 private:
     std::vector<juce::MemoryBlock> m_constants;
@@ -186,6 +188,10 @@ public:
     void XinitializeProcessControl() override;
     void XupdateModuleParamFromNetwork(unsigned char channel, unsigned char aux, unsigned char param,
                                        juce::String& value) override;
+
+protected:
+    /** 64 channels after the "Enable Output" input are one input too many. */
+    bool xneedsEveryPointBuffered() const override { return true; }
 };
 
 /** Lets one stream out per pass, in arrival order; bounded by streams and bytes. */
@@ -221,6 +227,8 @@ public:
 
 protected:
     void xprocess(XCTLPassBuffers& pass) override;
+    /** 64 channels after the "Select Input" input are one input too many. */
+    bool xneedsEveryPointBuffered() const override { return true; }
 
 private:
     std::vector<juce::String*> m_inTargets;

@@ -304,6 +304,50 @@ TEST_F(ByteStreamBlocksTest, ACombinerFedBackIntoItselfStopsAtItsBound)
     EXPECT_EQ(lines.size(), 1u);
 }
 
+// 64 channels beside a pin of their own on the same side need 65 buffer numbers where a block
+// has 64: the comparator, the holder and the input selector are refused when the schematic
+// loads, as their numeric twins are, instead of running 63 channels and never comparing,
+// holding or selecting the 64th. 63 channels load.
+TEST_F(ByteStreamBlocksTest, ChannelBlocksNeedingMoreThan64BuffersAreRefusedOnLoad)
+{
+    struct Case
+    {
+        const char* name;
+        int objectID;
+        std::vector<int> inputs;
+        std::vector<int> outputs;
+    };
+    const auto channels = [](int first, int count, int type) {
+        std::vector<int> pins { first };
+        pins.insert(pins.end(), static_cast<size_t>(count), type);
+        return pins;
+    };
+    for (const int n : { 63, 64 })
+    {
+        const Case cases[] = {
+            { "BIF____C", 800403, { 19 }, channels(18, n, 17) },
+            { "BBUFFERC", 800405, channels(17, n, 19), std::vector<int>(static_cast<size_t>(n), 19) },
+            { "BINSEL_C", 800406, channels(18, n, 19), { 19 } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.name << " with " << n << " channels");
+            BlockTestKit local;
+            bool loaded = false;
+            const auto lines = capturedLog([&] {
+                loaded = local.load(blockElement(c.objectID, 4, 1, "NUM_IN=\"" + juce::String(n) + "\"",
+                                                 pointElements(c.inputs, c.outputs)),
+                                    3);
+            });
+            EXPECT_EQ(loaded, n < 64);
+            EXPECT_EQ(containsMessage(lines, "XCTLCompilableComponent::XloadXML: Block 4 needs more than 64 IO buffers on one "
+                                             "side. XML read aborted!"),
+                      n == 64)
+                << testing::PrintToString(lines);
+        }
+    }
+}
+
 TEST_F(ByteStreamBlocksTest, ComparatorTurnsOnlyTheFirstMatchingChannelTrue)
 {
     ASSERT_TRUE(kit.load(blockElement(800403, 4, 1, "NUM_IN=\"3\"" + bufferAttributes(1, 2, 4, 3),

@@ -446,9 +446,15 @@ void XCTLBDELAY_CComponent::XupdateModuleParamFromNetwork(unsigned char channel,
                                                           juce::String& value)
 {
     const juce::ScopedLock lock(m_moduleLock);
-    if (m_channels.empty() || ! xisChannelOf(channel, static_cast<int>(m_channels.size())) || param != 2)
+    const int channels = static_cast<int>(m_channels.size());
+    if (channels == 0 || ! xisChannelOf(channel, channels) || param > 2)
         return;
-    m_delay = xtimeFromText(value);
+    // The pin values (per channel) hold nothing to store: their write only asks for the next
+    // evaluation, which queues every channel's valid input once more.
+    if (param < 2 && channel >= channels)
+        return;
+    if (param == 2)
+        m_delay = xtimeFromText(value);
     XCTLBlockBase::XupdateModuleParamFromNetwork(channel, aux, param, value);
 }
 

@@ -427,6 +427,43 @@ TEST_F(ByteStreamBlocksTest, DelayReleasesEachStreamAfterItsDelayOnePerPass)
     EXPECT_EQ(kit.block<XCTLBDELAY_CComponent>(4)->XgetDroppedCount(), 0);
 }
 
+// Every parameter the delay lists may be written: the pin values ask for the next evaluation
+// only, which queues every channel's valid input once more, the delay is stored as well. A
+// write of another parameter, of a per-channel one on 255, or beyond the channels is ignored.
+TEST_F(ByteStreamBlocksTest, DelayWritesOfItsParametersQueueEveryValidInputAgain)
+{
+    ASSERT_TRUE(kit.load(simpleBlock(800404, 4, "2", 19, 2, 19, 2, currentValues({ { 0, 255, 2, 0, "1000" } })), 5));
+    kit.write(2, stream({ 1 }));
+    kit.write(3, stream({ 2 }));
+    kit.pass();
+    BlockTestKit::now() += 1000;
+    kit.pass();
+    ASSERT_EQ(hexes(4, 2), (std::vector<std::string> { "01", "02" }));
+    kit.pass();
+
+    struct Case
+    {
+        int channel;
+        int param;
+        const char* text;
+        bool again;
+    };
+    const Case cases[] = { { 0, 0, "ff", true },   { 1, 1, "", true },      { 255, 2, "1000", true }, { 1, 2, "1000", true },
+                           { 255, 0, "", false }, { 255, 1, "", false }, { 2, 0, "", false },      { 0, 3, "1", false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "channel " << c.channel << ", parameter " << c.param);
+        write(4, c.channel, c.param, c.text);
+        kit.pass();
+        BlockTestKit::now() += 1000;
+        kit.pass();
+        EXPECT_EQ(kit.wasChanged(4), c.again);
+        EXPECT_EQ(kit.wasChanged(5), c.again);
+        EXPECT_EQ(hexes(4, 2), (std::vector<std::string> { "01", "02" }));
+        kit.pass();
+    }
+}
+
 // A channel takes at most one stream per pass, and passes are at least 100 ms apart: over the
 // longest delay of the library a stream per pass is held, none dropped, and each leaves in turn.
 // A delay beyond that range (written by the daemon) would hold more than a channel keeps: what

@@ -81,6 +81,29 @@ TEST_F(ControlDeviceTest, FramesWaitingAtTheTickAreAllHandledAndAnEmptyRingSends
     EXPECT_EQ(segment.index(C_RingAReadIndex), segment.index(C_RingAWriteIndex));
 }
 
+// A frame shorter than the 8-byte header carries no command: it is passed over without a line
+// and without an answer, and the frames behind it are handled. Read as a header, this one's
+// first seven bytes are those of a check.
+TEST_F(ControlDeviceTest, AFrameShorterThanTheHeaderIsPassedOverSilently)
+{
+    const std::vector<uint8_t> check{0xE0, 0x00, 0x00, 0x00, 0x7F, 0xE0, 0x00, 0x00};
+    for (size_t length : {size_t(0), size_t(1), size_t(4), size_t(7)})
+    {
+        SCOPED_TRACE(length);
+        segment.put(std::vector<uint8_t>(check.begin(), check.begin() + static_cast<std::ptrdiff_t>(length)));
+        const auto lines = capturedLog([&] { device->XtimerCallback(); });
+        EXPECT_TRUE(lines.empty()) << ::testing::PrintToString(lines);
+        EXPECT_TRUE(segment.takeRingB().empty());
+        EXPECT_EQ(segment.index(C_RingAReadIndex), segment.index(C_RingAWriteIndex));
+    }
+    segment.put(std::vector<uint8_t>(check.begin(), check.begin() + 7));
+    segment.put(check);
+    const auto lines = capturedLog([&] { device->XtimerCallback(); });
+    EXPECT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(containsMessage(lines, "Received check command"));
+    EXPECT_EQ(segment.takeRingB().size(), 4u + 9u);
+}
+
 TEST_F(ControlDeviceTest, AReportIsMeasuredInEncodedBytesAgainstWhatRingBHolds)
 {
     // What ring B holds: 0xFFFFF bytes, less length field, header and NUL.

@@ -495,7 +495,8 @@ TEST(ZipArchive, AnArchiveOfNoEntriesUnpacksToNothing)
     counting[10] = 1;
     EXPECT_FALSE(XUtility::XunzipBinaryData(counting.getData(), static_cast<unsigned int>(counting.getSize()), target));
     const auto junk = temp.child("junk.zip");
-    ASSERT_TRUE(junk.replaceWithData("PK\x05\x06 is not the start of an archive", 37));
+    const std::string notAnArchive = "PK\x05\x06 is not the start of an archive";
+    ASSERT_TRUE(junk.replaceWithData(notAnArchive.data(), notAnArchive.size()));
     EXPECT_FALSE(XUtility::XunzipFile(junk, target));
 }
 

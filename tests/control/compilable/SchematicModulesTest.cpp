@@ -255,7 +255,7 @@ TEST_F(SchematicModulesTest, ThirdPartyNamesByComponentIDAndForAll)
     EXPECT_FALSE(schematic->Xremove3rdPartyControlConfig(static_cast<unsigned short>(999), names, count));
 }
 
-TEST_F(SchematicModulesTest, AFileAskingForMorePointsThanABlockHoldsChangesNothing)
+TEST_F(SchematicModulesTest, AFileAskingForMorePointsThanABlockHoldsStopsAtThatBlock)
 {
     auto* kept = gain();
     ASSERT_NE(kept, nullptr);
@@ -267,7 +267,10 @@ TEST_F(SchematicModulesTest, AFileAskingForMorePointsThanABlockHoldsChangesNothi
     });
     EXPECT_FALSE(loaded);
     EXPECT_FALSE(lines.empty());
-    EXPECT_EQ(schematic->XgetDSPDeviceType(), OrvaneDSPType_Dravik);
-    ASSERT_EQ(schematic->XgetNumberOfChild(), 1);
+    // The file's attributes and the block before the refused one were read; that one is not.
+    EXPECT_EQ(schematic->XgetDSPDeviceType(), OrvaneDSPType_Pellanor);
+    ASSERT_EQ(schematic->XgetNumberOfChild(), 2);
     EXPECT_EQ(schematic->XgetAllChildrenArray()[0], dynamic_cast<XBaseObject*>(kept));
+    EXPECT_EQ(schematic->XgetAllChildrenArray()[1]->XgetComponentID(), 7);
+    EXPECT_EQ(schematic->XgetChildComponent(8), nullptr);
 }

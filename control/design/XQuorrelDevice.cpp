@@ -13,6 +13,8 @@
 #include "foundation/XXMLUtility.h"
 #include "registry/XPellanorPhysicalDevice.h"
 
+#include <algorithm>
+
 namespace
 {
 const juce::String& literal(int id)
@@ -59,18 +61,19 @@ juce::String XQuorrelDevice::XgetDeviceImageName()
     return C_deviceDefaultImageName;
 }
 
-XBaseObject* XQuorrelDevice::xchildOfObjectID(OrvaneObjectID id) const
+XBaseObject* XQuorrelDevice::xchildOfObjectID(std::initializer_list<OrvaneObjectID> ids) const
 {
     for (auto* child : XgetAllChildrenArray())
-        if (child->XgetObjectID() == id)
+        if (child != nullptr && std::find(ids.begin(), ids.end(), child->XgetObjectID()) != ids.end())
             return child;
     return nullptr;
 }
 
-// The project containers lie above this folder: a console knows them by the object IDs it makes them from.
-XBaseObject* XQuorrelDevice::XgetWebServerContainer() const { return xchildOfObjectID(130014); }
-XBaseObject* XQuorrelDevice::XgetScheduleContainer() const { return xchildOfObjectID(130017); }
-XBaseObject* XQuorrelDevice::XgetThirdPartyControlContainer() const { return xchildOfObjectID(130016); }
+// The project containers lie above this folder: a console knows them by the object IDs the
+// factory builds them from. Projects of older releases hold the lists under their older IDs.
+XBaseObject* XQuorrelDevice::XgetWebServerContainer() const { return xchildOfObjectID({ 130014 }); }
+XBaseObject* XQuorrelDevice::XgetScheduleContainer() const { return xchildOfObjectID({ 130017, 78102 }); }
+XBaseObject* XQuorrelDevice::XgetThirdPartyControlContainer() const { return xchildOfObjectID({ 130016, 78104 }); }
 
 XSchematicContainer* XQuorrelDevice::xfirstSchematic() const
 {

@@ -14,6 +14,7 @@
 #include "image/XPellanorPanelConfig.h"
 
 #include <functional>
+#include <initializer_list>
 
 class XPellanorDeviceDefinition;
 class XSchematicContainer;
@@ -46,7 +47,9 @@ public:
     juce::String XgetDeviceVendor() override;
     /** The attached device's image, else the definition's, else "device_default_png". */
     juce::String XgetDeviceImageName() override;
-    /** The first child built as that container (object IDs 130014, 130017, 130016), or null. */
+    /** The first child built as that container, or null: the web server from 130014, the
+        schedule list from 130017 or the older 78102, the third-party control list from 130016
+        or the older 78104 (the factory builds each list's class from both). */
     XBaseObject* XgetWebServerContainer() const;
     XBaseObject* XgetScheduleContainer() const;
     XBaseObject* XgetThirdPartyControlContainer() const;
@@ -122,8 +125,8 @@ private:
     XSchematicContainer* xfirstSchematic() const;
     /** Every child that is a DSP schematic, in order. */
     juce::Array<XSchematicContainer*> xschematics() const;
-    /** The first child built from that object ID, or null. */
-    XBaseObject* xchildOfObjectID(OrvaneObjectID id) const;
+    /** The first child built from one of those object IDs, or null. */
+    XBaseObject* xchildOfObjectID(std::initializer_list<OrvaneObjectID> ids) const;
     /** The model's panel, IO figures, DSP type and resources into every schematic (DSP consoles). */
     void xupdateSchematicPhysicalIO();
     /** A child made from the definition's template (types 1 and 3), added; null when it cannot be. */

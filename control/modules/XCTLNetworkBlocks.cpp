@@ -27,16 +27,18 @@ void stopServer(std::unique_ptr<Server>& server, XServerListener* listener)
     server.reset();
 }
 
-/** A UDP server on the port for the listener; null (logged) when it cannot listen. */
-std::unique_ptr<XUDPControllerServer> startUDPServer(int port, XServerListener* listener, const char* owner)
+/** A UDP server on the port for the listener, started; ok tells whether it listens. A server
+    that cannot listen is logged and kept, neither listened to nor started: it has no socket, so
+    the sends of a block that sends through it fail and are logged. */
+std::unique_ptr<XUDPControllerServer> startUDPServer(int port, XServerListener* listener, const char* owner, bool& ok)
 {
-    bool ok = false;
+    ok = false;
     auto server = std::make_unique<XUDPControllerServer>(port, ok);
     if (! ok)
     {
         XLogger::Xlog(XLOG_ERROR, juce::String(owner) + "::XinitializeProcessControl: Error setting up UDP Server Port : "
                                       + juce::String(port));
-        return nullptr;
+        return server;
     }
     server->XaddServerListener(listener);
     server->startThread();
@@ -314,8 +316,9 @@ void XCTLBUDPIN_CComponent::XinitializeProcessControl()
     m_port = xsetting(1);
     if (m_port >= 1)
     {
-        m_server = startUDPServer(m_port, this, "XCTLBUDPIN_CComponent");
-        if (m_server == nullptr)
+        bool listening = false;
+        m_server = startUDPServer(m_port, this, "XCTLBUDPIN_CComponent", listening);
+        if (! listening)
             return;
     }
     XCTLBlockBase::XinitializeProcessControl();
@@ -365,8 +368,9 @@ void XCTLBUDPIO_CComponent::XinitializeProcessControl()
     m_localPort = xsetting(4);
     if (m_localPort >= 1)
     {
-        m_server = startUDPServer(m_localPort, this, "XCTLBUDPIO_CComponent");
-        if (m_server == nullptr)
+        bool listening = false;
+        m_server = startUDPServer(m_localPort, this, "XCTLBUDPIO_CComponent", listening);
+        if (! listening)
             return;
     }
     XCTLBlockBase::XinitializeProcessControl();

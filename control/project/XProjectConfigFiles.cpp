@@ -71,7 +71,7 @@ bool writeConfigFile(const juce::File& file, const juce::String& listName, const
 
 bool XProjectConfigFiles::XwriteSchedulerFile(const juce::File& file, const XBaseContainer& list, OrvaneResultStatus& status,
                                               juce::String& message, juce::String& hash, const juce::String& caller,
-                                              const juce::String& lost)
+                                              const juce::String& lost, bool linesFailureKeepsFile)
 {
     return writeConfigFile(
         file, "SCHEDULE_LIST", caller + ": Cannot create config files. Scheduler NOT saved!",
@@ -85,7 +85,7 @@ bool XProjectConfigFiles::XwriteSchedulerFile(const juce::File& file, const XBas
             }
             return true;
         },
-        status, message, hash);
+        status, message, hash, linesFailureKeepsFile);
 }
 
 bool XProjectConfigFiles::XwriteTranslatorFile(const juce::File& file, const XBaseContainer& list, const XDeviceIDMap& devices,

@@ -31,13 +31,14 @@ public:
         children are passed over). True with the file's MD5 in hash; false when the file
         cannot be made ("<caller>: Cannot create config files. Scheduler NOT saved!" logged;
         status and message untouched), when an entry, the envelope or the file's end cannot be
-        written (status 2 and the error line appended to the message; the file is then gone)
-        or when the writing throws ("<caller>: Cannot schedule config files. <lost> NOT saved!"
-        logged; what was written stays). The hash is then empty. */
+        written (status 2 and the error line appended to the message; the file is then gone,
+        but with linesFailureKeepsFile an entry that cannot be written leaves the file as
+        written so far) or when the writing throws ("<caller>: Cannot schedule config files.
+        <lost> NOT saved!" logged; what was written stays). The hash is then empty. */
     static bool XwriteSchedulerFile(const juce::File& file, const XBaseContainer& list, OrvaneResultStatus& status,
                                     juce::String& message, juce::String& hash,
                                     const juce::String& caller = "XProjectConfigFiles::XwriteSchedulerFile",
-                                    const juce::String& lost = "Data");
+                                    const juce::String& lost = "Data", bool linesFailureKeepsFile = false);
 
     /** Writes the translator table: each child must be a third-party control entry whose
         device the map resolves (XcompileComponent), and writes its line. The first child that

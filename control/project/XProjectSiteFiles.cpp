@@ -17,7 +17,9 @@
 namespace
 {
 /** The site master's writers are the project's own: the same envelope and entries as the
-    project's scheduler file. Their log lines are the site master's. */
+    project's scheduler file. Their log lines are the site master's. An entry that cannot be
+    written leaves both files as written so far: the compile fails and the next one rewrites
+    them. */
 class XProjectSiteConfigFileWriter : public XSiteConfigFileWriter
 {
 public:
@@ -26,7 +28,7 @@ public:
     {
         juce::String hash;
         return XProjectConfigFiles::XwriteSchedulerFile(file, list, status, message, hash,
-                                                        "XPellanorSMDevice::XgenericCompileScheduler", "Web Data");
+                                                        "XPellanorSMDevice::XgenericCompileScheduler", "Web Data", true);
     }
     bool XwriteSiteTranslatorFile(const juce::File& file, const XBaseContainer& list, const juce::HashMap<short, long long>& devices,
                                   OrvaneResultStatus& status, juce::String& message) override

@@ -320,6 +320,36 @@ TEST_F(ConsolePipelineTest, ASiteMasterConsoleHandsOverTheSiteFilesResourcesAndP
     EXPECT_EQ(device->XgetWebFileList(), nullptr);
 }
 
+// Projects of older releases hold the schedule and third-party control lists under the IDs
+// 78102 and 78104, from which the factory builds the same lists.
+TEST_F(ConsolePipelineTest, ASiteMasterConsoleWhoseListsCarryTheirOlderIDsFindsThemAndCompiles)
+{
+    Physical<XPellanorSMDeviceProxy, XPellanorSMPhysicalDevice> master(46, "SM", "PELLANOR SM1");
+    XQuorrelDevice* device = console(5, master.device.get(), "Old hall console");
+    ASSERT_TRUE(device->XcreateDefaultChild());
+    device->XremoveChild(device->XgetScheduleContainer());
+    device->XremoveChild(device->XgetThirdPartyControlContainer());
+    ASSERT_EQ(device->XgetScheduleContainer(), nullptr);
+    auto* controls = XBaseObject::XcreateObject(78104, device, nullptr);
+    auto* schedules = XBaseObject::XcreateObject(78102, device, nullptr);
+    ASSERT_NE(controls, nullptr);
+    ASSERT_NE(schedules, nullptr);
+    device->XaddChild(controls);
+    device->XaddChild(schedules);
+    EXPECT_EQ(device->XgetScheduleContainer(), schedules);
+    EXPECT_EQ(device->XgetThirdPartyControlContainer(), controls);
+
+    const Compiled compiled = compile(*device);
+    ASSERT_TRUE(compiled.result) << compiled.message;
+    EXPECT_TRUE(compiled.push);
+    EXPECT_THAT(compiled.message.toStdString(), Not(HasSubstr("COM0001")));
+    for (const auto* name : { "scheduler.conf", "translator.conf" })
+        EXPECT_TRUE(juce::File(settings.path()).getChildFile(name).existsAsFile()) << name;
+    juce::Array<XPhysicalDevice*> pushed;
+    juce::String message;
+    EXPECT_TRUE(device->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+}
+
 TEST_F(ConsolePipelineTest, ADSPConsoleComparesNetlistAndSchematicOnlyAndHandsOverItsFourImages)
 {
     Physical<XPellanorDSPDeviceProxy, XPellanorDSPPhysicalDevice> dsp(46, "Rack", "PELLANOR DSP8");

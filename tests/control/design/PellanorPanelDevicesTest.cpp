@@ -242,6 +242,7 @@ TEST_F(PellanorPanelDevicesTest, AMiniPanelPushedWithoutACompileHasNoDataAndOneC
     EXPECT_EQ(message, "Cannot obtain compiled data for Device:Wall keys\n");
     EXPECT_TRUE(pushed.isEmpty());
 
+    device->XpropagateParentModifiedState(true);
     const auto c = compile(*device);
     ASSERT_TRUE(c.result) << c.message;
     EXPECT_EQ(c.change, OrvaneDSPNetlistModifiedType_NotCompared);
@@ -256,6 +257,8 @@ TEST_F(PellanorPanelDevicesTest, AMiniPanelPushedWithoutACompileHasNoDataAndOneC
     EXPECT_THAT(load->arguments, testing::Contains(juce::var(true)));
     EXPECT_FALSE(transfer(C_miniID, "PanelSchematic.xml").exists());
     EXPECT_FALSE(device->XhasCompiledImages());
+    // The copy that went with the push is no save of the design.
+    EXPECT_TRUE(device->XisModified());
 }
 
 TEST_F(PellanorPanelDevicesTest, TheDeviceFileRoundTripsAndAFileOfAnotherTypeIsRefused)

@@ -280,6 +280,19 @@ TEST_F(SiteMasterTest, AnEmptyWebServerGivesTheTwoMessageBlocksAndEmptyTables)
     EXPECT_EQ(web("webserver.conf"), C_declaration + "<ORVANE>\n<DSP_DATA>\n</DSP_DATA>\n</ORVANE>");
 }
 
+// The application's name is the one the program was started with; the home page shows it as
+// text of the page, which a quote, an ampersand or an angle bracket would otherwise end.
+TEST_F(SiteMasterTest, TheApplicationNameOnAnEmptyHomePageIsEscapedAsText)
+{
+    auto* device = siteMaster();
+    clearWebPages(*device);
+    XSystemSetting::XgetInstance()->m_applicationName = "Site \"Pro\" <R&D>";
+    OrvaneResultStatus status = OrvaneResultStatus_Warning;
+    juce::String message;
+    ASSERT_TRUE(compileWebPanels(*device, status, message)) << message;
+    EXPECT_THAT(web("index.html"), HasSubstr("<p>Please use \"Site &quot;Pro&quot; &lt;R&amp;D&gt;\" to setup web control page</p>"));
+}
+
 TEST_F(SiteMasterTest, PagesGiveButtonsPasswordsAndOneParameterLineForEveryPageThatShowsIt)
 {
     auto* device = siteMaster();
@@ -555,6 +568,33 @@ TEST_F(SiteMasterTest, AnAllocationThatFailsWhileTheScheduleOrTheTranslatorTable
                   }),
                   ChildOutcome::True)
             << c.what;
+}
+
+TEST_F(SiteMasterTest, AScheduleEntryThatCannotBeWrittenFailsTheCompileAndLeavesWhatWasWritten)
+{
+    auto* device = siteMaster();
+    auto* schedules = device->XgetScheduleContainer();
+    const auto scheduleEntry = [&](const char* attributes) {
+        auto* entry = XBaseObject::XcreateObject(78103, nullptr, nullptr);
+        const auto element = parsed(std::string("<SCHEDULE_OBJECT DEF_ID=\"78103\" ") + attributes + "/>");
+        EXPECT_TRUE(entry->XloadXML(element.get()));
+        schedules->XaddChild(entry);
+    };
+    scheduleEntry(R"(NAME="Morning" PRESET_ID="4" DATETIME="1709623800000" TYPE="1")");
+    OrvaneResultStatus status = OrvaneResultStatus_None;
+    juce::String message;
+    ASSERT_TRUE(XPellanorSMDevice::XgenericCompileScheduler(*schedules, status, message));
+    const std::string soFar = without(conf("scheduler.conf"), "</SCHEDULE_LIST>\n</ORVANE>");
+    ASSERT_THAT(soFar, HasSubstr("<SCHEDULE TYPE="));
+
+    // A type the device's scheduler does not know, as a project file may carry it.
+    scheduleEntry(R"(NAME="Odd" PRESET_ID="2" TYPE="9")");
+    status = OrvaneResultStatus_Warning;
+    message = "before";
+    EXPECT_FALSE(XPellanorSMDevice::XgenericCompileScheduler(*schedules, status, message));
+    EXPECT_EQ(status, OrvaneResultStatus_Error);
+    EXPECT_EQ(message, "before\nError generating config file.");
+    EXPECT_EQ(conf("scheduler.conf"), soFar);
 }
 
 TEST_F(SiteMasterTest, AFileThatCannotBeMadeIsLoggedInTheSiteMastersWordsAndLeavesStatusAndMessage)

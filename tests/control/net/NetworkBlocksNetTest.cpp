@@ -5,6 +5,7 @@
 #include "NetTestSupport.h"
 
 #include "../modules/BlockTestKit.h"
+#include "../../core/CapturedLog.h"
 
 #include "modules/XCTLNetworkBlocks.h"
 
@@ -155,6 +156,42 @@ TEST_F(NetworkBlocksTest, TheUDPServerThatSendsAnswersFromItsOwnPort)
     kit.write(2, juce::MemoryBlock("ok", 2));
     EXPECT_THAT(BlockTestKit::reportedUnder(kit.pass(), kit.target(5, 255, 0)), ElementsAre("6f6b"));
     EXPECT_EQ(peer.receiveOne(C_WaitLimit), std::optional<std::string>("ok"));
+}
+
+// A server that cannot listen is kept without a socket: the block receives nothing, and each
+// of its sends fails and is logged.
+TEST_F(NetworkBlocksTest, TheUDPServerThatSendsOnAPortItCannotHaveLogsEverySendThatFails)
+{
+    UdpPeer occupant; // holds its port without port reuse, so no other socket can bind it
+    UdpPeer peer;
+    const auto started = capturedLog([&] {
+        ASSERT_TRUE(kit.load(blockElement(800007, 5, 0, "NUM_IN=\"1\"" + bufferAttributes(1, 2, 1, 3),
+                                          pointElements({ 19 }, { 19 })
+                                              + currentValues({ setting(2, 3, "127.0.0.1"), setting(3, 2, juce::String(peer.port())),
+                                                                setting(4, 2, juce::String(occupant.port())) })),
+                             3));
+    });
+    EXPECT_THAT(started, testing::Contains(errorLine("XCTLBUDPIO_CComponent::XinitializeProcessControl: Error setting up UDP Server Port : "
+                                                     + std::to_string(occupant.port()))));
+    auto* block = kit.block<XCTLBUDPIO_CComponent>(5);
+    ASSERT_NE(block, nullptr);
+    EXPECT_FALSE(block->XisProcessingNeeded());
+
+    const struct
+    {
+        std::string bytes;
+        const char* hex;
+    } sends[] = { { "ok", "6f6b" }, { "again", "616761696e" } };
+    for (const auto& send : sends)
+    {
+        kit.write(2, juce::MemoryBlock(send.bytes.data(), send.bytes.size()));
+        std::vector<BlockTestKit::Report> reports;
+        const auto lines = capturedLog([&] { reports = kit.pass(); });
+        EXPECT_THAT(BlockTestKit::reportedUnder(reports, kit.target(5, 255, 0)), ElementsAre(send.hex));
+        EXPECT_THAT(lines, testing::Contains(errorLine("XCTLBUDPIO_CComponent::XprocessControlModule: Error sending UDP message to remote "
+                                                       "127.0.0.1:" + std::to_string(peer.port()))))
+            << send.bytes;
+    }
 }
 
 class TCPServerBlockTest : public NetworkBlocksTest

@@ -205,16 +205,16 @@ bool Upgrade::read_block(std::uint8_t* into)
 
 // ---- Bus helpers --------------------------------------------------------------------------
 
-bool Upgrade::write_raw(const std::uint8_t* data, std::size_t length)
+Upgrade::RawWrite Upgrade::write_raw(const std::uint8_t* data, std::size_t length)
 {
     if (i2c_open(C_slaveAddress) == 0)
     {
         i2c_close();
-        return false;
+        return RAW_NOT_OPENED;
     }
     const int written = i2c_write(data, length);
     i2c_close();
-    return written == static_cast<int>(length);
+    return written == static_cast<int>(length) ? RAW_SENT : RAW_FAILED;
 }
 
 bool Upgrade::read_raw(std::uint8_t* buffer, std::size_t length)
@@ -289,20 +289,23 @@ void Upgrade::upgrade_mainboard()
             write_log(TARGET_MAINBOARD, 0, boot);
             return;
         }
-        // The first data write that fails ends the data writes; the trailer and the board's
-        // acknowledgement then say whether the block arrived.
-        bool sent = true;
-        for (int p = 0; sent && p < C_firmwareBlockData / C_upgradePacketData; ++p)
-            sent = write_raw(txbuf + p * C_upgradePacketData, C_upgradePacketData);
-        sent = write_raw(txbuf + C_firmwareBlockData, C_firmwareBlockSize - C_firmwareBlockData);
+        // The first data write that is not sent ends the data writes. One the bus took and
+        // failed ends the transfer there, trailer and acknowledgement unsent; one for which the
+        // bus could not be opened leaves the block to its trailer and the board's answer.
+        RawWrite data = RAW_SENT;
+        for (int p = 0; data == RAW_SENT && p < C_firmwareBlockData / C_upgradePacketData; ++p)
+            data = write_raw(txbuf + p * C_upgradePacketData, C_upgradePacketData);
+        bool sent = data != RAW_FAILED
+                    && write_raw(txbuf + C_firmwareBlockData, C_firmwareBlockSize - C_firmwareBlockData) == RAW_SENT;
         std::uint8_t ack[4] = {};
         if (sent)
         {
             pause(pacing.beforeBlockAck);
             sent = read_raw(ack, sizeof ack);
         }
-        // A bus that fails under the trailer or the acknowledgement is logged as a refused
-        // block: the daemon reads a log without a failure as an upgrade that went through.
+        // A bus that fails under a data write, the trailer or the acknowledgement is logged as
+        // a refused block: the daemon reads a log without a failure as an upgrade that went
+        // through.
         if (!sent || std::memcmp(ack, C_mainBoardBlockAck, sizeof ack) != 0)
         {
             result = RESULT_WRITE_ERROR;

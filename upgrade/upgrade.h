@@ -102,7 +102,14 @@ private:
     void close_file();
     bool read_block(std::uint8_t* into);
     int wait_reply(std::uint16_t command);
-    bool write_raw(const std::uint8_t* data, std::size_t length);
+    /** How a raw write went: sent whole, the bus not opened, or opened and the write failed. */
+    enum RawWrite
+    {
+        RAW_SENT,
+        RAW_NOT_OPENED,
+        RAW_FAILED,
+    };
+    RawWrite write_raw(const std::uint8_t* data, std::size_t length);
     bool read_raw(std::uint8_t* buffer, std::size_t length);
     void print_bytes(const std::uint8_t* bytes, int count);
     void log_io_cards(std::uint32_t cardMask, std::uint32_t failureMask);

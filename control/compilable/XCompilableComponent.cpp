@@ -96,7 +96,8 @@ XCompilableComponent::XCompileEnvironment::~XCompileEnvironment()
     XcleanupCompileEnvironment();
 }
 
-unsigned short XCompilableComponent::xtakeBuffer(XIOBufferIDCommon* allocator, XBufferKind kind, unsigned short& highest)
+unsigned short XCompilableComponent::xtakeBuffer(XIOBufferIDCommon* allocator, XBufferKind kind, unsigned short& highest,
+                                                 XExhaustedBuffer exhausted)
 {
     if (allocator == nullptr)
     {
@@ -107,7 +108,7 @@ unsigned short XCompilableComponent::xtakeBuffer(XIOBufferIDCommon* allocator, X
     const unsigned short buffer = kind == XBufferKind::Next         ? allocator->XgetNextIOBufferID()
                                   : kind == XBufferKind::EmptyInput ? allocator->XgetEmptyInputPinID()
                                                                     : allocator->XgetEmptyOutputPinID();
-    if (buffer != C_noBuffer && buffer > highest)
+    if ((buffer != C_noBuffer || exhausted == XExhaustedBuffer::RaisesHighest) && buffer > highest)
         highest = buffer;
     return buffer;
 }
@@ -258,7 +259,10 @@ bool XCompilableComponent::xgatherXMLAttributes(XXMLUtility::XAttributeWriter& w
 
 bool XCompilableComponent::XloadXML(const juce::XmlElement* element)
 {
-    if (element == nullptr || ! XModuleConnectivityComponent::XloadXML(element))
+    // The points laid out from the element's counts refresh the values too: a walk the
+    // parent's load budget refuses ends the load, there or once the value sets are read.
+    m_valuesRefused = false;
+    if (element == nullptr || ! XModuleConnectivityComponent::XloadXML(element) || m_valuesRefused)
         return false;
 
     // The value sets in document order; one with an ID the module has no slot for ends the load
@@ -291,6 +295,9 @@ bool XCompilableComponent::XloadXML(const juce::XmlElement* element)
         xtakeCurrentValueShape();
     else
         xreGenerateCurrentValueList(true);
+
+    if (m_valuesRefused)
+        return false;
 
     for (const auto* child : element->getChildWithTagNameIterator(C_editingAttributesElement))
     {

@@ -21,10 +21,23 @@
 #include "parameter/OrvaneParameterTypes.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 class XComponentEditingAttributes;
 class XDSPModuleDefinition;
+
+/** What a container that bounds what a load of its modules builds answers a module that has to
+    build its current values from its definition while it loads (its element holds none). */
+class XCompilableLoadBudget
+{
+public:
+    virtual ~XCompilableLoadBudget() = default;
+    /** Whether the module may build values over that many steps of its value walk (each step
+        builds at most one value); false ends the module's load, and the container has logged
+        why. */
+    virtual bool XmayBuildLoadedValues(std::int64_t steps) = 0;
+};
 class XIOBufferIDCommon;
 class XUniqueAudioIOBufferID;
 class XUniqueLogicIOBufferID;
@@ -57,12 +70,24 @@ public:
     /** The base clone, then band count, DSP type, the current values and the presets (the
         compile state, the dynamic ID and the editing attributes stay the target's). */
     void XobjectClone(XBaseObject* target, bool flag) override;
+    /** The channel and aux fields of a value's key are one byte each: the values of group 256
+        and beyond have the keys of the groups before, so the value walk goes over 256 groups at
+        most (a file may give any count of a group without points). */
+    static constexpr int C_maxKeyedGroups = 256;
+    /** The steps of the walk that builds the current values for the module's shape:
+        (channels + 1) x aux x the definition's parameters, channels and aux as the walk takes
+        them; 0 without a definition. */
+    std::int64_t XdefaultValueSteps() const;
+
     /** The base chain, then "DSP_TYPE" (0 when absent). */
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
     /** The component with its points, then its "PRESET" children (70 on the older platform
-        and 1000 are the current values, 0 to 199 the slots) and its "EDIT_ATTR". Every
-        "PRESET" child is checked before any value set changes: an ID above 199 other than
-        1000 fails the load before anything of the module changed. */
+        and 1000 are the current values, 0 to 199 the slots; an ID above 199 other than 1000
+        fails the load, with the sets read before it kept) and its "EDIT_ATTR". Without
+        current values in the element they are built from the definition. Each value walk of
+        the load (the points laid out from the counts refresh the values too) is made only
+        once a parent that is an XCompilableLoadBudget allowed its steps (XdefaultValueSteps);
+        a refused one fails the load. */
     bool XloadXML(const juce::XmlElement* element) override;
     /** The base chain, then "DSP_TYPE". */
     bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
@@ -254,8 +279,18 @@ protected:
         EmptyInput,
         EmptyOutput
     };
-    /** That buffer of the allocator (0xFFFF, logged, without one), raising highest to it. */
-    static unsigned short xtakeBuffer(XIOBufferIDCommon* allocator, XBufferKind kind, unsigned short& highest);
+    /** What an exhausted allocator's 0xFFFF does to the highest buffer: a DSP block counts it
+        as any number it is handed (the DSP compile then finds the schematic beyond its
+        buffers); a control-logic block leaves the highest buffer where it was. */
+    enum class XExhaustedBuffer
+    {
+        RaisesHighest,
+        LeavesHighest
+    };
+    /** That buffer of the allocator, raising highest to it when greater (0xFFFF as exhausted
+        says); without an allocator, outside a compile, 0xFFFF (logged) and highest untouched. */
+    static unsigned short xtakeBuffer(XIOBufferIDCommon* allocator, XBufferKind kind, unsigned short& highest,
+                                      XExhaustedBuffer exhausted);
     void xsetNumberOfFrequencyBand(int bands) { m_bands = bands; }
 
     /** Builds the current values for the module's shape: missing ones take their defaults,
@@ -312,4 +347,6 @@ private:
     int m_shapeParams = -1;
     juce::Array<XModuleComponentListener*> m_valueListeners;
     unsigned int m_linkLoopToken = 0xFFFFFFFFu;
+    /** The parent's load budget refused a value walk of the load under way. */
+    bool m_valuesRefused = false;
 };

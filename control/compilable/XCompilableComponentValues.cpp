@@ -9,6 +9,9 @@
 #include "foundation/XLogger.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace
 {
 const juce::String C_generationText("XCompilableComponent::xreGenerateCurrentValueList: ");
@@ -59,12 +62,34 @@ void XCompilableComponent::xtellValueListeners(uint32_t key, bool all)
     XpropagateParentModifiedState(true);
 }
 
+std::int64_t XCompilableComponent::XdefaultValueSteps() const
+{
+    const auto* definition = XgetModuleDefinition();
+    if (definition == nullptr)
+        return 0;
+    const auto channels = static_cast<std::int64_t>(std::min(std::max(1, XgetNumberOfInGroup()), C_maxKeyedGroups));
+    const auto aux = static_cast<std::int64_t>(
+        std::min(std::max(1, XgetNumberOfOutGroup() > 0 ? XgetNumberOfOutGroup() : m_bands), C_maxKeyedGroups));
+    return (channels + 1) * aux * static_cast<std::int64_t>(definition->XgetParameterIDList().size());
+}
+
 void XCompilableComponent::xreGenerateCurrentValueList(bool reset, bool fromDevice, std::uint64_t deviceID)
 {
     const auto* definition = XgetModuleDefinition();
     if (definition == nullptr)
     {
         logError(C_generationText + "Module definition not found");
+        return;
+    }
+
+    // The counts come from a file while its load is under way: a parent that bounds the load
+    // counts the walk before it is made, and one it refuses is not made.
+    if (m_valuesRefused)
+        return;
+    if (auto* budget = dynamic_cast<XCompilableLoadBudget*>(XgetParent());
+        budget != nullptr && ! budget->XmayBuildLoadedValues(XdefaultValueSteps()))
+    {
+        m_valuesRefused = true;
         return;
     }
 
@@ -89,8 +114,13 @@ void XCompilableComponent::xreGenerateCurrentValueList(bool reset, bool fromDevi
         rebuilt->XsetPresetID(XModulePreset::C_currentValuesID);
     }
 
-    for (int i = 0; i <= channels; ++i)
-        for (int j = 0; j < aux; ++j)
+    // Beyond 256 groups the walk would only name keys it named before (and set a value it kept
+    // back to its default): it covers the first 256, and the channel values of the module as a
+    // whole come after them.
+    const int walkedChannels = std::min(channels, C_maxKeyedGroups);
+    const int walkedAux = std::min(aux, C_maxKeyedGroups);
+    for (int i = 0; i <= walkedChannels; ++i)
+        for (int j = 0; j < walkedAux; ++j)
             for (const std::uint8_t p : parameters)
             {
                 const auto* parameter = definition->XgetParameterDefinition(p);
@@ -101,7 +131,7 @@ void XCompilableComponent::xreGenerateCurrentValueList(bool reset, bool fromDevi
                 }
                 unsigned char channel = 0;
                 if (! parameter->XisCurrentValueParameter()
-                    || ! XselectedByDuplicationPolicy(parameter->XgetDuplicationPolicy(), i, channels, j, channel))
+                    || ! XselectedByDuplicationPolicy(parameter->XgetDuplicationPolicy(), i, walkedChannels, j, channel))
                     continue;
 
                 const auto moduleType = static_cast<unsigned char>(parameter->XgetModType());

@@ -207,8 +207,13 @@ bool XDSPModuleComponent::XupdatePropertyAttributes(OrvanePropertyID id, juce::v
 
     xchangeBandCount(static_cast<int>(value));
     if (number == C_firBandsProperty)
-        for (auto* listener : xgetValueListeners())
-            listener->XnumOfFrequencyBandUpdatedHandler(static_cast<uint32_t>(XgetNumberOfFrequencyBand()));
+    {
+        // As every listener of the block: the most recently registered first.
+        const auto& listeners = xgetValueListeners();
+        for (int i = listeners.size(); --i >= 0;)
+            if (auto* listener = listeners[i])
+                listener->XnumOfFrequencyBandUpdatedHandler(static_cast<uint32_t>(XgetNumberOfFrequencyBand()));
+    }
     XpropagateParentModifiedState(true);
     return true;
 }
@@ -241,7 +246,8 @@ unsigned short XDSPModuleComponent::xbuffer(int ioType, XBufferKind kind, unsign
         logError(juce::String("XDSPModuleComponent::") + method + ": Invalid point type!");
         return 0;
     }
-    return xtakeBuffer(allocatorOf(ioType), kind, ioType == C_audioPointType ? highestAudio : highestLogic);
+    return xtakeBuffer(allocatorOf(ioType), kind, ioType == C_audioPointType ? highestAudio : highestLogic,
+                       XExhaustedBuffer::RaisesHighest);
 }
 
 unsigned short XDSPModuleComponent::XgetNextIOBuffer(int ioType, unsigned short& highestAudio, unsigned short& highestLogic)
@@ -301,8 +307,10 @@ bool XDSPModuleComponent::XcheckValidModuleForDeviceSamplingRate(OrvaneDSPSampli
 
 void XDSPModuleComponent::xinvokeResourceChangedRequest()
 {
-    for (auto* listener : m_resourceListeners)
-        listener->XmoduleResourceUpdateRequestHandler(this);
+    // The most recently registered first, as the value listeners are told.
+    for (int i = m_resourceListeners.size(); --i >= 0;)
+        if (auto* listener = m_resourceListeners[i])
+            listener->XmoduleResourceUpdateRequestHandler(this);
 }
 
 bool XDSPModuleComponent::XapplyParamCopyBuffer()

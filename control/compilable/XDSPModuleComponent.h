@@ -48,7 +48,9 @@ public:
     XComponentEditingAttributes* XcreateEditingAttributes() override;
 
     // Audio points take buffers of the audio allocator, logic and control points of the logic
-    // allocator; a released buffer goes back to its allocator for later hop levels.
+    // allocator; a released buffer goes back to its allocator for later hop levels. Each getter
+    // raises the counter of its kind to the buffer it hands out, 0xFFFF of an exhausted
+    // allocator too.
     unsigned short XgetNextIOBuffer(int ioType, unsigned short& highestAudio, unsigned short& highestLogic) override;
     void XreleaseIOBuffer(int ioType, unsigned short buffer) override;
     unsigned short XgetEmptyInputIOBuffer(int ioType, unsigned short& highestAudio, unsigned short& highestLogic) override;

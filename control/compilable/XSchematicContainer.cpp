@@ -278,7 +278,7 @@ bool XSchematicContainer::XloadSchematicXML(const juce::File& file)
         return false;
     }
 
-    return xloadWhole(*schematic);
+    return XloadXML(schematic);
 }
 
 bool XSchematicContainer::XloadSchematicXML(const juce::String& path)
@@ -335,7 +335,7 @@ bool XSchematicContainer::XloadContainerXMLFromDataBuffer(unsigned char* data, u
         return false;
     }
 
-    return xloadWhole(*schematic);
+    return XloadXML(schematic);
 }
 
 bool XSchematicContainer::XloadContainerXMLFromResource(const char* name)
@@ -361,78 +361,7 @@ bool XSchematicContainer::XloadContainerXMLFromResource(const char* name)
         return false;
     }
 
-    return xloadWhole(*schematic);
-}
-
-std::unique_ptr<XSchematicContainer> XSchematicContainer::xmakeScratch() const
-{
-    std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(XgetObjectID(), XgetParent(), nullptr));
-    auto* scratch = dynamic_cast<XSchematicContainer*>(made.get());
-
-    if (scratch == nullptr)
-        return nullptr;
-
-    made.release();
-    std::unique_ptr<XSchematicContainer> owned(scratch);
-    // What the device design gave, so that the modules are worked out against the same
-    // platform while they load.
-    owned->m_dspType = m_dspType;
-    owned->m_cores = m_cores;
-    owned->m_samplingRate = m_samplingRate;
-    owned->m_supportedRates = m_supportedRates;
-    owned->m_mipsCapacity = m_mipsCapacity;
-    owned->m_memoryCapacity = m_memoryCapacity;
-    owned->m_maxAudioIO = m_maxAudioIO;
-    owned->m_maxNetworkAudioIO = m_maxNetworkAudioIO;
-    owned->m_hardwarePanelName = m_hardwarePanelName;
-    owned->m_availableIO = m_availableIO;
-    owned->m_figures = m_figures;
-    return owned;
-}
-
-bool XSchematicContainer::xloadWhole(const juce::XmlElement& element)
-{
-    std::unique_ptr<XSchematicContainer> scratch = xmakeScratch();
-
-    if (scratch == nullptr)
-    {
-        logError("XSchematicContainer::XloadXML: Schematic not loaded, no schematic to load into");
-        return false;
-    }
-
-    if (! scratch->XloadXML(&element))
-        return false;
-
-    // All of it was read: it replaces what the schematic held. The undo history spoke of the
-    // old modules, which go with the scratch document.
-    XclearUndoBuffer();
-    XdisableUndo();
-    XloadXMLAttribute(&element);
-    XenableUndo();
-    xswapSchematic(*scratch);
-
-    if (scratch->XisModified())
-        XpropagateParentModifiedState(true);
-
-    return true;
-}
-
-void XSchematicContainer::xswapSchematic(XSchematicContainer& other)
-{
-    xswapContents(other);
-    std::swap(m_hardwareModule, other.m_hardwareModule);
-    std::swap(m_cpuModule, other.m_cpuModule);
-    std::swap(m_systemModule, other.m_systemModule);
-    std::swap(m_systemModuleCore2, other.m_systemModuleCore2);
-    m_resourceOutOfDate = true;
-
-    for (auto* module : { m_hardwareModule.get(), m_cpuModule.get(), m_systemModule.get(), m_systemModuleCore2.get() })
-        if (module != nullptr)
-            module->xreParentObject(this);
-
-    // The modules told the scratch document of their changes; from now on they tell this one.
-    for (auto* child : XgetAllChildrenArray())
-        xlistenToModule(child, &other);
+    return XloadXML(schematic);
 }
 
 bool XSchematicContainer::XloadXML(const juce::XmlElement* element)

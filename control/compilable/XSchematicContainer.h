@@ -19,9 +19,9 @@
 // "temp_Schematic.xml" in the settings folder and moved over the target, so the target is
 // either the old file or the whole new one.
 //
-// A file, a buffer, an embedded document or a JSON module list comes from outside: each is
-// read and checked whole in a scratch schematic and taken over in one step only when all of it
-// loaded, so a refused input leaves the schematic as it was.
+// A file, a buffer or an embedded document is checked to be well-formed and read into the
+// schematic, beside what it holds; a JSON module list adds its modules one by one. A load that
+// fails half way keeps what it read before the failure.
 //
 // Results of the design-side operations (validate, compile) are a success flag, an
 // OrvaneResultStatus and lines added to a message text for the user (a text of the message
@@ -264,12 +264,6 @@ private:
     std::unique_ptr<XDSPCompilableComponent>* xsystemModuleFor(const juce::String& tag);
     /** Every physical IO card child learns the current hardware, system and CPU modules. */
     void xupdateCardSystemModules();
-    /** Builds the schematic of the element aside and takes it over when all of it loaded. */
-    bool xloadWhole(const juce::XmlElement& element);
-    /** Exchanges documents, platform data and system modules with another schematic. */
-    void xswapSchematic(XSchematicContainer& other);
-    /** A scratch schematic of this one's kind (platform data copied), or null. */
-    std::unique_ptr<XSchematicContainer> xmakeScratch() const;
     bool xwriteFile(juce::FileOutputStream& stream, bool withValues);
     /** The system modules and DSP module children in the order of the preset operations. */
     juce::Array<XDSPModuleComponent*> xallModules() const;

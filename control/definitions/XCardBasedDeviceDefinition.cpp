@@ -77,22 +77,30 @@ unsigned int XCardBasedDeviceDefinition::XloadXML(const juce::XmlElement* elemen
 
     xloadDante(*element);
 
-    const juce::StringArray hardcoded = xsplitTokens(element->getStringAttribute("IOCARD_HARDCODE"));
-    m_card.hardcoded = ! hardcoded.isEmpty();
+    // Any text sets the flag, one of blanks too: the row says the cards are hard-coded, here
+    // to none.
+    const juce::String hardcodedText = element->getStringAttribute("IOCARD_HARDCODE");
+    m_card.hardcoded = hardcodedText.isNotEmpty();
     m_card.hardcodedCards.clear();
-    for (const auto& token : hardcoded)
+    for (const auto& token : xsplitTokens(hardcodedText))
         m_card.hardcodedCards.add(xparseInteger(token));
     return id;
 }
 
-const XCardBasedDeviceDefinition::Choices* XCardBasedDeviceDefinition::xintern(const Choices& choices)
+XCardBasedDeviceDefinition::SharedChoices XCardBasedDeviceDefinition::xintern(const Choices& choices)
 {
-    // Built on first use and never destroyed: definitions destroyed at exit, after a pool at
-    // namespace scope would be, still point into it.
+    // The lists held now, by key; an entry leaves with its list. Built on first use and never
+    // destroyed: definitions destroyed at exit, after a pool at namespace scope would be, still
+    // let their lists go into it.
+    struct Entry
+    {
+        const Choices* list;
+        std::weak_ptr<const Choices> held;
+    };
     struct Pool
     {
-        std::mutex lock;
-        std::unordered_multimap<juce::uint64, std::unique_ptr<const Choices>> lists;
+        std::recursive_mutex lock;
+        std::unordered_multimap<juce::uint64, Entry> lists;
     };
     static Pool* const pool = new Pool;
 
@@ -101,12 +109,34 @@ const XCardBasedDeviceDefinition::Choices* XCardBasedDeviceDefinition::xintern(c
         key = key * 1000003u + static_cast<juce::uint64>(choices.names[i].hashCode64()) * 31u
               + static_cast<juce::uint64>(choices.descriptions[i].hashCode64()) + static_cast<juce::uint64>(choices.indexes[i]);
 
-    const std::lock_guard<std::mutex> lock(pool->lock);
+    // Recursive: a new list whose reference cannot be made, or whose entry cannot be, is let
+    // go at once, under this lock.
+    const std::lock_guard<std::recursive_mutex> lock(pool->lock);
     const auto range = pool->lists.equal_range(key);
+    // An entry is taken out before its list is deleted, so every list still entered can be
+    // read here. One whose last holder is letting it go answers nothing: its entry leaves as
+    // soon as this look-up is done, and an equal list is made anew.
     for (auto entry = range.first; entry != range.second; ++entry)
-        if (*entry->second == choices)
-            return entry->second.get();
-    return pool->lists.emplace(key, std::make_unique<const Choices>(choices))->second.get();
+        if (*entry->second.list == choices)
+            if (SharedChoices held = entry->second.held.lock(); held != nullptr)
+                return held;
+
+    const auto release = [key](const Choices* list) {
+        {
+            const std::lock_guard<std::recursive_mutex> released(pool->lock);
+            const auto entries = pool->lists.equal_range(key);
+            for (auto entry = entries.first; entry != entries.second; ++entry)
+                if (entry->second.list == list)
+                {
+                    pool->lists.erase(entry);
+                    break;
+                }
+        }
+        delete list;
+    };
+    SharedChoices made(new Choices(choices), release);
+    pool->lists.emplace(key, Entry { made.get(), made });
+    return made;
 }
 
 void XCardBasedDeviceDefinition::xloadSlot(const juce::XmlElement& element, int slot, const juce::StringArray& allSlotCandidates)
@@ -254,14 +284,14 @@ const XCardBasedDeviceDefinition::Choices& XCardBasedDeviceDefinition::xslotChoi
     static const Choices none;
     if (! isSlot(slot))
         return none;
-    const Choices* choices = m_card.slotChoices[static_cast<size_t>(slot)][static_cast<size_t>(xrateIndex(rate))];
+    const auto& choices = m_card.slotChoices[static_cast<size_t>(slot)][static_cast<size_t>(xrateIndex(rate))];
     return choices != nullptr ? *choices : none;
 }
 
 const XCardBasedDeviceDefinition::Choices& XCardBasedDeviceDefinition::xdanteChoices(int rate) const
 {
     static const Choices none;
-    const Choices* choices = m_card.danteChoices[static_cast<size_t>(xrateIndex(rate))];
+    const auto& choices = m_card.danteChoices[static_cast<size_t>(xrateIndex(rate))];
     return choices != nullptr ? *choices : none;
 }
 

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class XIOBoardDefinition;
 
@@ -97,7 +98,9 @@ private:
     /** Names, descriptions and indexes of one choice list. Lists are immutable once made and
         shared: most slots of most devices offer the same few lists (the empty choice above
         all), and a device holds 72 slot lists and 3 Dante lists, so each distinct list is kept
-        once for the whole program (xintern) and a definition holds pointers to them. */
+        once for the whole program (xintern) and the definitions hold it together. A list goes
+        when the last definition lets it go: rows reloaded from driver cache files bring card
+        names of their own, and the lists they no longer offer must not stay behind. */
     struct Choices
     {
         juce::StringArray names;
@@ -115,8 +118,9 @@ private:
             return names == other.names && descriptions == other.descriptions && indexes == other.indexes;
         }
     };
-    /** The shared list equal to the given one; lists are never freed (they are few). */
-    static const Choices* xintern(const Choices& choices);
+    using SharedChoices = std::shared_ptr<const Choices>;
+    /** The shared list equal to the given one, made when no definition holds one. */
+    static SharedChoices xintern(const Choices& choices);
 
     /** Every field of this part, so that a clone copies them in one go. */
     struct CardData
@@ -130,10 +134,10 @@ private:
         std::array<juce::String, C_slotCount> slotTypes;
         bool danteOptionAvailable = false;
         std::array<juce::String, C_rateCount> danteDefaultCards;
-        std::array<std::array<const Choices*, C_rateCount>, C_slotCount> slotChoices {};
+        std::array<std::array<SharedChoices, C_rateCount>, C_slotCount> slotChoices {};
         bool hardcoded = false;
         juce::Array<int> hardcodedCards;
-        std::array<const Choices*, C_rateCount> danteChoices {};
+        std::array<SharedChoices, C_rateCount> danteChoices {};
         juce::String physicalModel;
         juce::String baseName;
         bool configMapping = false;

@@ -17,18 +17,11 @@ void readSeven(const juce::XmlElement& element, const char* name, std::array<int
         values[static_cast<size_t>(i)] = parse(tokens[i]);
 }
 
-/** A parameter number as modules key it: the number taken as a signed 8-bit value, valid from 0
-    to 127. Numbers beyond 255 would wrap onto small ones and are refused as well. */
-bool parameterKey(unsigned int number, std::int8_t& key)
+/** A parameter number as modules key it: the number taken as a signed 8-bit value (its low
+    eight bits), valid from 0 to 127. */
+std::int8_t parameterKey(unsigned int number)
 {
-    key = static_cast<std::int8_t>(static_cast<std::uint8_t>(number & 0xFFu));
-    return number <= 0xFFu && key >= 0;
-}
-
-juce::String refusedNumber(unsigned int number)
-{
-    return number <= 0xFFu ? juce::String(static_cast<int>(static_cast<std::int8_t>(static_cast<std::uint8_t>(number))))
-                           : juce::String(number);
+    return static_cast<std::int8_t>(static_cast<std::uint8_t>(number & 0xFFu));
 }
 
 /** Stores a loaded parameter under its number, or deletes it (logged) when the number is not a
@@ -38,10 +31,10 @@ Parameter* storeParameter(std::unique_ptr<Parameter> parameter, unsigned int num
                           std::map<std::int8_t, std::unique_ptr<Parameter>>& parameters, juce::Array<std::uint8_t>& numbers,
                           const char* caller)
 {
-    std::int8_t key = 0;
-    if (! parameterKey(number, key) || parameters.count(key) != 0)
+    const std::int8_t key = parameterKey(number);
+    if (key < 0 || parameters.count(key) != 0)
     {
-        XLogger::Xlog(XLOG_ERROR, juce::String(caller) + "->XloadXML: Duplicate parameter ID :" + refusedNumber(number));
+        XLogger::Xlog(XLOG_ERROR, juce::String(caller) + "->XloadXML: Duplicate parameter ID :" + juce::String(static_cast<int>(key)));
         return nullptr;
     }
     Parameter* stored = parameter.get();

@@ -4,8 +4,9 @@
 // platform, band and delay choices and its parameters), and a definition-driven DSP module
 // (XAWDSPModuleDefinition, whose parameters are also reached by their handle names).
 //
-// Parameters are numbered by a signed 8-bit value: a number of 128 or above, or one already
-// taken, is refused (logged) without failing the module.
+// Parameters are numbered by a signed 8-bit value, the low eight bits of the number a row
+// gives: one that makes a negative value (128 to 255 modulo 256), or one already taken, is
+// refused (logged with that value) without failing the module.
 #include "definitions/XConnectivityObjectDefinition.h"
 #include "definitions/XParameterDefinition.h"
 

@@ -1,7 +1,5 @@
 #include "definitions/XIOBoardDefinition.h"
 
-#include <algorithm>
-
 namespace
 {
 /** The white-space separated tokens of a text; runs of blanks, tabs and line breaks make no
@@ -30,12 +28,11 @@ unsigned int XIOBoardDefinition::XloadXML(const juce::XmlElement* element)
         m_affiliates.add(xparseInteger(token));
     m_sku = element->getStringAttribute("SKU");
 
-    // The range is offered one count at a time; a count beyond what a device can take is never
-    // offered, which also keeps a wild NUM_OF_POINTS from filling the lists without end.
+    // The range is offered one count at a time. The boards come from the program's own
+    // library, never from outside; a count a device cannot take is refused where it is chosen.
     if (m_minNumberOfPoints != 0 && m_minNumberOfPoints < m_numberOfPoints)
     {
-        const int highest = std::min(m_numberOfPoints, C_maxPointsPerDirection);
-        for (int count = m_minNumberOfPoints; count <= highest; ++count)
+        for (int count = m_minNumberOfPoints; count <= m_numberOfPoints; ++count)
         {
             m_possibleNumberOfPoints.add(count);
             m_possibleNumberOfPointsTexts.add(juce::String(count));

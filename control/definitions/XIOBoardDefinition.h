@@ -17,9 +17,6 @@ class XIOBoardDefinition : public XConnectivityObjectDefinition
 public:
     /** The supported rate of a card that works at every sampling rate. */
     static constexpr std::int32_t C_everySamplingRate = 4;
-    /** A device takes at most 256 input and 256 output points over all its cards, so no card
-        offers a point count above it. */
-    static constexpr int C_maxPointsPerDirection = 256;
 
     XIOBoardDefinition() = default;
     ~XIOBoardDefinition() override = default;

@@ -119,8 +119,10 @@ std::uint64_t XBaseDevice::xcontrolIDForText(const juce::String& text)
 
 bool XBaseDevice::XsetControlDeviceID(const juce::String& address)
 {
+    // Whatever the text, the empty one too: only a load that finds no text and the clearing
+    // leave the control mapped ID at 0.
     m_controlDeviceIP = address;
-    m_controlMappedDeviceID = xcontrolIDForText(address);
+    m_controlMappedDeviceID = XcontrolDeviceIDForAddress(address);
     return true;
 }
 

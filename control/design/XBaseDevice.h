@@ -90,8 +90,8 @@ public:
     virtual bool XmapPhysicalDevice(long long id);
     /** Removes the listeners from an attached device; the mapped ID becomes 0 either way. */
     virtual bool XunMapPhysicalDevice();
-    /** Stores the text and, when it is an IPv4 address, its pseudo ID (0x0F000000 above the
-        IPv4 number); any other text is kept with the control mapped ID 0. True. */
+    /** Stores the text and its pseudo ID: 0x0F000000 above the IPv4 number of the text, which
+        is 0 for a text that is no address, the empty one included. True. */
     virtual bool XsetControlDeviceID(const juce::String& address);
     virtual bool XclearControlDeviceID();
     virtual bool XisDSPDevice() { return false; }
@@ -244,7 +244,7 @@ protected:
     void xsetGenericControlDeviceParameter(XDeviceGenericParameterID* parameter);
     /** Loading: the stored mapping, without attaching and without marking anything. The
         control text is kept whatever it holds; its pseudo ID is formed as XsetControlDeviceID
-        forms it, and without formControlID it stays 0. */
+        forms it when the text is not empty, and is 0 for no text or without formControlID. */
     void xsetStoredMapping(long long mappedID, const juce::String& controlIP, bool formControlID = true);
     /** Loading: MAPPED_DEVICE_ID (missing gives 0) and MAPPED_CONTROL_IP of the element, as
         xsetStoredMapping takes them. */

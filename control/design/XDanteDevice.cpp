@@ -202,7 +202,9 @@ void XDanteDevice::XdeviceDanteNumberIOChangedHandler(int inputs, int outputs)
 
 void XDanteDevice::XsetInputLabelNames(const juce::StringArray& names)
 {
-    const int count = juce::jmin(XgetNumberOfInputConnection(), XDanteDeviceProxy::C_maxChannels, names.size());
+    // Every point takes its channel's name; a channel the list does not name has none (the
+    // array answers an empty text beyond its end).
+    const int count = juce::jmin(XgetNumberOfInputConnection(), XDanteDeviceProxy::C_maxChannels);
     for (int j = 0; j < count; ++j)
         if (XIO* point = XgetInputPoint(j))
             point->XsetPointLabel(names[j]);
@@ -210,15 +212,10 @@ void XDanteDevice::XsetInputLabelNames(const juce::StringArray& names)
 
 void XDanteDevice::XsetOutputLabelNames(const juce::StringArray& names, const juce::StringArray& labels)
 {
-    // A channel without a name or a label in the lists leaves its point as it is.
     const int count = juce::jmin(XgetNumberOfOutputConnection(), XDanteDeviceProxy::C_maxChannels);
     for (int j = 0; j < count; ++j)
-    {
-        XIO* point = XgetOutputPoint(j);
-        if (point == nullptr || (j >= labels.size() && j >= names.size()))
-            continue;
-        point->XsetPointLabel(j < labels.size() && labels[j].isNotEmpty() ? labels[j] : names[j]);
-    }
+        if (XIO* point = XgetOutputPoint(j))
+            point->XsetPointLabel(labels[j].isNotEmpty() ? labels[j] : names[j]);
 }
 
 // ---- Online, vendor -----------------------------------------------------------------------------
@@ -258,7 +255,15 @@ bool XDanteDevice::xcreateTemplatePanels(const juce::String& templateName)
     }
     else
     {
+        // The name comes from a definition file, which may come from outside: it names a file of
+        // the template folder and nothing beside or above it.
+        const juce::File folder(XSystemSettingBase::XgetCurrent().XgetSettingsFilePath("ThirdPartyControlScreen"));
         juce::File file(XSystemSettingBase::XgetCurrent().XgetSettingsFilePath("ThirdPartyControlScreen/" + templateName));
+        if (! file.isAChildOf(folder))
+        {
+            logError("XDanteDevice::XcreateDefaultChild: Template name is not a file of the template folder: " + templateName);
+            return false;
+        }
         juce::String application, version, error;
         OrvaneOemID oem {};
         if (! file.existsAsFile() || XXMLUtility::XretrieverOrvaneXMLType(file, application, version, oem) != ORVANE_XML_TYPE_SYSTEM)

@@ -181,6 +181,17 @@ juce::String XPanelDeviceBase::xinstalledDriverText() const
     return ids.joinIntoString(" ");
 }
 
+juce::String XPanelDeviceBase::xpushedDriverText() const
+{
+    // A list read from a device file may name a driver twice; the controller gets each once.
+    juce::Array<unsigned int> drivers;
+    XgetListOfLocallyInstalledLuaDriverID(drivers);
+    juce::StringArray ids;
+    for (auto id : drivers)
+        ids.add(juce::String(id));
+    return ids.joinIntoString(" ");
+}
+
 void XPanelDeviceBase::xsetInstalledDrivers(const juce::String& text)
 {
     m_installedDrivers.clear();
@@ -467,20 +478,14 @@ void XDravikControlDevice::XupdateDravikControlObjectTargetDeviceID(unsigned sho
 
 // ---- Device file -----------------------------------------------------------------------------------------
 
-bool XDravikControlDevice::xsaveDeviceFile(const juce::File& target, bool clearModified)
+bool XDravikControlDevice::XsaveDravikControlDeviceXML(const juce::File& target)
 {
     if (! XwriteDeviceFile(target, "PanelDevice.xml", static_cast<OrvaneXMLType>(3),
                            [this](juce::FileOutputStream* stream) { return XupdateXML(stream, false, false, false); },
                            "XDravikControlDevice::XsaveDravikControlDeviceXML: "))
         return false;
-    if (clearModified)
-        XpropagateChildModifiedState(false);
+    XpropagateChildModifiedState(false);
     return true;
-}
-
-bool XDravikControlDevice::XsaveDravikControlDeviceXML(const juce::File& target)
-{
-    return xsaveDeviceFile(target, true);
 }
 
 bool XDravikControlDevice::XexportUniversalControlDesign(const juce::File& target)
@@ -611,12 +616,14 @@ bool XDravikControlDevice::XpushProjectToPhysicalDevice(juce::Array<XPhysicalDev
         message += notMapped(name);
         return false;
     }
+    // The device file is written by the save, which clears the modified state as the user's save does.
     m_panelConfig = xbuildPanelConfig(
-        "DravikControlDevice.xml", [this](const juce::File& file) { return xsaveDeviceFile(file, false); }, 74, false, message);
+        "DravikControlDevice.xml", [this](const juce::File& file) { return XsaveDravikControlDeviceXML(file); }, 74, false,
+        message);
     if (m_panelConfig == nullptr)
         return false;
     const bool loaded = XgenericPushProjectToPhysicalDevice(name, XgetMappedPhysicalDevice(), m_panelConfig.get(), pushed,
-                                                            xinstalledDriverText(), message);
+                                                            xpushedDriverText(), message);
     m_panelConfig = nullptr;
     return loaded && XDravikBaseDevice::XpushProjectToPhysicalDevice(pushed, force, skipDante, message);
 }

@@ -11,8 +11,8 @@
 // Transfer files. The push writes "<settings>/<device ID>temp_DravikControlDevice.xml" and
 // "<settings>/<device ID>temp_ControlGenericProtocol.xml" and deletes both. A device file that
 // cannot be written whole fails the push, a protocol file the push goes on without, so that
-// nothing truncated is uploaded; the transfer copy leaves the device's modified state alone
-// (only the user's save clears it).
+// nothing truncated is uploaded. The device file is written by the device's save, so a push
+// that writes it clears the device's modified state as a save does.
 #include "design/XBaseDevice.h"
 
 #include "foundation/XXMLUtility.h"
@@ -61,6 +61,10 @@ protected:
                               OrvaneResultStatus& status, juce::String& message);
     /** The installed IDs as unsigned decimal numbers joined by one blank. */
     juce::String xinstalledDriverText() const;
+    /** The driver list a push hands to the controller: the installed IDs as
+        XgetListOfLocallyInstalledLuaDriverID gives them into an empty list (each once), joined
+        by one blank. */
+    juce::String xpushedDriverText() const;
     void xsetInstalledDrivers(const juce::String& text);
 
     /** The push's panel configuration: the device file written by the save and read whole, and
@@ -162,9 +166,6 @@ protected:
     bool xholdsChild(const XBaseObject& child) const override { return child.XgetObjectID() == C_pageObjectID; }
 
 private:
-    /** The device file; the user's save clears the modified state, the push's copy does not. */
-    bool xsaveDeviceFile(const juce::File& target, bool clearModified);
-
     XPellanorPanelConfig::Ptr m_panelConfig;
     juce::String m_configPassword;
     juce::String m_loadPassword;

@@ -219,8 +219,14 @@ bool XDravikDSPDevice::XupdateXML(juce::FileOutputStream* stream, bool flag1, bo
 
 bool XDravikDSPDevice::XpropagateChildModifiedState(bool state)
 {
+    // The own control device and the CAN controller are no children of the container: they are
+    // reached here or not at all, so each is told whatever the base answers. One left marked
+    // after a save would stop the mark of its next edit before this device and the project.
     const bool base = XDravikDevice::XpropagateChildModifiedState(state);
-    return base || (m_defaultControlDevice != nullptr && m_defaultControlDevice->XpropagateChildModifiedState(state));
+    const bool own = m_defaultControlDevice != nullptr && m_defaultControlDevice->XpropagateChildModifiedState(state);
+    if (m_canController != nullptr)
+        m_canController->XpropagateChildModifiedState(state);
+    return base || own;
 }
 
 bool XDravikDSPDevice::XpropagateParentCheck3rdPartyControlConfigNameRequest(unsigned short, juce::String& name)

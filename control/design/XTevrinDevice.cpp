@@ -171,20 +171,14 @@ void XTevrinDevice::XsetLogoName(const juce::String& name)
 
 // ---- Device file -----------------------------------------------------------------------------------------
 
-bool XTevrinDevice::xsaveDeviceFile(const juce::File& target, bool clearModified)
+bool XTevrinDevice::XsaveTevrinDeviceXML(const juce::File& target)
 {
     if (! XwriteDeviceFile(target, "TevrinDevice.xml", static_cast<OrvaneXMLType>(13),
                            [this](juce::FileOutputStream* stream) { return XupdateXML(stream, false, true, false); },
                            "XTevrinDevice::XsaveTevrinDeviceXML: "))
         return false;
-    if (clearModified)
-        XpropagateChildModifiedState(false);
+    XpropagateChildModifiedState(false);
     return true;
-}
-
-bool XTevrinDevice::XsaveTevrinDeviceXML(const juce::File& target)
-{
-    return xsaveDeviceFile(target, true);
 }
 
 bool XTevrinDevice::XloadTevrinDeviceXML(const juce::File& source)
@@ -298,13 +292,14 @@ bool XTevrinDevice::XpushProjectToPhysicalDevice(juce::Array<XPhysicalDevice*>& 
         return false;
     }
     // A wall controller's push keeps its protocol file in the settings folder (the control
-    // device removes its own).
+    // device removes its own). The device file is written by the save, which clears the
+    // modified state as the user's save does.
     m_panelConfig = xbuildPanelConfig(
-        "TevrinDevice.xml", [this](const juce::File& file) { return xsaveDeviceFile(file, false); }, 70, true, message);
+        "TevrinDevice.xml", [this](const juce::File& file) { return XsaveTevrinDeviceXML(file); }, 70, true, message);
     if (m_panelConfig == nullptr)
         return false;
     const bool loaded = XgenericPushProjectToPhysicalDevice(name, XgetMappedPhysicalDevice(), m_panelConfig.get(), pushed,
-                                                            xinstalledDriverText(), message);
+                                                            xpushedDriverText(), message);
     m_panelConfig = nullptr;
     return loaded && XDravikBaseDevice::XpushProjectToPhysicalDevice(pushed, force, skipDante, message);
 }

@@ -75,9 +75,6 @@ protected:
     bool xholdsChild(const XBaseObject& child) const override { return child.XgetObjectID() == C_pageObjectID; }
 
 private:
-    /** The device file; the user's save clears the modified state, the push's copy does not. */
-    bool xsaveDeviceFile(const juce::File& target, bool clearModified);
-
     XPellanorPanelConfig::Ptr m_panelConfig;
     juce::String m_configPassword;
     juce::String m_controlPassword;

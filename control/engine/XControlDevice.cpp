@@ -321,7 +321,7 @@ void XControlDevice::xhandleInternalCommand(const ctl_engine::ctl_comm_cmd_t& pa
     else if (param == C_CmdRun)
     {
         log("Received run command");
-        processor->startThread();
+        processor->XstartControllerThread();
     }
     else if (param == C_CmdCheck && !write)
     {

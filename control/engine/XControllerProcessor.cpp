@@ -319,9 +319,13 @@ bool XControllerProcessor::XstopProcess()
         const juce::ScopedLock start(m_startLock);
         log("In XstopProcess : After start lock");
         m_stop = true;
+        m_clearStopAtStart = false;
         XLuaDeviceDriverManager::XgetInstance()->XclearAllLuaDeviceDriverProcessing();
         XDravikService::XgetInstance()->XclearInterestedDevicesList();
-        if (xgetProcessorState() == OrvaneControllerProcessorState_Ready)
+        // A thread started while nothing was loaded has not left state 0 before its first
+        // steps: it is waited for like any other, or it would set its state afterwards and the
+        // next start would wait for ever for state 0.
+        if (xgetProcessorState() == OrvaneControllerProcessorState_Ready && !isThreadRunning())
             return true;
         // Loaded or bound but never run: no thread will ever reach state 4.
         if (!isThreadRunning())
@@ -343,6 +347,20 @@ bool XControllerProcessor::XstopProcess()
     xcleanupProcessor();
     log("In XstopProcess : Finished start lock");
     return true;
+}
+
+bool XControllerProcessor::XstartControllerThread()
+{
+    // Under the start lock, which the thread's first step takes: a stop is either before this
+    // start (the thread clears it and cycles) or after it (the thread keeps it and ends).
+    const juce::ScopedLock start(m_startLock);
+    if (isThreadRunning())
+        return false;
+    m_clearStopAtStart = true;
+    if (startThread())
+        return true;
+    m_clearStopAtStart = false;
+    return false;
 }
 
 void XControllerProcessor::xcleanupProcessor()
@@ -471,13 +489,17 @@ void XControllerProcessor::xrunPass()
 void XControllerProcessor::run()
 {
     {
+        const juce::ScopedLock start(m_startLock);
         const juce::ScopedLock pending(XCTLModuleComponent::C_updatePendingLock);
         XCTLModuleComponent::C_updatePending = false;
+        // Only a stop from before the run command's start is cleared here: a stop that came
+        // between the start of this thread and this step (the next restart in the same tick as
+        // the run, on a single core the rule rather than the exception) would be undone, and
+        // that stop would wait for ever for a thread that never ends.
+        if (m_clearStopAtStart)
+            m_stop = false;
+        m_clearStopAtStart = false;
     }
-    // The stop flag is cleared by the bind alone, never here: a stop that came between the
-    // start of this thread and its first step (the next restart in the same tick as the run,
-    // on a single core the rule rather than the exception) would be undone, and that stop
-    // would wait for ever for a thread that never ends.
     int holdOff = 0;
     int period = 0;
     int poll = 0;

@@ -54,13 +54,17 @@ public:
     /** Loads the schematic at path and builds its buffers; false (logged, state 0) when the
         file does not load or a block has a buffer number beyond the schematic's. */
     bool XstartProcess(const juce::String& path);
-    /** Binds a loaded schematic's IO modules to their proxies; false unless in state 1. The
-        only step that lets a thread started afterwards run its cycles: a thread started after a
-        stop, before the next bind, ends at once. */
+    /** Binds a loaded schematic's IO modules to their proxies; false unless in state 1. */
     bool XrunProcess();
-    /** Stops the thread (waiting for its end, so that the next run starts a thread of its own)
-        and cleans everything up; always true. */
+    /** Stops the thread (waiting for its end, so that the next run starts a thread of its own;
+        also a thread started while nothing was loaded) and cleans everything up; always true. */
     bool XstopProcess();
+    /** The daemon's run command: starts the controller thread, which then runs its cycles also
+        when nothing is loaded (after a shutdown, or a restart whose load failed) until the next
+        stop. A thread that is running keeps running. A stop that comes after this call, before
+        the thread's first step, is never undone by the thread: it ends at once. A thread
+        started through juce::Thread::startThread alone clears no stop. */
+    bool XstartControllerThread();
 
     void XsetProcessorState(OrvaneControllerProcessorState state);
     OrvaneControllerProcessorState xgetProcessorState() const;
@@ -144,6 +148,9 @@ private:
     std::unique_ptr<bool[]> m_valid;
     std::unique_ptr<bool[]> m_changed;
     std::atomic<bool> m_stop { true };
+    /** Set by the run command's start, taken by the thread's first step, cleared by every
+        stop (all under the start lock): whether the thread clears the stop flag. */
+    bool m_clearStopAtStart = false;
     juce::ListenerList<XControllerProcessorListener> m_listeners;
     juce::CriticalSection m_listenerLock;
     OrvaneControllerProcessorState m_state = OrvaneControllerProcessorState_Ready;

@@ -312,7 +312,7 @@ const ScriptFunction F_UIGetStatus { "s", &P::XUIGetStatus, values({ C_empty }),
 const ScriptFunction F_StartTimer = flag("n", &P::XStartTimer);
 const ScriptFunction F_StopTimer = flag("", &P::XStopTimer);
 const ScriptFunction F_Sleep = flag("n", &P::XSleep);
-const ScriptFunction F_ConsoleLog = flag("s", &P::XScriptConsoleLog);
+const ScriptFunction F_ConsoleLog = flag("s", &P::XConsoleLog);
 } // namespace
 
 int XLuaDeviceDriverManager::XTCPServerSetup(lua_State* L) { return dispatch(L, F_TCPServerSetup); }

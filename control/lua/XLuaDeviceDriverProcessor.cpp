@@ -659,7 +659,7 @@ void XLuaDeviceDriverProcessor::XSleep(const Args& a, Results& r)
     r = { boolean(true) };
 }
 
-void XLuaDeviceDriverProcessor::XScriptConsoleLog(const Args& a, Results& r)
+void XLuaDeviceDriverProcessor::XConsoleLog(const Args& a, Results& r)
 {
     const juce::String line = fromUTF8(a[0].bytes);
     if (XLuaDeviceDriverManager::C_debugMode)

@@ -118,7 +118,7 @@ public:
     void XStartTimer(const Args& a, Results& r);
     void XStopTimer(const Args& a, Results& r);
     void XSleep(const Args& a, Results& r);
-    void XScriptConsoleLog(const Args& a, Results& r);
+    void XConsoleLog(const Args& a, Results& r);
 
     /** Bounds of every entry into this driver's script, from its next start. */
     void XsetLimits(const XLuaState::Limits& limits) { m_limits = limits; }

@@ -98,66 +98,77 @@ namespace
 constexpr const char* C_clientNotRunning = "XTCPLuaClient->xgetConnection: TCP client service NOT running or exiting!";
 } // namespace
 
-XTCPLuaClient::XTCPLuaClient(const juce::String& ip, int port) : m_ip(ip), m_port(port)
-{
-    m_client.XaddGenericMessageListener(this);
-}
+XTCPLuaClient::XTCPLuaClient(const juce::String& ip, int port) : m_ip(ip), m_port(port) {}
 
 XTCPLuaClient::~XTCPLuaClient()
 {
-    m_client.XstopClient();
-    m_client.XremoveGenericMessageListener(this);
+    XstopClient();
 }
 
 void XTCPLuaClient::XoverrideConnectionIdleTimeoutValue(int timeoutMs)
 {
     m_closeOnIdle = timeoutMs > 0;
-    m_client.XoverrideConnectionIdleTimeoutValue(timeoutMs);
+    // The pool takes -1 for "drop every unused connection at the next tick": a script's time-out
+    // of 0 or less keeps the connection instead, which a connection that is not closed on idle
+    // does with any time-out that is not -1.
+    XTCPConnectionPool::XoverrideConnectionIdleTimeoutValue(timeoutMs > 0 ? timeoutMs : 0);
 }
 
-void XTCPLuaClient::XstartClient()
+void XTCPLuaClient::xdeleteConnection(XTCPControllerClientConnection* connection)
 {
-    m_client.XstartClient();
+    connection->XremoveGenericMessageListener(this);
+    delete connection;
 }
 
-void XTCPLuaClient::XstopClient()
+void XTCPLuaClient::xretireConnection(XTCPControllerClientConnection* connection)
 {
-    m_client.XstopClient();
+    connection->XremoveGenericMessageListener(this);
+    XNetworkThreadCleanupManager::XgetInstance()->XaddThreadToCleanup(connection);
 }
 
-void XTCPLuaClient::XreleaseAllConnections()
+XTCPControllerClientConnection* XTCPLuaClient::xgetConnection(bool create, bool& created)
 {
-    m_client.XreleaseConnection(m_ip, m_port);
-}
-
-bool XTCPLuaClient::xcheckRunning() const
-{
-    if (m_client.XisRunning())
-        return true;
-    XLogger::Xlog(XLOG_WARNING, C_clientNotRunning);
-    return false;
+    created = false;
+    const bool closeOnIdle = m_closeOnIdle;
+    return m_table.XfindOrOpen(
+        XmakeConnectionKey(m_ip, m_port), C_clientNotRunning, create, C_blockTicks,
+        [&] {
+            created = true;
+            auto* connection = new XTCPControllerClientConnection(m_ip, m_port);
+            if (connection->XisActive())
+                connection->XaddGenericMessageListener(this);
+            return connection;
+        },
+        [this](XTCPControllerClientConnection* connection) { xretireConnection(connection); },
+        [&](XTCPControllerClientConnection& connection, bool) {
+            connection.XsetCloseOnIdle(closeOnIdle);
+            if (!connection.isThreadRunning())
+                connection.startThread();
+        });
 }
 
 bool XTCPLuaClient::XisTCPConnected()
 {
-    if (!xcheckRunning())
+    bool created = false;
+    auto* connection = xgetConnection(false, created);
+    if (connection == nullptr)
         return false;
-    return m_client.XisTCPConnected(m_ip, m_port, m_closeOnIdle);
+    const bool connected = connection->XisConnected();
+    xreleaseConnection(connection);
+    return connected;
 }
 
 bool XTCPLuaClient::XsendMessage(const void* data, unsigned int length, bool& created)
 {
-    created = false;
-    if (!xcheckRunning())
+    auto* connection = xgetConnection(true, created);
+    if (connection == nullptr)
     {
         XLogger::Xlog(XLOG_ERROR, "XTCPLuaClient->XsendMessage: Failed to get connection! Aborted!");
         return false;
     }
-    if (m_client.XsendMessage(m_ip, m_port, m_closeOnIdle, data, length, created))
-        return true;
-    if (m_client.XgetNumberOfConnections() == 0)
-        XLogger::Xlog(XLOG_ERROR, "XTCPLuaClient->XsendMessage: Failed to get connection! Aborted!");
-    return false;
+    const bool sent = connection->XsendMessage(data, length);
+    xreleaseConnection(connection);
+    return sent;
 }
 
 void XTCPLuaClient::XgenericMessageHandler(OrvaneControlTransportType, const juce::String&, int, const uint8_t* data,

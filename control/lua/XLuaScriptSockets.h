@@ -6,6 +6,7 @@
 // transport's own listeners. All three are thin layers over the class library's controller
 // transports (raw bytes, at most 1024 per delivery).
 #include "network/XServerListener.h"
+#include "network/XTCPConnectionPool.h"
 #include "network/XTCPControllerClient.h"
 #include "network/XTCPServer.h"
 #include "network/XUDPServer.h"
@@ -69,7 +70,11 @@ private:
     XConcurrentListenerList<XLuaNetworkListener> m_luaListeners;
 };
 
-class XTCPLuaClient : public XGenericProtocolListener
+/** The client keeps its one connection in a pool of its own (the controller transport's
+    connection class), so that a refused destination, an idle time-out of 0 or less and a failed
+    send go as the script expects: the client's own line when no connection is to be had, and
+    an idle connection kept for ever when asked. */
+class XTCPLuaClient : public XGenericProtocolListener, public XTCPConnectionPool<XTCPControllerClientConnection>
 {
 public:
     XTCPLuaClient(const juce::String& ip, int port);
@@ -80,14 +85,13 @@ public:
     void XaddLuaServerListener(XLuaNetworkListener* listener) { m_luaListeners.add(listener); }
     void XremoveLuaServerListener(XLuaNetworkListener* listener) { m_luaListeners.remove(listener); }
 
-    /** 0 or less: the connection is never closed for idleness. */
+    /** 0 or less: the connection is never closed for idleness (-1 included). */
     void XoverrideConnectionIdleTimeoutValue(int timeoutMs);
-    void XstartClient();
-    /** Stops the reader and waits until the connection is no longer in use, then deletes it. */
-    void XstopClient();
-    /** Marks the connection to be closed; the next network tick removes it. */
-    void XreleaseAllConnections();
+    // XstartClient (registers with the network tick), XstopClient (stops the reader and waits
+    // until the connection is no longer in use, then deletes it) and XreleaseAllConnections
+    // (marks the connection to be closed; the next network tick removes it) are the pool's.
 
+    /** True when the connection exists, is active and its socket connected; opens nothing. */
     bool XisTCPConnected();
     /** Opens the connection when there is none (3000 ms); true when every byte was written. */
     bool XsendMessage(const void* data, unsigned int length, bool& created);
@@ -95,19 +99,30 @@ public:
     const juce::String& XgetIP() const { return m_ip; }
     int XgetPort() const { return m_port; }
 
+    /** From the connection's reader: passed on to every Lua listener. */
     void XgenericMessageHandler(OrvaneControlTransportType transport, const juce::String& ipAddress, int port,
                                 const uint8_t* data, uint32_t length) override;
 
+    static constexpr int C_stopWaitMs = 120000;
+
+protected:
+    /** Stops the reader thread (outside the pool's lock: it may take up to a read wait). */
+    bool xsettleConnections() override { return xstopReaderThreads(C_stopWaitMs); }
+    /** Unhooked and deleted. */
+    void xdeleteConnection(XTCPControllerClientConnection* connection) override;
+    /** Unhooked and handed to the thread clean-up, which stops and deletes it. */
+    void xretireConnection(XTCPControllerClientConnection* connection) override;
+
 private:
-    /** Whether the client runs (started, not stopped); when not, a connection is neither
-        found nor opened, and the warning says so. */
-    bool xcheckRunning() const;
+    /** The connection with a reference added (its reader thread started), or null: not
+        running (with the warning), none and create clear, the destination blocked, or a new
+        one that did not connect (the destination is then blocked for 30 ticks). */
+    XTCPControllerClientConnection* xgetConnection(bool create, bool& created);
 
     std::atomic<int> m_clientID { 0 };
     const juce::String m_ip;
     const int m_port;
     std::atomic<bool> m_closeOnIdle { true };
-    XTCPControllerClient m_client;
     XConcurrentListenerList<XLuaNetworkListener> m_luaListeners;
 };
 

@@ -2,6 +2,8 @@
 
 #include "model/XConnectivityComponent.h"
 #include "model/XElementAttributes.h"
+#include "model/XIO.h"
+#include "model/XLink.h"
 #include "model/XLinkParticipants.h"
 #include "model/XNamedComponent.h"
 
@@ -110,6 +112,63 @@ bool XBaseContainer::xholdsChild(const XBaseObject&) const
 bool XBaseContainer::xacceptLoadedChild(XBaseObject&)
 {
     return true;
+}
+
+bool XBaseContainer::xacceptLoadedChildren()
+{
+    return xdropForeignSourceLinks("XBaseContainer->XloadContainerXML");
+}
+
+bool XBaseContainer::xdropForeignSourceLinks(const juce::String& reader)
+{
+    struct ForeignLink
+    {
+        XIO* point;
+        XComponent* link;
+        bool output;
+    };
+    std::vector<ForeignLink> foreign;
+
+    for (auto* child : m_children)
+    {
+        auto* component = child != nullptr ? child->XasConnectivity() : nullptr;
+
+        if (component == nullptr)
+            continue;
+
+        const auto check = [&](XIO& point, const char* side, int index) {
+            for (const bool output : { true, false })
+                for (auto* entry : output ? point.XgetOutputLinks() : point.XgetInOutSourceLinks())
+                    if (const auto* link = entry != nullptr ? entry->XasLink() : nullptr)
+                        if (auto* named = XgetChildComponent(link->XgetSourceCompID());
+                            named != nullptr && named != child && named->XasConnectivity() != nullptr)
+                        {
+                            XLogger::Xlog(XLOG_ERROR, reader + ": Link from component " + juce::String(child->XgetComponentID()) + " "
+                                                          + side + " " + juce::String(index) + " names component "
+                                                          + juce::String(link->XgetSourceCompID()) + " as its source");
+                            foreign.push_back({ &point, entry, output });
+                        }
+        };
+
+        for (int i = 0; i < component->XgetNumberOfOutputConnection(); ++i)
+            if (XIO* output = component->XgetOutputPoint(i))
+                check(*output, "output", i);
+
+        for (int i = 0; i < component->XgetNumberOfInputConnection(); ++i)
+            if (XIO* input = component->XgetInputPoint(i))
+                check(*input, "input", i);
+    }
+
+    // Taken away, so that nothing binds them later (a copy, another load).
+    for (const auto& entry : foreign)
+    {
+        if (entry.output)
+            entry.point->XdeleteOutputLinkFromDataModel(entry.link);
+        else
+            entry.point->XdeleteInputAndOutputLinkFromDataModel(entry.link);
+    }
+
+    return foreign.empty();
 }
 
 void XBaseContainer::xlogSkippedChild(const char* reader, const juce::String& tag, OrvaneObjectID id)
@@ -302,31 +361,6 @@ void XBaseContainer::XmoveChildOrder(int from, int to)
     m_children.move(from, to);
 }
 
-void XBaseContainer::xswapContents(XBaseContainer& other)
-{
-    m_children.swapWith(other.m_children);
-    m_sizableChildren.swapWith(other.m_sizableChildren);
-    m_byComponentID.swap(other.m_byComponentID);
-    std::swap(m_componentIDs, other.m_componentIDs);
-    std::swap(m_nameChecker, other.m_nameChecker);
-    std::swap(m_unique32BitIDs, other.m_unique32BitIDs);
-    std::swap(m_lastDisplayOrder, other.m_lastDisplayOrder);
-    std::swap(m_editingAttributes, other.m_editingAttributes);
-    std::swap(m_width, other.m_width);
-    std::swap(m_height, other.m_height);
-
-    for (auto* container : { this, &other })
-    {
-        XBaseObject* self = container->xselfObject();
-
-        for (auto* child : container->m_children)
-            child->xreParentObject(self);
-
-        if (dynamic_cast<XComponent*>(container) != nullptr)
-            container->XupdateChildParentContainer();
-    }
-}
-
 // ---- display order ----------------------------------------------------------------------------
 
 void XBaseContainer::XinsertChildDisplayOrder(XBaseObject* child, int order)
@@ -476,6 +510,9 @@ bool XBaseContainer::XloadContainerXML(const juce::XmlElement* element)
             return false;
         }
     }
+
+    if (! xacceptLoadedChildren())
+        return false;
 
     if (! XreConnectChildComponentLinks())
     {

@@ -187,6 +187,18 @@ protected:
         false and the child is not added (a container that bounds what a document may build
         refuses there). True by default. */
     virtual bool xacceptLoadedChild(XBaseObject& child);
+    /** Asked once every child of the element was read and added, before their links are
+        bound: false ends the load with false and binds nothing. By default the links that
+        would be bound to the wrong component are refused there (xdropForeignSourceLinks with
+        "XBaseContainer->XloadContainerXML"). */
+    virtual bool xacceptLoadedChildren();
+    /** A link is bound to the component its source ID names: one held by a point of another
+        component than that would be left pointing at it once it was removed, since it knows
+        nothing of the link. Every such link of the connectivity children is logged at level 1
+        ("<reader>: Link from component <id> output|input <index> names component <source> as
+        its source") and taken away from its point, before any link is bound; false when there
+        was one. A source ID that names no connectivity child leaves that end unbound. */
+    bool xdropForeignSourceLinks(const juce::String& reader);
     /** The one line of a reader that leaves out a child of a class its owner does not hold:
         "<reader>: <tag> of object ID <id> does not belong here, left out". */
     static void xlogSkippedChild(const char* reader, const juce::String& tag, OrvaneObjectID id);
@@ -195,11 +207,6 @@ protected:
     /** The child's ID entry and list entry go; the caller decides what becomes of the child. */
     void xdetachChild(XBaseObject* child);
     XListenerList<XContainerListener>& xaddedListeners() { return m_addedListeners; }
-    /** Exchanges the contents with another container of the same kind: the children with
-        their IDs, names and display orders, the editing attributes and the drawing size. Each
-        child's parent and container become the container that now holds it. Listeners are
-        not told. A load builds a whole document aside and takes it over in one step. */
-    void xswapContents(XBaseContainer& other);
 
 private:
     bool xisAllowedChildElement(const juce::String& tag) const;

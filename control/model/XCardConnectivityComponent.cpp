@@ -1216,6 +1216,19 @@ bool XCardConnectivityComponent::XupdatePropertyAttributes(OrvanePropertyID id, 
     const int count = static_cast<int>(value) - 1;
     bool accepted = XvalidatePointSizeChangedForComponent(property->type, property->behavior, count);
 
+    // The card's counts as they were, for an edit whose rebuild is refused.
+    int inputs[XDeviceIOCard::C_cardTypeCount];
+    int inOuts[XDeviceIOCard::C_cardTypeCount];
+    int outputs[XDeviceIOCard::C_cardTypeCount];
+
+    for (int type = 0; type < XDeviceIOCard::C_cardTypeCount; ++type)
+    {
+        const auto cardType = static_cast<OrvaneIOCardAvailableType>(type);
+        inputs[type] = m_masterCard->XgetInputPointsForType(cardType);
+        inOuts[type] = m_masterCard->XgetInputOutputPointsForType(cardType);
+        outputs[type] = m_masterCard->XgetOutputPointsForType(cardType);
+    }
+
     if (accepted)
     {
         switch (property->behavior)
@@ -1232,6 +1245,16 @@ bool XCardConnectivityComponent::XupdatePropertyAttributes(OrvanePropertyID id, 
         }
     }
 
+    // The check and the card's setter add in a negative count the card holds (loaded, or set
+    // as a whole card), the rebuild counts it as no point: it can refuse a layout they let
+    // through. The card then gets its counts back, so that the device keeps the points it
+    // has and a save still loads.
+    if (accepted && ! XreConstructIOPointsFromDefinition())
+    {
+        m_masterCard->XsetCustomCardConfig(inputs, inOuts, outputs);
+        accepted = false;
+    }
+
     if (! accepted)
     {
         const bool output = property->behavior == OrvaneIOBehavior_Output;
@@ -1239,7 +1262,6 @@ bool XCardConnectivityComponent::XupdatePropertyAttributes(OrvanePropertyID id, 
         return false;
     }
 
-    XreConstructIOPointsFromDefinition();
     XpropagateParentModifiedState(true);
     return true;
 }

@@ -75,9 +75,11 @@ bool XComponentEditingAttributes::XsetSize(int width, int height)
 bool XComponentEditingAttributes::XsetScale(double scale)
 {
     // Compared in hundredths, in single precision, so that a change of exactly 0.01 counts.
+    // Only a difference of at least one hundredth either way changes the scale: a scale that
+    // is no number compares with nothing and is not taken.
     const float difference = static_cast<float>((m_scale - scale) * 100.0);
 
-    if (difference < 1.0f && difference > -1.0f)
+    if (! (difference >= 1.0f || difference <= -1.0f))
         return false;
 
     m_scale = scale;

@@ -249,13 +249,10 @@ bool XIO::xloadLinkElements(const juce::XmlElement* element, const juce::String&
         if (id == C_noObjectID)
             continue;
 
-        // Nothing of another class is built with this point as its parent: the point could not
-        // hold it as a link.
+        // One of another class could not be added as a link: the load fails as for a link the
+        // point cannot take, and nothing of that class is built with this point as its parent.
         if (XisObjectOfAnotherClass(id, true))
-        {
-            XlogElementLeftOut(juce::String(className) + "::XloadXML", name, id);
-            continue;
-        }
+            return refuse();
 
         // A link of another kind than the point's own is taken as its DEF_ID names it.
         // A link the factory cannot build fails the load: skipped, it would be gone from the

@@ -267,10 +267,10 @@ protected:
     void xsetPointType(int type) { m_description.m_ioType = static_cast<OrvaneIOType>(type); }
     /** Reads the link children named name of an output or in/out point: each built from its
         DEF_ID (one without is skipped), read and taken into the list of the point's behaviour.
-        A child whose DEF_ID names an object of a class that is no link is left out with one
-        line ("<className>::XloadXML: ... left out"). One the factory builds nothing for, or a
-        link that cannot be read, fails the load without a line of its own; one that cannot be
-        taken fails it with "<className>::XloadXML: <refusal>". The links read before stay. */
+        One the factory builds nothing for, or a link that cannot be read, fails the load
+        without a line of its own; one that cannot be taken, and one whose DEF_ID names an
+        object of a class that is no link (nothing of that class is built), fail it with
+        "<className>::XloadXML: <refusal>". The links read before stay. */
     bool xloadLinkElements(const juce::XmlElement* element, const juce::String& name, const char* className,
                            const char* refusal);
     /** The element of the point: "\n<", the name set by XsetElementName or else kindName, the

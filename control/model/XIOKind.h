@@ -10,8 +10,9 @@
 // links stay the kind's), makes links of XIO::C_IOTypeLinkObjectID[t],
 // is written as the element prefix + "IN", "OUT" or "INOUT" (by behaviour) and reads its link
 // children named by that link object ("LA_LNK" ...; the physical points read the local
-// names), each of the class its DEF_ID names (an ID the factory builds nothing for fails the
-// point's load), besides the old "LNK" children every point reads. A link is written as the
+// names), each of the class its DEF_ID names (an ID the factory builds nothing for, or one of
+// a class that is no link, fails the point's load), besides the old "LNK" children every point
+// reads. A link is written as the
 // element of its link object; under a point that reads its links from another element (a link
 // of another kind), as that point's links are.
 #include "model/XIO.h"

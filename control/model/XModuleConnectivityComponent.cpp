@@ -389,11 +389,10 @@ void XModuleConnectivityComponent::xlayOut(const Counts& counts)
 
         for (int group = 0; group < C_groupCount; ++group)
         {
-            for (int m = 0; m < repetitions[group]; ++m)
+            // A group without points lays out nothing however often it repeats (a file may give
+            // it any count): its repetitions are not walked.
+            for (int m = 0; definition->XgroupHasPoint(group) && m < repetitions[group]; ++m)
             {
-                if (! definition->XgroupHasPoint(group))
-                    continue;
-
                 const juce::String suffix = repetitions[group] >= 2 ? " " + juce::String(m + 1) : juce::String();
 
                 for (int type = 0; type < XIO::C_IOTypeCount; ++type)

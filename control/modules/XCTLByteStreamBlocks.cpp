@@ -1,6 +1,7 @@
 #include "modules/XCTLByteStreamBlocks.h"
 
 #include "foundation/XCheckedNumber.h"
+#include "foundation/XLogger.h"
 
 #include <algorithm>
 
@@ -261,6 +262,7 @@ void XCTLBCOMB__CComponent::xprocess(XCTLPassBuffers& pass)
         return;
 
     juce::MemoryBlock combined;
+    size_t length = 0;
     bool allValid = true;
     bool updated = false;
     for (size_t c = 0; c < m_inputs.size(); ++c)
@@ -280,14 +282,33 @@ void XCTLBCOMB__CComponent::xprocess(XCTLPassBuffers& pass)
             xreport(pass, m_inTargets[c], XhexText(*input));
             updated = true;
         }
-        combined.append(input->getData(), input->getSize());
+        // Counted before it is joined: a stream over the bound is never built.
+        length += input->getSize();
+        if (length <= C_maxBytes)
+            combined.append(input->getData(), input->getSize());
     }
 
-    if (allValid && updated)
+    if (! allValid || ! updated)
+        return;
+    if (length > C_maxBytes)
     {
-        xwrite(pass, 0, combined);
-        xreport(pass, m_outTarget, XhexText(combined));
+        ++m_dropped;
+        if (! m_dropping)
+            XLogger::Xlog(XLOG_ERROR, "XCTLBCOMB__CComponent::XprocessControlModule: " + XgetComponentName()
+                                          + ": joined stream longer than " + juce::String(static_cast<juce::int64>(C_maxBytes))
+                                          + " bytes, dropped (" + juce::String(m_dropped) + " so far)");
+        m_dropping = true;
+        return;
     }
+    m_dropping = false;
+    xwrite(pass, 0, combined);
+    xreport(pass, m_outTarget, XhexText(combined));
+}
+
+juce::int64 XCTLBCOMB__CComponent::XgetDroppedCount() const
+{
+    const juce::ScopedLock lock(m_moduleLock);
+    return m_dropped;
 }
 
 // ---- comparator -----------------------------------------------------------------------------------------------
@@ -425,9 +446,15 @@ void XCTLBDELAY_CComponent::XupdateModuleParamFromNetwork(unsigned char channel,
                                                           juce::String& value)
 {
     const juce::ScopedLock lock(m_moduleLock);
-    if (m_channels.empty() || ! xisChannelOf(channel, static_cast<int>(m_channels.size())) || param != 2)
+    const int channels = static_cast<int>(m_channels.size());
+    if (channels == 0 || ! xisChannelOf(channel, channels) || param > 2)
         return;
-    m_delay = xtimeFromText(value);
+    // The pin values (per channel) hold nothing to store: their write only asks for the next
+    // evaluation, which queues every channel's valid input once more.
+    if (param < 2 && channel >= channels)
+        return;
+    if (param == 2)
+        m_delay = xtimeFromText(value);
     XCTLBlockBase::XupdateModuleParamFromNetwork(channel, aux, param, value);
 }
 

@@ -3,7 +3,7 @@
 // the comparator ("If Statement"), the delay, the holder, the queue and the input and output
 // selectors. Streams are reported as lower-case hex. The extractor and the splitter never read
 // outside their input, whatever ranges the daemon writes; the delay's and the queue's waiting
-// streams are bounded (XCTLByteQueue).
+// streams are bounded (XCTLByteQueue), and so is the stream the combiner joins.
 #include "modules/XCTLBlockBase.h"
 #include "modules/XCTLByteQueue.h"
 #include "modules/XCTLNumericFlowBlocks.h"
@@ -92,13 +92,21 @@ private:
     std::vector<juce::uint8> m_terminator;
 };
 
-/** Joins its inputs in channel order once every one has been written. */
+/** Joins its inputs in channel order once every one has been written. A joined stream longer
+    than every byte queue of the engine takes is not put out: it is dropped, counted and logged
+    once until a joined stream fits again. Fed back into its own inputs, a combiner doubles its
+    stream every pass, and would otherwise grow the engine until an allocation ends the
+    controller's thread. */
 class XCTLBCOMB__CComponent : public XCTLBlockComponent<800402, XCTLBlockBase>
 {
 public:
+    static constexpr size_t C_maxBytes = XCTLByteQueue::C_maxBytes;
+
     ~XCTLBCOMB__CComponent() override;
     void XinitializeProcessControl() override;
     void XcleanupProcessControl() override;
+    /** Joined streams dropped for their length, since the block was made. */
+    juce::int64 XgetDroppedCount() const;
 
 protected:
     void xprocess(XCTLPassBuffers& pass) override;
@@ -107,6 +115,8 @@ private:
     std::vector<juce::MemoryBlock> m_inputs;
     std::vector<juce::String*> m_inTargets;
     juce::String* m_outTarget = nullptr;
+    juce::int64 m_dropped = 0;
+    bool m_dropping = false;
 };
 
 /** Compares its input with a constant per channel; only the first match is true. */
@@ -121,6 +131,8 @@ public:
 
 protected:
     void xprocess(XCTLPassBuffers& pass) override;
+    /** 64 channel outputs after the "Condition #" output are one output too many. */
+    bool xneedsEveryPointBuffered() const override { return true; }
 
 private:
     std::vector<juce::MemoryBlock> m_constants;
@@ -176,6 +188,10 @@ public:
     void XinitializeProcessControl() override;
     void XupdateModuleParamFromNetwork(unsigned char channel, unsigned char aux, unsigned char param,
                                        juce::String& value) override;
+
+protected:
+    /** 64 channels after the "Enable Output" input are one input too many. */
+    bool xneedsEveryPointBuffered() const override { return true; }
 };
 
 /** Lets one stream out per pass, in arrival order; bounded by streams and bytes. */
@@ -211,6 +227,8 @@ public:
 
 protected:
     void xprocess(XCTLPassBuffers& pass) override;
+    /** 64 channels after the "Select Input" input are one input too many. */
+    bool xneedsEveryPointBuffered() const override { return true; }
 
 private:
     std::vector<juce::String*> m_inTargets;

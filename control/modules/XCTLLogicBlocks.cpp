@@ -1,6 +1,7 @@
 #include "modules/XCTLLogicBlocks.h"
 
 #include "foundation/XCheckedNumber.h"
+#include "foundation/XLogger.h"
 
 #include <algorithm>
 #include <optional>
@@ -277,10 +278,26 @@ void XCTLLDELAY_CComponent::xprocess(XCTLPassBuffers& pass)
 
         bool b = false;
         if (xreadInput(pass, k, b) && (xinputChanged(pass, pin) || XisProcessingNeeded()))
-            (b ? channel.on : channel.off).push_back(now + (b ? m_onTime : m_offTime));
+        {
+            if (channel.on.size() + channel.off.size() < static_cast<size_t>(C_maxPendingPerChannel))
+                (b ? channel.on : channel.off).push_back(now + (b ? m_onTime : m_offTime));
+            else
+            {
+                // A time beyond the library's range and an input written every pass would grow
+                // the lists, and the scan of every pass, for as long as the time. One line per
+                // congestion of the channel, the count on the block.
+                ++m_dropped;
+                if (! channel.dropping)
+                    XLogger::Xlog(XLOG_ERROR, "XCTLLDELAY_CComponent::XprocessControlModule: " + XgetComponentName()
+                                                    + ": queue full, edges dropped (" + juce::String(m_dropped) + " so far)");
+                channel.dropping = true;
+            }
+        }
 
         const auto rise = takeDue(channel.on, now);
         const auto fall = takeDue(channel.off, now);
+        if (channel.on.empty() && channel.off.empty())
+            channel.dropping = false; // the congestion is over: the next drop is logged again
         if (rise.has_value() || fall.has_value())
         {
             // The later deadline decides; a rise and a fall at the same millisecond give true.
@@ -453,6 +470,19 @@ void XCTLLTRIG__CComponent::xprocess(XCTLPassBuffers& pass)
         if (! b)
             continue;
 
+        if (m_falls.size() >= static_cast<size_t>(C_maxQueuedPulses))
+        {
+            // An input that rises more often than once per two widths would grow the queue, and
+            // the scan of every pass, for as long as it goes on. One line per congestion, the
+            // count on the block.
+            ++m_dropped;
+            if (! m_dropping)
+                XLogger::Xlog(XLOG_ERROR, "XCTLLTRIG__CComponent::XprocessControlModule: " + XgetComponentName()
+                                                + ": queue full, pulses dropped (" + juce::String(m_dropped) + " so far)");
+            m_dropping = true;
+            continue;
+        }
+
         juce::int64 rise = now;
         if (! m_falls.empty())
             rise = m_falls.back() + w;
@@ -481,6 +511,8 @@ void XCTLLTRIG__CComponent::xprocess(XCTLPassBuffers& pass)
             settled = true;
         }
     takeDue(m_falls, now);
+    if (m_falls.empty())
+        m_dropping = false; // the congestion is over: the next drop is logged again
 
     if (! settled)
         return;

@@ -138,18 +138,29 @@ struct XCTLEdgeDeadlines
 {
     std::vector<juce::int64> on;
     std::vector<juce::int64> off;
+    /** An edge was dropped since the channel's lists last emptied (one line per congestion). */
+    bool dropping = false;
 };
 
-/** Replays every edge of each input on its output after the on-time or the off-time. */
+/** Replays every edge of each input on its output after the on-time or the off-time. A
+    channel holds a bounded number of edges: one that comes while it is full is dropped,
+    counted and logged. */
 class XCTLLDELAY_CComponent : public XCTLBlockComponent<800104, XCTLStatePairBlock<XCTLEdgeDeadlines>>
 {
 public:
+    /** The edges a channel holds at most: a channel takes one edge per pass, and passes are at
+        least 100 ms apart, so that the longest time of the library, 600000 ms, needs this many.
+        Only a time beyond the library's range (the daemon writes any number) drops an edge. */
+    static constexpr int C_maxPendingPerChannel = 600000 / 100 + 2;
     ~XCTLLDELAY_CComponent() override;
     void XinitializeProcessControl() override;
     void XcleanupProcessControl() override;
     bool XneedToProcessModule(bool* changed) override;
     void XupdateModuleParamFromNetwork(unsigned char channel, unsigned char aux, unsigned char param,
                                        juce::String& value) override;
+
+    /** Edges dropped because a channel's lists were full, since the block was made. */
+    juce::int64 XgetDroppedEdgeCount() const { return m_dropped; }
 
 protected:
     void xprocess(XCTLPassBuffers& pass) override;
@@ -158,6 +169,7 @@ protected:
 private:
     int m_onTime = C_defaultTime;
     int m_offTime = C_defaultTime;
+    juce::int64 m_dropped = 0;
 };
 
 /** While started, a one-pass pulse every trigger time. */
@@ -183,16 +195,23 @@ private:
     juce::int64 m_deadline = 0;
 };
 
-/** Every rising edge of any input becomes a pulse of fixed width, queued after the others. */
+/** Every rising edge of any input becomes a pulse of fixed width, queued after the others. The
+    queue is bounded: an edge that comes while it is full gives no pulse, counted and logged. */
 class XCTLLTRIG__CComponent : public XCTLBlockComponent<800106, XCTLBlockBase>
 {
 public:
+    /** The pulses that wait or run at most: each takes twice its width, so an input that rises
+        more often would otherwise grow the queue, and the scan every pass makes, for ever. */
+    static constexpr int C_maxQueuedPulses = 1024;
     ~XCTLLTRIG__CComponent() override;
     void XinitializeProcessControl() override;
     void XcleanupProcessControl() override;
     bool XneedToProcessModule(bool* changed) override;
     void XupdateModuleParamFromNetwork(unsigned char channel, unsigned char aux, unsigned char param,
                                        juce::String& value) override;
+
+    /** Rising edges that gave no pulse because the queue was full, since the block was made. */
+    juce::int64 XgetDroppedPulseCount() const { return m_dropped; }
 
 protected:
     void xprocess(XCTLPassBuffers& pass) override;
@@ -207,6 +226,8 @@ private:
     std::vector<juce::int64> m_rises;
     std::vector<juce::int64> m_falls;
     juce::int64 m_lastFall = 0;
+    juce::int64 m_dropped = 0;
+    bool m_dropping = false;
 };
 
 /** A state of a flicker-filter channel that waits to have held long enough. */

@@ -321,20 +321,22 @@ bool isControlPointType(int ioType, const char* method)
 // instead of running outputs that all write that one buffer.
 unsigned short XCTLCompilableComponent::XgetNextIOBuffer(int ioType, unsigned short&, unsigned short& highestLogic)
 {
-    return isControlPointType(ioType, "XgetNextIOBuffer") ? xtakeBuffer(C_logicIOBufferSequencePtr, XBufferKind::Next, highestLogic) : 0;
+    return isControlPointType(ioType, "XgetNextIOBuffer")
+               ? xtakeBuffer(C_logicIOBufferSequencePtr, XBufferKind::Next, highestLogic, XExhaustedBuffer::LeavesHighest)
+               : 0;
 }
 
 unsigned short XCTLCompilableComponent::XgetEmptyInputIOBuffer(int ioType, unsigned short&, unsigned short& highestLogic)
 {
     return isControlPointType(ioType, "XgetEmptyInputIOBuffer")
-               ? xtakeBuffer(C_logicIOBufferSequencePtr, XBufferKind::EmptyInput, highestLogic)
+               ? xtakeBuffer(C_logicIOBufferSequencePtr, XBufferKind::EmptyInput, highestLogic, XExhaustedBuffer::LeavesHighest)
                : 0;
 }
 
 unsigned short XCTLCompilableComponent::XgetEmptyOutputIOBuffer(int ioType, unsigned short&, unsigned short& highestLogic)
 {
     return isControlPointType(ioType, "XgetEmptyOutputIOBuffer")
-               ? xtakeBuffer(C_logicIOBufferSequencePtr, XBufferKind::EmptyOutput, highestLogic)
+               ? xtakeBuffer(C_logicIOBufferSequencePtr, XBufferKind::EmptyOutput, highestLogic, XExhaustedBuffer::LeavesHighest)
                : 0;
 }
 

@@ -149,7 +149,7 @@ void XCTLNDELAY_CComponent::XinitializeProcessControl()
         for (int k = 0; k < channels; ++k)
         {
             const auto c = static_cast<unsigned char>(k);
-            m_channels.push_back({ xaddTarget(c, 0), xaddTarget(c, 1), std::nullopt, 0.0, {} });
+            m_channels.push_back({ xaddTarget(c, 0), xaddTarget(c, 1), std::nullopt, 0.0, {}, false });
         }
         m_delay = xstartTime(2);
     }
@@ -202,7 +202,22 @@ void XCTLNDELAY_CComponent::xprocess(XCTLPassBuffers& pass)
                 xreport(pass, channel.inTarget, x);
             }
             if (xinputChanged(pass, pin) || XisProcessingNeeded())
-                channel.pending.emplace_back(now + m_delay, x);
+            {
+                if (channel.pending.size() < static_cast<size_t>(C_maxPendingPerChannel))
+                    channel.pending.emplace_back(now + m_delay, x);
+                else
+                {
+                    // A delay beyond the library's range and an input written every pass would
+                    // grow the list, and the scan of every pass, for as long as the delay. One
+                    // line per congestion of the channel, the count on the block.
+                    ++m_dropped;
+                    if (! channel.dropping)
+                        XLogger::Xlog(XLOG_ERROR, "XCTLNDELAY_CComponent::XprocessControlModule: " + XgetComponentName()
+                                                        + ": queue full, values dropped (" + juce::String(m_dropped)
+                                                        + " so far)");
+                    channel.dropping = true;
+                }
+            }
         }
 
         for (auto it = channel.pending.begin(); it != channel.pending.end(); ++it)
@@ -214,6 +229,8 @@ void XCTLNDELAY_CComponent::xprocess(XCTLPassBuffers& pass)
                 xreport(pass, channel.outTarget, channel.out);
                 break;
             }
+        if (channel.pending.empty())
+            channel.dropping = false; // the congestion is over: the next drop is logged again
     }
 }
 

@@ -53,6 +53,14 @@ public:
     void XupdateModuleParamFromNetwork(unsigned char channel, unsigned char aux, unsigned char param,
                                        juce::String& value) override;
 
+    /** The values a channel holds at most: a channel takes one value per pass, and passes are
+        at least 100 ms apart, so that the longest delay of the library, 600000 ms, needs this
+        many. Only a delay beyond the library's range (the daemon writes any number) drops a
+        value, counted and logged. */
+    static constexpr int C_maxPendingPerChannel = 600000 / 100 + 2;
+    /** Values dropped because a channel's list was full, since the block was made. */
+    juce::int64 XgetDroppedValueCount() const { return m_dropped; }
+
 protected:
     void xprocess(XCTLPassBuffers& pass) override;
 
@@ -64,9 +72,12 @@ private:
         std::optional<double> in;
         double out;
         std::deque<std::pair<juce::int64, double>> pending;
+        /** A value was dropped since the list last emptied (one line per congestion). */
+        bool dropping;
     };
     std::vector<Channel> m_channels;
     int m_delay = C_defaultTime;
+    juce::int64 m_dropped = 0;
 };
 
 

@@ -135,7 +135,9 @@ bool XControlSchematicContainer::xloadFile(const juce::File& file, bool checkTyp
 {
     const juce::String method = "XloadControlSchematicXML";
 
-    if (! file.existsAsFile())
+    // By path the type decides first: a missing file has none, and is refused as any file that
+    // is no schematic, with the prompt alone.
+    if (! checkType && ! file.existsAsFile())
     {
         xlogLoadFailure(method, "Schematic file does not exists!");
         return false;
@@ -169,33 +171,9 @@ bool XControlSchematicContainer::xloadFile(const juce::File& file, bool checkTyp
         return false;
     }
 
-    return xloadWhole(*schematic);
-}
-
-bool XControlSchematicContainer::xloadWhole(const juce::XmlElement& element)
-{
-    std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(XgetObjectID(), XgetParent(), nullptr));
-    auto* scratch = dynamic_cast<XControlSchematicContainer*>(made.get());
-
-    if (scratch == nullptr)
-    {
-        xlogLoadFailure("XloadControlSchematicXML", "Schematic not loaded, no schematic to load into");
-        return false;
-    }
-
-    // What could not be read has said so (the factory, the block, its point or link).
-    if (! scratch->XloadXML(&element))
-        return false;
-
-    // The whole file was read: it replaces what this schematic held. The undo history spoke of
-    // the old blocks, which go with the scratch document.
-    XclearUndoBuffer();
-    XdisableUndo();
-    XloadXMLAttribute(&element);
-    XenableUndo();
-    xswapContents(*scratch);
-    XsetModifiedState(scratch->XisModified());
-    return true;
+    // Read into this schematic, beside what it holds; a load that fails keeps what it read
+    // before the failure (the engine then drops the schematic).
+    return XloadXML(schematic);
 }
 
 juce::int64 XControlSchematicContainer::xreckonComponent(const juce::XmlElement& component)
@@ -244,6 +222,12 @@ bool XControlSchematicContainer::xchargeLoad(juce::int64 cost)
     return false;
 }
 
+bool XControlSchematicContainer::XmayBuildLoadedValues(std::int64_t steps)
+{
+    // Each step builds a value at most: reckoned as one, before the walk is made.
+    return ! m_loading || xchargeLoad(steps * C_valueCost);
+}
+
 bool XControlSchematicContainer::xacceptLoadedChild(XBaseObject& child)
 {
     // A block lays out up to 256 points on each side from its counts and its definition,
@@ -266,62 +250,18 @@ bool XControlSchematicContainer::XloadContainerXML(const juce::XmlElement* eleme
     // Reckoned whole before anything is built: what a file asks for is refused before the
     // memory is spent.
     m_loadCost = 0;
+    const juce::ScopedValueSetter<bool> loading(m_loading, true);
     juce::int64 reckoned = 0;
 
     for (const auto* component : element->getChildWithTagNameIterator(C_allowedXMLNode[0]))
         reckoned += xreckonComponent(*component);
 
-    if (! xchargeLoad(reckoned) || ! XDocumentContainer::XloadContainerXML(element))
-        return false;
-
-    const juce::String foreign = xcheckLinkSources();
-
-    if (foreign.isNotEmpty())
-    {
-        xlogLoadFailure("XloadContainerXML", foreign);
-        return false;
-    }
-
-    return true;
+    return xchargeLoad(reckoned) && XDocumentContainer::XloadContainerXML(element);
 }
 
-juce::String XControlSchematicContainer::xcheckLinkSources()
+bool XControlSchematicContainer::xacceptLoadedChildren()
 {
-    // A link is bound to the block its source ID names. Another block than the one whose point
-    // holds the link does not know it and lets go of nothing when it is removed: the link
-    // would still point at it afterwards. A source or destination ID that names no block
-    // leaves that end unbound, which is no fault.
-    for (auto* child : XgetAllChildrenArray())
-    {
-        auto* block = child != nullptr ? child->XasConnectivity() : nullptr;
-
-        if (block == nullptr)
-            continue;
-
-        const auto check = [&](const XIO& point, const char* side, int index) -> juce::String {
-            for (auto* held : { &point.XgetOutputLinks(), &point.XgetInOutSourceLinks() })
-                for (auto* entry : *held)
-                    if (const auto* link = entry != nullptr ? entry->XasLink() : nullptr)
-                        if (auto* named = XgetChildComponent(link->XgetSourceCompID());
-                            named != nullptr && named != child && named->XasConnectivity() != nullptr)
-                            return "Link from component " + juce::String(child->XgetComponentID()) + " " + side + " "
-                                   + juce::String(index) + " names component " + juce::String(link->XgetSourceCompID())
-                                   + " as its source";
-            return {};
-        };
-
-        for (int i = 0; i < block->XgetNumberOfOutputConnection(); ++i)
-            if (const XIO* output = block->XgetOutputPoint(i))
-                if (const juce::String fault = check(*output, "output", i); fault.isNotEmpty())
-                    return fault;
-
-        for (int i = 0; i < block->XgetNumberOfInputConnection(); ++i)
-            if (const XIO* input = block->XgetInputPoint(i))
-                if (const juce::String fault = check(*input, "input", i); fault.isNotEmpty())
-                    return fault;
-    }
-
-    return {};
+    return xdropForeignSourceLinks("XControlSchematicContainer::XloadContainerXML");
 }
 
 bool XControlSchematicContainer::XloadXMLAttribute(const juce::XmlElement* element)

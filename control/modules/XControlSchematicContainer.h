@@ -11,16 +11,18 @@
 // use, separated by blanks; left out when there are none), then one "COMPONENT" per block in
 // child-list order and "EDIT_ATTR".
 //
-// The file is uploaded, so a load takes the whole file or nothing: it is checked to be
-// well-formed before it is parsed (a file larger than 64 MiB is not read at all), every
-// "COMPONENT" is built through the factory and read by its class (the engine runs only the
-// control-logic blocks among them), and the document is built aside and taken over only when
-// every component, point and link was read and bound. What the components take in memory is
-// reckoned from their elements before any is built, and the points each block lays out are
-// added once it is read; a file reckoned beyond C_maxLoadCost is refused with one line. A link
-// whose source or destination names no block stays unbound at that end (the engine runs on
-// buffer numbers); one that names another block than the one holding it as its source is
-// refused. A refused file leaves the schematic as it was; what refused it has logged why.
+// The file is uploaded: it is checked to be well-formed before it is parsed (a file larger than
+// 64 MiB is not read at all), and every "COMPONENT" is built through the factory and read by its
+// class (the engine runs only the control-logic blocks among them) into this schematic, beside
+// what it holds. What the components take in memory is reckoned from their elements before any
+// is built, and the points each block lays out are added once it is read; a file reckoned
+// beyond C_maxLoadCost is refused with one line. A link whose source or destination names no
+// block stays unbound at that end (the engine runs on buffer numbers); one that names another
+// block than the one holding it as its source refuses the load before any link is bound, and is
+// taken away. A file refused before its schematic element is read leaves the schematic as it
+// was; one refused later keeps what was read before the refusal (the engine then drops the
+// schematic). What refused it has logged why; by path, a missing file or one of another type
+// only shows the warning prompt, which shows nothing in the engine.
 //
 // A save is atomic: the file is written as "temp_ControlSchematic.xml" in the settings folder,
 // flushed whole to the disk and renamed over the target (copied beside the target first when
@@ -37,7 +39,7 @@
 class XDeviceGenericParameterID;
 class XCTLIOModuleComponent;
 
-class XControlSchematicContainer : public XDocumentContainer
+class XControlSchematicContainer : public XDocumentContainer, public XCompilableLoadBudget
 {
 public:
     /** The one element name accepted as a child. */
@@ -142,8 +144,8 @@ public:
     /** A control-logic block is marked as one of the current family's before it is added. */
     void XaddChild(XBaseObject* child) override;
     /** The children as a document reads them, when what they would take stays within
-        C_maxLoadCost; then no link may name another block than the one holding it as its
-        source. */
+        C_maxLoadCost; no link may name another block than the one holding it as its source
+        (xacceptLoadedChildren). */
     bool XloadContainerXML(const juce::XmlElement* element) override;
     bool XcreateObjectEditor(XBaseObject* object, OrvaneEditingPanelType& type, juce::Array<XBaseObject*>& editors) override;
     /** Bit 8 (256) of the mask. */
@@ -156,10 +158,19 @@ public:
     /** "\n<CTL_SCHEMATIC", the attributes, the blocks and "EDIT_ATTR", "\n</CTL_SCHEMATIC>". */
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
 
+    /** While a load is under way: the steps of a block's value walk (a block whose element
+        holds no current values builds them from its counts, which the element gives) are added
+        to what the load takes, each as one value; false (logged) beyond C_maxLoadCost. Outside
+        a load, true. */
+    bool XmayBuildLoadedValues(std::int64_t steps) override;
+
 protected:
     /** Adds the points a component laid out once read to what the load takes; false (logged)
         beyond C_maxLoadCost. */
     bool xacceptLoadedChild(XBaseObject& child) override;
+    /** The base's refusal of links that name another block than the one holding them as
+        their source, logged as this schematic's reader. */
+    bool xacceptLoadedChildren() override;
 
 private:
     /** The first stage of a compile, inside a compile environment: every block counted, the
@@ -174,16 +185,11 @@ private:
     /** The IO modules among the children, in child order. */
     juce::Array<XCTLIOModuleComponent*> xioModules() const;
     bool xloadFile(const juce::File& file, bool checkType);
-    /** Builds the schematic of the element aside and takes it over when all of it loaded. */
-    bool xloadWhole(const juce::XmlElement& element);
     /** What the component of the element and everything below it would take, before anything
         is built (the points of a block or drawing are counted once they are read). */
     static juce::int64 xreckonComponent(const juce::XmlElement& component);
     /** Adds to what the load takes; false, with one level-1 line, beyond C_maxLoadCost. */
     bool xchargeLoad(juce::int64 cost);
-    /** Why a link of the blocks names another block than the one holding it as its source;
-        empty when none does. */
-    juce::String xcheckLinkSources();
     /** One level-1 line: the method and the cause. */
     void xlogLoadFailure(const juce::String& method, const juce::String& cause) const;
     bool xwriteFile(juce::FileOutputStream& stream, bool withValues);
@@ -195,4 +201,6 @@ private:
     juce::Array<unsigned int> m_installedDrivers;
     /** What the components of the load under way take, as reckoned. */
     juce::int64 m_loadCost = 0;
+    /** A load is under way. */
+    bool m_loading = false;
 };

@@ -23,11 +23,11 @@ public:
 
     Cables: an output or in/out port reads the children named by its cable kind ("SA_LNK" ...;
     an input reads none: cables belong to their source end), each built as its DEF_ID names it,
-    a cable of another kind or the cable base too. A child without DEF_ID is skipped; one whose
-    DEF_ID names an object of a class that is no link is left out with one line, and nothing of
-    that class is built; an ID the factory builds nothing for, or a cable that cannot be read,
-    fails the load (as it fails a module point's); a cable that cannot be taken fails it with
-    the refusal line. The cables read before stay. */
+    a cable of another kind or the cable base too. A child without DEF_ID is skipped; an ID the
+    factory builds nothing for, or a cable that cannot be read, fails the load (as it fails a
+    module point's); a cable that cannot be taken, and an object of a class that is no link
+    (nothing of that class is built), fail it with the refusal line. The cables read before
+    stay. */
 template <int Type>
 class XSystemIOKind : public XIOKind<XSystemIO, Type>
 {

@@ -104,6 +104,9 @@ bool XCantorelleDSPDeviceProxy::XinterpretDSPControlList(const juce::var& contro
     const auto deviceID = static_cast<juce::int64>(XgetDeviceID());
     XDSPCantorelleParameterID key;
     key.XsetDevicePhysicalID(XgetDeviceID());
+    const juce::String method = "XCantorelleDSPDeviceProxy->XinterpretDSPControlList: ";
+    juce::int64 named = 0;
+    bool heldAll = false;
     for (const auto& module : *modules)
     {
         key.XsetAWModuleName(module.getProperty(XDSPOrvaneSchematic::C_modNameTag, juce::var()).toString());
@@ -114,23 +117,38 @@ bool XCantorelleDSPDeviceProxy::XinterpretDSPControlList(const juce::var& contro
         {
             key.XsetAWHandle(control.getProperty(XDSPOrvaneSchematic::C_ctrlNameTag, juce::var()).toString());
             const juce::int64 count = control.getProperty(XDSPOrvaneSchematic::C_ctrlSizeTag, juce::var()).toString().getHexValue64();
+            const juce::String which = "control \"" + key.XgetAWHandle() + "\" of module \"" + key.XgetAWModuleName() + "\" ";
             if (count < 0 || count > C_maxControlElements)
             {
-                XLogger::Xlog(XLOG_ERROR, "XCantorelleDSPDeviceProxy->XinterpretDSPControlList: control \"" + key.XgetAWHandle()
-                                              + "\" of module \"" + key.XgetAWModuleName() + "\" names " + juce::String(count)
-                                              + " elements, more than " + juce::String(C_maxControlElements) + "; skipped");
+                XLogger::Xlog(XLOG_ERROR, method + which + "names " + juce::String(count) + " elements, more than "
+                                              + juce::String(C_maxControlElements) + "; skipped");
                 continue;
             }
+            if (named + count > C_maxListElements)
+            {
+                XLogger::Xlog(XLOG_ERROR, method + which + "would take the list beyond " + juce::String(C_maxListElements)
+                                              + " elements; skipped");
+                continue;
+            }
+            named += count;
             for (int offset = 0; offset < static_cast<int>(count); ++offset)
             {
                 key.XsetAWOffset(offset);
                 key.XregenerateProxyKey();
                 if (manager->XhasDSPProxy(deviceID, &key))
                     continue; // made (and referenced) by its users, or by an earlier list
+                if (XgetNumOfDSPProxy() >= C_maxListElements)
+                {
+                    if (! heldAll)
+                        XLogger::Xlog(XLOG_ERROR, method + "the device's proxy holds " + juce::String(C_maxListElements)
+                                                      + " parameter proxies; no more are made");
+                    heldAll = true;
+                    break;
+                }
                 if (auto* proxy = manager->XgetDSPProxyObject(deviceID, &key))
                 {
                     const juce::ScopedLock lock(m_proxyListLock);
-                    if (!m_proxyList.contains(proxy))
+                    if (m_proxiesHeld.insert(proxy).second)
                     {
                         m_proxyList.add(proxy);
                         proxy->XaddReference();
@@ -179,6 +197,7 @@ void XCantorelleDSPDeviceProxy::xdeReferenceAllDSPProxyObject()
     for (auto* proxy : m_proxyList)
         proxy->XremoveReference();
     m_proxyList.clear();
+    m_proxiesHeld.clear();
 }
 
 juce::String XCantorelleDSPDeviceProxy::XgetDeviceSchematicFileName()

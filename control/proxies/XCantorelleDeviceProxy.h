@@ -9,6 +9,7 @@
 #include "image/XDSPOrvaneSchematic.h"
 
 #include <atomic>
+#include <unordered_set>
 
 class XDravikDeviceDefinition;
 class XDSPProxy;
@@ -44,6 +45,12 @@ public:
         each element becomes a parameter proxy and a read request, so a larger (or garbled)
         count is refused before anything is made for it. */
     static constexpr juce::int64 C_maxControlElements = 4096;
+    /** The most elements one control list may name over all its controls, and the most
+        parameter proxies the device's proxy makes and holds over its life: each costs a
+        look-up when the list is read and a read request at every came-online, and a list of a
+        few kilobytes could name millions. A control that would take the list beyond is
+        skipped; once the proxy holds that many, the list makes no more. */
+    static constexpr juce::int64 C_maxListElements = 16384;
     /** Attempts of the came-online work, and the pause after each failed one. */
     static constexpr int C_onlineAttempts = 3;
     static constexpr int C_onlineRetryPauseMs = 5000;
@@ -62,8 +69,9 @@ public:
         while one runs answers true at once without reading. False only without the service
         or the parameter-proxy manager. */
     virtual bool XupdateAllDSPValueFromNetwork();
-    /** Makes (or finds) the parameter proxies of a control list; true also for a list that is
-        not an array (it names nothing). */
+    /** Makes (or finds) the parameter proxies of a control list, within C_maxControlElements
+        per control and C_maxListElements per list and per device (each refusal logged once);
+        true also for a list that is not an array (it names nothing). */
     bool XinterpretDSPControlList(const juce::var& controlList);
 
     juce::String XgetDeviceSchematicFileName();
@@ -90,4 +98,6 @@ private:
     XDSPOrvaneSchematic m_schematic;
     mutable juce::CriticalSection m_proxyListLock;
     juce::Array<XDSPProxy*> m_proxyList;
+    /** The proxies of m_proxyList, to tell in one look-up whether one is held. */
+    std::unordered_set<XDSPProxy*> m_proxiesHeld;
 };

@@ -9,6 +9,7 @@
 #include "definitions/XIOBoardDefinition.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
+#include "foundation/XXMLUtility.h"
 #include "image/XDravikRecoveryFirmware.h"
 #include "service/XDravikService.h"
 #include "service/XPellanorService.h"
@@ -775,23 +776,40 @@ bool XDravikDeviceProxy::xreadDeviceFileToLocalFile(const juce::String& deviceFi
         }
     }
 
-    juce::File file(localFile);
-    if (file.exists())
-        file.deleteFile();
-    if (file.existsAsFile() && !file.deleteFile())
+    // The bytes go into a "temp_" sibling first and replace the local file only once all of
+    // them are on it: a disk that cannot take them (full, a size limit) fails the fetch and
+    // leaves the earlier copy as it was.
+    const juce::File file(localFile);
+    const juce::File temp = file.getSiblingFile("temp_" + file.getFileName());
+    const juce::MemoryBlock& bytes = unpacked ? unzipped : data;
+    temp.deleteFile();
+    if (!temp.create())
+        return false;
+    bool written = false;
     {
-        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxy->xreadDeviceFileToLocalFile: error removing old File:" + localFile);
+        std::unique_ptr<juce::FileOutputStream> out(temp.createOutputStream(32768));
+        if (out == nullptr || !out->openedOk())
+        {
+            out.reset();
+            temp.deleteFile();
+            return false;
+        }
+        written = out->write(bytes.getData(), bytes.getSize());
+        out->flush();
+        written = written && out->getStatus().wasOk();
+    }
+    if (!written || temp.getSize() != static_cast<juce::int64>(bytes.getSize()))
+    {
+        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxy->xreadDeviceFileToLocalFile: error writing File:" + localFile);
+        temp.deleteFile();
         return false;
     }
-    file.create();
-    std::unique_ptr<juce::FileOutputStream> out(file.createOutputStream(32768));
-    if (out == nullptr || !out->openedOk())
+    if (!XXMLUtility::XreplaceFile(temp, file))
+    {
+        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxy->xreadDeviceFileToLocalFile: error removing old File:" + localFile);
+        temp.deleteFile();
         return false;
-    if (unpacked)
-        out->write(unzipped.getData(), unzipped.getSize());
-    else
-        out->write(data.getData(), data.getSize());
-    out->flush();
+    }
     return true;
 }
 

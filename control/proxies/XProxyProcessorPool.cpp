@@ -61,10 +61,63 @@ XProxyProcessor::~XProxyProcessor()
     stopThread(C_stopTimeoutMs);
 }
 
-void XProxyProcessor::XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType command,
-                                         std::initializer_list<juce::var> arguments)
+void XProxyProcessor::XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType command)
 {
-    XsetProcessorParam(proxy, command, arguments.begin(), static_cast<int>(arguments.size()));
+    XsetProcessorParam(proxy, command, nullptr, 0);
+}
+
+void XProxyProcessor::XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType command, juce::var a1)
+{
+    XsetProcessorParam(proxy, command, &a1, 1);
+}
+
+void XProxyProcessor::XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType command, juce::var a1, juce::var a2)
+{
+    const juce::var a[] = { a1, a2 };
+    XsetProcessorParam(proxy, command, a, 2);
+}
+
+void XProxyProcessor::XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType command, juce::var a1, juce::var a2,
+                                         juce::var a3)
+{
+    const juce::var a[] = { a1, a2, a3 };
+    XsetProcessorParam(proxy, command, a, 3);
+}
+
+void XProxyProcessor::XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType command, juce::var a1, juce::var a2,
+                                         juce::var a3, juce::var a4)
+{
+    const juce::var a[] = { a1, a2, a3, a4 };
+    XsetProcessorParam(proxy, command, a, 4);
+}
+
+void XProxyProcessor::XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType command, juce::var a1, juce::var a2,
+                                         juce::var a3, juce::var a4, juce::var a5)
+{
+    const juce::var a[] = { a1, a2, a3, a4, a5 };
+    XsetProcessorParam(proxy, command, a, 5);
+}
+
+void XProxyProcessor::XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType command, juce::var a1, juce::var a2,
+                                         juce::var a3, juce::var a4, juce::var a5, juce::var a6)
+{
+    const juce::var a[] = { a1, a2, a3, a4, a5, a6 };
+    XsetProcessorParam(proxy, command, a, 6);
+}
+
+void XProxyProcessor::XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType command, juce::var a1, juce::var a2,
+                                         juce::var a3, juce::var a4, juce::var a5, juce::var a6, juce::var a7)
+{
+    const juce::var a[] = { a1, a2, a3, a4, a5, a6, a7 };
+    XsetProcessorParam(proxy, command, a, 7);
+}
+
+void XProxyProcessor::XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType command, juce::var a1, juce::var a2,
+                                         juce::var a3, juce::var a4, juce::var a5, juce::var a6, juce::var a7,
+                                         juce::var a8)
+{
+    const juce::var a[] = { a1, a2, a3, a4, a5, a6, a7, a8 };
+    XsetProcessorParam(proxy, command, a, 8);
 }
 
 void XProxyProcessor::XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType command, const juce::var* arguments,

@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <functional>
-#include <initializer_list>
 
 class XNetworkTimerManager;
 
@@ -25,7 +24,22 @@ public:
     /** Stores the proxy (not owned; null runs nothing), the command and up to eight arguments
         in the first slots; the slots beyond them keep what they held. The arguments stay in
         the worker until it is given new ones or deleted. */
-    void XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType command, std::initializer_list<juce::var> arguments);
+    void XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType command);
+    void XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType command, juce::var a1);
+    void XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType command, juce::var a1, juce::var a2);
+    void XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType command, juce::var a1, juce::var a2, juce::var a3);
+    void XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType command, juce::var a1, juce::var a2, juce::var a3,
+                            juce::var a4);
+    void XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType command, juce::var a1, juce::var a2, juce::var a3,
+                            juce::var a4, juce::var a5);
+    void XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType command, juce::var a1, juce::var a2, juce::var a3,
+                            juce::var a4, juce::var a5, juce::var a6);
+    void XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType command, juce::var a1, juce::var a2, juce::var a3,
+                            juce::var a4, juce::var a5, juce::var a6, juce::var a7);
+    void XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType command, juce::var a1, juce::var a2, juce::var a3,
+                            juce::var a4, juce::var a5, juce::var a6, juce::var a7, juce::var a8);
+    /** The same with count arguments from an array (a count above eight is stored as it is,
+        its command skipped with a line when it runs). */
     void XsetProcessorParam(XBaseProxy* proxy, XProxyCommandType command, const juce::var* arguments, int count);
 
     void XsetupIdleCount(int ms) { m_idleCountdown = ms; }

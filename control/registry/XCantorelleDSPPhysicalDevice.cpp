@@ -1,9 +1,6 @@
 #include "registry/XCantorelleDSPPhysicalDevice.h"
 
-XCantorelleDSPPhysicalDevice::XCantorelleDSPPhysicalDevice(XDeviceProxy* proxy) : XPhysicalDevice(proxy)
-{
-    XsetComponentSize(250, 120);
-}
+XCantorelleDSPPhysicalDevice::XCantorelleDSPPhysicalDevice(XDeviceProxy* proxy) : XPhysicalDevice(proxy) {}
 
 XDravikDeviceDefinition* XCantorelleDSPPhysicalDevice::XgetDeviceDefinitionCache() const
 {

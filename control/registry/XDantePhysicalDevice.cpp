@@ -12,6 +12,11 @@ XDantePhysicalDevice::XDantePhysicalDevice(XDeviceProxy* proxy) : XPhysicalDevic
     XsetComponentSize(250, 120);
 }
 
+XDanteDeviceProxy* XDantePhysicalDevice::xdanteProxy() const
+{
+    return dynamic_cast<XDanteDeviceProxy*>(XgetDeviceProxy());
+}
+
 void XDantePhysicalDevice::XsetDanteVendorLogoLookup(XVendorLogoLookup lookup)
 {
     C_vendorLogoLookup = lookup;

@@ -1,6 +1,7 @@
 #pragma once
 // The physical device of a stand-alone Dante network-audio device: its own proxy is the Dante
-// proxy, so every Dante value is read from it. Its picture is the logo of its maker when the
+// proxy, so every Dante value is read from it (around a proxy of another class it answers the
+// defaults, whatever is attached). Its picture is the logo of its maker when the
 // maker is one of the known ones (the design devices keep the table).
 #include "registry/XPhysicalDevice.h"
 
@@ -31,4 +32,7 @@ public:
 
 protected:
     juce::String xinterfaceLogPrefix() const override { return "XDanteDevice->"; }
+    /** The device proxy when it is a Dante proxy; an attached one is not asked (null: the
+        defaults of a device without a Dante proxy). */
+    XDanteDeviceProxy* xdanteProxy() const override;
 };

@@ -62,8 +62,9 @@ int XIP232PhysicalDevice::XgetDeviceCommParam() const
 
 bool XIP232PhysicalDevice::XconfigRO232Device(XIP232DeviceID* identity)
 {
+    // No identity is handed on as well: the worker finds none in the var and sends nothing.
     auto* gateway = xgateway();
-    if (gateway == nullptr || identity == nullptr)
+    if (gateway == nullptr)
         return false;
     return gateway->XprocessRemoteCommand(XProxyProcessingMode_Async, XProxyCommand_ConfigSerialGateway,
                                           juce::var(static_cast<juce::ReferenceCountedObject*>(identity)));

@@ -95,6 +95,11 @@ void XPhysicalDevice::XsetDanteAuxDeviceProxy(XDanteDeviceProxy* proxy)
 
 XDanteDeviceProxy* XPhysicalDevice::xdanteProxy() const
 {
+    return XgetAuxDanteProxy();
+}
+
+XDanteDeviceProxy* XPhysicalDevice::xrelayedDanteProxy() const
+{
     if (auto* own = dynamic_cast<XDanteDeviceProxy*>(XgetDeviceProxy()))
         return own;
     return XgetAuxDanteProxy();
@@ -115,7 +120,7 @@ bool XPhysicalDevice::xvalidInterface(int interface, const juce::String& prefix,
 
 void XPhysicalDevice::xrelayDanteAction(const juce::String& message)
 {
-    auto* dante = xdanteProxy();
+    auto* dante = xrelayedDanteProxy();
     if (dante == nullptr)
         return;
     auto is = [&message](XProxyActionType type) { return message == actionText(type); };

@@ -232,9 +232,12 @@ public:
     virtual void XconfigSetDeviceName(const juce::String& name);
 
 protected:
-    /** The Dante proxy: the device proxy itself for a stand-alone Dante device, else the
-        attached one; null without either. */
-    XDanteDeviceProxy* xdanteProxy() const;
+    /** The Dante proxy the Dante getters, commands and setters use: here the attached one
+        (null without it); a stand-alone Dante device uses its own device proxy instead. */
+    virtual XDanteDeviceProxy* xdanteProxy() const;
+    /** The Dante proxy whose letters are relayed: the device proxy itself for a stand-alone
+        Dante device, else the attached one; null without either. */
+    XDanteDeviceProxy* xrelayedDanteProxy() const;
     /** How the refusal of an interface number names the getter's class. */
     virtual juce::String xinterfaceLogPrefix() const;
     /** The cached online flag and ready status, which the relay compares with the proxy's. */

@@ -571,12 +571,11 @@ bool XPhysicalDeviceManager::xupdateDeviceListXML()
             XLogger::Xlog(XLOG_INFO, "XPhysicalDeviceManager::xupdateDeviceListXML: Error writing header");
             return false;
         }
-        bool written = true;
+        // An element the stream refused is not told on its own: the stream keeps the failure,
+        // and the file is then not taken (not every byte is on the disk).
         for (juce::HashMap<juce::int64, XPhysicalDevice*>::Iterator it(m_devices); it.next();)
             if (auto* identity = it.getValue()->XgetDeviceIDObj())
-                written = identity->XupdateDeviceIDXML(&stream) && written;
-        if (! written)
-            return false;
+                identity->XupdateDeviceIDXML(&stream);
         if (! XXMLUtility::XappendText(&stream, "\n</" + C_devicesTag + ">") || ! XXMLUtility::XwriteXMLFooter(&stream))
         {
             XLogger::Xlog(XLOG_INFO, "XPhysicalDeviceManager::xupdateDeviceListXML: Error writing footer");
@@ -591,12 +590,15 @@ bool XPhysicalDeviceManager::xupdateDeviceListXML()
     case XIdentityFileAccess::ReplaceResult::CannotCreate:
         XLogger::Xlog(XLOG_ERROR, "XPhysicalDeviceManager->xupdateDeviceListXML: Cannot open device list file");
         return false;
+    case XIdentityFileAccess::ReplaceResult::NotOnDisk:
     case XIdentityFileAccess::ReplaceResult::CannotCommit:
         XLogger::Xlog(XLOG_INFO, "XPhysicalDeviceManager::xupdateDeviceListXML: Error copying temp file to device file");
         return false;
-    default:
+    case XIdentityFileAccess::ReplaceResult::CannotOpen:
+    case XIdentityFileAccess::ReplaceResult::WriteFailed: // the writer told why
         return false;
     }
+    return false;
 }
 
 void XPhysicalDeviceManager::xloadDeviceListXML()

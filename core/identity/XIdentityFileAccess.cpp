@@ -1,6 +1,5 @@
 #include "identity/XIdentityFileAccess.h"
 
-#include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 
 #include <cerrno>
@@ -64,6 +63,7 @@ XIdentityFileAccess::XreplaceOwnerOnlyFile(const juce::File& target,
         return ReplaceResult::CannotCreate;
 
     bool written = false;
+    bool whole = false;
     {
         juce::FileOutputStream stream(temporary, C_streamBufferSize);
         if (stream.failedToOpen())
@@ -73,13 +73,12 @@ XIdentityFileAccess::XreplaceOwnerOnlyFile(const juce::File& target,
         }
         written = write(stream);
         // flush() writes the buffer out and syncs the file.
-        written = XUtility::XflushStreamWhole(stream) && written;
+        whole = XUtility::XflushStreamWhole(stream);
     }
-    if (! written || ! syncPath(temporary, O_RDONLY))
+    if (! written || ! whole || ! syncPath(temporary, O_RDONLY))
     {
-        XLogger::Xlog(XLOG_ERROR, "XIdentityFileAccess::XreplaceOwnerOnlyFile: write failed on " + temporary.getFullPathName());
         temporary.deleteFile();
-        return ReplaceResult::WriteFailed;
+        return written ? ReplaceResult::NotOnDisk : ReplaceResult::WriteFailed;
     }
     if (::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
     {

@@ -26,7 +26,8 @@ public:
         Replaced,
         CannotCreate, // the temporary file could not be made
         CannotOpen,   // no stream on it
-        WriteFailed,  // the writer said so, or not every byte reached the disk
+        WriteFailed,  // the writer said so
+        NotOnDisk,    // not every byte reached the disk (full, a size limit)
         CannotCommit  // the rename over the target, or a sync around it, failed
     };
 
@@ -34,7 +35,8 @@ public:
         after a crash or a power cut) finds either the old file or the new one, whole: the body
         goes into an owner-only "temp_" sibling, every byte is checked to be on the disk, the
         file is renamed over the target and the folder synced. On any failure the target is
-        left as it was and the temporary file removed. */
+        left as it was and the temporary file removed. The caller tells the failure in its
+        own words: nothing is logged here. */
     static ReplaceResult XreplaceOwnerOnlyFile(const juce::File& target,
                                                const std::function<bool(juce::FileOutputStream&)>& write);
     /** The temporary sibling XreplaceOwnerOnlyFile writes: "temp_" and the target's name. */

@@ -310,7 +310,9 @@ TEST_F(UpgradeTransfer, MainBoardBusFailureIsLoggedAndTheBusClosed)
 
 // A data write the bus refuses ends the block's data writes; its trailer still goes, and the
 // board's acknowledgement judges the block (here it was not whole: refused).
-TEST_F(UpgradeTransfer, AMainBoardDataWriteThatFailsLeavesTheBlockToTheBoardsAnswer)
+// A data write the bus takes and fails ends the transfer at once: block 1's trailer is not sent
+// and no acknowledgement is read; the failure line tells the daemon.
+TEST_F(UpgradeTransfer, AMainBoardDataWriteThatFailsEndsTheTransferWithAFailureLine)
 {
     put(C_mainFile, xfwFile(0x5020, imageBlocks(6)));
     paceAcknowledgements(std::chrono::milliseconds(500));
@@ -327,12 +329,17 @@ TEST_F(UpgradeTransfer, AMainBoardDataWriteThatFailsLeavesTheBlockToTheBoardsAns
     const auto failed = std::find_if(events.begin(), events.end(), [](const MicroBusEvent& e) { return e.failed; });
     ASSERT_NE(failed, events.end());
     ASSERT_EQ(failed->written.size(), 128u);
-    // Up to the acknowledgement read.
-    std::vector<std::pair<MicroBusEvent::Kind, size_t>> after;
-    for (auto e = failed + 1; e != events.end() && (after.empty() || after.back().first != MicroBusEvent::read); ++e)
-        if (e->kind != MicroBusEvent::transfer)
-            after.emplace_back(e->kind, e->kind == MicroBusEvent::write ? e->written.size() : e->returned.size());
-    EXPECT_EQ(after, (std::vector<std::pair<MicroBusEvent::Kind, size_t>> {{MicroBusEvent::write, 2}, {MicroBusEvent::read, 4}}));
+    // Nothing more of the block: no further data, no trailer, no acknowledgement read (the
+    // framed commands of the end aside).
+    for (auto e = failed + 1; e != events.end(); ++e)
+    {
+        EXPECT_NE(e->kind, MicroBusEvent::read);
+        if (e->kind == MicroBusEvent::write)
+        {
+            EXPECT_NE(e->written.size(), 2u);
+            EXPECT_NE(e->written.size(), 128u);
+        }
+    }
     EXPECT_EQ(micro->flashImage(MicroFlashArea::mainBoard).writtenCount(), 1);
     EXPECT_EQ(log(), logLine("[Mainboard][5020] ", "Update Failed: Error writing to device\n"));
     EXPECT_EQ(reboots(), 1);

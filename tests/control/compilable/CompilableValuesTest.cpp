@@ -22,6 +22,9 @@ namespace
 {
 constexpr OrvaneObjectID C_valueBlockID = 7100301;
 constexpr OrvaneObjectID C_noPresetBlockID = 7100302;
+/** A block whose output groups lay out no point: any count of them fits. */
+constexpr OrvaneObjectID C_pointlessOutputsBlockID = 7100303;
+constexpr const char* C_pointsInBothGroups = R"(<IO G_1_T_0_IN="1" G_2_T_0_OUT="1" IN_1_TO_64="TRUE" OUT_1_TO_64="TRUE"/>)";
 
 class XTestValueBlock : public XDSPModuleComponent
 {
@@ -44,12 +47,11 @@ const char* const C_parameters = R"(
 class ScopedValueDefinition
 {
 public:
-    ScopedValueDefinition(OrvaneObjectID id, const std::string& attributes)
+    ScopedValueDefinition(OrvaneObjectID id, const std::string& attributes, const std::string& points = C_pointsInBothGroups)
         : library(XDefinitionLibraryManager::XgetInstance()->XgetLibrary(OrvaneDefintionLibraryType_ControlBlock)), id(id)
     {
         const auto element = parsed("<DEFINITION ID=\"" + std::to_string(id) + "\" NAME=\"VALUES" + std::to_string(id) + "\" "
-                                    + attributes + "><IO G_1_T_0_IN=\"1\" G_2_T_0_OUT=\"1\" IN_1_TO_64=\"TRUE\" OUT_1_TO_64=\"TRUE\"/>"
-                                    + C_parameters + "</DEFINITION>");
+                                    + attributes + ">" + points + C_parameters + "</DEFINITION>");
         auto definition = std::make_unique<XDSPModuleDefinition>();
         EXPECT_EQ(definition->XloadXML(element.get()), static_cast<unsigned int>(id));
         EXPECT_TRUE(library->XreplaceDefinition(static_cast<unsigned int>(id), definition.release()));
@@ -117,9 +119,10 @@ protected:
         return made;
     }
 
-    std::vector<XObjectFactoryRow> rows { XObjectFactory::XclassRow<XTestValueBlock>(C_valueBlockID, C_noPresetBlockID) };
+    std::vector<XObjectFactoryRow> rows { XObjectFactory::XclassRow<XTestValueBlock>(C_valueBlockID, C_pointlessOutputsBlockID) };
     ScopedValueDefinition definition { C_valueBlockID, "" };
     ScopedValueDefinition noPresets { C_noPresetBlockID, "NO_PRESET=\"TRUE\"" };
+    ScopedValueDefinition pointlessOutputs { C_pointlessOutputsBlockID, "", R"(<IO G_1_T_0_IN="1" IN_1_TO_64="TRUE"/>)" };
 };
 } // namespace
 
@@ -189,6 +192,29 @@ TEST_F(CompilableValuesTest, ReshapingKeepsValuesAddsDefaultsAndStripsLostKeysFr
     module->XapplyDefaultValueToModule();
     EXPECT_TRUE(module->XgetCurrentValue(key(0, 0, 1, 5), value));
     EXPECT_EQ(value, juce::var(0));
+}
+
+TEST_F(CompilableValuesTest, GroupsBeyond256NameTheKeysOfTheFirst256AndKeepTheirValues)
+{
+    // The aux field of a key is one byte: group 256 and beyond name the keys of groups 0 on.
+    // A reshape to more keeps the values it had, and the walk goes no further than the keys
+    // (a file may give any count of a group that lays out no point).
+    auto module = block(1, 2, C_pointlessOutputsBlockID);
+    ASSERT_TRUE(module->XsetCurrentValue(key(0, 0, 1, 5), 42));
+    ASSERT_TRUE(module->XsetCurrentValue(key(0, 255, 1, 8), 43));
+    for (const int groups : { 300, 70000, 2147483647 })
+    {
+        SCOPED_TRACE(groups);
+        ASSERT_TRUE(module->XsetNumberOfOutGroup(groups));
+        juce::var value;
+        ASSERT_TRUE(module->XgetCurrentValue(key(0, 0, 1, 5), value));
+        ASSERT_EQ(value, juce::var(42));
+        ASSERT_TRUE(module->XgetCurrentValue(key(0, 255, 1, 8), value));
+        ASSERT_EQ(value, juce::var(43));
+        EXPECT_EQ(placesOf(*module->XgetCurrentValues(), 8).size(), 256u);
+        EXPECT_EQ(placesOf(*module->XgetCurrentValues(), 5).size(), 256u);
+        EXPECT_EQ(module->XdefaultValueSteps(), 2 * 256 * 9);
+    }
 }
 
 TEST_F(CompilableValuesTest, SettingACurrentValueTellsEveryListenerOnceMostRecentFirst)

@@ -159,6 +159,23 @@ TEST_F(DSPCompilableComponentTest, TheRoomCombinerAndFIRBlocksTakeTheFixedTables
     }
 }
 
+TEST_F(DSPCompilableComponentTest, HardCodedMIPSWithoutATableKeepTheFigureTheyHadAtEveryRate)
+{
+    // One channel: base + first channel, scaled by the rate. Beyond it the definition names no
+    // table of this system: the MIPS stay what they were, already scaled, however often the
+    // schematic counts again (scaled again they would double at every count at 96 kHz).
+    auto* block = shaped(C_hardCodedMIPSBlock, 1, 1, 0, OrvaneDSPType_Dravik);
+    EXPECT_EQ(costed(block, DSP_SAMPLING_RATE_96K).mips, 240u);
+    ASSERT_TRUE(block->XsetNumberOfInGroup(2));
+    for (int count = 0; count < 3; ++count)
+    {
+        const auto costs = costed(block, DSP_SAMPLING_RATE_96K);
+        EXPECT_EQ(costs.mips, 240u) << count;
+        EXPECT_DOUBLE_EQ(block->XgetMIPSShare(), 240 * 100.0 / C_deviceMIPS) << count;
+    }
+    EXPECT_EQ(costed(block, DSP_SAMPLING_RATE_192K).mips, 240u);
+}
+
 TEST_F(DSPCompilableComponentTest, TheModuleRecordCarriesBuffersWithBit15ForLogicAndPadsToFourBytes)
 {
     XDSPDravikNetlist netlist;

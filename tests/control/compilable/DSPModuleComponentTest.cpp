@@ -174,6 +174,37 @@ TEST_F(DSPModuleComponentTest, LogicAndControlPointsShareOneBufferSpaceAndOtherT
     EXPECT_EQ(highestLogic, logicBefore);
 }
 
+TEST_F(DSPModuleComponentTest, AnExhaustedAllocatorsNoBufferRaisesTheCounterOfItsKind)
+{
+    // A DSP block counts the 0xFFFF of an exhausted allocator as any number it is handed, so
+    // the compile learns that the schematic needs more buffers than there are.
+    XUniqueDravikAudioIOBufferID audio { 4096 };
+    XUniqueDravikLogicIOBufferID logic { 4096 };
+    XCompilableComponent::XCompileEnvironment environment(&audio, &logic);
+    auto* block = dspBlock(C_gainBlock, 1, 1);
+    for (XIOBufferIDCommon* allocator : std::initializer_list<XIOBufferIDCommon*> { &audio, &logic })
+    {
+        int taken = 0;
+        while (allocator->XgetNextIOBufferID() != XCompilableComponent::C_noBuffer && taken < 0x10000)
+            ++taken;
+        ASSERT_LT(taken, 0x10000);
+    }
+
+    struct Case
+    {
+        int type;
+        bool audio;
+    } cases[] = { { 0, true }, { 1, false }, { 6, false } };
+    for (const auto& c : cases)
+    {
+        unsigned short highestAudio = 5000;
+        unsigned short highestLogic = 6000;
+        EXPECT_EQ(block->XgetNextIOBuffer(c.type, highestAudio, highestLogic), XCompilableComponent::C_noBuffer) << c.type;
+        EXPECT_EQ(highestAudio, c.audio ? 0xFFFF : 5000) << c.type;
+        EXPECT_EQ(highestLogic, c.audio ? 6000 : 0xFFFF) << c.type;
+    }
+}
+
 TEST_F(DSPModuleComponentTest, OutsideACompileNoBufferIsHandedOutAndNoneReleased)
 {
     // No compile holds the shared allocators: every request answers "no buffer" with its line,
@@ -259,6 +290,41 @@ TEST_F(DSPModuleComponentTest, ABandPropertyRebuildsTheValuesAndAsksForResources
     EXPECT_FALSE(fir->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(170), other));
     fir->XremoveResourceChangedListener(&listener);
     fir->XremoveValueChangedListener(&listener);
+}
+
+TEST_F(DSPModuleComponentTest, BandAndResourceListenersAreToldMostRecentlyRegisteredFirst)
+{
+    // As the value listeners are: the schematic registers on its blocks' resource lists, panel
+    // controls on the value lists.
+    std::string calls;
+    struct Ordered : XModuleComponentListener
+    {
+        Ordered(std::string& into, char name) : calls(into), name(name) {}
+        void XcurrentValueUpdatedHandler(uint32_t, bool) override { calls += std::string(1, name) + "v"; }
+        void XnumOfFrequencyBandUpdatedHandler(uint32_t) override { calls += std::string(1, name) + "b"; }
+        void XmoduleResourceUpdateRequestHandler(XBaseObject*) override { calls += std::string(1, name) + "r"; }
+        std::string& calls;
+        char name;
+    } older(calls, 'A'), newer(calls, 'B');
+
+    auto* fir = dspBlock(C_firBlock, 2, 0);
+    for (auto* listener : { &older, &newer })
+    {
+        fir->XaddResourceChangedListener(listener);
+        fir->XaddValueChangedListener(listener);
+    }
+    juce::var bands(8);
+    ASSERT_TRUE(fir->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(180), bands));
+    EXPECT_EQ(calls, "BrArBbAb");
+
+    calls.clear();
+    ASSERT_TRUE(fir->XsetCurrentValue(0, 255, 0, 6, juce::var(1)));
+    EXPECT_EQ(calls, "BvAv");
+    for (auto* listener : { &older, &newer })
+    {
+        fir->XremoveResourceChangedListener(listener);
+        fir->XremoveValueChangedListener(listener);
+    }
 }
 
 TEST_F(DSPModuleComponentTest, PastingAppliesOnlyValuesOfTheSameKindAndShape)

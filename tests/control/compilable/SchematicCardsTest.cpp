@@ -9,6 +9,8 @@
 
 #include <gmock/gmock.h>
 
+#include <tuple>
+
 using namespace dravik::test;
 
 namespace
@@ -214,6 +216,31 @@ TEST_F(SchematicCardsTest, CardsAreForTheCurrentPlatformOnly)
     EXPECT_THAT(capturedLog([&] { EXPECT_FALSE(schematic->XreplaceCardModuleToSchematic(C_analogIn, 25, 4)); }),
                 testing::ElementsAre(errorLine(
                     "XSchematicContainer::XreplaceCardModuleToSchematic: Slot number larger than system max slot 25")));
+}
+
+TEST_F(SchematicCardsTest, AnIOTypeOutsideTheTwentyOneIsIgnoredByThePhysicalCounts)
+{
+    // The counts are kept per IO type 0..20: any other type is not stored (it would overwrite
+    // the counts of another type), and asking for it gives 0 and 0.
+    auto schematic = makeSchematic(OrvaneDSPType_Pellanor, 1);
+    schematic->XsetAvailablePhysicalIO(0, 1, 2);
+    schematic->XsetAvailablePhysicalIO(20, 5, 6);
+    for (const int outside : { 21, -1, 1000, -1000 })
+    {
+        SCOPED_TRACE(outside);
+        schematic->XsetAvailablePhysicalIO(outside, 9, 7);
+        int a = -5;
+        int b = -5;
+        schematic->XgetAvailablePhysicalIO(outside, a, b);
+        EXPECT_EQ(a, 0);
+        EXPECT_EQ(b, 0);
+        for (const auto& [type, wantedA, wantedB] : { std::tuple { 0, 1, 2 }, std::tuple { 20, 5, 6 } })
+        {
+            schematic->XgetAvailablePhysicalIO(type, a, b);
+            EXPECT_EQ(a, wantedA) << type;
+            EXPECT_EQ(b, wantedB) << type;
+        }
+    }
 }
 
 TEST_F(SchematicCardsTest, IOModulesTakeThePhysicalCountsOfTheirType)

@@ -1,5 +1,6 @@
 // The DSP schematic as a document: its SCHEMATIC element and file, loads from files, buffers and
-// embedded documents (whole or not at all), its system modules, properties and children.
+// embedded documents (into the schematic, beside what it holds), its system modules, properties
+// and children.
 #include "SchematicTestSupport.h"
 #include "../../core/ChildProcess.h"
 
@@ -151,34 +152,71 @@ TEST_F(SchematicDocumentTest, AFileOfAnotherTypeIsRefusedByPath)
     EXPECT_TRUE(schematic->XloadSchematicXML(envelopeFile("<SCHEMATIC/>").getFullPathName()));
 }
 
-TEST_F(SchematicDocumentTest, ALoadThatFailsHalfWayLeavesTheSchematicAsItWas)
+TEST_F(SchematicDocumentTest, ALoadThatFailsHalfWayKeepsWhatItReadBeforeTheFailure)
 {
-    auto schematic = makeSchematic(OrvaneDSPType_Dravik, 2);
-    ASSERT_TRUE(schematic->XloadSchematicXML(envelopeFile("<SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"1\" NUM_DSP_CORE=\"2\">"
-                                                          + block(4, "kept") + "\n</SCHEMATIC>")));
-
-    // A good block, then one the factory cannot make; then a system module that cannot load.
-    const std::string bad[] = {
-        "<SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"0\" NUM_DSP_CORE=\"1\">" + block(5, "new")
-            + "\n<COMPONENT DEF_ID=\"6999999\" COMP_ID=\"6\"/>\n</SCHEMATIC>",
-        "<SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"0\">" + block(5, "new") + "\n<CPU_COMP><COMPONENT DEF_ID=\"6999999\"/></CPU_COMP>\n</SCHEMATIC>",
+    // A good block, then one the factory cannot make; a good block, then a system module that
+    // cannot load. The file's attributes and its good block stay beside what the schematic held.
+    const struct
+    {
+        std::string body;
+        std::string line;
+    } bad[] = {
+        { "<SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"0\" NUM_DSP_CORE=\"1\">" + block(5, "new")
+              + "\n<COMPONENT DEF_ID=\"6999999\" COMP_ID=\"6\"/>\n</SCHEMATIC>",
+          "XBaseObject->XcreateObject: Unknown object ID 6999999" },
+        { "<SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"0\">" + block(5, "new") + "\n<CPU_COMP><COMPONENT DEF_ID=\"6999999\"/></CPU_COMP>\n</SCHEMATIC>",
+          "XSchematicContainer::XloadXML: Error loading in cpu module." },
     };
 
-    for (const auto& body : bad)
+    for (const auto& c : bad)
     {
+        auto schematic = makeSchematic(OrvaneDSPType_Dravik, 2);
+        ASSERT_TRUE(schematic->XloadSchematicXML(envelopeFile("<SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"1\" NUM_DSP_CORE=\"2\">"
+                                                              + block(4, "kept") + "\n</SCHEMATIC>")));
         bool loaded = true;
-        const auto lines = capturedLog([&] { loaded = schematic->XloadSchematicXML(envelopeFile(body)); });
+        const auto lines = capturedLog([&] { loaded = schematic->XloadSchematicXML(envelopeFile(c.body)); });
         EXPECT_FALSE(loaded);
-        EXPECT_FALSE(lines.empty());
-        EXPECT_EQ(schematic->XgetDSPDeviceType(), OrvaneDSPType_Dravik);
-        EXPECT_EQ(schematic->XgetNumberOfDSPCore(), 2u);
-        ASSERT_EQ(schematic->XgetNumberOfChild(), 1);
+        EXPECT_THAT(lines, testing::Contains(errorLine(c.line)));
+        EXPECT_EQ(schematic->XgetDSPDeviceType(), OrvaneDSPType_Pellanor);
+        EXPECT_EQ(schematic->XgetNumberOfDSPCore(), 1u);
+        ASSERT_EQ(schematic->XgetNumberOfChild(), 2);
         EXPECT_EQ(dynamic_cast<XNamedComponent*>(schematic->XgetChildComponent(4))->XgetComponentName(), "kept");
+        EXPECT_EQ(dynamic_cast<XNamedComponent*>(schematic->XgetChildComponent(5))->XgetComponentName(), "new");
         EXPECT_EQ(schematic->XgetCPUModule(), nullptr);
     }
+}
 
-    EXPECT_THAT(capturedLog([&] { schematic->XloadSchematicXML(envelopeFile(bad[1])); }),
-                testing::Contains(errorLine("XSchematicContainer::XloadXML: Error loading in cpu module.")));
+TEST_F(SchematicDocumentTest, WhatALoadTookOverBelongsToTheSchematicItWasLoadedInto)
+{
+    // A component beside the blocks that binds no links (a drawing, here the test component)
+    // and the system modules, which are no children, take the schematic as their container: a
+    // load that read them aside and took them over left them with the document they were read
+    // into, deleted after the load.
+    auto schematic = makeSchematic(OrvaneDSPType_Dravik, 1);
+    const std::string placedAt = "\" X=\"40\" Y=\"10\" WIDTH=\"60\" HEIGHT=\"20\"/>";
+    const std::string component = "\n<COMPONENT DEF_ID=\"" + std::to_string(C_testComponentID) + "\" COMP_ID=\"20" + placedAt;
+    const std::string cpu = "\n<CPU_COMP><COMPONENT DEF_ID=\"" + std::to_string(C_testSchematicBlockID) + "\" NAME=\"cpu" + placedAt
+                            + "</CPU_COMP>";
+    ASSERT_TRUE(schematic->XloadSchematicXML(envelopeFile("<SCHEMATIC DEF_ID=\"130005\" NUM_DSP_CORE=\"1\">" + block(4, "kept")
+                                                          + component + cpu + "\n</SCHEMATIC>")));
+    ASSERT_GE(schematic->XgetContainerWidth(), 100 + 60);
+
+    const struct
+    {
+        const char* name;
+        XSizableComponent* taken;
+    } cases[] = { { "component beside the blocks", dynamic_cast<XSizableComponent*>(schematic->XgetChildComponent(20)) },
+                  { "CPU module", schematic->XgetCPUModule() } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.taken, nullptr);
+        EXPECT_EQ(c.taken->XgetParent(), static_cast<XBaseObject*>(schematic.get()));
+        EXPECT_EQ(c.taken->XgetAssociatedDeviceProjectID(), schematic->XgetAssociatedDeviceProjectID());
+        juce::var x(100);
+        EXPECT_TRUE(c.taken->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(3), x));
+        EXPECT_EQ(c.taken->XgetComponentX(), 100);
+    }
 }
 
 TEST_F(SchematicDocumentTest, BuffersAreCheckedAndLoadedWhole)

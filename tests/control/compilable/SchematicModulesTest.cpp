@@ -255,7 +255,39 @@ TEST_F(SchematicModulesTest, ThirdPartyNamesByComponentIDAndForAll)
     EXPECT_FALSE(schematic->Xremove3rdPartyControlConfig(static_cast<unsigned short>(999), names, count));
 }
 
-TEST_F(SchematicModulesTest, AFileAskingForMorePointsThanABlockHoldsChangesNothing)
+TEST_F(SchematicModulesTest, ALoadAddsWhatItReadToWhatTheSchematicHoldsAndBindsItsLinksToIt)
+{
+    // A system module and a block the schematic holds; the file read next holds another block,
+    // whose output feeds the block held, and no system module.
+    loadSystemModule();
+    auto* systemModule = schematic->XgetSystemModule();
+    auto* kept = gain();
+    ASSERT_NE(kept, nullptr);
+    const int undoEntries = schematic->XgetUndoEntryCount();
+    ASSERT_GT(undoEntries, 0);
+
+    std::string text = "<ORVANE><SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"1\" NUM_DSP_CORE=\"2\">"
+                       "<COMPONENT DEF_ID=\"5\" COMP_ID=\"7\" NAME=\"added\" NUM_IN=\"1\" NUM_OUT=\"1\">"
+                       "<LA_OUT DEF_ID=\"280000\" IO=\"1\"><LA_LNK DEF_ID=\"290000\" SRCID=\"7\" DSTID=\""
+                       + std::to_string(kept->XgetComponentID()) + "\"/></LA_OUT></COMPONENT></SCHEMATIC></ORVANE>";
+    ASSERT_TRUE(schematic->XloadContainerXMLFromDataBuffer(reinterpret_cast<unsigned char*>(text.data()),
+                                                           static_cast<unsigned int>(text.size())));
+
+    ASSERT_EQ(schematic->XgetNumberOfChild(), 2);
+    EXPECT_EQ(schematic->XgetAllChildrenArray()[0], dynamic_cast<XBaseObject*>(kept));
+    auto* added = dynamic_cast<XDSPCompilableComponent*>(schematic->XgetChildComponent(7));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->XgetComponentName(), "added");
+    EXPECT_EQ(added->XgetParent(), dynamic_cast<XBaseObject*>(schematic.get()));
+    EXPECT_EQ(schematic->XgetNumberOfDSPCore(), 2u);
+    EXPECT_EQ(schematic->XgetSystemModule(), systemModule);
+    EXPECT_EQ(schematic->XgetUndoEntryCount(), undoEntries);
+
+    ASSERT_EQ(added->XgetOutputPoint(0)->XgetOutputLinks().size(), 1);
+    EXPECT_EQ(kept->XgetInputPoint(0)->XgetInputLink(), added->XgetOutputPoint(0)->XgetOutputLinks()[0]);
+}
+
+TEST_F(SchematicModulesTest, AFileAskingForMorePointsThanABlockHoldsStopsAtThatBlock)
 {
     auto* kept = gain();
     ASSERT_NE(kept, nullptr);
@@ -267,7 +299,10 @@ TEST_F(SchematicModulesTest, AFileAskingForMorePointsThanABlockHoldsChangesNothi
     });
     EXPECT_FALSE(loaded);
     EXPECT_FALSE(lines.empty());
-    EXPECT_EQ(schematic->XgetDSPDeviceType(), OrvaneDSPType_Dravik);
-    ASSERT_EQ(schematic->XgetNumberOfChild(), 1);
+    // The file's attributes and the block before the refused one were read; that one is not.
+    EXPECT_EQ(schematic->XgetDSPDeviceType(), OrvaneDSPType_Pellanor);
+    ASSERT_EQ(schematic->XgetNumberOfChild(), 2);
     EXPECT_EQ(schematic->XgetAllChildrenArray()[0], dynamic_cast<XBaseObject*>(kept));
+    EXPECT_EQ(schematic->XgetAllChildrenArray()[1]->XgetComponentID(), 7);
+    EXPECT_EQ(schematic->XgetChildComponent(8), nullptr);
 }

@@ -244,6 +244,12 @@ TEST_F(CardBasedDeviceTest, AReloadKeepsOnlyWhatTheNewRowSays)
     capturedLog([&] { EXPECT_EQ(device.XloadXML(refused.get()), 0u); });
     EXPECT_EQ(device.XgetIOCardTypeName(3), "CARD_C");
     EXPECT_EQ(device.XgetBootID(), 0);
+
+    // A text of blanks is a text: the cards are hard-coded, to none.
+    const auto blanks = element(R"(<DEFINITION ID="700003" NAME="DEV" IOCARD_HARDCODE=" "/>)");
+    ASSERT_EQ(device.XloadXML(blanks.get()), 700003u);
+    EXPECT_TRUE(device.XisHardcodeCardConfig());
+    EXPECT_TRUE(device.XgetHardcodeCardConfig().isEmpty());
 }
 
 TEST_F(DefinitionTest, TheWriterEscapesTextsAndReadsBackTheSame)
@@ -379,6 +385,12 @@ TEST(CardBasedLuaDriverDefaults, AUserDriverIsAGenericDanteDeviceControlledByIts
 
 TEST(IOBoardDefinition, PointCountsRatesAndCodes)
 {
+    const auto countsFrom = [](int first, int last) {
+        std::vector<int> counts;
+        for (int count = first; count <= last; ++count)
+            counts.push_back(count);
+        return counts;
+    };
     struct Case
     {
         const char* attributes;
@@ -391,8 +403,8 @@ TEST(IOBoardDefinition, PointCountsRatesAndCodes)
         { R"(NUM_OF_POINTS="8" MIN_NUM_OF_POINTS="0")", 8, 0, {} },
         { R"(NUM_OF_POINTS="4" MIN_NUM_OF_POINTS="6")", 4, 6, {} },
         { "", 0, 0, {} },
-        // No device takes more than 256 points of a direction, so no larger count is offered.
-        { R"(NUM_OF_POINTS="2000000000" MIN_NUM_OF_POINTS="254")", 2000000000, 254, { 254, 255, 256 } },
+        // Every count up to the board's own, above 256 too (a device refuses such a choice).
+        { R"(NUM_OF_POINTS="300" MIN_NUM_OF_POINTS="254")", 300, 254, countsFrom(254, 300) },
     };
     for (const auto& c : cases)
     {

@@ -360,6 +360,44 @@ TEST_F(ManagerTest, FiftyThousandMissingDriversOfASchematicAreReportedInTimeInPr
     EXPECT_EQ(errors.toStdString(), expected);
 }
 
+TEST_F(ManagerTest, ReinstallingADriverWithNewCardNamesKeepsNoListOfTheOldOnes)
+{
+    ASSERT_TRUE(initQuietly(OrvaneLibraryMode_ControlEngine));
+    // Each round's file names 24 fixed cards of its own: about 96 KB of names a round.
+    constexpr int C_nameLength = 4000;
+    const auto rowFor = [](int round) {
+        std::string cards;
+        for (int slot = 0; slot < 24; ++slot)
+            cards += " IOCARD_" + std::to_string(slot) + "=\"" + std::string(C_nameLength, 'x') + std::to_string(round) + "_"
+                     + std::to_string(slot) + "\"";
+        return driverRow(4500001, "Mixer", " PROCESSOR=\"\"" + cards);
+    };
+    const auto reinstall = [&](int round) {
+        cacheFile(4500001, rowFor(round));
+        juce::String errors;
+        bool reloaded = false;
+        capturedLog([&] { reloaded = manager.XreloadDeviceAndDriverFromLocallyInstalledList({ 4500001u }, errors); });
+        EXPECT_TRUE(reloaded) << errors;
+    };
+
+    reinstall(0);
+    reinstall(1);
+    const size_t before = heapInUse();
+    constexpr int C_rounds = 40;
+    for (int round = 2; round < 2 + C_rounds; ++round)
+        reinstall(round);
+    const size_t after = heapInUse();
+
+    const auto* device = dynamic_cast<XDravikDeviceDefinition*>(manager.XgetDefinition(4500001u));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->XgetIOCardTypeName(23), juce::String(std::string(C_nameLength, 'x')) + juce::String(1 + C_rounds) + "_23");
+    EXPECT_EQ(device->XgetPossibleSlotCardName(23, 2)[0], device->XgetIOCardTypeName(23));
+    // The lists of names no definition offers any more go: forty rounds leave less behind
+    // than one round's names. Kept, they would be forty rounds' worth.
+    const size_t oneRound = 24 * C_nameLength;
+    EXPECT_LT(after > before ? after - before : 0, oneRound) << "forty rounds added " << after - before;
+}
+
 TEST_F(ManagerTest, ACacheFileCannotChangeABuiltInDeviceRow)
 {
     ASSERT_TRUE(initQuietly(OrvaneLibraryMode_ControlEngine));

@@ -118,6 +118,51 @@ TEST_F(DeviceModelLibraryTest, TheBootIDMapHoldsOnlyModelsTheLibraryHolds)
     EXPECT_EQ(library.XgetNumberOfDefinition(), 0);
 }
 
+TEST_F(DeviceModelLibraryTest, AReplacedModelHandsItsBootIDToTheModelThatReplacesIt)
+{
+    XDeviceModelDefinitionLibrary library;
+    ASSERT_TRUE(load(library, R"(
+        <DEFINITION ID="245000" NAME="A" BOOT_ID="0x3000"/>
+        <DEFINITION ID="245005" NAME="C" BOOT_ID="0x3005"/>)"));
+    const auto model = [](const char* row) {
+        const auto element = juce::parseXML(juce::String(row));
+        auto* made = new XDeviceModelDefinition();
+        EXPECT_NE(element, nullptr);
+        if (element != nullptr)
+        {
+            EXPECT_NE(made->XloadXML(element.get()), 0u);
+        }
+        return made;
+    };
+
+    // The new model of the ID takes over; the old one's boot ID finds nothing.
+    auto* second = model(R"(<DEFINITION ID="245000" NAME="A2" BOOT_ID="0x3009"/>)");
+    ASSERT_TRUE(library.XreplaceDefinition(245000u, second));
+    EXPECT_EQ(library.XgetDeviceModelDefinition(0x3009), second);
+    EXPECT_EQ(library.XgetDeviceModelDefinition(0x3000), nullptr);
+
+    // With the same boot ID, the map points at the new model, not at the one taken out.
+    auto* third = model(R"(<DEFINITION ID="245000" NAME="A3" BOOT_ID="0x3009"/>)");
+    ASSERT_TRUE(library.XreplaceDefinition(245000u, third));
+    EXPECT_EQ(library.XgetDeviceModelDefinition(0x3009), third);
+
+    // A boot ID another model holds stays with it; the replacement is found by ID only.
+    auto* fourth = model(R"(<DEFINITION ID="245000" NAME="A4" BOOT_ID="0x3005"/>)");
+    bool replaced = false;
+    const auto lines = capturedLog([&] { replaced = library.XreplaceDefinition(245000u, fourth); });
+    ASSERT_TRUE(replaced);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XDeviceModelDefinitionLibrary::xloadComponentDefinition: try to add in duplicate boot ID=12293")));
+    EXPECT_EQ(library.XgetDeviceModelDefinition(0x3005), library.XgetDefinition(245005u));
+    EXPECT_EQ(library.XgetDeviceModelDefinition(0x3009), nullptr);
+    EXPECT_EQ(library.XgetDefinition(245000u), fourth);
+
+    // A refused replacement moves no boot ID.
+    std::unique_ptr<XDeviceModelDefinition> refused(model(R"(<DEFINITION ID="245000" NAME="C" BOOT_ID="0x3007"/>)"));
+    EXPECT_FALSE(library.XreplaceDefinition(245000u, refused.get()));
+    EXPECT_EQ(library.XgetDeviceModelDefinition(0x3007), nullptr);
+    EXPECT_EQ(library.XgetDeviceModelDefinition(0x3005), library.XgetDefinition(245005u));
+}
+
 TEST_F(DeviceModelLibraryTest, ARefusedModelEndsTheLoad)
 {
     XDeviceModelDefinitionLibrary library;

@@ -315,14 +315,20 @@ TEST_F(ModuleLibraryTest, ParameterNumbersAreSignedEightBitValues)
                                    <DSP_PARAMETER ID="5" NAME="First"/>
                                    <DSP_PARAMETER ID="5" NAME="Second"/>
                                    <CTL_PARAMETER ID="127" NAME="Highest"/>
-                                   <CTL_PARAMETER ID="256" NAME="Wraps"/>
+                                   <CTL_PARAMETER ID="256" NAME="OnZero"/>
+                                   <CTL_PARAMETER ID="257" NAME="Wraps"/>
+                                   <CTL_PARAMETER ID="-1" NAME="Negative"/>
                                    <DSP_PARAMETER ID="3" NAME="Third"/>)");
     });
-    // DSP parameters are read before control parameters.
+    // DSP parameters are read before control parameters; only the low eight bits count, and
+    // the line gives the number they make.
     EXPECT_THAT(lines, ElementsAre(errorLine("XDSPModuleDefinition->XloadXML: Duplicate parameter ID :5"),
                                    errorLine("XDSPModuleDefinition->XloadXML: Duplicate parameter ID :-56"),
-                                   errorLine("XDSPModuleDefinition->XloadXML: Duplicate parameter ID :256")));
-    EXPECT_THAT(ids(module->XgetParameterIDList()), ElementsAre(5, 3, 0, 127));
+                                   errorLine("XDSPModuleDefinition->XloadXML: Duplicate parameter ID :0"),
+                                   errorLine("XDSPModuleDefinition->XloadXML: Duplicate parameter ID :-1")));
+    EXPECT_THAT(ids(module->XgetParameterIDList()), ElementsAre(5, 3, 0, 127, 1));
+    ASSERT_NE(module->XgetParameterDefinition(1), nullptr);
+    EXPECT_EQ(module->XgetParameterDefinition(1)->XgetDefinitionName(), "Wraps");
     EXPECT_EQ(module->XgetParameterDefinition(5)->XgetDefinitionName(), "First");
     EXPECT_NE(dynamic_cast<XDSPParameterDefinition*>(module->XgetParameterDefinition(5)), nullptr);
     EXPECT_NE(dynamic_cast<XCTLParameterDefinition*>(module->XgetParameterDefinition(0)), nullptr);

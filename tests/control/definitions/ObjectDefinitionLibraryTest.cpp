@@ -368,6 +368,51 @@ TEST_F(ObjectDefinitionLibraryTest, ARemovedDefinitionStaysReadableUntilCleanup)
     EXPECT_EQ(CountedDefinition::alive(), 0);
 }
 
+TEST_F(ObjectDefinitionLibraryTest, ADefinitionRenamedOrRenumberedInPlaceLeavesBothMapsWhenRemoved)
+{
+    // Definitions are changed in place (a driver reload renames or renumbers its own): the
+    // library still finds the entries it filed them under, and leaves those of others alone.
+    struct Case
+    {
+        const char* what;
+        unsigned int newID;
+        const char* newName;
+    };
+    const Case cases[] = { { "renamed", 60, "Fresh" },
+                           { "renamed to another's name", 60, "Other" },
+                           { "renumbered", 62, "Moved" },
+                           { "renumbered to another's ID", 61, "Moved" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        {
+            CountedLibrary changed;
+            ASSERT_TRUE(changed.XloadLibraryConfigFile(
+                writeDeviceFile("/root/data/TestLibrary.xml", libraryDocument(oneLibrary(R"(<DEFINITION ID="60" NAME="Moved"/><DEFINITION ID="61" NAME="Other"/>)")))));
+            XObjectDefinition* moved = changed.XgetDefinition(60u);
+            XObjectDefinition* other = changed.XgetDefinition(61u);
+            ASSERT_NE(moved, nullptr);
+            ASSERT_NE(other, nullptr);
+
+            moved->XsetDefinitionID(c.newID);
+            moved->XsetDefinitionName(c.newName);
+            EXPECT_TRUE(changed.XremoveDefinition(60));
+
+            EXPECT_EQ(changed.XgetDefinition(60u), nullptr);
+            EXPECT_EQ(changed.XgetDefinition(juce::String("Moved")), nullptr);
+            EXPECT_FALSE(changed.XcheckDuplicateDefinitionName("Moved"));
+            EXPECT_EQ(changed.XgetDefinition(61u), other);
+            EXPECT_EQ(changed.XgetDefinition(juce::String("Other")), other);
+            EXPECT_THAT(ids(changed.XgetDefinitionIDList()), ElementsAre(61));
+            EXPECT_EQ(changed.XgetNumberOfDefinition(), 1);
+            // Off the maps, the definition is deleted once, with the removed ones.
+            changed.XcleanupLibraries();
+            EXPECT_EQ(CountedDefinition::alive(), 0);
+        }
+        EXPECT_EQ(CountedDefinition::alive(), 0);
+    }
+}
+
 TEST_F(ObjectDefinitionLibraryTest, AReplacementIsCheckedBeforeTheOldDefinitionIsTakenOut)
 {
     ASSERT_TRUE(loadFile(oneLibrary(R"(<DEFINITION ID="50" NAME="Old"/><DEFINITION ID="51" NAME="Other"/>)")));

@@ -4,6 +4,8 @@
 // with its escaped board names, and the clone.
 #include "CardDeviceTestSupport.h"
 
+#include <functional>
+
 using namespace dravik::test;
 using testing::ElementsAre;
 
@@ -370,6 +372,103 @@ TEST_F(CardDeviceTest, ANegativeCountOfAStoredMasterCardMakesNoRoomForThePointsO
                                                    "output points, load refused")));
     // No point is built from the card: the device holds the three its element stores.
     EXPECT_EQ(fresh->XgetNumberOfInputConnection(), 3);
+}
+
+TEST_F(CardDeviceTest, AMasterEditWhoseRebuildIsRefusedChangesNothingAndTheDeviceStillLoads)
+{
+    // 256 audio inputs beside -5 logic inputs: the check and the card count 251 inputs, the
+    // rebuild 256. Five control inputs then pass the check and the card, but not the rebuild.
+    int inputs[12] = {};
+    int none[12] = {};
+    inputs[OrvaneIOCardAvailableType_Audio] = 256;
+    inputs[OrvaneIOCardAvailableType_Logic] = -5;
+
+    struct Way
+    {
+        const char* what;
+        std::function<XDanteDevice*()> make;
+    };
+    const Way ways[] = {
+        { "a stored card", [&] {
+             auto* source = addDevice<XDanteDevice>(C_danteMasterDeviceID);
+             int three[12] = {};
+             three[OrvaneIOCardAvailableType_Audio] = 3;
+             EXPECT_TRUE(source->XsetCustomMasterCardConfig(three, none, none));
+             std::string text = writtenBy([&](juce::FileOutputStream* stream) { return source->XupdateXML(stream, true, false, false); }).text;
+             const std::string stored = "TYPE_0_IN=\"3\"";
+             const auto at = text.find(stored);
+             EXPECT_NE(at, std::string::npos) << text;
+             if (at != std::string::npos)
+                 text.replace(at, stored.size(), "TYPE_0_IN=\"256\" TYPE_2_IN=\"-5\"");
+             auto* device = addDevice<XDanteDevice>(C_danteMasterDeviceID);
+             const auto element = parsed(text);
+             bool loaded = false;
+             capturedLog([&] { loaded = element != nullptr && device->XloadXML(element.get()); });
+             EXPECT_TRUE(loaded);
+             return device;
+         } },
+        { "a whole-card set", [&] {
+             auto* device = addDevice<XDanteDevice>(C_danteMasterDeviceID);
+             EXPECT_TRUE(device->XsetCustomMasterCardConfig(inputs, none, none));
+             return device;
+         } },
+    };
+
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE(way.what);
+        auto* device = way.make();
+        ASSERT_EQ(device->XgetNumberOfInputConnection(), 256);
+        device->XsetModifiedState(false);
+        const auto before = points(*device, true);
+
+        juce::var six(6);
+        bool result = true;
+        const auto lines = capturedLog([&] { result = device->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(105), six); });
+        EXPECT_FALSE(result);
+        EXPECT_THAT(lines, testing::Contains(errorLine("XCardConnectivityComponent::XreConstructIOPointsFromDefinition: The cards make "
+                                                       "more than 256 input or output points, points not rebuilt")));
+        EXPECT_EQ(device->XgetMasterCard()->XgetInputPointsForType(OrvaneIOCardAvailableType_Control), 0);
+        EXPECT_EQ(device->XgetMasterCard()->XgetInputPointsForType(OrvaneIOCardAvailableType_Logic), -5);
+        EXPECT_EQ(points(*device, true), before);
+        EXPECT_EQ(device->XgetNumberOfPointForType(XDeviceIOCard::XgetOrvaneIOType(OrvaneIOCardAvailableType_Control), OrvaneIOBehavior_Input), 0);
+        EXPECT_FALSE(device->XisModified());
+
+        // Saved, it loads again with the points it has.
+        const auto saved = writtenBy([&](juce::FileOutputStream* stream) { return device->XupdateXML(stream, true, false, false); });
+        ASSERT_TRUE(saved.result);
+        auto* again = addDevice<XDanteDevice>(C_danteMasterDeviceID);
+        const auto element = parsed(saved.text);
+        ASSERT_NE(element, nullptr);
+        bool reloaded = false;
+        capturedLog([&] { reloaded = again->XloadXML(element.get()); });
+        EXPECT_TRUE(reloaded);
+        EXPECT_EQ(again->XgetNumberOfInputConnection(), 256);
+    }
+}
+
+TEST_F(CardDeviceTest, AMasterCountBelowZeroIsRefused)
+{
+    auto* device = addDevice<XDanteDevice>(C_danteMasterDeviceID);
+    juce::var three(3);
+    ASSERT_TRUE(device->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(101), three));
+    ASSERT_EQ(device->XgetNumberOfInputConnection(), 2);
+    device->XsetModifiedState(false);
+    const auto before = points(*device, true);
+
+    // A value of 0 or less stands for a count below 0: it would lower the totals the checks
+    // add up, and make room there for points no device can take.
+    for (int value : { 0, -1, -1000 })
+    {
+        SCOPED_TRACE(value);
+        EXPECT_FALSE(device->XvalidatePointSizeChangedForComponent(OrvaneIOCardAvailableType_Audio, OrvaneIOBehavior_Input, value - 1));
+        juce::var edit(value);
+        EXPECT_FALSE(device->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(101), edit));
+        EXPECT_EQ(device->XgetMasterCard()->XgetInputPointsForType(OrvaneIOCardAvailableType_Audio), 2);
+        EXPECT_EQ(points(*device, true), before);
+        EXPECT_FALSE(device->XisModified());
+    }
+    EXPECT_TRUE(device->XvalidatePointSizeChangedForComponent(OrvaneIOCardAvailableType_Audio, OrvaneIOBehavior_Input, 0));
 }
 
 TEST_F(CardDeviceTest, ALuaDanteDeviceTakesItsChannelCountsFromItsDefinition)

@@ -33,6 +33,8 @@ constexpr OrvaneObjectID C_protocolDeviceID = 7100401; // controlled through a d
 constexpr OrvaneObjectID C_noProtocolDeviceID = 7100402; // control mapping, protocol 9999999
 constexpr OrvaneObjectID C_configDeviceID = 7100403;     // configuration mapping
 constexpr OrvaneObjectID C_templateDeviceID = 7100404;   // panels from a template
+constexpr OrvaneObjectID C_outsideTemplateDeviceID = 7100405; // a template name that leaves the folder
+constexpr OrvaneObjectID C_nestedTemplateDeviceID = 7100406;  // one that steps down and back up
 constexpr OrvaneObjectID C_detailDeviceID = 702000;
 constexpr OrvaneObjectID C_officialID = 4499999;
 constexpr OrvaneObjectID C_customID = 4500000;
@@ -48,6 +50,9 @@ const char* const C_danteRows[] = {
     R"(<DEFINITION ID="7100403" NAME="CONF_DANTE" DESC="Mapped Dante" MASTER_IO_CARD="CARD_CUSTOM_MASTER" CONF_MAP="TRUE"/>)",
     R"(<DEFINITION ID="7100404" NAME="TPL_DANTE" DESC="Template Dante" MASTER_IO_CARD="CARD_CUSTOM_MASTER"
          CHILD="dante-test.panels.xml"/>)",
+    R"(<DEFINITION ID="7100405" NAME="OUT_DANTE" DESC="Outside" MASTER_IO_CARD="CARD_CUSTOM_MASTER" CHILD="../Outside.xml"/>)",
+    R"(<DEFINITION ID="7100406" NAME="NEST_DANTE" DESC="Nested" MASTER_IO_CARD="CARD_CUSTOM_MASTER"
+         CHILD="Nested/../Inside.xml"/>)",
     R"(<DEFINITION ID="702000" NAME="DETAIL" DESC="Detail" MASTER_IO_CARD="CARD_CUSTOM_MASTER"/>)",
     R"(<DEFINITION ID="4499999" NAME="LUA_OFFICIAL" DESC="Official" MASTER_IO_CARD="CARD_CUSTOM_MASTER" CTL_DRIVER_TYPE="1"
          CTL_PCOL="4499999"/>)",
@@ -126,7 +131,7 @@ protected:
     std::vector<std::unique_ptr<ScopedDefinition>> held;
     std::vector<OrvaneObjectID> drivers;
     ScopedRowsInPlace rows { {
-        XObjectFactory::XclassRowWithData<XDanteDevice, XPhysicalDevice>(C_protocolDeviceID, C_templateDeviceID),
+        XObjectFactory::XclassRowWithData<XDanteDevice, XPhysicalDevice>(C_protocolDeviceID, C_nestedTemplateDeviceID),
         XObjectFactory::XclassRowWithData<XDanteConnectionDetailDevice, XPhysicalDevice>(C_detailDeviceID, C_detailDeviceID),
         XObjectFactory::XclassRowWithData<XDanteLuaDevice, XPhysicalDevice>(C_officialID, C_missingCustomID),
     } };
@@ -196,13 +201,13 @@ TEST_F(DanteDeviceTest, LabelNamesStayWithinThePointsAndTheLists)
     EXPECT_THAT(labels(true), ElementsAre("a", "b", "Dante 3"));
     EXPECT_THAT(labels(false), ElementsAre("n0", "l1", "n2"));
 
-    // A point beyond the lists keeps the label the user gave it.
+    // A point the lists do not name loses the label it had and shows its own again.
     points(*device, true)[2]->XsetPointLabel("Lectern");
     points(*device, false)[2]->XsetPointLabel("Desk");
     device->XsetInputLabelNames(juce::StringArray("A", "B"));
     device->XsetOutputLabelNames(juce::StringArray("N0"), juce::StringArray("", "L1"));
-    EXPECT_THAT(labels(true), ElementsAre("A", "B", "Lectern"));
-    EXPECT_THAT(labels(false), ElementsAre("N0", "L1", "Desk"));
+    EXPECT_THAT(labels(true), ElementsAre("A", "B", "Dante 3"));
+    EXPECT_THAT(labels(false), ElementsAre("N0", "L1", "Dante 3"));
 }
 
 TEST_F(DanteDeviceTest, AnUnmappableDanteDeviceIsAlwaysOnline)
@@ -290,6 +295,40 @@ TEST_F(DanteDeviceTest, ATemplateGivesItsPanelsInFileOrder)
     EXPECT_TRUE(device->XcreateObjectControlPanel(nullptr, panels, names));
     EXPECT_TRUE(panels.isEmpty());
     file.deleteFile();
+}
+
+TEST_F(DanteDeviceTest, ATemplateNameReachesNoFileOutsideTheTemplateFolder)
+{
+    // A definition may come from outside; its template name names a file of the folder only.
+    XSystemSetting::XgetInstance()->XinitializeApplication("DravikDanteTest", "Dante test", false, false);
+    const juce::File settingsFolder(XSystemSettingBase::XgetCurrent().m_settingsFolder);
+    const juce::File folder = settingsFolder.getChildFile("ThirdPartyControlScreen");
+    ASSERT_TRUE(folder.createDirectory());
+    const auto templateText = [](const char* name) {
+        return juce::String(R"(<?xml version="1.0" encoding="UTF-8"?>
+<ORVANE><ORVANE_HEADER XML_TYPE="4"/><DRAVIK_PANEL DEF_ID="130020" COMP_ID="1" NAME=")")
+               + name + "\"/></ORVANE>";
+    };
+    const juce::File outside = settingsFolder.getChildFile("Outside.xml");
+    const juce::File inside = folder.getChildFile("Inside.xml");
+    ASSERT_TRUE(outside.replaceWithText(templateText("FromOutside")));
+    ASSERT_TRUE(inside.replaceWithText(templateText("FromInside")));
+
+    auto* refused = addDevice<XDanteDevice>(C_outsideTemplateDeviceID);
+    bool created = true;
+    const auto lines = capturedLog([&] { created = refused->XcreateDefaultChild(); });
+    EXPECT_FALSE(created);
+    EXPECT_EQ(refused->XgetNumberOfChild(), 0);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XDanteDevice::XcreateDefaultChild: Template name is not a file of the template "
+                                             "folder: ../Outside.xml")));
+
+    // A name that stays within the folder is read.
+    auto* nested = addDevice<XDanteDevice>(C_nestedTemplateDeviceID);
+    ASSERT_TRUE(nested->XcreateDefaultChild());
+    ASSERT_EQ(nested->XgetNumberOfChild(), 1);
+    EXPECT_EQ(dynamic_cast<XNamedComponent*>(nested->XgetAllChildrenArray()[0])->XgetComponentName(), "FromInside");
+    outside.deleteFile();
+    inside.deleteFile();
 }
 
 TEST_F(DanteDeviceTest, ALuaDriversPanelsComeFromItsCachedDocumentOnly)

@@ -146,9 +146,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ControlAddress,
                          testing::Values(AddressCase { "10.0.0.5", 0x0F0000000A000005ULL },
                                          AddressCase { "192.168.1.20", 0x0F000000C0A80114ULL },
                                          AddressCase { "255.255.255.255", 0x0F000000FFFFFFFFULL },
-                                         // No text, no key; any other text that is no address: kept as
-                                         // typed, keyed by the pseudo ID of address 0.
-                                         AddressCase { "", 0 }, AddressCase { "10.0.0", 0x0F00000000000000ULL },
+                                         // Any text that is no address, the empty one too: kept as typed,
+                                         // keyed by the pseudo ID of address 0 (only a load without text
+                                         // and the clearing give 0).
+                                         AddressCase { "", 0x0F00000000000000ULL }, AddressCase { "10.0.0", 0x0F00000000000000ULL },
                                          AddressCase { "10.0.0.5.6", 0x0F00000000000000ULL },
                                          AddressCase { "host.example", 0x0F00000000000000ULL }));
 

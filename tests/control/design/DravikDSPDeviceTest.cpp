@@ -27,6 +27,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 using namespace dravik::test;
 using testing::HasSubstr;
 using testing::StartsWith;
@@ -1190,6 +1192,66 @@ TEST_F(DravikDSPDeviceTest, TheOwnControlDeviceAddressesItsDeviceAfterLoadImport
     ASSERT_TRUE(target->XimportSchematic(design, message)) << message;
     EXPECT_EQ(target->XgetDefaultControlDevice(), nullptr);
     EXPECT_TRUE(target->XgetAssociatedControlDeviceIDList().isEmpty());
+}
+} // namespace
+
+namespace
+{
+TEST_F(DravikDSPDeviceTest, ALoadOrSaveClearsTheOwnControlDeviceAndTheCANControllerSoThatTheirEditsMarkTheDevice)
+{
+    // Neither is a child of the device's container: the project's load and save clear them
+    // only through the device. One left marked would stop the mark of its edits short of the
+    // device and the project.
+    constexpr OrvaneObjectID C_canDevice = 7100704;
+    add<XDravikDeviceDefinition>(OrvaneDefintionLibraryType_DravikDevice,
+                                 R"(<DEFINITION ID="7100704" NAME="DSP_CAN" DESC="DSP on a CAN bus" PROCESSOR="SHARC_2C" MASTER_IO_CARD="GPIO_PORTS" CAN="TRUE"/>)");
+    std::vector<XObjectFactoryRow> canRows { XObjectFactory::XclassRowWithData<XDravikDSPDevice, XPhysicalDevice>(C_canDevice, C_canDevice) };
+    ASSERT_TRUE(XObjectFactory::XaddRows(canRows));
+    {
+        const auto element = parsed(std::string("<DRAVIK_DSP_DEVICE DEF_ID=\"7100704\" COMP_ID=\"12\" NAME=\"Loaded\">") + C_ownControlDevice
+                                    + "<CAN_CONTROLLER DEF_ID=\"130025\" NAME=\"Bus\"><CAN_PANEL DEF_ID=\"130024\" COMP_ID=\"1\" "
+                                      "NAME=\"Lobby (ID:3)\" BUS_ID=\"3\" RESOURCE=\"R\"/></CAN_CONTROLLER></DRAVIK_DSP_DEVICE>");
+        auto loaded = make<XDravikDSPDevice>(C_canDevice);
+        ASSERT_TRUE(loaded->XloadXML(element.get()));
+        auto* control = loaded->XgetDefaultControlDevice();
+        ASSERT_NE(control, nullptr);
+        auto* can = loaded->XgetAssociatedCANControllerContainer();
+        ASSERT_NE(can, nullptr);
+        ASSERT_EQ(can->XgetNumberOfChild(), 1);
+        auto* canPanel = dynamic_cast<XComponent*>(can->XgetAllChildrenArray().getFirst());
+        ASSERT_NE(canPanel, nullptr);
+        loaded->XpropagateChildModifiedState(false); // how the project's load ends
+        EXPECT_FALSE(control->XisModified());
+        EXPECT_FALSE(canPanel->XisModified());
+
+        int passcode = 1000;
+        const struct
+        {
+            const char* what;
+            std::function<void()> edit;
+            XComponent* edited;
+        } edits[] = {
+            { "CAN controller", [&] { canPanel->XpropagateParentModifiedState(true); }, canPanel },
+            { "own control device",
+              [&] {
+                  juce::var value(juce::String(++passcode));
+                  ASSERT_TRUE(control->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(69), value));
+              },
+              control },
+        };
+        for (const auto& e : edits)
+        {
+            SCOPED_TRACE(e.what);
+            e.edit();
+            EXPECT_TRUE(loaded->XisModified()) << "the edit marks the device";
+            loaded->XpropagateChildModifiedState(false); // what the project's save does
+            EXPECT_FALSE(e.edited->XisModified());
+            e.edit();
+            EXPECT_TRUE(loaded->XisModified()) << "the edit after the save marks the device";
+            loaded->XpropagateChildModifiedState(false);
+        }
+    }
+    XObjectFactory::XremoveRows(canRows);
 }
 } // namespace
 

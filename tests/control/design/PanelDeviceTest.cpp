@@ -3,8 +3,8 @@
 // give, and the push that turns the device file into a panel configuration for a controller
 // proxy that records what it is asked (the uploaded document is the file the device writes;
 // a device file that cannot be written whole stops the push with its text, a protocol the
-// library lacks or a protocol file that cannot be written does not; the transfer copy leaves
-// the modified state alone).
+// library lacks or a protocol file that cannot be written does not; the push writes the device
+// file with the device's save, which clears the modified state).
 #include "LargeDocumentSupport.h"
 #include "PanelDeviceTestSupport.h"
 
@@ -417,25 +417,74 @@ TEST_F(PanelDeviceTest, APushUploadsTheDeviceFileAndTheProtocolsAndLeavesNoTrans
         EXPECT_FALSE(name.contains("DravikControlDevice.xml") || name.contains("TevrinDevice.xml")) << name;
 }
 
-TEST_F(PanelDeviceTest, ThePushCopyKeepsTheModifiedStateOnlyTheUsersSaveClearsIt)
+TEST_F(PanelDeviceTest, APushWritesTheDeviceFileWithTheSaveWhichClearsTheModifiedState)
 {
     auto control = device<XDravikControlDevice>(announce<XLorrinDeviceProxy>(C_panelID, "Touch"));
     auto wall = device<XTevrinDevice>(announce<XTevrinDeviceProxy>(C_panelID + 1, "Wall"));
     for (XPanelDeviceBase* panel : { static_cast<XPanelDeviceBase*>(control.get()), static_cast<XPanelDeviceBase*>(wall.get()) })
     {
+        auto* one = page(*panel);
+        one->XpropagateParentModifiedState(true); // an edit of the page
         juce::var passcode("4321");
         ASSERT_TRUE(panel->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(69), passcode));
         ASSERT_TRUE(panel->XisModified());
+        ASSERT_TRUE(one->XisModified());
         juce::Array<XPhysicalDevice*> pushed;
         juce::String message;
         ASSERT_TRUE(panel->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
-        EXPECT_TRUE(panel->XisModified()) << "the project still has unsaved changes";
+        EXPECT_FALSE(panel->XisModified());
+        EXPECT_FALSE(one->XisModified()) << "the pages too";
+
+        // The next edit marks the device again.
+        juce::var next("8765");
+        ASSERT_TRUE(panel->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(69), next));
+        EXPECT_TRUE(panel->XisModified());
     }
-    const juce::File saved = juce::File(settings.path()).getChildFile("saved.xml");
-    ASSERT_TRUE(control->XsaveDravikControlDeviceXML(saved));
-    EXPECT_FALSE(control->XisModified());
-    ASSERT_TRUE(wall->XsaveTevrinDeviceXML(saved));
-    EXPECT_FALSE(wall->XisModified());
+
+    // A push whose device file cannot be written clears nothing.
+    auto failing = device<XDravikControlDevice>(announce<XLorrinDeviceProxy>(C_panelID + 2, "Desk"));
+    juce::var passcode("4321");
+    ASSERT_TRUE(failing->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(69), passcode));
+    const juce::File blocker = juce::File(settings.path()).getChildFile("blocker");
+    ASSERT_TRUE(blocker.replaceWithText("a file"));
+    XSystemSetting::XgetInstance()->m_settingsFolder = blocker.getChildFile("settings").getFullPathName();
+    juce::Array<XPhysicalDevice*> pushed;
+    juce::String message;
+    bool result = true;
+    capturedLog([&] { result = failing->XpushProjectToPhysicalDevice(pushed, false, true, message); });
+    XSystemSetting::XgetInstance()->m_settingsFolder = settings.path();
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(failing->XisModified());
+}
+
+TEST_F(PanelDeviceTest, APushHandsTheControllerEachInstalledDriverOnce)
+{
+    // A device file may name a driver twice; the list the controller gets names each once, in
+    // the order they first stand, while the device keeps its list as read.
+    for (bool wall : { false, true })
+    {
+        SCOPED_TRACE(wall ? "wall controller" : "control device");
+        const MappedPanel panel = mappedPanel(wall);
+        page(*panel.device);
+        const std::string tag = wall ? "TEVRIN_DEVICE" : "DRAVIK_CONTROL_DEVICE";
+        auto element = elementOf("<" + tag + " MAPPED_DEVICE_ID=\"" + std::to_string(static_cast<long long>(C_panelID))
+                                 + "\" INSTALLED_DRIVERS=\"4000009 4000003 4000009 4000003\"/>");
+        ASSERT_NE(element, nullptr);
+        ASSERT_TRUE(panel->XloadXMLAttribute(element.get()));
+        ASSERT_TRUE(panel->XisDeviceMappedAndConnected());
+        juce::Array<XPhysicalDevice*> pushed;
+        juce::String message;
+        ASSERT_TRUE(panel->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+        const auto last = [](const auto* proxy) {
+            return proxy->commands.empty() ? std::make_pair(-1, juce::String())
+                                           : std::make_pair(static_cast<int>(proxy->commands.back().number),
+                                                            proxy->commands.back().arguments.at(1).toString());
+        };
+        const auto [number, drivers] = wall ? last(panel.wall) : last(panel.touch);
+        EXPECT_EQ(number, static_cast<int>(XProxyCommand_LoadControlPanelConfig));
+        EXPECT_EQ(drivers, "4000009 4000003");
+        EXPECT_THAT(xmlOf(*panel.device), HasSubstr(" INSTALLED_DRIVERS=\"4000009 4000003 4000009 4000003\""));
+    }
 }
 
 TEST_F(PanelDeviceTest, AFileThatCannotBeWrittenWholeOrARefusedLoadStopsThePushWithItsText)

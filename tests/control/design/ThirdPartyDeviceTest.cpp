@@ -248,7 +248,7 @@ TEST_F(ThirdPartyDeviceTest, AControlTextIsKeptAndKeyedByItsAddress)
     };
     constexpr std::uint64_t noAddress = 0x0F00000000000000ULL;
     const Case cases[] = {
-        { "10.0.0.5", 0x0F0000000A000005ULL }, { "192.168.1.20", 0x0F000000C0A80114ULL }, { "", 0 },
+        { "10.0.0.5", 0x0F0000000A000005ULL }, { "192.168.1.20", 0x0F000000C0A80114ULL }, { "", noAddress },
         { "10.0.0", noAddress },               { "10.0.0.256", noAddress },                { "host.example", noAddress },
         { "1.2.3.4\" X=\"", noAddress },       { " 10.0.0.9", noAddress },
     };

@@ -19,6 +19,16 @@ std::vector<uint8_t> bytesOf(const std::string& text)
 {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
+
+/** The payload of an internal command as the daemon sends it: the header, write flag set. */
+std::vector<uint8_t> internalCommand(int param)
+{
+    std::vector<uint8_t> payload;
+    for (const uint32_t word : {word0_of(param), word1_of(C_InternalPermId, 0, 0, param, true)})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            payload.push_back(static_cast<uint8_t>(word >> shift));
+    return payload;
+}
 } // namespace
 
 class ControlDeviceTest : public EngineTest
@@ -79,6 +89,52 @@ TEST_F(ControlDeviceTest, FramesWaitingAtTheTickAreAllHandledAndAnEmptyRingSends
         << ::testing::PrintToString(lines);
     EXPECT_EQ(segment.takeRingB().size(), 3u * 13u);
     EXPECT_EQ(segment.index(C_RingAReadIndex), segment.index(C_RingAWriteIndex));
+}
+
+// A frame shorter than the 8-byte header carries no command: it is passed over without a line
+// and without an answer, and the frames behind it are handled. Read as a header, this one's
+// first seven bytes are those of a check.
+TEST_F(ControlDeviceTest, AFrameShorterThanTheHeaderIsPassedOverSilently)
+{
+    const std::vector<uint8_t> check{0xE0, 0x00, 0x00, 0x00, 0x7F, 0xE0, 0x00, 0x00};
+    for (size_t length : {size_t(0), size_t(1), size_t(4), size_t(7)})
+    {
+        SCOPED_TRACE(length);
+        segment.put(std::vector<uint8_t>(check.begin(), check.begin() + static_cast<std::ptrdiff_t>(length)));
+        const auto lines = capturedLog([&] { device->XtimerCallback(); });
+        EXPECT_TRUE(lines.empty()) << ::testing::PrintToString(lines);
+        EXPECT_TRUE(segment.takeRingB().empty());
+        EXPECT_EQ(segment.index(C_RingAReadIndex), segment.index(C_RingAWriteIndex));
+    }
+    segment.put(std::vector<uint8_t>(check.begin(), check.begin() + 7));
+    segment.put(check);
+    const auto lines = capturedLog([&] { device->XtimerCallback(); });
+    EXPECT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(containsMessage(lines, "Received check command"));
+    EXPECT_EQ(segment.takeRingB().size(), 4u + 9u);
+}
+
+// The daemon's shutdown and then its run: the thread the run command starts clears the stop the
+// shutdown left and cycles over nothing, polling, until the next stop ends it.
+TEST_F(ControlDeviceTest, TheRunCommandAfterAShutdownStartsAThreadThatCyclesWithNothingLoaded)
+{
+    XControllerProcessor* processor = XControllerProcessor::XgetInstance();
+    const int cycles = processor->XgetCycleCount();
+    segment.put(internalCommand(C_CmdShutdown));
+    segment.put(internalCommand(C_CmdRun));
+    const auto lines = capturedLog([&] {
+        device->XtimerCallback();
+        EXPECT_TRUE(eventually([&] { return processor->XgetCycleCount() > cycles; }));
+    });
+    EXPECT_TRUE(containsMessage(lines, "Received shutdown command"));
+    EXPECT_TRUE(containsMessage(lines, "Received run command"));
+    EXPECT_TRUE(containsMessage(lines, "Polling input data....")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(processor->isThreadRunning());
+    EXPECT_NE(processor->xgetProcessorState(), OrvaneControllerProcessorState_Ended);
+    processor->XstopProcess();
+    EXPECT_FALSE(processor->isThreadRunning());
+    EXPECT_EQ(processor->xgetProcessorState(), OrvaneControllerProcessorState_Ready);
+    XControllerProcessor::XclearInstance();
 }
 
 TEST_F(ControlDeviceTest, AReportIsMeasuredInEncodedBytesAgainstWhatRingBHolds)

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <limits>
 #include <memory>
@@ -412,6 +413,104 @@ TEST_F(ControllerProcessorTest, ARunStoppedAtOnceOnOneProcessorEndsItsThread)
     }
 }
 
+
+// The daemon's run command after a shutdown, or after a restart whose load failed: the thread it
+// starts clears the stop those left and cycles over an empty processing list, polling and
+// passing, until the next stop ends it; the restart after that loads and binds as ever.
+TEST_F(ControllerProcessorTest, ARunWithNothingLoadedCyclesUntilTheNextStop)
+{
+    const juce::String path = writeSchematic(constantBlock(4, 1, 2), 3);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        { "after a shutdown",
+          [&] {
+              ASSERT_TRUE(processor.XstartProcess(path));
+              ASSERT_TRUE(processor.XrunProcess());
+              processor.XstopProcess();
+          } },
+        { "after a restart whose load failed",
+          [&] {
+              processor.XstopProcess();
+              EXPECT_FALSE(processor.XstartProcess(juce::String(home.path()) + "/missing.xml"));
+              EXPECT_FALSE(processor.XrunProcess());
+          } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.before();
+        ASSERT_EQ(processor.xgetProcessorState(), OrvaneControllerProcessorState_Ready);
+        CycleGate cycles;
+        processor.XsetCycleWait(cycles.wait());
+        std::vector<LoggedLine> lines;
+        const int before = processor.XgetCycleCount();
+        lines = capturedLog([&] {
+            ASSERT_TRUE(processor.XstartControllerThread());
+            ASSERT_TRUE(eventually([&] { return processor.XgetCycleCount() == before + 1; }));
+            const int passes = processor.XgetPassCount();
+            for (int i = 0; i < 3; ++i)
+                cycles.release();
+            ASSERT_TRUE(eventually([&] { return processor.XgetCycleCount() == before + 4; }));
+            EXPECT_TRUE(processor.isThreadRunning());
+            EXPECT_EQ(processor.xgetProcessorState(), OrvaneControllerProcessorState_Running);
+            EXPECT_GE(processor.XgetPassCount(), passes + 1) << "the passes go over the empty list";
+            // A second run command while the thread runs: it keeps running.
+            EXPECT_FALSE(processor.XstartControllerThread());
+        });
+        EXPECT_TRUE(containsMessage(lines, "Polling input data....")) << ::testing::PrintToString(lines);
+
+        cycles.open();
+        auto stopped = std::async(std::launch::async, [&] { return processor.XstopProcess(); });
+        ASSERT_EQ(stopped.wait_for(scaled(std::chrono::milliseconds(10000))), std::future_status::ready);
+        EXPECT_FALSE(processor.isThreadRunning());
+        EXPECT_EQ(processor.xgetProcessorState(), OrvaneControllerProcessorState_Ready);
+        processor.XsetCycleWait(gate.wait());
+        ASSERT_TRUE(processor.XstartProcess(path));
+        ASSERT_TRUE(processor.XrunProcess());
+        processor.XstopProcess();
+    }
+}
+
+// The run command's thread, stopped at once on one processor before it has taken a step: with a
+// schematic bound (the restart in the same tick as the run) and with nothing loaded (a shutdown
+// right after the run). The stop ends the thread and comes back; with nothing loaded it waits
+// for the thread, which would otherwise set its state after the stop, and the next start would
+// wait for ever for state 0.
+TEST_F(ControllerProcessorTest, ARunCommandStoppedAtOnceOnOneProcessorEndsItsThread)
+{
+    const juce::String path = writeSchematic({}, 0);
+    const OneProcessor one;
+    ASSERT_TRUE(one.ok());
+    for (const bool loaded : { true, false })
+        for (int round = 0; round < 20; ++round)
+        {
+            SCOPED_TRACE(testing::Message() << (loaded ? "bound, " : "nothing loaded, ") << "round " << round);
+            if (loaded)
+            {
+                ASSERT_TRUE(processor.XstartProcess(path));
+                ASSERT_TRUE(processor.XrunProcess());
+            }
+            ASSERT_TRUE(processor.XstartControllerThread());
+            bool stopped = false;
+            {
+                StopBound bound(processor);
+                stopped = processor.XstopProcess();
+                ASSERT_FALSE(bound.ended()) << "the stop waited for a thread that had undone it";
+            }
+            ASSERT_TRUE(stopped);
+            ASSERT_FALSE(processor.isThreadRunning()) << "the stop left the thread running";
+            ASSERT_EQ(processor.xgetProcessorState(), OrvaneControllerProcessorState_Ready);
+            auto started = std::async(std::launch::async, [&] { return processor.XstartProcess(path); });
+            ASSERT_EQ(started.wait_for(scaled(std::chrono::milliseconds(10000))), std::future_status::ready)
+                << "the next start waited for ever";
+            ASSERT_TRUE(started.get());
+            processor.XstopProcess();
+        }
+}
 
 // The empty schematic loaded and stopped at once, by a thread other than the message thread, on
 // one processor whose message thread is taken off it at any instant (MessageThreadPauses). The

@@ -101,6 +101,37 @@ TEST_F(LuaRuntimeTest, TheConsoleKeepsItsNewestPartAbove3000Characters)
     EXPECT_EQ(driver->XgetConsoleMessage(), juce::String::repeatedString("a", 1500) + "tail\n");
 }
 
+// The processor's operation behind the script function XConsoleLog (the overload beside the
+// console append): the debug flag puts the text on the console, the design-tool log flag in the
+// class-library log, and it answers true with either, both or neither.
+TEST_F(LuaRuntimeTest, TheConsoleLogOperationWritesWhereTheTwoFlagsSay)
+{
+    auto driver = start(C_init + "end");
+    const bool debugBefore = XLuaDeviceDriverManager::XgetDebugMode();
+    const bool logBefore = XLuaDeviceDriverManager::XgetOrvaneRadivareLogMode();
+    struct Case
+    {
+        bool debug, log;
+    };
+    for (const Case c : { Case { false, false }, Case { true, false }, Case { false, true }, Case { true, true } })
+    {
+        SCOPED_TRACE(std::string("debug ") + (c.debug ? "on" : "off") + ", log " + (c.log ? "on" : "off"));
+        XLuaDeviceDriverManager::XsetDebugMode(c.debug);
+        XLuaDeviceDriverManager::XsetOrvaneRadivareLogMode(c.log);
+        driver->XclearConsoleLog();
+        XLuaDeviceDriverProcessor::Results results;
+        const auto lines = capturedLog(
+            [&] { driver->XConsoleLog(XLuaDeviceDriverProcessor::Args { XLuaScriptValue::XmakeText("note") }, results); });
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].kind, XLuaScriptValue::Boolean);
+        EXPECT_TRUE(results[0].boolean);
+        EXPECT_EQ(driver->XgetConsoleMessage(), c.debug ? "note" : "");
+        EXPECT_EQ(lines, c.log ? std::vector<LoggedLine> { errorLine("Lua Log : note") } : std::vector<LoggedLine> {});
+    }
+    XLuaDeviceDriverManager::XsetDebugMode(debugBefore);
+    XLuaDeviceDriverManager::XsetOrvaneRadivareLogMode(logBefore);
+}
+
 TEST_F(LuaRuntimeTest, AScriptStateHoldsOnlyTheAllowedLibraries)
 {
     auto driver = start(C_init + R"(

@@ -1,6 +1,7 @@
-// The script TCP client outside its running time: before its start and after its stop it finds
-// and opens no connection, and says so in its own words. The scripts' UDP server keeps its
-// processor pool within the bound of every UDP server.
+// The script TCP client: outside its running time (before its start and after its stop) it finds
+// and opens no connection, and says so in its own words; an idle time-out of 0 or less keeps its
+// connection; a send without a connection logs the client's own line only. The scripts' UDP
+// server keeps its processor pool within the bound of every UDP server.
 #include "../../core/CapturedLog.h"
 
 #include "foundation/XLogger.h"
@@ -62,6 +63,127 @@ TEST_F(LuaScriptClientTest, AClientThatDoesNotRunGivesNoConnectionAndWarns)
     EXPECT_THAT(sendAndCheck(client, sent, connected), ElementsAre(C_notRunning, C_sendFailed, C_notRunning));
     EXPECT_FALSE(sent);
     EXPECT_FALSE(connected);
+}
+
+/** A loopback listener on a port of its own that accepts the connections made to it, in turn. */
+class LoopbackPeer
+{
+public:
+    LoopbackPeer()
+    {
+        EXPECT_TRUE(listener.createListener(0, "127.0.0.1"));
+        acceptor = std::thread([this] {
+            for (;;)
+            {
+                std::unique_ptr<juce::StreamingSocket> socket(listener.waitForNextConnection());
+                if (socket == nullptr)
+                    return;
+                std::lock_guard<std::mutex> guard(mutex);
+                accepted.push_back(std::move(socket));
+            }
+        });
+    }
+    ~LoopbackPeer()
+    {
+        listener.close();
+        acceptor.join();
+    }
+    int port() const { return listener.getBoundPort(); }
+
+private:
+    juce::StreamingSocket listener;
+    std::thread acceptor;
+    std::mutex mutex;
+    std::vector<std::unique_ptr<juce::StreamingSocket>> accepted;
+};
+
+class LuaScriptClientOnTheTick : public LuaScriptClientTest
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(XNetworkTimerManager::XuseExternalTimeOut()); }
+    void TearDown() override { XNetworkThreadCleanupManager::XclearInstance(); }
+    static void tick() { XNetworkTimerManager::XgetInstance()->XexternalTimeOut(); }
+};
+
+// An idle time-out of 0 or less keeps the connection for as long as the script wants it, -1 as
+// well; a time-out above 0 closes it after that long without a send.
+TEST_F(LuaScriptClientOnTheTick, AnIdleTimeOutOfZeroOrLessNeverClosesTheConnection)
+{
+    for (int idle : { 0, -1, -2, 2000 })
+    {
+        SCOPED_TRACE("idle time-out " + std::to_string(idle));
+        LoopbackPeer peer;
+        XTCPLuaClient client("127.0.0.1", peer.port());
+        client.XoverrideConnectionIdleTimeoutValue(idle);
+        client.XstartClient();
+        bool created = false;
+        ASSERT_TRUE(client.XsendMessage("x", 1, created));
+        EXPECT_TRUE(created);
+        ASSERT_TRUE(client.XisTCPConnected());
+        if (idle > 0)
+            EXPECT_TRUE(eventually([&] {
+                tick();
+                return !client.XisTCPConnected();
+            })) << "an idle connection was kept";
+        else
+        {
+            for (int i = 0; i < 6; ++i)
+                tick();
+            EXPECT_TRUE(client.XisTCPConnected()) << "the connection was dropped on the tick";
+            EXPECT_EQ(client.XgetNumberOfConnections(), 1);
+        }
+        client.XreleaseAllConnections();
+        client.XstopClient();
+    }
+}
+
+// A send that finds no connection says so in the client's own words, once: after a refused
+// connect (beside the connection's own line), while the destination is blocked, and while a
+// connection the script released waits for the tick that removes it.
+TEST_F(LuaScriptClientOnTheTick, ASendWithoutAConnectionLogsTheClientsOwnLineOnly)
+{
+    int refusing = 0;
+    {
+        juce::StreamingSocket probe;
+        ASSERT_TRUE(probe.createListener(0, "127.0.0.1"));
+        refusing = probe.getBoundPort(); // nobody listens there once it is closed
+    }
+    XTCPLuaClient refused("127.0.0.1", refusing);
+    refused.XstartClient();
+    bool created = false;
+    bool sent = true;
+    auto lines = capturedLog([&] { sent = refused.XsendMessage("x", 1, created); });
+    EXPECT_FALSE(sent);
+    EXPECT_TRUE(created);
+    EXPECT_THAT(lines, ElementsAre(LoggedLine { "ERROR  ", "XTCPControllerClientConnection::XTCPControllerClientConnection: "
+                                                           "Cannot form connection to remote host 127.0.0.1:"
+                                                               + std::to_string(refusing) },
+                                   C_sendFailed));
+    lines = capturedLog([&] { sent = refused.XsendMessage("x", 1, created); });
+    EXPECT_FALSE(sent);
+    EXPECT_FALSE(created) << "a blocked destination is not tried";
+    EXPECT_THAT(lines, ElementsAre(C_sendFailed));
+    refused.XstopClient();
+
+    LoopbackPeer peer;
+    XTCPLuaClient client("127.0.0.1", peer.port());
+    client.XstartClient();
+    ASSERT_TRUE(client.XsendMessage("x", 1, created));
+    client.XreleaseAllConnections();
+    lines = capturedLog([&] { sent = client.XsendMessage("x", 1, created); });
+    EXPECT_FALSE(sent);
+    EXPECT_THAT(lines, ElementsAre(C_sendFailed));
+    // The tick removes the released connection; the next send makes a new one.
+    EXPECT_TRUE(eventually([&] {
+        tick();
+        return client.XgetNumberOfConnections() == 0;
+    }));
+    lines = capturedLog([&] { sent = client.XsendMessage("x", 1, created); });
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(created);
+    EXPECT_TRUE(lines.empty());
+    client.XreleaseAllConnections();
+    client.XstopClient();
 }
 
 // ---- The scripts' UDP server --------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "model/XComponentEditingAttributes.h"
 
 #include <atomic>
+#include <limits>
 
 using namespace dravik::test;
 
@@ -257,5 +258,19 @@ TEST(EditingAttributes, ScaleChangesBelowOneHundredthAreIgnored)
     EXPECT_DOUBLE_EQ(attributes.XgetScale(), 0.99);
     EXPECT_FALSE(attributes.XsetPosition(0, 0));
     EXPECT_TRUE(attributes.XsetSize(0, 3));
+}
+
+TEST(EditingAttributes, AScaleThatIsNoNumberIsRefusedAndTheScaleKept)
+{
+    // No number differs by a hundredth from the scale: it is refused, whatever the scale is.
+    XComponentEditingAttributes attributes;
+    EXPECT_FALSE(attributes.XsetScale(std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_DOUBLE_EQ(attributes.XgetScale(), 1.0);
+    ASSERT_TRUE(attributes.XsetScale(0.25));
+    EXPECT_FALSE(attributes.XsetScale(-std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_DOUBLE_EQ(attributes.XgetScale(), 0.25);
+    // A scale beyond every number is a change like any other.
+    EXPECT_TRUE(attributes.XsetScale(std::numeric_limits<double>::infinity()));
+    EXPECT_EQ(attributes.XgetScale(), std::numeric_limits<double>::infinity());
 }
 } // namespace

@@ -175,19 +175,13 @@ TEST_F(PointKindsTest, AnInputPointReadsNoLinks)
 TEST_F(PointKindsTest, ALinkElementBuildsTheLinkItsDEF_IDNamesWrittenWhereThePointReadsIt)
 {
     // The plain link and another kind's link are taken and written as this point's links are,
-    // so that they read back; an element naming a point is left out with one line.
+    // so that they read back.
     auto point = make<XIO>(280018);
-    bool loaded = false;
-    const auto lines = capturedLog([&] {
-        loaded = point->XloadXML(parsed(pointElement("CN_OUT", 280018, " IO=\"1\"",
-                                                     "<CN_LNK DEF_ID=\"280018\"/><CN_LNK DEF_ID=\"90000\" DSTID=\"2\"/>"
-                                                     "<CN_LNK DEF_ID=\"290014\" DSTID=\"3\"/>"
-                                                     "<CN_LNK DEF_ID=\"290015\" DSTID=\"4\"/>"))
-                                     .get());
-    });
-    ASSERT_TRUE(loaded);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front(), errorLine("XCtlNumericIO::XloadXML: CN_LNK of object ID 280018 does not belong here, left out"));
+    ASSERT_TRUE(point->XloadXML(parsed(pointElement("CN_OUT", 280018, " IO=\"1\"",
+                                                    "<CN_LNK DEF_ID=\"90000\" DSTID=\"2\"/>"
+                                                    "<CN_LNK DEF_ID=\"290014\" DSTID=\"3\"/>"
+                                                    "<CN_LNK DEF_ID=\"290015\" DSTID=\"4\"/>"))
+                                    .get()));
     const auto classes = [](const XIO& p) {
         std::vector<OrvaneObjectID> ids;
         for (auto* link : p.XgetOutputLinks())
@@ -229,6 +223,40 @@ TEST_F(PointKindsTest, ALinkChildTheFactoryCannotBuildFailsThePointsLoadInEveryF
             EXPECT_FALSE(loaded);
             // The factory says which ID it could not build; the point adds no line of its own.
             EXPECT_EQ(lines, refusedCreationLines(7777777, { C_unknownIDText }));
+            const auto& held = behavior == 1 ? point->XgetOutputLinks() : point->XgetInOutSourceLinks();
+            ASSERT_EQ(held.size(), 1);
+            EXPECT_EQ(held[0]->XgetObjectID(), row.linkObject);
+        }
+    }
+}
+
+TEST_F(PointKindsTest, ALinkChildNamingAClassThatIsNoLinkFailsThePointsLoadWithItsRefusalInEveryFamily)
+{
+    // A point (or any object that is no link) cannot be added as a link: the load fails with
+    // the kind's line, as for a link the point cannot take, and nothing of that class is built
+    // under the point. The link read before it stays; nothing after it is read.
+    for (const auto& row : C_pointRows)
+    {
+        if (row.pointType < 0)
+            continue;
+        std::string className = row.type.name();
+        className.erase(0, className.find_first_not_of("0123456789"));
+        const std::string refusal = className
+                                    + (row.id == 280013 ? "::XloadXML: Error Adding Link." : "::XloadXML: Error Adding OLD Link.");
+        const std::string name = XIO::XgetLinkElementName(row.linkObject).toStdString();
+        for (const int behavior : { 1, 2 })
+        {
+            SCOPED_TRACE(std::to_string(row.id) + " behaviour " + std::to_string(behavior));
+            const std::string links = linkElement(name, static_cast<int>(row.linkObject), 1, 0, 2, 0)
+                                      + linkElement(name, 280000, 1, 0, 3, 0)
+                                      + linkElement(name, static_cast<int>(row.linkObject), 1, 0, 4, 0);
+            auto point = make<XIO>(row.id);
+            ASSERT_NE(point, nullptr);
+            const auto element = parsed(pointElement("X", static_cast<int>(row.id), " IO=\"" + std::to_string(behavior) + "\"", links));
+            bool loaded = true;
+            const auto lines = capturedLog([&] { loaded = point->XloadXML(element.get()); });
+            EXPECT_FALSE(loaded);
+            EXPECT_THAT(lines, testing::ElementsAre(errorLine(refusal)));
             const auto& held = behavior == 1 ? point->XgetOutputLinks() : point->XgetInOutSourceLinks();
             ASSERT_EQ(held.size(), 1);
             EXPECT_EQ(held[0]->XgetObjectID(), row.linkObject);

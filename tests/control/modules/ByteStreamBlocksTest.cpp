@@ -225,6 +225,129 @@ TEST_F(ByteStreamBlocksTest, CombinerJoinsOnlyOnceEveryInputWasWritten)
     EXPECT_EQ(hexAt(5), "0104");
 }
 
+// A joined stream is bounded as every byte queue of the engine is: one over the bound is not put
+// out, counted and logged once until a joined stream fits again.
+TEST_F(ByteStreamBlocksTest, CombinerDropsAJoinedStreamLongerThanItsBound)
+{
+    ASSERT_TRUE(kit.load(simpleBlock(800402, 4, "2", 19, 2, 19, 1), 4));
+    auto* combiner = kit.block<XCTLBCOMB__CComponent>(4);
+    const auto zeros = [](size_t size, int tag) {
+        juce::MemoryBlock block(size, true);
+        if (size > 0)
+            static_cast<unsigned char*>(block.getData())[0] = static_cast<unsigned char>(tag);
+        return juce::var(block);
+    };
+    const size_t half = XCTLBCOMB__CComponent::C_maxBytes / 2;
+    struct Case
+    {
+        size_t first;
+        size_t second;
+        bool put;
+    };
+    const Case cases[] = { { half, half, true }, { half, half + 1, false }, { XCTLBCOMB__CComponent::C_maxBytes + 1, 0, false },
+                           { half + 7, half + 7, false }, { 3, half, true }, { half + 1, half, false } };
+    std::vector<LoggedLine> lines;
+    int tag = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.first << " + " << c.second);
+        ++tag;
+        const auto before = combiner->XgetDroppedCount();
+        const auto passLines = capturedLog([&] {
+            kit.write(2, zeros(c.first, tag));
+            kit.write(3, zeros(c.second, tag));
+            kit.pass();
+        });
+        lines.insert(lines.end(), passLines.begin(), passLines.end());
+        EXPECT_EQ(kit.wasChanged(4), c.put);
+        EXPECT_EQ(combiner->XgetDroppedCount(), before + (c.put ? 0 : 1));
+        if (c.put)
+        {
+            const auto* out = kit.value(4).getBinaryData();
+            ASSERT_NE(out, nullptr);
+            EXPECT_EQ(out->getSize(), c.first + c.second);
+            EXPECT_EQ(static_cast<const unsigned char*>(out->getData())[0], tag);
+        }
+    }
+    // Three drops in a row are one congestion; the stream that fits ends it, and the next drop
+    // is told again.
+    ASSERT_EQ(lines.size(), 2u);
+    for (const auto& line : lines)
+        EXPECT_THAT(line.message,
+                    testing::StartsWith("XCTLBCOMB__CComponent::XprocessControlModule: Block 4: joined stream longer than 262144 bytes, dropped ("));
+    EXPECT_THAT(lines[1].message, testing::EndsWith("(4 so far)"));
+}
+
+// Two blocks of an uploaded schematic: a byte feedback block that hands the combiner's output
+// back to both of its inputs. The joined stream doubles every pass; unbounded, it grew until an
+// allocation failed and the controller's thread ended (or the kernel ended the engine).
+TEST_F(ByteStreamBlocksTest, ACombinerFedBackIntoItselfStopsAtItsBound)
+{
+    const juce::String feedback = blockElement(800602, 7, 1, "NUM_IN=\"1\"" + bufferAttributes(1, 3, 1, 2),
+                                               pointElements({ 19 }, { 19 }) + currentValues({ { 0, 0, 2, 4, "01" } }));
+    const juce::String combiner = blockElement(800402, 8, 2, "NUM_IN=\"2\" IN_BUF_0=\"2\" IN_BUF_1=\"2\" OUT_BUF_0=\"3\"",
+                                               pointElements({ 19, 19 }, { 19 }));
+    ASSERT_TRUE(kit.load(feedback + combiner, 3));
+    size_t longest = 0;
+    const auto lines = capturedLog([&] {
+        for (int i = 0; i < 40; ++i)
+        {
+            kit.pass();
+            const auto* out = kit.isValid(3) ? kit.value(3).getBinaryData() : nullptr;
+            const size_t size = out == nullptr ? 0 : out->getSize();
+            ASSERT_LE(size, XCTLBCOMB__CComponent::C_maxBytes) << "pass " << i;
+            longest = std::max(longest, size);
+        }
+    });
+    EXPECT_EQ(longest, XCTLBCOMB__CComponent::C_maxBytes);
+    EXPECT_GT(kit.block<XCTLBCOMB__CComponent>(8)->XgetDroppedCount(), 0);
+    EXPECT_EQ(lines.size(), 1u);
+}
+
+// 64 channels beside a pin of their own on the same side need 65 buffer numbers where a block
+// has 64: the comparator, the holder and the input selector are refused when the schematic
+// loads, as their numeric twins are, instead of running 63 channels and never comparing,
+// holding or selecting the 64th. 63 channels load.
+TEST_F(ByteStreamBlocksTest, ChannelBlocksNeedingMoreThan64BuffersAreRefusedOnLoad)
+{
+    struct Case
+    {
+        const char* name;
+        int objectID;
+        std::vector<int> inputs;
+        std::vector<int> outputs;
+    };
+    const auto channels = [](int first, int count, int type) {
+        std::vector<int> pins { first };
+        pins.insert(pins.end(), static_cast<size_t>(count), type);
+        return pins;
+    };
+    for (const int n : { 63, 64 })
+    {
+        const Case cases[] = {
+            { "BIF____C", 800403, { 19 }, channels(18, n, 17) },
+            { "BBUFFERC", 800405, channels(17, n, 19), std::vector<int>(static_cast<size_t>(n), 19) },
+            { "BINSEL_C", 800406, channels(18, n, 19), { 19 } },
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << c.name << " with " << n << " channels");
+            BlockTestKit local;
+            bool loaded = false;
+            const auto lines = capturedLog([&] {
+                loaded = local.load(blockElement(c.objectID, 4, 1, "NUM_IN=\"" + juce::String(n) + "\"",
+                                                 pointElements(c.inputs, c.outputs)),
+                                    3);
+            });
+            EXPECT_EQ(loaded, n < 64);
+            EXPECT_EQ(containsMessage(lines, "XCTLCompilableComponent::XloadXML: Block 4 needs more than 64 IO buffers on one "
+                                             "side. XML read aborted!"),
+                      n == 64)
+                << testing::PrintToString(lines);
+        }
+    }
+}
+
 TEST_F(ByteStreamBlocksTest, ComparatorTurnsOnlyTheFirstMatchingChannelTrue)
 {
     ASSERT_TRUE(kit.load(blockElement(800403, 4, 1, "NUM_IN=\"3\"" + bufferAttributes(1, 2, 4, 3),
@@ -302,6 +425,43 @@ TEST_F(ByteStreamBlocksTest, DelayReleasesEachStreamAfterItsDelayOnePerPass)
     EXPECT_THAT(left, ElementsAre(std::make_pair(1200LL, std::string("01")), std::make_pair(1400LL, std::string("02")),
                                   std::make_pair(1600LL, std::string("02"))));
     EXPECT_EQ(kit.block<XCTLBDELAY_CComponent>(4)->XgetDroppedCount(), 0);
+}
+
+// Every parameter the delay lists may be written: the pin values ask for the next evaluation
+// only, which queues every channel's valid input once more, the delay is stored as well. A
+// write of another parameter, of a per-channel one on 255, or beyond the channels is ignored.
+TEST_F(ByteStreamBlocksTest, DelayWritesOfItsParametersQueueEveryValidInputAgain)
+{
+    ASSERT_TRUE(kit.load(simpleBlock(800404, 4, "2", 19, 2, 19, 2, currentValues({ { 0, 255, 2, 0, "1000" } })), 5));
+    kit.write(2, stream({ 1 }));
+    kit.write(3, stream({ 2 }));
+    kit.pass();
+    BlockTestKit::now() += 1000;
+    kit.pass();
+    ASSERT_EQ(hexes(4, 2), (std::vector<std::string> { "01", "02" }));
+    kit.pass();
+
+    struct Case
+    {
+        int channel;
+        int param;
+        const char* text;
+        bool again;
+    };
+    const Case cases[] = { { 0, 0, "ff", true },   { 1, 1, "", true },      { 255, 2, "1000", true }, { 1, 2, "1000", true },
+                           { 255, 0, "", false }, { 255, 1, "", false }, { 2, 0, "", false },      { 0, 3, "1", false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "channel " << c.channel << ", parameter " << c.param);
+        write(4, c.channel, c.param, c.text);
+        kit.pass();
+        BlockTestKit::now() += 1000;
+        kit.pass();
+        EXPECT_EQ(kit.wasChanged(4), c.again);
+        EXPECT_EQ(kit.wasChanged(5), c.again);
+        EXPECT_EQ(hexes(4, 2), (std::vector<std::string> { "01", "02" }));
+        kit.pass();
+    }
 }
 
 // A channel takes at most one stream per pass, and passes are at least 100 ms apart: over the

@@ -1,7 +1,8 @@
 // The control schematic file the engine loads on every restart: the fixture (linked logic,
 // numeric and byte-stream points, an old-layout block, a user-defined block, "EDIT_ATTR")
 // loads whole, in processing order, with every input bound to its link; a file this program
-// wrote saves back byte for byte; refused files leave the schematic as it was; the save
+// wrote saves back byte for byte; a refused file keeps what it read before the refusal, and one
+// refused before its schematic was read leaves the schematic as it was; the save
 // replaces the target in one step or not at all, and only with a file that is on the disk.
 #include "ControlSchematicTestSupport.h"
 #include "../../core/ChildProcess.h"
@@ -30,6 +31,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <numeric>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -277,25 +281,42 @@ std::string repeated(const std::string& component, int count)
 }
 
 const std::string C_graphElement = "<COMPONENT DEF_ID=\"112010\"/>";
-const std::string C_blockWithEveryPoint = "<COMPONENT DEF_ID=\"800404\" NUM_IN=\"256\" NUM_OUT=\"256\"/>";
+const std::string C_blockWithEveryPoint = "<COMPONENT DEF_ID=\"800404\" NUM_IN=\"256\" NUM_OUT=\"1\"/>";
 const std::string C_beyondTheMemoryBound
     = "XControlSchematicContainer::XloadContainerXML: Schematic not loaded, its components would take more than 384 MiB";
+
+/** The component IDs 1 to n, as children without an ID are given them in an empty schematic. */
+std::vector<int> firstIDs(int n)
+{
+    std::vector<int> ids(static_cast<size_t>(n));
+    std::iota(ids.begin(), ids.end(), 1);
+    return ids;
+}
 
 struct RefusedCase
 {
     const char* name;
     std::string content;            // empty: no file at all
     std::vector<std::string> lines; // every line logged, in order
+    // The component IDs of the blocks read before the refusal, which stay; none when the file
+    // is refused before its schematic element is read.
+    std::optional<std::vector<int>> kept = std::nullopt;
 };
 
 class RefusedSchematicFile : public ControlSchematicTest, public testing::WithParamInterface<RefusedCase>
 {
 };
 
-TEST_P(RefusedSchematicFile, LeavesTheSchematicAsItWasWithTheLinesOfWhatRefusedIt)
+TEST_P(RefusedSchematicFile, KeepsWhatItReadBeforeTheRefusalWithTheLinesOfWhatRefusedIt)
 {
+    // A file refused before its schematic element is read leaves a loaded schematic as it was.
+    // One refused while its blocks are read has given its attributes, and the blocks read
+    // before the refusal stay (the engine drops a schematic that did not load).
     const RefusedCase& c = GetParam();
-    ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
+    if (! c.kept.has_value())
+    {
+        ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
+    }
     const juce::Array<XBaseObject*> before = schematic->XgetAllChildrenArray();
 
     const ScopedEnv root("DRAVIK_ROOT", folder.path());
@@ -314,13 +335,22 @@ TEST_P(RefusedSchematicFile, LeavesTheSchematicAsItWasWithTheLinesOfWhatRefusedI
         expected.push_back(errorLine(line));
     EXPECT_EQ(lines, expected);
 
-    // Nothing of the refused file was taken.
-    EXPECT_EQ(schematic->XgetAllChildrenArray(), before);
-    EXPECT_EQ(schematic->XgetMaxIOBuffer(), 4);
-    EXPECT_EQ(schematic->XgetInstalledDriverList().size(), 3);
-    EXPECT_EQ(schematic->XgetComponentName(), "Lobby & Bar");
-    EXPECT_NE(schematic->XgetChildComponent(5), nullptr);
-    EXPECT_EQ(schematic->XgetChildComponent(7), nullptr);
+    const auto drivers = schematic->XgetInstalledDriverList();
+    if (! c.kept.has_value())
+    {
+        EXPECT_EQ(schematic->XgetAllChildrenArray(), before);
+        EXPECT_EQ(schematic->XgetMaxIOBuffer(), 4);
+        EXPECT_EQ(drivers.size(), 3);
+        EXPECT_EQ(schematic->XgetComponentName(), "Lobby & Bar");
+        return;
+    }
+
+    std::vector<int> ids;
+    for (auto* child : schematic->XgetAllChildrenArray())
+        ids.push_back(child->XgetComponentID());
+    EXPECT_EQ(ids, *c.kept);
+    EXPECT_EQ(schematic->XgetMaxIOBuffer(), 9);
+    EXPECT_THAT(std::vector<unsigned int>(drivers.begin(), drivers.end()), ElementsAre(5u));
 }
 
 // A file of another type is refused with the warning prompt alone, which shows nothing in the
@@ -328,7 +358,8 @@ TEST_P(RefusedSchematicFile, LeavesTheSchematicAsItWasWithTheLinesOfWhatRefusedI
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedSchematicFile,
     testing::Values(
-        RefusedCase { "Missing", "", { "XControlSchematicContainer::XloadControlSchematicXML: Schematic file does not exists!" } },
+        // By path a missing file has no type, as a file that is no schematic.
+        RefusedCase { "Missing", "", {} },
         RefusedCase { "NotWellFormed", envelope(1, schematicElement(addBlock(1)) + "<CTL_SCHEMATIC"), {} },
         RefusedCase { "NotUTF8", envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" NAME=\"\xff\xfe\"/>")), {} },
         RefusedCase { "SystemType", envelope(4, schematicElement(addBlock(1))), {} },
@@ -336,54 +367,69 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase { "NoSchematic", envelope(1, "\n<SCHEMATIC DEF_ID=\"130022\"/>"),
                       { "XControlSchematicContainer::XloadControlSchematicXML: Schematic Node not found, Invalid XML file!" } },
         RefusedCase { "UnknownBlockID", envelope(1, schematicElement(addBlock(1) + otherObject(800200))),
-                      { "XBaseObject->XcreateObject: Unknown object ID 800200", "XBaseObject->XcreateObject: Not Yet Implemented object ID 800200" } },
+                      { "XBaseObject->XcreateObject: Unknown object ID 800200", "XBaseObject->XcreateObject: Not Yet Implemented object ID 800200" },
+                      std::vector<int> { 1 } },
         RefusedCase { "NotANumber", envelope(1, schematicElement(addBlock(1) + "\n<COMPONENT DEF_ID=\"AND\"/>")),
-                      { "XBaseObject->XcreateObject: Not Yet Implemented object ID 0" } },
+                      { "XBaseObject->XcreateObject: Not Yet Implemented object ID 0" }, std::vector<int> { 1 } },
         RefusedCase { "LinkToNoInput", envelope(1, schematicElement(addBlock(1, 2, 5) + addBlock(2))),
                       { "XLink::XreConnectLinks: Cannot get point. Error connecting inputs for destination object :2",
                         "XIO::XreConnectIOLinks: Error reconnecting output link number:0",
                         "XConnectivityComponent::XreConnectComponentLinks: Error conencting Output Point index:0",
-                        "XBaseContainer::XreConnectChildComponentLinks: Error connecting component ID:1 Component Name:" } },
+                        "XBaseContainer::XreConnectChildComponentLinks: Error connecting component ID:1 Component Name:" },
+                      std::vector<int> { 1, 2 } },
         RefusedCase { "PointOfNoType",
                       envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_IN DEF_ID=\"280018\" PT=\"255\"/></COMPONENT>")),
-                      { "XIO::XloadXMLAttribute: Invalid point type 255" } },
+                      { "XIO::XloadXMLAttribute: Invalid point type 255" }, std::vector<int> {} },
         RefusedCase { "PointOfNoClass",
                       envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\"><CN_IN DEF_ID=\"7777777\"/></COMPONENT>")),
-                      { "XBaseObject->XcreateObject: Unknown object ID 7777777", "XBaseObject->XcreateObject: Not Yet Implemented object ID 7777777" } },
+                      { "XBaseObject->XcreateObject: Unknown object ID 7777777", "XBaseObject->XcreateObject: Not Yet Implemented object ID 7777777" },
+                      std::vector<int> {} },
         // Bound to block 2, which does not hold it, the link would point at block 2 after it
-        // was removed.
+        // was removed: refused before it is bound (the blocks stay, the link goes).
         RefusedCase { "LinkFromAnotherBlock",
                       envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\" NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\">"
                                                    "<CN_IN DEF_ID=\"280018\"/><CN_IN DEF_ID=\"280018\" NU=\"1\"/><CN_OUT DEF_ID=\"280018\" IO=\"1\">"
                                                    "<CN_LNK DEF_ID=\"290015\" SRCID=\"2\" DSTID=\"3\"/></CN_OUT></COMPONENT>"
                                                    + addBlock(2) + addBlock(3))),
-                      { "XControlSchematicContainer::XloadContainerXML: Link from component 1 output 0 names component 2 as its source" } },
+                      { "XControlSchematicContainer::XloadContainerXML: Link from component 1 output 0 names component 2 as its source" },
+                      std::vector<int> { 1, 2, 3 } },
         RefusedCase { "TooManyGroups", envelope(1, schematicElement(addBlock(1) + "\n<COMPONENT DEF_ID=\"800304\" NUM_IN=\"300\"/>")),
-                      { "XModuleConnectivityComponent::XloadXMLAttribute: Too many points: 300 inputs, 1 outputs, the maximum is 256" } },
+                      { "XModuleConnectivityComponent::XloadXMLAttribute: Too many points: 300 inputs, 1 outputs, the maximum is 256" },
+                      std::vector<int> { 1 } },
         // Files of a few kilobytes whose components would take hundreds of megabytes (a graph
         // element of a panel 180 KB, a device proxy 140 KB, a minimal block 5 KB): refused
         // before anything is built (the factory is never asked for the unknown class at the
         // end), however deep the components stand.
-        RefusedCase { "ManyGraphElements", envelope(1, schematicElement(addBlock(1) + repeated(C_graphElement, 2000))), { C_beyondTheMemoryBound } },
+        RefusedCase { "ManyGraphElements", envelope(1, schematicElement(addBlock(1) + repeated(C_graphElement, 2000))), { C_beyondTheMemoryBound },
+                      std::vector<int> {} },
         RefusedCase { "ManyDeviceProxies",
                       envelope(1, schematicElement(repeated("<COMPONENT DEF_ID=\"300007\"/><COMPONENT DEF_ID=\"300013\"/>", 200) + otherObject(7777777))),
-                      { C_beyondTheMemoryBound } },
+                      { C_beyondTheMemoryBound }, std::vector<int> {} },
         RefusedCase { "GraphElementsInAContainer",
                       envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"130005\">" + repeated(C_graphElement, 400) + "</COMPONENT>")),
-                      { C_beyondTheMemoryBound } },
-        RefusedCase { "ManyBlocks", envelope(1, schematicElement(repeated("<COMPONENT DEF_ID=\"800304\"/>", 50000))), { C_beyondTheMemoryBound } },
+                      { C_beyondTheMemoryBound }, std::vector<int> {} },
+        RefusedCase { "ManyBlocks", envelope(1, schematicElement(repeated("<COMPONENT DEF_ID=\"800304\"/>", 50000))), { C_beyondTheMemoryBound },
+                      std::vector<int> {} },
+        // A block without current values builds them from its counts: 129 x 256 x 6 steps of
+        // its value walk for a group count of its pointless output group (any count fits), each
+        // reckoned as a value before the walk is made, so the eleventh such block is refused
+        // before it builds.
+        RefusedCase { "BlocksBuildingValuesFromTheirCounts",
+                      envelope(1, schematicElement(repeated("<COMPONENT DEF_ID=\"800301\" NUM_IN=\"128\" NUM_OUT=\"2147483647\"/>", 12))),
+                      { C_beyondTheMemoryBound }, firstIDs(10) },
         RefusedCase { "ProxiesAndManyLinks",
                       envelope(1, schematicElement(repeated("<COMPONENT DEF_ID=\"300007\"/>", 380)
                                                    + "\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\" NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\">"
                                                      "<CN_OUT DEF_ID=\"280018\" IO=\"1\">"
                                                    + repeated("<CN_LNK DEF_ID=\"290015\" SRCID=\"1\" DSTID=\"2\"/>", 12000)
                                                    + "</CN_OUT></COMPONENT>")),
-                      { C_beyondTheMemoryBound } },
+                      { C_beyondTheMemoryBound }, std::vector<int> {} },
         // The points a block lays out from its counts are reckoned once it is read: the load
-        // ends at the block that passes the bound.
+        // ends at the block that passes the bound, which is not added (the 380 proxies and 8
+        // blocks before it fit, each with its 512 points and the 771 steps of its value walk).
         RefusedCase { "ProxiesAndBlocksWithEveryPoint",
                       envelope(1, schematicElement(repeated("<COMPONENT DEF_ID=\"300007\"/>", 380) + repeated(C_blockWithEveryPoint, 20))),
-                      { C_beyondTheMemoryBound } }),
+                      { C_beyondTheMemoryBound }, firstIDs(388) }),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 // The file a peer puts on the device, read at each restart command. JUCE's parser ended the
@@ -803,22 +849,141 @@ TEST_F(ControlSchematicTest, ComponentsOfOtherClassesAreReadAsTheirClasses)
     EXPECT_EQ(blocks.size(), 1);
 }
 
-TEST_F(ControlSchematicTest, ALoadReplacesTheBlocksAndTheirUndoHistory)
+TEST_F(ControlSchematicTest, ALoadAddsItsBlocksToThoseHeldAndLeavesTheUndoHistory)
 {
     ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
     auto* extra = make<XCTLCompilableComponent>(800304, schematic.get()).release();
     schematic->XaddChild(extra);
-    ASSERT_FALSE(schematic->XisUndoBufferEmpty());
+    const int entries = schematic->XgetUndoEntryCount();
+    ASSERT_GT(entries, 0);
 
-    ASSERT_TRUE(schematic->XloadControlSchematicXML(fixtureFile()));
-    EXPECT_EQ(schematic->XgetNumberOfChild(), 5);
-    EXPECT_FALSE(schematic->XgetAllChildrenArray().contains(extra));
-    EXPECT_TRUE(schematic->XisUndoBufferEmpty());
-    // The blocks taken over belong to this schematic.
+    // Blocks 7 and 8, linked, beside the fixture's 1 to 5 and the block added (6).
+    const juce::File file = folder.child("more.xml");
+    ASSERT_TRUE(file.replaceWithText(envelope(1, schematicElement(addBlock(7, 8) + addBlock(8)))));
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(file));
+    std::vector<int> ids;
     for (auto* child : schematic->XgetAllChildrenArray())
-        EXPECT_EQ(child->XgetParent(), static_cast<XBaseObject*>(schematic.get()));
-    EXPECT_EQ(block(1)->XgetAssociatedDeviceProjectID(), 0xFFFE);
-    EXPECT_EQ(linkInto(1, 0, 2, 0)->XgetContainerComponent(), static_cast<XComponent*>(schematic.get()));
+        ids.push_back(child->XgetComponentID());
+    EXPECT_THAT(ids, ElementsAre(1, 2, 3, 4, 5, 6, 7, 8));
+    ASSERT_EQ(schematic->XgetChildComponent(6), extra);
+    EXPECT_NE(linkInto(1, 0, 2, 0), nullptr);
+    ASSERT_NE(linkInto(7, 0, 8, 0), nullptr);
+    EXPECT_EQ(linkInto(7, 0, 8, 0)->XgetContainerComponent(), static_cast<XComponent*>(schematic.get()));
+    EXPECT_EQ(block(7)->XgetAssociatedDeviceProjectID(), 0xFFFE);
+
+    // The load recorded nothing, and the history before it still undoes the addition.
+    ASSERT_EQ(schematic->XgetUndoEntryCount(), entries);
+    schematic->XperformUndoAction();
+    EXPECT_EQ(schematic->XgetChildComponent(6), nullptr);
+    EXPECT_EQ(schematic->XgetNumberOfChild(), 7);
+}
+
+TEST_F(ControlSchematicTest, ALinkNamingAnotherBlockAsItsSourceIsTakenAwayBeforeItIsBound)
+{
+    // Bound to block 2, which does not hold it, such a link would still point at block 2 once
+    // block 2 was removed, and removing block 1 then read the block gone. The load is refused
+    // before any link is bound, in the control schematic as in any document; the blocks stay,
+    // the link does not.
+    const std::string holderByOutput = "\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\" NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\">"
+                                       "<CN_IN DEF_ID=\"280018\"/><CN_IN DEF_ID=\"280018\" NU=\"1\"/><CN_OUT DEF_ID=\"280018\" IO=\"1\">"
+                                       "<CN_LNK DEF_ID=\"290015\" SRCID=\"2\" DSTID=\"3\"/></CN_OUT></COMPONENT>";
+    const auto inOutBlock = [](int id, const std::string& links) {
+        return "\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"" + std::to_string(id)
+               + "\" NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\"><CN_INOUT DEF_ID=\"280018\" IO=\"2\">" + links
+               + "</CN_INOUT><CN_IN DEF_ID=\"280018\" NU=\"1\"/><CN_OUT DEF_ID=\"280018\" IO=\"1\"/></COMPONENT>";
+    };
+    const struct
+    {
+        const char* name;
+        std::string blocks;
+        std::string line;
+        std::vector<int> ids;
+    } cases[] = {
+        { "output link, its holder first", holderByOutput + addBlock(2) + addBlock(3),
+          "Link from component 1 output 0 names component 2 as its source", { 1, 2, 3 } },
+        { "output link, its holder last", addBlock(2) + addBlock(3) + holderByOutput,
+          "Link from component 1 output 0 names component 2 as its source", { 2, 3, 1 } },
+        { "in/out link", inOutBlock(1, "<CN_LNK DEF_ID=\"290015\" SRCID=\"2\" DSTID=\"3\"/>") + inOutBlock(2, "") + inOutBlock(3, ""),
+          "Link from component 1 input 0 names component 2 as its source", { 1, 2, 3 } },
+    };
+    // The control schematic from its file, and any other document from its element.
+    const auto loadSchematic = [&](const std::string& blocks, std::unique_ptr<XUndoableContainer>& loaded) {
+        const juce::File file = folder.child("foreign.xml");
+        EXPECT_TRUE(file.replaceWithText(envelope(1, schematicElement(blocks))));
+        auto made = makeSchematic();
+        const bool done = made->XloadControlSchematicXML(file);
+        loaded = std::move(made);
+        return done;
+    };
+    const auto loadDocument = [&](const std::string& blocks, std::unique_ptr<XUndoableContainer>& loaded) {
+        auto made = make<XTestDocument>(C_testDocumentID);
+        const auto element = parsed("<DOCUMENT>" + blocks + "</DOCUMENT>");
+        const bool done = made->XloadXML(element.get());
+        loaded = std::move(made);
+        return done;
+    };
+    const struct
+    {
+        const char* name;
+        std::function<bool(const std::string&, std::unique_ptr<XUndoableContainer>&)> load;
+        std::string reader;
+    } containers[] = { { "control schematic", loadSchematic, "XControlSchematicContainer::XloadContainerXML" },
+                       { "document", loadDocument, "XBaseContainer->XloadContainerXML" } };
+
+    for (const auto& container : containers)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(std::string(container.name) + ", " + c.name);
+            std::unique_ptr<XUndoableContainer> loaded;
+            bool done = true;
+            const auto lines = capturedLog([&] { done = container.load(c.blocks, loaded); });
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_FALSE(done);
+            EXPECT_THAT(lines, ElementsAre(errorLine(container.reader + ": " + c.line)));
+            std::vector<int> ids;
+            for (auto* child : loaded->XgetAllChildrenArray())
+                ids.push_back(child->XgetComponentID());
+            EXPECT_EQ(ids, c.ids);
+
+            for (const int id : c.ids)
+            {
+                auto* kept = dynamic_cast<XCTLCompilableComponent*>(loaded->XgetChildComponent(static_cast<unsigned short>(id)));
+                ASSERT_NE(kept, nullptr);
+                for (int i = 0; i < kept->XgetNumberOfOutputConnection(); ++i)
+                    EXPECT_TRUE(kept->XgetOutputPoint(i)->XgetOutputLinks().isEmpty()) << id;
+                for (int i = 0; i < kept->XgetNumberOfInputConnection(); ++i)
+                {
+                    const XIO* input = kept->XgetInputPoint(i);
+                    EXPECT_EQ(input->XgetInputLink(), nullptr) << id;
+                    EXPECT_TRUE(input->XgetInOutSourceLinks().isEmpty()) << id;
+                    EXPECT_TRUE(input->XgetInOutDestLinks().isEmpty()) << id;
+                }
+            }
+
+            // Removed in the order that read the block gone while the link was bound to it.
+            loaded->XdisableUndo();
+            loaded->XremoveChild(static_cast<unsigned short>(2));
+            loaded->XremoveChild(static_cast<unsigned short>(1));
+            EXPECT_EQ(loaded->XgetNumberOfChild(), 1);
+        }
+}
+
+TEST_F(ControlSchematicTest, ADrawingOnALoadedSchematicBelongsToIt)
+{
+    // A label beside a block: it reports the schematic's device and is placed within the
+    // schematic's bounds (it was left pointing at a document deleted after the load).
+    const std::string label = "\n<COMPONENT DEF_ID=\"70010\" COMP_ID=\"20\" X=\"40\" Y=\"10\" WIDTH=\"60\" HEIGHT=\"20\">\n</COMPONENT>";
+    const juce::File file = folder.child("drawing.xml");
+    ASSERT_TRUE(file.replaceWithText(envelope(1, schematicElement(addBlock(1) + label))));
+    ASSERT_TRUE(schematic->XloadControlSchematicXML(file));
+
+    auto* drawing = dynamic_cast<XSizableComponent*>(schematic->XgetChildComponent(20));
+    ASSERT_NE(drawing, nullptr);
+    EXPECT_EQ(drawing->XgetAssociatedDeviceProjectID(), 0xFFFE);
+    ASSERT_GE(schematic->XgetContainerWidth(), 100 + 60);
+    juce::var x(100);
+    EXPECT_TRUE(drawing->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(3), x));
+    EXPECT_EQ(drawing->XgetComponentX(), 100);
 }
 
 // ---- the schematic's own attributes -------------------------------------------------------------

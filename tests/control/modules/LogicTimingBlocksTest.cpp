@@ -3,6 +3,7 @@
 // parameters written as no number, 0 or below: the integer of the text, taken as it is.
 #include "BlockTestKit.h"
 
+#include "../../core/CapturedLog.h"
 #include "modules/XCTLLogicBlocks.h"
 
 #include <gmock/gmock.h>
@@ -90,6 +91,58 @@ TEST_F(LogicTimingBlocksTest, DelayTimesWrittenAsNoNumberOrBelowZeroReplayAnEdge
                 ElementsAre(Pair(fallAt - 100, true), Pair(fallAt, false)));
 }
 
+// A channel takes one edge per pass, and passes are at least 100 ms apart: over the longest
+// times of the library an edge per pass is held, none dropped, and each is replayed in turn. A
+// time beyond that range (written by the daemon) would hold more than a channel keeps: what does
+// not fit is dropped, counted and logged once.
+TEST_F(LogicTimingBlocksTest, DelayHoldsEveryEdgeItsTimesCanNeedAndBoundsTheRest)
+{
+    loadChannelBlock(800104, { { 0, 255, 2, 0, "600000" }, { 0, 255, 3, 0, "600000" } });
+    auto* delay = kit.block<XCTLLDELAY_CComponent>(6);
+    ASSERT_NE(delay, nullptr);
+    const int written = 600000 / 100 + 1;
+    std::vector<bool> replayed;
+    const auto collect = [&] {
+        if (kit.wasChanged(3))
+            replayed.push_back(static_cast<bool>(kit.value(3)));
+    };
+    for (int i = 0; i < written; ++i)
+    {
+        kit.write(2, i % 2 == 0);
+        kit.pass();
+        collect();
+        BlockTestKit::now() += 100;
+    }
+    EXPECT_EQ(delay->XgetDroppedEdgeCount(), 0);
+    for (int i = 0; i < written && static_cast<int>(replayed.size()) < written; ++i)
+    {
+        kit.pass();
+        collect();
+        BlockTestKit::now() += 100;
+    }
+    ASSERT_EQ(replayed.size(), static_cast<size_t>(written));
+    for (int i = 0; i < written; ++i)
+        ASSERT_EQ(replayed[static_cast<size_t>(i)], i % 2 == 0) << i;
+
+    // Twice the longest time: the channel fills and then drops.
+    for (unsigned char param : { 2, 3 })
+    {
+        juce::String text("1200000");
+        delay->XupdateModuleParamFromNetwork(255, 0, param, text);
+    }
+    const int beyond = XCTLLDELAY_CComponent::C_maxPendingPerChannel + 40;
+    const auto lines = capturedLog([&] {
+        for (int i = 0; i < beyond; ++i)
+        {
+            kit.write(2, i % 2 == 0);
+            kit.pass();
+            BlockTestKit::now() += 100;
+        }
+    });
+    EXPECT_EQ(delay->XgetDroppedEdgeCount(), beyond - XCTLLDELAY_CComponent::C_maxPendingPerChannel);
+    EXPECT_EQ(lines.size(), 1u);
+}
+
 TEST_F(LogicTimingBlocksTest, TimerPulsesForOnePassAfterEachInterval)
 {
     ASSERT_TRUE(kit.load(blockElement(800105, 6, 1, "NUM_IN=\"1\"" + bufferAttributes(0, 0, 1, 2),
@@ -134,6 +187,55 @@ TEST_F(LogicTimingBlocksTest, TriggerQueuesOnePulsePerRisingEdge)
                       { 2500, level(2, true) } }),
                 ElementsAre(Pair(0, true), Pair(1000, false), Pair(2000, true), Pair(3000, false), Pair(4000, true),
                             Pair(5000, false)));
+}
+
+// An input that rises more often than once per two widths (it may follow a peer) queues pulses
+// faster than they play out. The queue holds a bounded number of pulses: the edges beyond it give
+// none, counted and logged once, and every pulse it took still plays out in turn.
+TEST_F(LogicTimingBlocksTest, TriggerQueueIsBoundedAndCountsAndLogsTheEdgesItDrops)
+{
+    ASSERT_TRUE(kit.load(simpleBlock(800106, 6, "1", 17, 1, 17, 1, currentValues({ { 0, 255, 2, 0, "200" } }), true), 3));
+    auto* trigger = kit.block<XCTLLTRIG__CComponent>(6);
+    ASSERT_NE(trigger, nullptr);
+    int pulses = 0;
+    const auto countPulse = [&] {
+        if (kit.wasChanged(3) && static_cast<bool>(kit.value(3)))
+            ++pulses;
+    };
+
+    // A rising edge every 200 ms, a pulse every 400 ms: the queue grows by one each 400 ms.
+    constexpr int C_passes = 5000;
+    int edges = 0;
+    const auto lines = capturedLog([&] {
+        for (int pass = 0; pass < C_passes; ++pass)
+        {
+            const bool high = pass % 2 == 0;
+            edges += high ? 1 : 0;
+            kit.write(2, high);
+            kit.pass();
+            countPulse();
+            BlockTestKit::now() += 100;
+        }
+    });
+    const auto dropped = trigger->XgetDroppedPulseCount();
+    EXPECT_GT(dropped, 0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.size(), 1u) << "one line for a run of drops";
+
+    // Quiet input: what waits plays out, one pulse after the other, and no more than the bound.
+    const int given = pulses;
+    bool noneChanged[4] = {};
+    kit.write(2, false);
+    for (int pass = 0; pass < 4 * XCTLLTRIG__CComponent::C_maxQueuedPulses + 8 && trigger->XneedToProcessModule(noneChanged);
+         ++pass)
+    {
+        kit.pass();
+        countPulse();
+        BlockTestKit::now() += 200;
+    }
+    EXPECT_FALSE(trigger->XneedToProcessModule(noneChanged)) << "the queue has drained";
+    EXPECT_LE(pulses - given, XCTLLTRIG__CComponent::C_maxQueuedPulses);
+    EXPECT_EQ(pulses, edges - dropped) << "every edge the queue took gave its pulse";
 }
 
 TEST_F(LogicTimingBlocksTest, FlickerFilterPassesOnlyStatesThatHold)

@@ -88,6 +88,55 @@ TEST_F(NumericFlowBlocksTest, DelayLineIsExactAfterTwentyFiveDaysOfUptime)
     EXPECT_THAT(left, ElementsAre(std::make_pair(1200LL, 200.0), std::make_pair(1400LL, 400.0)));
 }
 
+// A channel takes one value per pass, and passes are at least 100 ms apart: over the longest
+// delay of the library a value per pass is held, none dropped, and each leaves in turn. A delay
+// beyond that range (written by the daemon) would hold more than a channel keeps: what does not
+// fit is dropped, counted and logged once.
+TEST_F(NumericFlowBlocksTest, DelayLineHoldsEveryValueItsDelayCanNeedAndBoundsTheRest)
+{
+    ASSERT_TRUE(kit.load(simpleBlock(800303, 4, "1", 18, 1, 18, 1, currentValues({ { 0, 255, 2, 0, "600000" } })), 3));
+    auto* delay = kit.block<XCTLNDELAY_CComponent>(4);
+    ASSERT_NE(delay, nullptr);
+    const int written = 600000 / 100 + 1;
+    std::vector<double> left;
+    const auto collect = [&] {
+        if (kit.wasChanged(3))
+            left.push_back(static_cast<double>(kit.value(3)));
+    };
+    for (int i = 0; i < written; ++i)
+    {
+        kit.write(2, static_cast<double>(i));
+        kit.pass();
+        collect();
+        BlockTestKit::now() += 100;
+    }
+    EXPECT_EQ(delay->XgetDroppedValueCount(), 0);
+    for (int i = 0; i < written && static_cast<int>(left.size()) < written; ++i)
+    {
+        kit.pass();
+        collect();
+        BlockTestKit::now() += 100;
+    }
+    ASSERT_EQ(left.size(), static_cast<size_t>(written));
+    for (int i = 0; i < written; ++i)
+        ASSERT_EQ(left[static_cast<size_t>(i)], static_cast<double>(i)) << i;
+
+    // Twice the longest delay: the channel fills and then drops.
+    juce::String text("1200000");
+    delay->XupdateModuleParamFromNetwork(255, 0, 2, text);
+    const int beyond = XCTLNDELAY_CComponent::C_maxPendingPerChannel + 40;
+    const auto lines = capturedLog([&] {
+        for (int i = 0; i < beyond; ++i)
+        {
+            kit.write(2, static_cast<double>(i));
+            kit.pass();
+            BlockTestKit::now() += 100;
+        }
+    });
+    EXPECT_EQ(delay->XgetDroppedValueCount(), beyond - XCTLNDELAY_CComponent::C_maxPendingPerChannel);
+    EXPECT_EQ(lines.size(), 1u);
+}
+
 TEST_F(NumericFlowBlocksTest, QueueLetsOneValueOutPerPassInChannelOrder)
 {
     ASSERT_TRUE(kit.load(simpleBlock(800314, 4, "3", 18, 3, 18, 1), 5));

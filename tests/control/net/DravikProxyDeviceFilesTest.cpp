@@ -2,6 +2,7 @@
 // read back byte for byte before the upgrade is run, a read-back that differs, the runtime log
 // fetched into a local file, and a device that reports a file larger than the proxy reads.
 #include "DravikProxyNetSupport.h"
+#include "FileSizeLimit.h"
 
 #include "foundation/XLogger.h"
 
@@ -111,6 +112,32 @@ TEST_F(DravikProxyFiles, TheRuntimeLogIsFetchedIntoALocalFile)
     juce::MemoryBlock written;
     ASSERT_TRUE(local.loadFileAsData(written));
     EXPECT_TRUE(std::string(static_cast<const char*>(written.getData()), written.getSize()) == log);
+}
+
+// A local disk that cannot take the whole file (here a size limit, as a full disk would set
+// it) fails the fetch: the earlier copy stays as it was and no partial file is left beside it.
+TEST_F(DravikProxyFiles, AFetchTheLocalDiskCannotHoldFailsAndKeepsTheEarlierCopy)
+{
+    XDravikDeviceProxy* proxy = discoveredProxy();
+    ASSERT_NE(proxy, nullptr);
+    store.put("/root/tmp/orvane_runtime.log", bytesOfLength(5000));
+    const juce::File folder = home.child("fetched");
+    ASSERT_TRUE(folder.createDirectory());
+    const juce::File local = folder.getChildFile("runtime.log");
+    ASSERT_TRUE(local.replaceWithText("old"));
+
+    // (The limit inside the capture: the captured output goes to a file of its own, which the
+    // limit would cut, and the limit passes standard output that is a file through a pipe.)
+    bool fetched = true;
+    const auto lines = capturedLog([&] {
+        const FileSizeLimit full(4096);
+        fetched = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_FetchLogFile, local.getFullPathName());
+    });
+    EXPECT_FALSE(fetched);
+    EXPECT_EQ(local.loadFileAsString(), "old");
+    EXPECT_THAT(lines, Contains(errorLine("XDravikDeviceProxy->xreadDeviceFileToLocalFile: error writing File:"
+                                          + local.getFullPathName().toStdString())));
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
 }
 
 TEST_F(DravikProxyFiles, ASizeAboveTheLimitIsRefusedBeforeAnythingIsReadOrAllocated)

@@ -296,7 +296,7 @@ TEST_F(EngineShutdown, TheProxyWorkersAreGoneWhenTheEngineHasShutDown)
     ASSERT_TRUE(start());
     XProxyProcessor* worker = XProxyProcessorPool::XgetInstance()->XgetProcessor();
     ASSERT_NE(worker, nullptr);
-    worker->XsetProcessorParam(nullptr, XProxyCommand_ResetDevice, {});
+    worker->XsetProcessorParam(nullptr, XProxyCommand_ResetDevice);
     ASSERT_TRUE(worker->startThread());
     ASSERT_EQ(XProxyProcessorPool::XgetInstance()->XgetNumberOfBusyProcessors()
                   + XProxyProcessorPool::XgetInstance()->XgetNumberOfIdleProcessors(),

@@ -84,21 +84,22 @@ TEST_F(SystemComponentTest, APortTakesTheCablesItsChildrenNameAndWritesThemWhere
         bool loads;
         std::vector<OrvaneObjectID> cables;
         bool refusal;
-        OrvaneObjectID leftOut; // 0: nothing left out
     } cases[] = {
-        { "its own cable", linkElement("SA_LNK", 290004, 1, 0, 2, 0), true, { 290004 }, false, 0 },
-        { "a cable without DEF_ID", "<SA_LNK SRCID=\"1\"/>", true, {}, false, 0 },
-        { "another kind's cable", linkElement("SA_LNK", 290005, 1, 0, 2, 0), true, { 290005 }, false, 0 },
-        { "the cable base", linkElement("SA_LNK", 90002, 1, 0, 2, 0), true, { 90002 }, false, 0 },
-        { "a port", linkElement("SA_LNK", 280004, 1, 0, 2, 0), true, {}, false, 280004 },
-        { "a system component", linkElement("SA_LNK", C_bareRackID, 1, 0, 2, 0), true, {}, false, C_bareRackID },
+        { "its own cable", linkElement("SA_LNK", 290004, 1, 0, 2, 0), true, { 290004 }, false },
+        { "a cable without DEF_ID", "<SA_LNK SRCID=\"1\"/>", true, {}, false },
+        { "another kind's cable", linkElement("SA_LNK", 290005, 1, 0, 2, 0), true, { 290005 }, false },
+        { "the cable base", linkElement("SA_LNK", 90002, 1, 0, 2, 0), true, { 90002 }, false },
+        // What is no cable cannot be taken as one: the refusal line, and nothing of its class
+        // is built.
+        { "a port", linkElement("SA_LNK", 280004, 1, 0, 2, 0), false, {}, true },
+        { "a system component", linkElement("SA_LNK", C_bareRackID, 1, 0, 2, 0), false, {}, true },
         { "a port between two cables", linkElement("SA_LNK", 290004, 1, 0, 2, 0) + linkElement("SA_LNK", 280008, 1, 0, 3, 0)
                                            + linkElement("SA_LNK", 290008, 1, 0, 4, 0),
-          true, { 290004, 290008 }, false, 280008 },
+          false, { 290004 }, true },
         // As for the points of the modules: the load fails, and says nothing of its own.
-        { "an ID the factory does not know", linkElement("SA_LNK", 7777777, 1, 0, 2, 0), false, {}, false, 0 },
+        { "an ID the factory does not know", linkElement("SA_LNK", 7777777, 1, 0, 2, 0), false, {}, false },
         { "the cables before a refused one stay",
-          linkElement("SA_LNK", 290004, 1, 0, 2, 0) + linkElement("SA_LNK", 7777777, 1, 0, 3, 0), false, { 290004 }, false, 0 },
+          linkElement("SA_LNK", 290004, 1, 0, 2, 0) + linkElement("SA_LNK", 7777777, 1, 0, 3, 0), false, { 290004 }, false },
     };
 
     for (const auto& c : cases)
@@ -110,8 +111,8 @@ TEST_F(SystemComponentTest, APortTakesTheCablesItsChildrenNameAndWritesThemWhere
             cables.push_back(cable->XgetObjectID());
         EXPECT_EQ(cables, c.cables) << c.what;
         EXPECT_EQ(containsMessage(lines, refused), c.refusal) << c.what;
-        const std::string leftOut = "XSystemAudioIO::XloadXML: SA_LNK of object ID " + std::to_string(c.leftOut) + " does not belong here, left out";
-        EXPECT_EQ(containsMessage(lines, leftOut), c.leftOut != 0) << c.what;
+        for (const auto& line : lines)
+            EXPECT_THAT(line.message, testing::Not(testing::HasSubstr("does not belong here"))) << c.what;
         if (! c.loads)
             continue;
 

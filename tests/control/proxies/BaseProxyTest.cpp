@@ -152,6 +152,46 @@ TEST_F(BaseProxy, ActionsAreSentAsTheirLetterAndIndexedOnesWithTheirNumber)
     proxy.removeActionListener(&recorder);
 }
 
+/** A worker whose thread is taken already, so that starting it for a command fails, as it
+    does when the system can make no more threads. Its thread ends when it is stopped. */
+class WorkerWithItsThreadTaken : public XProxyProcessor
+{
+public:
+    WorkerWithItsThreadTaken() { startThread(); }
+    ~WorkerWithItsThreadTaken() override { stopThread(-1); }
+    void run() override
+    {
+        while (! threadShouldExit())
+            wait(-1);
+    }
+};
+
+// A command whose worker cannot start runs nowhere: the caller is told so, and the proxy is
+// not held as if a command still ran on it. The worker goes back to the pool unused.
+TEST_F(BaseProxy, Mode0WithAWorkerWhoseThreadCannotStartAnswersFalseAndLeavesTheProxyFree)
+{
+    // A new pool, so that no idle worker is handed out instead.
+    XProxyProcessorPool::XclearInstance();
+    XProxyProcessorPool::XsetWorkerSource([]() -> XProxyProcessor* { return new WorkerWithItsThreadTaken(); });
+    auto* pool = XProxyProcessorPool::XgetInstance();
+
+    bool handedOver = true;
+    const auto lines = capturedLog([&] {
+        handedOver = proxy.XprocessRemoteCommand(XProxyProcessingMode_Async, XProxyCommand_SetDeviceName, "Hall");
+    });
+    XProxyProcessorPool::XsetWorkerSource({});
+
+    EXPECT_FALSE(handedOver);
+    EXPECT_EQ(lines, std::vector<LoggedLine> {
+                         errorLine("XBaseProxy->XprocessRemoteCommand: Cannot create processor. command operation aborted!") });
+    EXPECT_EQ(proxy.XgetRunningCommandCount(), 0);
+    EXPECT_TRUE(proxy.XwaitForRunningCommands(0));
+    EXPECT_TRUE(proxy.events().empty());
+    tick();
+    EXPECT_EQ(pool->XgetNumberOfBusyProcessors(), 0);
+    EXPECT_EQ(pool->XgetNumberOfIdleProcessors(), 1);
+}
+
 TEST_F(BaseProxy, ADeleterThatWaitsFindsTheWorkerDoneWithTheProxy)
 {
     auto* doomed = new XWatchedProxy();

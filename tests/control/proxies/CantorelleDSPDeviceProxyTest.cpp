@@ -104,6 +104,31 @@ TEST_F(CantorelleDSPProxy, ACountAboveTheMaximumIsRefusedBeforeAnyProxyIsMade)
                                              "\"Matrix\" names 281474976710655 elements, more than 4096; skipped")));
 }
 
+TEST_F(CantorelleDSPProxy, AListNamesAtMost16384ElementsAndTheDeviceHoldsNoMoreProxiesThanThat)
+{
+    // Three controls of 4096 and one of 4095 elements, a control of one that fills the list to
+    // 16384, then one that would go beyond it: skipped, with one line.
+    const std::string first = R"([{"mod_name":"M","ctrlList":[{"ctrl_name":"c0","size":"1000"},{"ctrl_name":"c1","size":"1000"},)"
+                              R"({"ctrl_name":"c2","size":"1000"},{"ctrl_name":"c3","size":"FFF"},{"ctrl_name":"fill","size":"1"},)"
+                              R"({"ctrl_name":"over","size":"1"}]}])";
+    std::vector<LoggedLine> lines = capturedLog([&] { EXPECT_TRUE(proxy->XinterpretDSPControlList(json(first.c_str()))); });
+    EXPECT_EQ(proxy->XgetNumOfDSPProxy(), 16384);
+    EXPECT_NE(parameter("M", "fill", 0), nullptr);
+    EXPECT_EQ(parameter("M", "over", 0), nullptr);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XCantorelleDSPDeviceProxy->XinterpretDSPControlList: control \"over\" of module \"M\" "
+                                             "would take the list beyond 16384 elements; skipped")));
+
+    // The device came online again with other controls: the proxy holds as many as it may.
+    lines = capturedLog([&] {
+        EXPECT_TRUE(proxy->XinterpretDSPControlList(json(R"([{"mod_name":"N","ctrlList":[{"ctrl_name":"a","size":"2"},{"ctrl_name":"b","size":"2"}]}])")));
+    });
+    EXPECT_EQ(proxy->XgetNumOfDSPProxy(), 16384);
+    EXPECT_EQ(parameter("N", "a", 0), nullptr);
+    EXPECT_EQ(parameter("N", "b", 0), nullptr);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XCantorelleDSPDeviceProxy->XinterpretDSPControlList: the device's proxy holds 16384 "
+                                             "parameter proxies; no more are made")));
+}
+
 TEST_F(CantorelleDSPProxy, ControlsOfOneNameShareTheirProxiesAndARereadAddsNoReference)
 {
     const char* list = R"([{"mod_name":"Eq","ctrlList":[{"ctrl_name":"band","size":"3"},{"ctrl_name":"band","size":"4"}]},

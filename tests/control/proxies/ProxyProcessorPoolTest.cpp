@@ -18,7 +18,7 @@ protected:
     /** Runs nothing (no proxy) and waits until the worker's thread has finished. */
     static void runEmpty(XProxyProcessor* worker)
     {
-        worker->XsetProcessorParam(nullptr, XProxyCommand_ResetDevice, {});
+        worker->XsetProcessorParam(nullptr, XProxyCommand_ResetDevice);
         ASSERT_TRUE(worker->startThread());
         ASSERT_TRUE(eventually([&] { return !worker->XisRunning(); }));
     }
@@ -110,7 +110,7 @@ TEST_F(ProxyPool, ARecycledWorkerAlwaysStartsAgain)
     {
         auto* worker = pool.XgetProcessor();
         proxy.XremoteCommandStarted();
-        worker->XsetProcessorParam(&proxy, XProxyCommand_SetDeviceName, { round });
+        worker->XsetProcessorParam(&proxy, XProxyCommand_SetDeviceName, round);
         const bool started = worker->startThread();
         if (!started)
         {
@@ -148,7 +148,7 @@ TEST_F(ProxyPool, AWorkerKeepsItsArgumentsUntilItIsGivenNewOnesOrDeleted)
     auto* worker = pool.XgetProcessor();
     proxy.XremoteCommandStarted();
     // Two arguments: the watched proxy serves the command with one only (the base logs it).
-    worker->XsetProcessorParam(&proxy, XProxyCommand_SetDeviceName, { juce::var(first.get()), juce::var(second.get()) });
+    worker->XsetProcessorParam(&proxy, XProxyCommand_SetDeviceName, juce::var(first.get()), juce::var(second.get()));
     capturedLog([&] {
         ASSERT_TRUE(worker->startThread());
         ASSERT_TRUE(proxy.XwaitForRunningCommands(-1));
@@ -164,7 +164,7 @@ TEST_F(ProxyPool, AWorkerKeepsItsArgumentsUntilItIsGivenNewOnesOrDeleted)
     auto* again = pool.XgetProcessor();
     ASSERT_EQ(again, worker);
     proxy.XremoteCommandStarted();
-    again->XsetProcessorParam(&proxy, XProxyCommand_SetDeviceName, { "Foyer" });
+    again->XsetProcessorParam(&proxy, XProxyCommand_SetDeviceName, "Foyer");
     EXPECT_EQ(first->getReferenceCount(), 1);
     EXPECT_EQ(second->getReferenceCount(), 2);
     ASSERT_TRUE(again->startThread());
@@ -195,7 +195,7 @@ TEST_F(ProxyPool, ShutdownWaitsForRunningCommandsWhichMayStillAskForWorkers)
     auto* own = new XProxyProcessorPool(nullptr);
     proxy.XremoteCommandStarted();
     auto* worker = own->XgetProcessor();
-    worker->XsetProcessorParam(&proxy, XProxyCommand_SetDeviceName, { "held" });
+    worker->XsetProcessorParam(&proxy, XProxyCommand_SetDeviceName, "held");
     ASSERT_TRUE(worker->startThread());
     ASSERT_TRUE(gate.someoneWaits());
 
@@ -211,7 +211,7 @@ TEST_F(ProxyPool, ShutdownWaitsForRunningCommandsWhichMayStillAskForWorkers)
     // the shutdown waits for that one too.
     auto* late = own->XgetProcessor();
     proxy.XremoteCommandStarted();
-    late->XsetProcessorParam(&proxy, XProxyCommand_SetDeviceName, { "late" });
+    late->XsetProcessorParam(&proxy, XProxyCommand_SetDeviceName, "late");
     ASSERT_TRUE(late->startThread());
     gate.release();
     closer.join();
@@ -240,6 +240,49 @@ TEST_F(ProxyPool, TheProcesssPoolIsMadeOnceWhenManyAskAtOnce)
 
 namespace
 {
+// Each count of arguments from none to eight has its form, and a worker given n of them runs
+// the proxy's command with exactly those n: the watched proxy serves the command with one
+// argument, and the base names the count of every other.
+TEST_F(ProxyPool, AWorkerRunsTheCommandWithAsManyArgumentsAsItWasGiven)
+{
+    using XSet = std::function<void(XProxyProcessor&, XBaseProxy*)>;
+    const juce::var v("v");
+    const XProxyCommandType c = XProxyCommand_SetDeviceName;
+    const std::vector<XSet> forms = {
+        [&](XProxyProcessor& w, XBaseProxy* p) { w.XsetProcessorParam(p, c); },
+        [&](XProxyProcessor& w, XBaseProxy* p) { w.XsetProcessorParam(p, c, "one"); },
+        [&](XProxyProcessor& w, XBaseProxy* p) { w.XsetProcessorParam(p, c, v, v); },
+        [&](XProxyProcessor& w, XBaseProxy* p) { w.XsetProcessorParam(p, c, v, v, v); },
+        [&](XProxyProcessor& w, XBaseProxy* p) { w.XsetProcessorParam(p, c, v, v, v, v); },
+        [&](XProxyProcessor& w, XBaseProxy* p) { w.XsetProcessorParam(p, c, v, v, v, v, v); },
+        [&](XProxyProcessor& w, XBaseProxy* p) { w.XsetProcessorParam(p, c, v, v, v, v, v, v); },
+        [&](XProxyProcessor& w, XBaseProxy* p) { w.XsetProcessorParam(p, c, v, v, v, v, v, v, v); },
+        [&](XProxyProcessor& w, XBaseProxy* p) { w.XsetProcessorParam(p, c, v, v, v, v, v, v, v, v); },
+    };
+    for (size_t n = 0; n < forms.size(); ++n)
+    {
+        SCOPED_TRACE(n);
+        XWatchedProxy proxy;
+        auto* worker = pool.XgetProcessor();
+        proxy.XremoteCommandStarted();
+        forms[n](*worker, &proxy);
+        const auto lines = capturedLog([&] {
+            ASSERT_TRUE(worker->startThread());
+            ASSERT_TRUE(proxy.XwaitForRunningCommands(-1));
+        });
+        if (n == 1)
+        {
+            EXPECT_TRUE(lines.empty());
+            EXPECT_THAT(proxy.events(), ElementsAre("prepare", "run one", "finish"));
+        }
+        else
+            EXPECT_EQ(lines, std::vector<LoggedLine> { errorLine("XBaseProxy->XperformRemoteCommand: unknown command with "
+                                                                 + std::to_string(n) + " argument :1") });
+        ASSERT_TRUE(eventually([&] { return !worker->XisRunning(); }));
+        pool.XtimerCallback();
+    }
+}
+
 TEST_F(ProxyPool, AWorkerGivenMoreThanEightArgumentsSkipsTheCommandButRunsBothHooks)
 {
     XWatchedProxy proxy;

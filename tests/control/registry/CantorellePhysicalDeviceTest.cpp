@@ -6,6 +6,9 @@
 #include "foundation/XMessageThreadLock.h"
 #include "identity/XCantorelleDeviceID.h"
 #include "registry/XCantorelleDSPPhysicalDevice.h"
+#include "registry/XDantePhysicalDevice.h"
+#include "registry/XIP232PhysicalDevice.h"
+#include "registry/XPellanorPhysicalDevice.h"
 
 #include <gmock/gmock.h>
 
@@ -101,5 +104,30 @@ TEST_F(CantorellePhysical, AroundAnotherProxyItAnswersNothing)
         EXPECT_EQ(size, 0u);
         EXPECT_EQ(device.XgetPhysicalDeviceSchematicFileName(), "");
         EXPECT_EQ(device.XgetNetworkViewGUIObjectID(), 410013);
+    }
+}
+
+// The size each physical device shows in the network view: the Cantorelle device keeps the one
+// of the base class, where the Pellanor family, the Dante device and the serial gateway set
+// their own.
+TEST(CantorellePhysicalSize, TheCantorelleDeviceKeepsTheSizeOfTheBaseClass)
+{
+    struct Case
+    {
+        const char* name;
+        std::unique_ptr<XPhysicalDevice> device;
+        int width, height;
+    };
+    Case cases[] = {
+        { "XPhysicalDevice", std::make_unique<XPhysicalDevice>(nullptr), 200, 300 },
+        { "XCantorelleDSPPhysicalDevice", std::make_unique<XCantorelleDSPPhysicalDevice>(nullptr), 200, 300 },
+        { "XPellanorPhysicalDevice", std::make_unique<XPellanorPhysicalDevice>(nullptr), 250, 120 },
+        { "XDantePhysicalDevice", std::make_unique<XDantePhysicalDevice>(nullptr), 250, 120 },
+        { "XIP232PhysicalDevice", std::make_unique<XIP232PhysicalDevice>(nullptr), 250, 120 },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.device->XgetComponentWidth(), c.width) << c.name;
+        EXPECT_EQ(c.device->XgetComponentHeight(), c.height) << c.name;
     }
 }

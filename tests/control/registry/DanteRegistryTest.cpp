@@ -205,6 +205,47 @@ TEST_F(DanteRegistry, AStandAloneDeviceShowsTheLogoOfAKnownMakerOnly)
     EXPECT_EQ(wrong.XgetDanteDeviceClockServoState(), OrvaneDanteClockServoState_None);
 }
 
+// Which Dante proxy answers: a device of the base class asks only the attached one, so that
+// around a Dante proxy with nothing attached it gives the defaults and logs no refusal (its
+// letters are still relayed from its own proxy); a stand-alone Dante device asks only its own
+// device proxy, so that around a proxy of another class it gives the defaults whatever is
+// attached.
+TEST_F(DanteRegistry, TheBaseDeviceAsksOnlyTheAttachedDanteProxyAndADanteDeviceOnlyItsOwn)
+{
+    auto* standAlone = keep(danteProxy(0x001DC1000B01ULL, "Standalone", "Other", C_hostMac));
+    auto heldBase = makeMessageLocked<XPhysicalDevice>(standAlone);
+    XPhysicalDevice& base = *heldBase;
+    DanteRecorder relayed;
+    base.XaddDanteUpdatedListener(&relayed);
+    EXPECT_FALSE(base.XhasDanteProxy());
+    EXPECT_EQ(base.XgetDanteDeviceName(), "");
+    EXPECT_EQ(base.XgetDanteDeviceVendor(), "");
+    EXPECT_EQ(base.XgetDanteDeviceProductVersion(), "");
+    EXPECT_EQ(base.XgetDanteNumOfInterface(), 0);
+    EXPECT_EQ(base.XgetDanteDeviceClockServoState(), OrvaneDanteClockServoState_None);
+    std::vector<LoggedLine> lines = capturedLog([&] { EXPECT_FALSE(base.XgetDanteDeviceIp(2).has_value()); });
+    EXPECT_TRUE(lines.empty());
+    EXPECT_FALSE(base.XgetDanteDeviceMac(0).has_value());
+    standAlone->XdeviceNumberOfDanteIOUpdate(4, 2);
+    EXPECT_THAT(relayed.until("io 4 2"), testing::IsEmpty());
+
+    auto* module = keep(danteProxy(0x8000000000000006ULL, "Module", "Dravik Module", C_hostDanteMac));
+    auto heldDante = makeMessageLocked<XDantePhysicalDevice>(host());
+    XDantePhysicalDevice& dante = *heldDante;
+    dante.XsetDanteAuxDeviceProxy(module);
+    EXPECT_EQ(dante.XgetDeviceVendor(), "Unknown");
+    EXPECT_EQ(dante.XgetDanteDeviceName(), "");
+    EXPECT_EQ(dante.XgetDeviceVersionString(), "");
+    EXPECT_EQ(dante.XgetDanteNumOfInterface(), 0);
+    EXPECT_EQ(dante.XgetDanteDeviceClockServoState(), OrvaneDanteClockServoState_None);
+    lines = capturedLog([&] {
+        EXPECT_FALSE(dante.XgetDanteDeviceMac(2).has_value());
+        EXPECT_FALSE(dante.XgetDanteDeviceMac(0).has_value());
+    });
+    EXPECT_TRUE(lines.empty());
+    dante.XsetDanteAuxDeviceProxy(nullptr);
+}
+
 TEST_F(DanteRegistry, AModuleRemovedThroughItsManagerLeavesItsHostBeforeItIsDeleted)
 {
     registry->XstartService(false);

@@ -123,11 +123,20 @@ TEST_F(DeviceListWrite, AWriteTheDiskRefusesFailsAndKeepsTheOldList)
     ASSERT_NE(before.find("Kept"), std::string::npos);
     registry->XgetDevice(0x001DC1000601LL)->XgetDeviceProxy()->XsetDeviceName("Changed");
 
-    // The disk takes no more than a few bytes of any file, as a full one would.
+    // The disk takes no more than a few bytes of any file, as a full one would. The registry
+    // tells it with its one line of a list that did not reach the device file.
+    // (The limit inside the capture: the captured output goes to a file of its own, which the
+    // limit would cut, and the limit passes standard output that is a file through a pipe.)
+    std::vector<LoggedLine> lines;
     {
-        const FileSizeLimit full(64);
-        EXPECT_FALSE(registry->XupdateSystemDeviceList()) << "the refused write was reported as done";
+        const ScopedLogLevel level(XLOG_INFO);
+        lines = capturedLog([&] {
+            const FileSizeLimit full(64);
+            EXPECT_FALSE(registry->XupdateSystemDeviceList()) << "the refused write was reported as done";
+        });
     }
+    EXPECT_EQ(lines, (std::vector<LoggedLine> {
+                         { "INFO   ", "XPhysicalDeviceManager::xupdateDeviceListXML: Error copying temp file to device file" } }));
     EXPECT_EQ(readText(list), before);
     EXPECT_FALSE(XIdentityFileAccess::XtemporaryFileFor(list).exists());
 

@@ -30,3 +30,28 @@ TEST(IP232PhysicalDevice, ReadsTheGatewaySettingsOfItsProxy)
     EXPECT_EQ(device.XgetDeviceTargetPort(), 50000);
     EXPECT_EQ(device.XgetDeviceVendor(), XIP232DeviceIDConstants::C_defaultManufacture);
 }
+
+// The configuration goes to a worker as command 22 in mode 0, the identity shared through the
+// var; the answer is the hand-over's, also for no identity (the worker then sends nothing).
+TEST(IP232PhysicalDevice, AConfigurationAnswersWhatItsHandOverToAWorkerAnswers)
+{
+    using Gateway = XRecordingProxy<XIP232DeviceProxy>;
+    Gateway proxy(new XIP232DeviceID());
+    XIP232PhysicalDevice device(&proxy);
+    juce::ReferenceCountedObjectPtr<XIP232DeviceID> identity = new XIP232DeviceID();
+    for (XIP232DeviceID* given : { identity.get(), static_cast<XIP232DeviceID*>(nullptr) })
+        for (bool accepted : { true, false })
+        {
+            SCOPED_TRACE(std::string(given != nullptr ? "identity" : "none") + (accepted ? ", taken" : ", not taken"));
+            proxy.commands.clear();
+            proxy.accept = accepted;
+            EXPECT_EQ(device.XconfigRO232Device(given), accepted);
+            ASSERT_EQ(proxy.commands.size(), 1u);
+            EXPECT_EQ(proxy.commands[0].mode, XProxyProcessingMode_Async);
+            EXPECT_EQ(proxy.commands[0].number, XProxyCommand_ConfigSerialGateway);
+            ASSERT_EQ(proxy.commands[0].arguments.size(), 1u);
+            EXPECT_EQ(proxy.commands[0].arguments[0].getObject(), given);
+        }
+    proxy.commands.clear();
+    EXPECT_EQ(identity->getReferenceCount(), 1);
+}

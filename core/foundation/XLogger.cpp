@@ -55,8 +55,13 @@ void XLogger::xwriteLine(XLogLevel level, const juce::String& message)
     if (XSystemSettingBase::XgetCurrent().m_logToFile.load())
     {
         xcheckLogFile();
-        C_logFilePtr->appendText(line + "\n", false, false, "\r\n");
-        return;
+        // The preparation reads the flag again: switched off by another thread in between, it
+        // made no file, and the line goes where lines go with the flag off.
+        if (C_logFilePtr != nullptr)
+        {
+            C_logFilePtr->appendText(line + "\n", false, false, "\r\n");
+            return;
+        }
     }
 
     // The upgrade tool has no console: its lines go to the file or nowhere.

@@ -13,8 +13,11 @@
 #include "identity/XPellanorDeviceID.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -160,6 +163,44 @@ TEST_F(SystemSetting, TheLogFollowsADirectWriteOfTheFieldFromTheNextLineOn)
     const std::string off = loggedBy([] { XLogger::Xlog(XLOG_ERROR, "off again"); });
     EXPECT_NE(off.find("* off again\n"), std::string::npos) << off;
     EXPECT_EQ(readText(logFile).find("off again"), std::string::npos);
+}
+
+TEST_F(SystemSetting, AFirstFileLineWhileAnotherThreadSwitchesTheFileOffIsWrittenAndNeverCrashes)
+{
+    // The switch can fall between the line's look at the flag and the preparation of the file,
+    // which looks again: only the first file line of a process prepares it, so each try is a
+    // process of its own.
+    if (!inOwnProcess())
+        return;
+    settings.XinitializeApplication(C_appName, C_appName, false, false);
+    int crashed = 0;
+    for (int attempt = 0; attempt < 1500; ++attempt)
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            (void) std::freopen("/dev/null", "w", stdout);
+            std::atomic<bool> done { false };
+            std::thread toggler([&] {
+                while (!done.load())
+                {
+                    settings.m_logToFile = true;
+                    settings.m_logToFile = false;
+                }
+            });
+            for (int line = 0; line < 20; ++line)
+                XLogger::Xlog(XLOG_ERROR, "racing the switch");
+            done = true;
+            toggler.join();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            ++crashed;
+    }
+    EXPECT_EQ(crashed, 0);
 }
 
 TEST_F(SystemSetting, WithoutAnIdentityFileTheEmbeddedDefaultIsUsedAndNotWritten)

@@ -433,6 +433,7 @@ void DspMsgHandler::load_netlist(int core, const uint8_t* image, int length)
 
 void DspMsgHandler::xload_image(int core, const uint8_t* image, int length)
 {
+    std::lock_guard<std::mutex> loading(image_mutex[core]);
     const uint32_t words = length > 0 ? static_cast<uint32_t>(length) / 4u : 0u;
     const uint64_t packed = pack_dsp_command(C_SystemModule, 0, 0, C_ParamNetlistLoad);
     comm_cmd_struct header;
@@ -726,12 +727,20 @@ void DspMsgHandler::adi_aec_reset_tune(int core)
         return;
     // Sent whether or not a verification has found the echo canceller: until then the command
     // is all zero, a word the firmware takes only while a netlist image loads.
-    send_to_dsp(core, false, aec_reset_tune[core]);
+    xsend_aec_reset(core, aec_reset_tune[core]);
 }
 
 void DspMsgHandler::adi_aec_reset_aec()
 {
     for (int core = 0; core < C_CoreCount; ++core)
-        send_to_dsp(core, false, aec_reset[core]);
+        xsend_aec_reset(core, aec_reset[core]);
     DebugMsg::print_console("Off-hook - reset ADI AEC");
+}
+
+void DspMsgHandler::xsend_aec_reset(int core, const comm_cmd_struct& command)
+{
+    std::unique_lock<std::mutex> loading(image_mutex[core], std::try_to_lock);
+    if (!loading.owns_lock())
+        return;
+    send_to_dsp(core, false, command);
 }

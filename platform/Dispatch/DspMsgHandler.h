@@ -130,6 +130,14 @@ private:
 
     // Echo-canceller commands, found by the verification.
     comm_cmd_struct aec_test_data[sharc::C_CoreCount];
+    /** Held for the whole of an image sent to a core. The echo-canceller resets come from other
+        threads and are all zero until a verification finds the canceller, which is what an
+        image word is too: one sent into the ring while an image loads would be taken as a word
+        of it. */
+    std::mutex image_mutex[sharc::C_CoreCount];
+    /** Sends an echo-canceller reset to a core unless an image is loading into it: the new
+        netlist starts its canceller afresh, and the word would be taken into the image. */
+    void xsend_aec_reset(int core, const comm_cmd_struct& command);
     comm_cmd_struct aec_reset_tune[sharc::C_CoreCount];
     comm_cmd_struct aec_reset[sharc::C_CoreCount];
 

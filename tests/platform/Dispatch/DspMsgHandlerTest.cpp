@@ -927,4 +927,39 @@ TEST_F(DspMsgHandlerTest, EchoCancellerTestDataGoesOutAndComesBack)
         EXPECT_EQ(0u, taken1[i].value);
     }
 }
+TEST_F(DspMsgHandlerTest, AnEchoCancellerResetWhileAnImageLoadsLeavesTheImageWhole)
+{
+    // Until a verification finds the canceller the resets are all zero, which is an image word
+    // too: an off-hook during a netlist load must not put one into the image.
+    boot();
+    std::vector<uint8_t> image;
+    for (int i = 0; i < 200 * 4 + 4; ++i)
+        image.push_back(static_cast<uint8_t>(1 + i % 250));
+    std::vector<uint32_t> expected;
+    // The header counts 200 words; the word after them is sent too, and the core takes it as
+    // no part of the image.
+    for (size_t i = 0; i + 4 <= image.size() - 4; i += 4)
+        expected.push_back(uint32_t(image[i]) << 24 | uint32_t(image[i + 1]) << 16 | uint32_t(image[i + 2]) << 8 |
+                           image[i + 3]);
+    const std::vector<uint8_t> small = {5, 6, 7, 8, 0, 0, 0, 0};
+    std::atomic<bool> loaded{false};
+    std::atomic<int> resets{0};
+    testing::internal::CaptureStdout();
+    std::thread offHook([&] {
+        while (!loaded.load())
+        {
+            dsp->adi_aec_reset_aec();
+            dsp->adi_aec_reset_tune(0);
+            ++resets;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    dsp->init_netlist(image.data(), static_cast<int>(image.size()) - 4, small.data(), 4);
+    loaded = true;
+    offHook.join();
+    testing::internal::GetCapturedStdout();
+    ASSERT_GT(resets.load(), 10) << "the resets came while the image loaded";
+    ASSERT_TRUE(eventually([&] { return core(0).netlistImage().size() == expected.size(); }));
+    EXPECT_EQ(expected, core(0).netlistImage());
+}
 } // namespace

@@ -42,8 +42,9 @@ public:
     ~XDravikFirmware() override;
 
     /** Whether the package holds every entry the boot ID needs (the optional front panel of
-        0x6122 excepted), and the three versions the entry names carry. An entry is a name that
-        begins with the kind's prefix and ends with its suffix; the first of each kind wins.
+        0x6122 excepted), and the three versions the entry names carry. An entry is the first name that
+        begins with the kind's prefix; its version runs from the prefix up to the last
+        occurrence of the kind's suffix (to the name's end when it has none).
         On failure the error text names the reason: file not found (with its path), an
         unsupported boot ID ("0x%04x"), or the first missing entry (CPU, main board, front
         panel). */

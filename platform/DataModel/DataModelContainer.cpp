@@ -463,10 +463,11 @@ void DataModelContainer::list(const std::string& filter)
     {
         if (!filter.empty() && entry.first.find(filter) == std::string::npos)
             continue;
-        // The console is no place for the device password.
+        // The console is no place for the device password: a set one is masked, an empty one
+        // shows as it is.
         if (entry.first == C_SecretKey)
         {
-            DebugMsg::print_console(entry.first, ":", entry.second.get_data_to_str().empty() ? "(none)" : "********");
+            DebugMsg::print_console(entry.first, ":", entry.second.get_data_to_str().empty() ? "" : "********");
             continue;
         }
         DebugMsg::print_console(entry.first, ":", entry.second.get_data_to_str());

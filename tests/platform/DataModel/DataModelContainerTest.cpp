@@ -381,7 +381,7 @@ TEST_F(DataModelContainerTest, ListNeverPrintsTheDevicePassword)
     dm.create("/Dev/Password", text(""), text(""), text(""), DATA_STRING, true, CREATION_MODEL_TABLE, HANDLER_SYS);
     testing::internal::CaptureStdout();
     dm.list("Password");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[DEBUG] Data objects in Device: 7\n[DEBUG] /Dev/Password:(none)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[DEBUG] Data objects in Device: 7\n[DEBUG] /Dev/Password:\n");
 
     dm.set_data(SET_DATA_SILENT, "/Dev/Password", std::string("s3cret"));
     testing::internal::CaptureStdout();

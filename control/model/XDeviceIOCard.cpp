@@ -49,6 +49,13 @@ int sum(const int* counts)
 {
     return std::accumulate(counts, counts + XDeviceIOCard::C_cardTypeCount, 0);
 }
+
+/** The points the counts build: a count of 0 or less builds none. */
+int builtPoints(const int* counts)
+{
+    return std::accumulate(counts, counts + XDeviceIOCard::C_cardTypeCount, 0,
+                           [](int total, int count) { return total + std::max(0, count); });
+}
 } // namespace
 
 void XDeviceIOCard::XobjectInitialize()
@@ -196,8 +203,10 @@ bool XDeviceIOCard::xsetCustomCount(Counts& counts, bool inputSide, OrvaneIOCard
 
     // Measured from the counts the card holds, however they were set (a load or a whole-card
     // set included): a total kept apart from them would let a card past 256 points after
-    // either, or refuse a count that fits.
-    const int total = (inputSide ? XgetInputTotal() : XgetOutputTotal()) + count - counts[type];
+    // either, or refuse a count that fits. Measured in the points they build: a negative count
+    // a card was stored with builds none and makes no room for the points of another type.
+    const int built = inputSide ? builtPoints(m_inputs) + builtPoints(m_inOuts) : builtPoints(m_outputs);
+    const int total = built + std::max(0, count) - std::max(0, counts[type]);
 
     if (total > C_maxPoints)
     {

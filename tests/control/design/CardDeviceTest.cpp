@@ -376,8 +376,9 @@ TEST_F(CardDeviceTest, ANegativeCountOfAStoredMasterCardMakesNoRoomForThePointsO
 
 TEST_F(CardDeviceTest, AMasterEditWhoseRebuildIsRefusedChangesNothingAndTheDeviceStillLoads)
 {
-    // 256 audio inputs beside -5 logic inputs: the check and the card count 251 inputs, the
-    // rebuild 256. Five control inputs then pass the check and the card, but not the rebuild.
+    // 256 audio inputs beside -5 logic inputs: the device's check counts 251 inputs, the card
+    // and the rebuild 256, since a negative count builds no point. Six control inputs pass the
+    // device's check but not the card's.
     int inputs[12] = {};
     int none[12] = {};
     inputs[OrvaneIOCardAvailableType_Audio] = 256;
@@ -426,8 +427,7 @@ TEST_F(CardDeviceTest, AMasterEditWhoseRebuildIsRefusedChangesNothingAndTheDevic
         bool result = true;
         const auto lines = capturedLog([&] { result = device->XupdatePropertyAttributes(static_cast<OrvanePropertyID>(105), six); });
         EXPECT_FALSE(result);
-        EXPECT_THAT(lines, testing::Contains(errorLine("XCardConnectivityComponent::XreConstructIOPointsFromDefinition: The cards make "
-                                                       "more than 256 input or output points, points not rebuilt")));
+        EXPECT_THAT(lines, testing::Contains(errorLine("XDeviceIOCard::XsetCustomInputPointsForType: Exceed max number of Input points")));
         EXPECT_EQ(device->XgetMasterCard()->XgetInputPointsForType(OrvaneIOCardAvailableType_Control), 0);
         EXPECT_EQ(device->XgetMasterCard()->XgetInputPointsForType(OrvaneIOCardAvailableType_Logic), -5);
         EXPECT_EQ(points(*device, true), before);

@@ -208,6 +208,14 @@ TEST_F(DeviceIOCard, ALoadedCardTakesItsCountsAndTheSingleSettersMeasureFromThem
     EXPECT_TRUE(custom->XsetCustomInputPointsForType(OrvaneIOCardAvailableType_Logic, 6));
     EXPECT_EQ(custom->XgetInputTotal(), 256);
 
+    // A negative count builds no point: it makes no room for the points of another type.
+    const auto negative = parsed(R"(<DEVICE_IO_CARD DEF_ID="600000" TYPE_2_IN="-100"/>)");
+    ASSERT_TRUE(custom->XloadXML(negative.get()));
+    capturedLog([&] { EXPECT_FALSE(custom->XsetCustomInputPointsForType(OrvaneIOCardAvailableType_Audio, 300)); });
+    EXPECT_EQ(custom->XgetInputPointsForType(OrvaneIOCardAvailableType_Audio), 0);
+    capturedLog([&] { EXPECT_FALSE(custom->XsetCustomInputPointsForType(OrvaneIOCardAvailableType_Audio, 257)); });
+    EXPECT_TRUE(custom->XsetCustomInputPointsForType(OrvaneIOCardAvailableType_Audio, 256));
+
     // A stored card is read as it stands, whatever its counts make (the card component refuses
     // a device that would be larger than any device); the element replaces every count.
     const struct

@@ -212,19 +212,19 @@ bool DravikDataLoader::data_loader(const std::unordered_map<std::string, DataMod
                 continue;
             if (kind == TARGET_DSP)
             {
-                const int number = DataModelContainer::variant_to_int(pair.second);
                 if (!xsend(SET_DATA_SILENT, DravikCommand_Set, key, pair.second))
                     continue;
                 ++queued;
                 if (!numeric_started)
                     numeric_started = numeric.XinitializeMessage(DravikCommand_Update);
-                numeric.XaddNumericSegment(DravikCommand_Update, juce::String(key), number);
+                numeric.XaddNumericSegment(DravikCommand_Update, juce::String(key),
+                                           DataModelContainer::variant_to_int(pair.second));
             }
             else if (kind == TARGET_CTL || kind == TARGET_DATA_BLOCK)
             {
-                const std::string string_value = DataModelContainer::variant_to_string(pair.second);
                 if (!xsend(SET_DATA_SILENT, DravikCommand_SetStr, key, pair.second))
                     continue;
+                const std::string string_value = DataModelContainer::variant_to_string(pair.second);
                 ++queued;
                 if (!text_started)
                     text_started = text.XinitializeMessage(DravikCommand_UpdateStr);

@@ -276,6 +276,19 @@ TEST_F(DataLoaderTest, GivenValuesAreWrittenSilentlyAndBroadcastInOneMessagePerF
     EXPECT_EQ((std::map<std::string, std::string>{{C_Gain, "8"}, {C_Meter, "9"}}), segments_of(numeric, more[2]));
 }
 
+TEST_F(DataLoaderTest, AGivenValueForAKeyTheDeviceLacksIsRefusedBeforeItsValueIsConverted)
+{
+    // The value becomes a number for the update message only once its message is queued: a
+    // key the data model lacks is refused by the dispatch alone.
+    configureController();
+    const std::string missing = "/DSP/Gain_0/12/0/77/0/9";
+    EXPECT_TRUE(load(std::unordered_map<std::string, DataModelValue>{{missing, std::string("loud")}}));
+    EXPECT_TRUE(consoleHas("Invalid message target.")) << console;
+    EXPECT_FALSE(consoleHas("GetDataToIntVisitor")) << console;
+    EXPECT_TRUE(fakeDsp->taken().empty());
+    EXPECT_TRUE(frontEnd.broadcast_frames().empty());
+}
+
 TEST_F(DataLoaderTest, WithoutAConfiguredEngineOnlyTheControlKeysAreLeftOut)
 {
     // The engine has not passed its check (or is not there at all): the DSP, data-block and

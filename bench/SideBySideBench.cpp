@@ -404,6 +404,11 @@ std::vector<Workload> workloads()
                               !dravik_reply_value(c.line('\r'), DravikCommand_Get).empty();
                    },
                    redis_get});
+    all.push_back({"control Set /Dev/Mute", "SET", C_ControlPort, false,
+                   [](Connection& c, int, int) {
+                       return c.send_all(dravik_frame(DravikCommand_Set, "/Dev/Mute", 0)) && dravik_ok(c.line('\r'));
+                   },
+                   redis_set});
     all.push_back({"control Get (DSP key)", "GET", C_ControlPort, false,
                    [](Connection& c, int i, int) {
                        return c.send_all(dravik_frame(DravikCommand_Get, gain_key(i), 0)) &&
@@ -423,6 +428,10 @@ std::vector<Workload> workloads()
 struct Window
 {
     double per_second = 0;
+    /** Time from a request's first byte sent to its reply read, in microseconds: the median
+        and the 99th percentile over every request of the window. */
+    double p50_us = 0;
+    double p99_us = 0;
     long failed = 0;
     std::vector<int> last_written;
 };
@@ -442,6 +451,9 @@ Window measure(const std::function<bool(Connection&, int, int)>& request, int po
     window.last_written.assign(static_cast<size_t>(connections), INT32_MIN);
     std::vector<long> done(static_cast<size_t>(connections), 0);
     std::vector<long> failed(static_cast<size_t>(connections), 0);
+    std::vector<std::vector<float>> latencies(static_cast<size_t>(connections));
+    for (auto& each : latencies)
+        each.reserve(1 << 18);
     std::atomic<bool> go{false};
     std::atomic<bool> stop{false};
     std::atomic<bool> measuring{false};
@@ -456,7 +468,9 @@ Window measure(const std::function<bool(Connection&, int, int)>& request, int po
             {
                 // A different value every time, inside the keys' range.
                 const int value = static_cast<int>((turn++ * 37 + i) % 2000) - 1000;
+                const auto sent = Clock::now();
                 const bool ok = request(*clients[at], i, value);
+                const auto answered = Clock::now();
                 if (ok)
                     window.last_written[at] = value;
                 if (!ok)
@@ -466,7 +480,10 @@ Window measure(const std::function<bool(Connection&, int, int)>& request, int po
                     break;
                 }
                 if (measuring.load())
+                {
                     ++done[at];
+                    latencies[at].push_back(std::chrono::duration<float, std::micro>(answered - sent).count());
+                }
             }
         });
     go = true;
@@ -486,6 +503,19 @@ Window measure(const std::function<bool(Connection&, int, int)>& request, int po
         window.failed += failed[static_cast<size_t>(i)];
     }
     window.per_second = static_cast<double>(total) / elapsed;
+    std::vector<float> all;
+    for (const auto& each : latencies)
+        all.insert(all.end(), each.begin(), each.end());
+    if (!all.empty())
+    {
+        const auto at = [&all](double share) {
+            auto nth = all.begin() + static_cast<long>(share * static_cast<double>(all.size() - 1));
+            std::nth_element(all.begin(), nth, all.end());
+            return static_cast<double>(*nth);
+        };
+        window.p50_us = at(0.50);
+        window.p99_us = at(0.99);
+    }
     return window;
 }
 
@@ -573,7 +603,7 @@ int main(int argc, char** argv)
                     "average %.1f at the start\n",
                     daemon_binary.c_str(), daemon.id(), static_cast<int>(redis.id()), redis_port, rounds, seconds, load_average());
         std::printf("| workload | Redis | connections | Redis requests/s (range) | daemon requests/s (range) | "
-                    "daemon / Redis (range) |\n|---|---|---|---|---|---|\n");
+                    "daemon / Redis (range) | Redis p50 / p99 µs | daemon p50 / p99 µs |\n|---|---|---|---|---|---|---|---|\n");
         std::fflush(stdout);
 
         std::vector<int> last_written(C_MaxConnections, INT32_MIN);
@@ -585,6 +615,7 @@ int main(int argc, char** argv)
                 std::vector<double> redis_rates;
                 std::vector<double> daemon_rates;
                 std::vector<double> ratios;
+                std::vector<double> redis_p50, redis_p99, daemon_p50, daemon_p99;
                 for (int round = 0; round < rounds; ++round)
                 {
                     Window r;
@@ -612,11 +643,17 @@ int main(int argc, char** argv)
                     redis_rates.push_back(r.per_second);
                     daemon_rates.push_back(d.per_second);
                     ratios.push_back(r.per_second > 0 ? d.per_second / r.per_second : 0);
+                    redis_p50.push_back(r.p50_us);
+                    redis_p99.push_back(r.p99_us);
+                    daemon_p50.push_back(d.p50_us);
+                    daemon_p99.push_back(d.p99_us);
                 }
-                std::printf("| %s | %s | %d | %.0f (%s) | %.0f (%s) | %.2f (%s) |\n", workload.name, workload.redis_form,
-                            connections, median(redis_rates), range_text(redis_rates, "%.0f-%.0f").c_str(),
-                            median(daemon_rates), range_text(daemon_rates, "%.0f-%.0f").c_str(), median(ratios),
-                            range_text(ratios, "%.2f-%.2f").c_str());
+                std::printf("| %s | %s | %d | %.0f (%s) | %.0f (%s) | %.2f (%s) | %.0f / %.0f | %.0f / %.0f |\n", workload.name,
+                            workload.redis_form, connections, median(redis_rates),
+                            range_text(redis_rates, "%.0f-%.0f").c_str(), median(daemon_rates),
+                            range_text(daemon_rates, "%.0f-%.0f").c_str(), median(ratios),
+                            range_text(ratios, "%.2f-%.2f").c_str(), median(redis_p50), median(redis_p99),
+                            median(daemon_p50), median(daemon_p99));
                 std::fflush(stdout);
             }
 

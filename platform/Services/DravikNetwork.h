@@ -9,8 +9,8 @@
 //
 // Result codes it sets itself (any other non-zero code is the handler's own):
 //   3  the key has no handler;
-//   7  a read was answered with a blank value, or a write's data is not a value of the key's
-//      type (nothing is dispatched then, so nothing stored can be spoilt);
+//   7  a read was answered with a blank value (a write's data that is not a value of the
+//      key's type reaches the handler without a value, and the handler's code is answered);
 //   10 the dispatcher does not take messages now (netlist load, preset recall, clearing,
 //      upgrade; a full handler queue), or the handler did not answer within the reply wait
 //      limit or dropped the request. Clients try again later on 10.

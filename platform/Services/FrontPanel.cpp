@@ -308,6 +308,21 @@ void DravikFrontpanel::frontpanel_msg_handler(const unsigned char* bytes, size_t
     }
 }
 
+namespace
+{
+/** A "Set" of a value from the panel. Its reply callback is the panel's receive_response; it
+    carries the answer callback of its request, which counts the answer for that request only
+    and, destroyed without being called, tells the request that a handler dropped the message. */
+struct PanelSetMsg : public Msg
+{
+    PanelSetMsg(MsgCallback reply, const std::string& key, DataModelValue data, MsgCallback answer)
+        : Msg(std::move(reply), SET_DATA_NOTIFY, DravikCommand_Set, key, std::move(data)), set_answer(std::move(answer))
+    {
+    }
+    MsgCallback set_answer;
+};
+} // namespace
+
 void DravikFrontpanel::set_value_from_panel(const std::string& code, const std::string& key, DataModelValue value)
 {
     {
@@ -315,8 +330,9 @@ void DravikFrontpanel::set_value_from_panel(const std::string& code, const std::
         value_cache[code] = value;
     }
     const MsgOutcome outcome = set_requests.ask(
-        [&](MsgCallback callback) {
-            return dispatch(SET_DATA_NOTIFY, std::move(callback), DravikCommand_Set, key, value);
+        [&](MsgCallback answer) {
+            std::unique_ptr<Msg> msg(new PanelSetMsg(reply_callback(), key, value, std::move(answer)));
+            return dispatch(std::move(msg));
         },
         C_NoReplyLimit);
     if (outcome.answered_all())
@@ -332,6 +348,18 @@ void DravikFrontpanel::set_value_from_panel(const std::string& code, const std::
 
 void DravikFrontpanel::receive_response(std::unique_ptr<Msg>& msg)
 {
+    if (!msg)
+        return;
+    if (PanelSetMsg* set = dynamic_cast<PanelSetMsg*>(msg.get()))
+    {
+        MsgCallback answer = std::move(set->set_answer);
+        if (answer)
+        {
+            // Counts the answer for its "Set" and destroys the message.
+            answer(msg);
+            return;
+        }
+    }
     set_requests.answer(msg);
 }
 

@@ -283,6 +283,46 @@ TEST_F(FrontPanelTest, AValueFromThePanelIsSetAndAnsweredBeforeTheNextItem)
                                                                             {"/Dev/CurrentPreset", "8"}}));
 }
 
+TEST_F(FrontPanelTest, AValueFromThePanelIsAnsweredThroughItsReceiveResponse)
+{
+    struct WatchedPanel : DravikFrontpanel
+    {
+        void receive_response(std::unique_ptr<Msg>& msg) override
+        {
+            {
+                std::lock_guard<std::mutex> lock(seen_mutex);
+                seen.push_back(msg ? msg->target : std::string("(none)"));
+            }
+            DravikFrontpanel::receive_response(msg);
+        }
+        std::mutex seen_mutex;
+        std::vector<std::string> seen;
+    };
+    WatchedPanel watched;
+    watched.set_board_logic(logic.get());
+    for (unsigned char byte : std::string("/Dev/CurrentPreset:CP;"))
+    {
+        auto owned = std::make_unique<unsigned char>(byte);
+        ASSERT_TRUE(watched.add_to_queue(owned));
+    }
+    console([&] { watched.start_link(); });
+    console([&] { watched.pass(); });
+    {
+        std::lock_guard<std::mutex> lock(watched.seen_mutex);
+        watched.seen.clear();
+    }
+    for (unsigned char byte : std::string("CP:5;"))
+    {
+        auto owned = std::make_unique<unsigned char>(byte);
+        ASSERT_TRUE(watched.add_to_queue(owned));
+    }
+    console([&] { watched.pass(); });
+    EXPECT_EQ(5, data->get_data_to_int("/Dev/CurrentPreset"));
+    std::lock_guard<std::mutex> lock(watched.seen_mutex);
+    EXPECT_EQ(watched.seen, std::vector<std::string>{"/Dev/CurrentPreset"});
+    watched.set_board_logic(nullptr);
+}
+
 TEST_F(FrontPanelTest, AValueForATextKeyStoresTheText)
 {
     start("/Dev/Name:DN;/Dev/ProjectID:PI;");

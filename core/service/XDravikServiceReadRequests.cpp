@@ -535,14 +535,19 @@ bool XDravikService::XreadDevicePresetInfo(XDeviceID* device, uint8_t* status, u
     if (!xsendAndReceiveOk(*dravik, request, reply, replyLength, sendFailureText("XreadDevicePresetInfo")))
         return false;
 
+    // The table is read as far as it came: a reply cut short gives the whole records that
+    // decoded, wherever the cut falls (the entries it lost keep their reset).
     XDravikBinaryMessage parsed;
-    XDravikFrameSegment segment;
-    if (!segment.XreadFirst(parsed, reply.getData(), replyLength) || segment.XgetTargetText() != target
-        || segment.data == nullptr)
+    const char* segmentTarget = nullptr;
+    const char* segmentData = nullptr;
+    uint32_t targetLength = 0;
+    uint32_t dataLength = 0;
+    if (!parsed.XinterpretMessageBuffer(reply.getData(), replyLength)
+        || !parsed.XinterpretNextSegment(segmentTarget, targetLength, segmentData, dataLength)
+        || XDravikFrameSegment::XgetText(segmentTarget, targetLength) != target || segmentData == nullptr)
         return true;
 
-    const auto* bytes = reinterpret_cast<const uint8_t*>(segment.data);
-    const uint32_t dataLength = segment.dataLength;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(segmentData);
     for (uint32_t offset = 0; dataLength - offset >= C_presetInfoRecordSize; offset += C_presetInfoRecordSize)
     {
         const uint8_t* record = bytes + offset;

@@ -476,6 +476,38 @@ TEST_F(DravikRequestTest, PresetTableOfASmallerCountNeverWritesPastIt)
     EXPECT_EQ((std::vector<uint8_t> { 255, 255, 255, 9 }), status);
 }
 
+TEST_F(DravikRequestTest, APresetTableCutShortGivesTheWholeRecordsThatCameWhereverTheCutFalls)
+{
+    std::string table;
+    for (int i = 0; i < 200; ++i)
+        table += presetRecord(i, 100 + static_cast<uint32_t>(i), "P" + std::to_string(i), "h" + std::to_string(i));
+    const std::string whole = okBinary("/Dev/PresetInfo", table);
+    // Cuts inside the encoding and between its blocks alike.
+    for (size_t keep = whole.size() / 2; keep < whole.size() / 2 + 200; ++keep)
+    {
+        SCOPED_TRACE(keep);
+        const std::string cut = whole.substr(0, keep) + "\r";
+        scripted.respond = [&cut](const std::string&) { return cut; };
+        std::vector<uint8_t> status(200, 7);
+        std::vector<uint32_t> sizes(200, 7);
+        std::vector<juce::String> names(200), hashes(200);
+        capturedLog([&] {
+            EXPECT_TRUE(requester->XreadDevicePresetInfo(&target, status.data(), sizes.data(), names.data(), hashes.data(), 200));
+        });
+        int held = 0;
+        while (held < 200 && status[static_cast<size_t>(held)] == 0)
+            ++held;
+        // Half the frame carries a little less than half the table, and nothing after the
+        // first lost record is held.
+        EXPECT_GT(held, 90);
+        EXPECT_LT(held, 110);
+        for (int i = held; i < 200; ++i)
+            EXPECT_EQ(255, status[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(juce::String("P" + std::to_string(held - 1)), names[static_cast<size_t>(held - 1)]);
+        EXPECT_EQ(static_cast<uint32_t>(100 + held - 1), sizes[static_cast<size_t>(held - 1)]);
+    }
+}
+
 TEST_F(DravikRequestTest, PresetTableTakesEveryPresetBelowTheCountItIsGiven)
 {
     // A table of 210 entries: presets up to 209 are taken, only the first 200 are reset.

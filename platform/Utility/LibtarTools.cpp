@@ -128,6 +128,25 @@ bool walk_inside(const std::string& root, const std::string& from, const std::st
     return true;
 }
 
+/** Whether a folder step of the entry's name (below root) is a symbolic link that leads to no
+    folder: the system would neither make the folders under it nor open a file through it, so
+    the entry cannot be written there. */
+bool passes_through_missing_folder(const std::string& root, const std::string& name)
+{
+    std::string at = root;
+    const std::vector<std::string> steps = steps_of(name);
+    for (size_t i = 0; i + 1 < steps.size(); ++i)
+    {
+        at = steps[i] == ".." ? parent_of(at) : joined(at, steps[i]);
+        struct stat status;
+        if (::lstat(at.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            continue;
+        if (::stat(at.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+            return true;
+    }
+    return false;
+}
+
 /** A symbolic link's text that, taken from the folder the link lies in, stays inside root
     whatever later entries make. */
 bool link_text_stays_inside(const std::string& root, const std::string& folder, const std::string& text)
@@ -231,6 +250,13 @@ bool LibtarTools::extract_tar(const std::string& archive_path, const std::string
             return false;
         }
         if (target.size() >= PATH_MAX || existing.size() >= PATH_MAX)
+        {
+            tar_close(t);
+            return false;
+        }
+        // An entry below a link to nothing fails as the system fails it; what the link would
+        // lead to is not made.
+        if (passes_through_missing_folder(root, name))
         {
             tar_close(t);
             return false;

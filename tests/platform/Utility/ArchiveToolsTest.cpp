@@ -373,6 +373,7 @@ TEST_F(ArchiveToolsTest, NamesAndLinksThatStayInsideAreExtractedBelowTheDestinat
                                        {"/tmp/absolute.txt", REGTYPE, "", "absolute"},
                                        {"./inner/../sibling", REGTYPE, "", "sibling"},
                                        {"inner/link", SYMTYPE, "../sibling", ""},
+                                       {"inner/deeper/", DIRTYPE, "", ""},
                                        {"inner/way", SYMTYPE, "deeper", ""},
                                        {"inner/way/through.txt", REGTYPE, "", "through"}});
     testing::internal::CaptureStdout();
@@ -385,6 +386,25 @@ TEST_F(ArchiveToolsTest, NamesAndLinksThatStayInsideAreExtractedBelowTheDestinat
     EXPECT_EQ(readText(dest.getChildFile("inner/way/through.txt")), "through");
     EXPECT_EQ(readText(dest.getChildFile("inner/deeper/through.txt")), "through");
     EXPECT_EQ(linksPointingOut(path("dest")), std::vector<std::string>());
+}
+
+// Below a link that leads to no folder nothing can be written: the extraction fails there, as
+// the system fails it, and makes no folder for the link to lead to.
+TEST_F(ArchiveToolsTest, AnEntryBelowALinkToNothingFailsTheExtractionAndMakesNoFolder)
+{
+    const juce::File dest = folder.child("dest");
+    ASSERT_TRUE(dest.createDirectory());
+    writeCraftedTar(path("dangling.tar"), {{"first.txt", REGTYPE, "", "first"},
+                                           {"inner/way", SYMTYPE, "deeper", ""},
+                                           {"inner/way/through.txt", REGTYPE, "", "through"},
+                                           {"last.txt", REGTYPE, "", "last"}});
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(LibtarTools::extract_tar(path("dangling.tar"), path("dest")));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(readText(dest.getChildFile("first.txt")), "first");
+    EXPECT_TRUE(dest.getChildFile("inner/way").isSymbolicLink());
+    EXPECT_FALSE(dest.getChildFile("inner/deeper").exists());
+    EXPECT_FALSE(dest.getChildFile("last.txt").exists());
 }
 
 // A hard link names an earlier entry: it is made to that entry below the destination, never to a

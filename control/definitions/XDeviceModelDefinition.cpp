@@ -1,7 +1,11 @@
 #include "definitions/XDeviceModelDefinition.h"
 
 #include "definitions/XDefinitionLookup.h"
+#include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -101,6 +105,21 @@ void XDeviceModelDefinitionLibrary::xremoveDefinition(XObjectDefinition* definit
 
 // ---- Processor -------------------------------------------------------------------------------
 
+namespace
+{
+/** A memory budget: an unsigned 32-bit number in decimal. Digits beyond its range hold it at
+    its largest value; a negative number is its two's complement, as the 32-bit reading of the
+    other fields gives it. */
+std::uint32_t xparseBudget(const juce::String& text)
+{
+    const juce::String trimmed = text.trimStart();
+    if (trimmed.startsWithChar('-'))
+        return static_cast<std::uint32_t>(static_cast<int>(
+            std::max<juce::int64>(XCheckedNumber::XreadInt64(trimmed), std::numeric_limits<int>::min())));
+    return static_cast<std::uint32_t>(std::min<juce::uint64>(XCheckedNumber::XreadUnsigned64(trimmed), 0xFFFFFFFFu));
+}
+} // namespace
+
 unsigned int XDeviceProcessorDefinition::XloadXML(const juce::XmlElement* element)
 {
     const unsigned int id = XObjectDefinition::XloadXML(element);
@@ -111,7 +130,7 @@ unsigned int XDeviceProcessorDefinition::XloadXML(const juce::XmlElement* elemen
 
     const juce::StringArray memory = whiteSpaceTokens(element->getStringAttribute("MAX_MEM"));
     for (int i = 0; i < memory.size() && i < C_memoryCount; ++i)
-        m_memory[static_cast<size_t>(i)] = static_cast<std::uint32_t>(xparseInteger(memory[i]));
+        m_memory[static_cast<size_t>(i)] = xparseBudget(memory[i]);
 
     const auto read16 = [element](const char* name) { return static_cast<std::uint16_t>(xreadInteger(element, name, 0)); };
     m_maxAudioIO = read16("MAX_AUDIO_IO");

@@ -211,3 +211,13 @@ TEST_F(DeviceModelLibraryTest, ProcessorsGiveTheirResources)
     EXPECT_EQ(small->XgetMaxAudioIO(), 0);
     EXPECT_TRUE(small->XgetSupportedSamplingRate().isEmpty());
 }
+
+TEST_F(DeviceModelLibraryTest, MemoryBudgetsAreUnsigned32BitNumbers)
+{
+    XDeviceProcessorDefinitionLibrary library;
+    EXPECT_TRUE(load(library, R"(<DEFINITION ID="260002" NAME="PROC_WIDE" MAX_MEM="3000000000 4294967295 99999999999 -1 +7 2147483648 0"/>)"));
+    const auto* wide = dynamic_cast<const XDeviceProcessorDefinition*>(library.XgetDefinition(260002u));
+    ASSERT_NE(wide, nullptr);
+    EXPECT_THAT(std::vector<std::uint32_t>(wide->XgetDeviceMemory(), wide->XgetDeviceMemory() + 7),
+                ElementsAre(3000000000u, 4294967295u, 4294967295u, 4294967295u, 7u, 2147483648u, 0u));
+}

@@ -72,11 +72,10 @@ XTCPClientSocketIO::WriteOutcome XTCPClientSocketIO::XwriteRest(juce::StreamingS
             ready = ::poll(&pfd, 1, waitMs);
         while (ready < 0 && errno == EINTR);
 
+        // A wait that runs out leaves the result of the last write as it was: what the peer
+        // last took.
         if (ready == 0)
-        {
-            lastResult = 0;
             return WriteOutcome::timedOut;
-        }
         if (ready < 0 || (pfd.revents & POLLOUT) == 0)
         {
             lastResult = -1;

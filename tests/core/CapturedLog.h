@@ -122,6 +122,13 @@ public:
         return eventually(m_changed, lock, [&] { return m_text.find(text) != std::string::npos; }, limit);
     }
 
+    /** What has been logged since the watch began. */
+    std::string text()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_text;
+    }
+
 private:
     int m_readEnd = -1;
     int m_saved = -1;

@@ -238,6 +238,19 @@ inline std::string receiveAcrossAStalledWrite(int connection, LoggedLineWatch& l
     return stream;
 }
 
+/** The number a retry line gives after "error =" (the last write's result): what follows
+    the first line holding the text; -2 when there is none. */
+inline long retryLineResult(const std::string& logged, const std::string& retryLine)
+{
+    const size_t line = logged.find(retryLine);
+    if (line == std::string::npos)
+        return -2;
+    const size_t at = logged.find(" : error =", line);
+    if (at == std::string::npos)
+        return -2;
+    return std::strtol(logged.c_str() + at + 10, nullptr, 10);
+}
+
 /** The device's side of a write that it breaks off midway: it reads the start of the message
     on the connection the client opened, resets that connection, and reads from the next one
     the client opens. Answers what came on that one, once size bytes have come or the wait ran

@@ -846,6 +846,9 @@ TEST_F(DravikClientPool, AFrameWhoseWriteStallsMidwayReachesTheDeviceOnceWhole)
     const std::string stream = connection < 0 ? std::string() : receiveAcrossAStalledWrite(
         connection, log, "XTCPDravikClientConnection->XsendMessage: Error writing TCP message to ", returned);
     sender.join();
+    // The attempt that gave up had written part of the frame: its line gives what the last
+    // write took.
+    EXPECT_GT(retryLineResult(log.text(), "XTCPDravikClientConnection->XsendMessage: Error writing TCP message to "), 0) << log.text().substr(0, 2000);
 
     EXPECT_TRUE(sent);
     EXPECT_EQ(stream.size(), chunk.size());

@@ -130,6 +130,9 @@ TEST_F(TCPGenericClientTest, AFrameWhoseWriteStallsMidwayReachesTheDeviceOnceWho
     const std::string stream = connection < 0 ? std::string() : receiveAcrossAStalledWrite(
         connection, log, "XTCPGenericClientConnection->XsendMessage: Error writing TCP message to ", returned);
     sender.join();
+    // The attempt that gave up had written part of the frame: its line gives what the last
+    // write took.
+    EXPECT_GT(retryLineResult(log.text(), "XTCPGenericClientConnection->XsendMessage: Error writing TCP message to "), 0) << log.text().substr(0, 2000);
 
     EXPECT_TRUE(sent);
     EXPECT_EQ(stream.size(), message.size());
@@ -583,6 +586,11 @@ TEST_F(TCPGenericClientTest, BytesThatNeverMakeAMessageDoNotKeepASendWaiting)
     const int connection = connectedDevice(description.get(), device);
     ASSERT_GE(connection, 0);
     DeviceStream stream(connection, 'A');
+    // The send begins once the reader takes the stream: inside its pass, not in the pause
+    // between two passes.
+    const int clientEnd = clientEndOf(connection);
+    ASSERT_GE(clientEnd, 0);
+    ASSERT_TRUE(eventually([&] { return stream.written() >= 10 && unread(clientEnd) == 0; }));
 
     std::atomic<bool> returned { false };
     std::atomic<bool> sent { false };

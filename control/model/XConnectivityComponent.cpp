@@ -356,13 +356,14 @@ XIO* XConnectivityComponent::XgetOutputPoint(int index) const
 
 void XConnectivityComponent::XgetInputPointLabelList(int first, juce::Array<const juce::String*>& labels) const
 {
-    for (int i = std::max(0, first); i < std::min(m_numInputs, C_maxPoints); ++i)
+    // An index below 0 has no point: its entry is null, as for any missing point.
+    for (int i = first; i < std::min(m_numInputs, C_maxPoints); ++i)
         labels.add(XgetInputPoint(i) != nullptr ? XgetInputPoint(i)->XgetPointLabelPointer() : nullptr);
 }
 
 void XConnectivityComponent::XgetOutputPointLabelList(int first, juce::Array<const juce::String*>& labels) const
 {
-    for (int i = std::max(0, first); i < std::min(m_numOutputs, C_maxPoints); ++i)
+    for (int i = first; i < std::min(m_numOutputs, C_maxPoints); ++i)
         labels.add(XgetOutputPoint(i) != nullptr ? XgetOutputPoint(i)->XgetPointLabelPointer() : nullptr);
 }
 
@@ -448,15 +449,24 @@ void XConnectivityComponent::xsetNumberOfConnection(juce::Array<XIO*>& points, i
     }
 
     // The list may hold more or fewer entries than the count says: it is made to hold exactly
-    // the wanted points.
+    // the wanted points. Every index from the old count up gets a new plain point; a point the
+    // list still held there (a count read alone may be lower than the list) goes, with its
+    // links, rather than being dropped from the list and left behind.
     xtruncatePoints(points, wanted);
 
     for (int i = points.size(); i < wanted; ++i)
-        points.add(asPoint(XBaseObject::XcreateObject(C_plainPointObjectID, this, nullptr)));
+        points.add(nullptr);
 
     for (int i = std::max(0, std::min(count, wanted)); i < wanted; ++i)
-        if (points[i] == nullptr)
-            points.set(i, asPoint(XBaseObject::XcreateObject(C_plainPointObjectID, this, nullptr)));
+    {
+        if (auto* old = points[i])
+        {
+            old->XdisconnectComponent();
+            delete old;
+        }
+
+        points.set(i, asPoint(XBaseObject::XcreateObject(C_plainPointObjectID, this, nullptr)));
+    }
 
     count = wanted;
 }

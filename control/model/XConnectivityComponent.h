@@ -77,12 +77,15 @@ public:
     bool XisChannelOffsetDone() const { return m_offsetDone; }
     XIO* XgetInputPoint(int index) const;
     XIO* XgetOutputPoint(int index) const;
+    /** Appends a label pointer for every index from first up to the count (at most 256) less
+        one: null where no point is, below index 0 too. */
     void XgetInputPointLabelList(int first, juce::Array<const juce::String*>& labels) const;
     void XgetOutputPointLabelList(int first, juce::Array<const juce::String*>& labels) const;
     XLink* XgetOutputLinkToRemoteIOPoint(XComponent* point) const;
 
     /** Resizes a side with plain points (object 80000): more than 256 gives 256 (warned), a
-        negative count is refused. */
+        negative count is refused. Growing gives every index from the old count up a new point;
+        a point held there before goes with its links. */
     void XsetNumberOfInputConnection(int count);
     void XsetNumberOfOutputConnection(int count);
 

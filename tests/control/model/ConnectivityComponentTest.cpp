@@ -259,6 +259,90 @@ TEST_F(ConnectivityComponentTest, TheCountsAreReadAsTheFileGivesThemUntilThePoin
         EXPECT_NE(box->XgetOutputPoint(i), nullptr) << i;
 }
 
+TEST_F(ConnectivityComponentTest, ALabelListHasAnEntryForEveryIndexFromTheFirstAndNullWhereNoPointIs)
+{
+    auto box = make<XTestSystemBox>(C_testSystemBoxID);
+    box->XsetNumberOfInputConnection(3);
+    box->XsetNumberOfOutputConnection(2);
+    const auto label = [&](bool inputs, int index) {
+        return (inputs ? box->XgetInputPoint(index) : box->XgetOutputPoint(index))->XgetPointLabelPointer();
+    };
+
+    struct Case
+    {
+        bool inputs;
+        int first;
+        std::vector<const juce::String*> entries;
+    } cases[] = {
+        { true, -2, { nullptr, nullptr, label(true, 0), label(true, 1), label(true, 2) } },
+        { true, 1, { label(true, 1), label(true, 2) } },
+        { true, 3, {} },
+        { false, -1, { nullptr, label(false, 0), label(false, 1) } },
+    };
+
+    for (const auto& c : cases)
+    {
+        // The entries are appended behind what the array holds.
+        juce::Array<const juce::String*> labels;
+        const juce::String before("before");
+        labels.add(&before);
+        if (c.inputs)
+            box->XgetInputPointLabelList(c.first, labels);
+        else
+            box->XgetOutputPointLabelList(c.first, labels);
+
+        std::vector<const juce::String*> entries(labels.begin(), labels.end());
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(entries.front(), &before);
+        entries.erase(entries.begin());
+        EXPECT_EQ(entries, c.entries) << (c.inputs ? "inputs from " : "outputs from ") << c.first;
+    }
+}
+
+TEST_F(ConnectivityComponentTest, AGrowingSetterGivesNewPointsFromTheCountUpAndLetsThePointsHeldThereGo)
+{
+    // A count read alone can be lower than the points the list holds. Growing from it gives
+    // every index from the count up a new plain point; the points the list held there go,
+    // with the link that ended at one of them, and none is left behind.
+    auto* source = addBlock(C_testBlockID, 1);
+    ASSERT_TRUE(source->XsetNumberOfOutGroup(1));
+    auto* box = addBlock(C_testBlockID, 2);
+    box->XsetNumberOfInputConnection(5);
+    ASSERT_NE(connect(source, 0, box, 2), nullptr);
+    ASSERT_NE(box->XgetInputPoint(2)->XgetInputLink(), nullptr);
+
+    DestroyedCounter destroyed;
+    std::vector<XBaseObject*> held;
+    for (int i = 0; i < 5; ++i)
+    {
+        // (The counter goes before the document: only the points that are to go tell it.)
+        if (i >= 2)
+            box->XgetInputPoint(i)->XaddComponentDestroyedListener(&destroyed);
+        box->XgetInputPoint(i)->XsetPointBaseLabel("Held " + juce::String(i));
+        held.push_back(box->XgetInputPoint(i));
+    }
+
+    ASSERT_TRUE(box->XloadXMLAttribute(parsed("<COMPONENT NUM_IN_IO=\"2\"/>").get()));
+    ASSERT_EQ(box->XgetNumberOfInputConnection(), 2);
+    box->XsetNumberOfInputConnection(4);
+
+    EXPECT_EQ(box->XgetNumberOfInputConnection(), 4);
+    EXPECT_EQ(box->XgetInputPoint(0), held[0]);
+    EXPECT_EQ(box->XgetInputPoint(1), held[1]);
+    for (int i = 2; i < 4; ++i)
+    {
+        XIO* point = box->XgetInputPoint(i);
+        ASSERT_NE(point, nullptr) << i;
+        EXPECT_EQ(point->XgetObjectID(), 80000) << i;
+        EXPECT_EQ(point->XgetPointLabel(), "") << i;
+        EXPECT_EQ(point->XgetInputLink(), nullptr) << i;
+    }
+    EXPECT_EQ(box->XgetInputPoint(4), nullptr);
+    EXPECT_THAT(destroyed.destroyed, testing::UnorderedElementsAre(held[2], held[3], held[4]));
+    EXPECT_TRUE(source->XgetOutputPoint(0)->XgetOutputLinks().isEmpty());
+    EXPECT_FALSE(source->XgetOutputPoint(0)->XisConnected());
+}
+
 TEST_F(ConnectivityComponentTest, APointASetterDropsLeavesNoLinkOfAnotherBlockAtIt)
 {
     const auto pair = [this](unsigned short first) {

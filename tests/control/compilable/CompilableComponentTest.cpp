@@ -368,6 +368,37 @@ TEST_F(CompilableComponentTest, AValueSetTheModuleCannotTakeFailsTheLoadWhereItS
     EXPECT_EQ(block->XgetEditingAttributes(), nullptr);
 }
 
+TEST_F(CompilableComponentTest, AnEditingAttributesElementNamingAnotherClassFailsTheLoadAndLeavesNone)
+{
+    // The element's DEF_ID names the class the module's editing attributes are built as. An
+    // object of another class (a point, a value set) is never taken for them: the load fails
+    // with the line, and the module holds none, also after a good element before it.
+    const std::string good = R"(<EDIT_ATTR DEF_ID="231000" X="4" SCALE="0.5"/>)";
+    {
+        auto block = make<XTestDSPBlock>(C_dspBlockID);
+        const auto element = parsed("<COMPONENT>" + good + "</COMPONENT>");
+        ASSERT_TRUE(block->XloadXML(element.get()));
+        ASSERT_NE(block->XgetEditingAttributes(), nullptr);
+        EXPECT_EQ(block->XgetEditingAttributes()->XgetX(), 4);
+        EXPECT_EQ(block->XgetEditingAttributes()->XgetScale(), 0.5);
+    }
+
+    for (const char* foreign : { "80000", "230000", "290000" })
+    {
+        for (const std::string& before : { std::string(), good })
+        {
+            auto block = make<XTestDSPBlock>(C_dspBlockID);
+            const auto element = parsed("<COMPONENT>" + before + "<EDIT_ATTR DEF_ID=\"" + foreign + "\" X=\"7\"/></COMPONENT>");
+            bool loaded = true;
+            const auto lines = capturedLog([&] { loaded = block->XloadXML(element.get()); });
+            EXPECT_FALSE(loaded) << foreign << " after " << before;
+            EXPECT_THAT(lines, ElementsAre(errorLine("XCompilableComponent->XloadXML: Error loading Editing Attriubte!")))
+                << foreign << " after " << before;
+            EXPECT_EQ(block->XgetEditingAttributes(), nullptr) << foreign << " after " << before;
+        }
+    }
+}
+
 TEST_F(CompilableComponentTest, TheModuleWritesItsValueSetsOnlyWhenAskedAndEveryModuleItsDSPType)
 {
     auto* block = dsp(1, 1);

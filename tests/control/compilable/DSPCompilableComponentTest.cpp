@@ -159,6 +159,29 @@ TEST_F(DSPCompilableComponentTest, TheRoomCombinerAndFIRBlocksTakeTheFixedTables
     }
 }
 
+TEST_F(DSPCompilableComponentTest, AChannelCountBeyondThirtyTwoBitsIsTakenWholeAndNotWrappedIntoTheTables)
+{
+    // 4 inputs x 1073741825 outputs (a group without points costs nothing to lay out) is
+    // 4294967300 channels. Wrapped at 32 bits it would be 4, which the room combiner's table
+    // prices as a block of four channels; taken whole it lies beyond the table: the line
+    // names the whole count, and the costs stay what the block had before.
+    auto* room = shaped(C_roomCombinerBlock, 32, 0, 1, OrvaneDSPType_Dravik);
+    const auto before = costed(room, DSP_SAMPLING_RATE_48K);
+    ASSERT_EQ(before.mips, 170400u);
+
+    ASSERT_TRUE(room->XsetNumberOfInGroup(4));
+    ASSERT_TRUE(room->XsetNumberOfOutGroup(1073741825));
+    ASSERT_EQ(room->XgetNumberOfOutGroup(), 1073741825);
+    Costs after;
+    const auto lines = capturedLog([&] { after = costed(room, DSP_SAMPLING_RATE_48K); });
+
+    EXPECT_THAT(lines, testing::Contains(errorLine("XDSPCompilableComponent::XcalculateModuleResource: Room combiner exceed number of channels :!4294967300")));
+    EXPECT_EQ(after.mips, before.mips);
+    EXPECT_NE(after.mips, XDSPCompilableComponent::C_roomCombinerMIPs[32 + 4 - 1]);
+    EXPECT_EQ(after.memory[0], before.memory[0]);
+    EXPECT_NE(after.memory[0], XDSPCompilableComponent::C_roomCombinerDM[32 + 4 - 1]);
+}
+
 TEST_F(DSPCompilableComponentTest, HardCodedMIPSWithoutATableKeepTheFigureTheyHadAtEveryRate)
 {
     // One channel: base + first channel, scaled by the rate. Beyond it the definition names no

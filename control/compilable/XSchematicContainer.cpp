@@ -5,6 +5,7 @@
 
 #include "model/XCardConnectivityComponent.h"
 #include "model/XIO.h"
+#include "model/XLink.h"
 #include "model/XObjectFactory.h"
 
 #include "foundation/XCheckedNumber.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 const juce::String XSchematicContainer::C_elementName("SCHEMATIC");
 const juce::String XSchematicContainer::C_temporaryFileName("temp_Schematic.xml");
@@ -369,40 +371,57 @@ bool XSchematicContainer::XloadXML(const juce::XmlElement* element)
     if (element == nullptr || ! XDocumentContainer::XloadXML(element))
         return false;
 
+    // The first COMPONENT inside a system module's element builds that module anew, as the
+    // class its DEF_ID names, in place of the one held; those after it load into it.
     bool visited = false;
 
     for (const auto* child : element->getChildIterator())
     {
-        visited = true;
         const juce::String tag = child->getTagName();
         std::unique_ptr<XDSPCompilableComponent>* held = xsystemModuleFor(tag);
 
-        if (held == nullptr)
-            continue;
-
-        for (const auto* component : child->getChildWithTagNameIterator(C_allowedXMLNode[0]))
+        if (held != nullptr)
         {
-            if (*held == nullptr)
-            {
-                std::unique_ptr<XBaseObject> made(XBaseObject::XcreateObject(XgetXMLObjectType(component), this, nullptr));
+            bool first = true;
+            bool replaced = false;
 
-                if (auto* module = dynamic_cast<XDSPCompilableComponent*>(made.get()))
+            for (const auto* component : child->getChildWithTagNameIterator(C_allowedXMLNode[0]))
+            {
+                bool made = true;
+
+                if (std::exchange(first, false))
                 {
-                    made.release();
-                    held->reset(module);
+                    std::unique_ptr<XBaseObject> object(XBaseObject::XcreateObject(XgetXMLObjectType(component), this, nullptr));
+                    auto* module = dynamic_cast<XDSPCompilableComponent*>(object.get());
+                    made = module != nullptr;
+
+                    if (made)
+                    {
+                        object.release();
+                        xreplaceSystemModule(*held, module);
+                        replaced = true;
+                    }
+                }
+
+                if (! made || ! (*held)->XloadXML(component))
+                {
+                    const char* which = tag == C_cpuTag        ? "cpu module."
+                                        : tag == C_hardwareTag ? "hardward module."
+                                        : tag == C_systemTag   ? "system module."
+                                                               : "system module core2.";
+                    logError(juce::String("XSchematicContainer::XloadXML: Error loading in ") + which);
+
+                    // The cards hold what the elements before this one left; a module this one
+                    // replaced has gone, and they learn the one that took its place.
+                    if (visited || replaced)
+                        xupdateCardSystemModules();
+
+                    return false;
                 }
             }
-
-            if (*held == nullptr || ! (*held)->XloadXML(component))
-            {
-                const char* which = tag == C_cpuTag        ? "cpu module."
-                                    : tag == C_hardwareTag ? "hardward module."
-                                    : tag == C_systemTag   ? "system module."
-                                                           : "system module core2.";
-                logError(juce::String("XSchematicContainer::XloadXML: Error loading in ") + which);
-                return false;
-            }
         }
+
+        visited = true;
     }
 
     // Every card module is told the system modules after each element; the last telling is the
@@ -411,6 +430,36 @@ bool XSchematicContainer::XloadXML(const juce::XmlElement* element)
         xupdateCardSystemModules();
 
     return true;
+}
+
+void XSchematicContainer::xreplaceSystemModule(std::unique_ptr<XDSPCompilableComponent>& held, XDSPCompilableComponent* module)
+{
+    const std::unique_ptr<XDSPCompilableComponent> old(held.release());
+    held.reset(module);
+
+    if (old == nullptr)
+        return;
+
+    // A block's link bound to the module that goes (the blocks' links find the held modules
+    // when the blocks are read) is let go of at that end only: it stays with its block, as it
+    // is when no module was held, and is written back as read. The module's own links go with it.
+    for (int i = 0; i < XIO::C_maxPointsPerSide; ++i)
+    {
+        const XIO* point = old->XgetInputPoint(i);
+
+        if (point == nullptr)
+            continue;
+
+        juce::Array<XComponent*> ending(point->XgetInOutDestLinks());
+        ending.insert(0, point->XgetInputLink());
+
+        for (auto* component : ending)
+            if (auto* link = dynamic_cast<XLink*>(component);
+                link != nullptr && link->XgetDestinationComponent() == static_cast<XComponent*>(old.get()))
+                link->xdisconnectDestination();
+    }
+
+    old->XdisconnectComponent();
 }
 
 std::unique_ptr<XDSPCompilableComponent>* XSchematicContainer::xsystemModuleFor(const juce::String& tag)

@@ -20,8 +20,9 @@
 // either the old file or the whole new one.
 //
 // A file, a buffer or an embedded document is checked to be well-formed and read into the
-// schematic, beside what it holds; a JSON module list adds its modules one by one. A load that
-// fails half way keeps what it read before the failure.
+// schematic, beside what it holds; a JSON module list adds its modules one by one. A system
+// module element builds that module anew, as its DEF_ID names, in place of the one held. A load
+// that fails half way keeps what it read before the failure.
 //
 // Results of the design-side operations (validate, compile) are a success flag, an
 // OrvaneResultStatus and lines added to a message text for the user (a text of the message
@@ -264,6 +265,9 @@ private:
     std::unique_ptr<XDSPCompilableComponent>* xsystemModuleFor(const juce::String& tag);
     /** Every physical IO card child learns the current hardware, system and CPU modules. */
     void xupdateCardSystemModules();
+    /** The module takes the place of the one held, which is deleted: the blocks' links bound to
+        it are unbound at that end and stay with their blocks; its own links go with it. */
+    void xreplaceSystemModule(std::unique_ptr<XDSPCompilableComponent>& held, XDSPCompilableComponent* module);
     bool xwriteFile(juce::FileOutputStream& stream, bool withValues);
     /** The system modules and DSP module children in the order of the preset operations. */
     juce::Array<XDSPModuleComponent*> xallModules() const;

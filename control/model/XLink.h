@@ -150,8 +150,9 @@ public:
         container only. */
     void XdetachFromPoint(XComponent* container);
 
-    /** Internal, called by no operation of the model (XdisconnectComponent unbinds both ends
-        itself, without a line): the source (destination) component lets the link go; false
+    /** XdisconnectComponent unbinds both ends itself, without a line; the DSP schematic unbinds
+        the destination alone of a link into a system module it replaces. The source
+        (destination) component lets the link go; false
         without one, and false with "XLink::xdisconnectSource: Error removing source connection
         of link" ("XLink::xdisconnectDestination: Error removing destination connection of
         link") when it cannot. */

@@ -288,3 +288,67 @@ TEST_F(SchematicCardsTest, IOModulesTakeThePhysicalCountsOfTheirType)
     EXPECT_THAT(capturedLog([&] { schematic->XsetIOModulePointLabel(4, OrvaneIOBehavior_Input, 0, "x"); }),
                 testing::ElementsAre(errorLine("XSchematicContainer::XsetIOModulePointLabel: Invalid Schematic type")));
 }
+
+namespace
+{
+struct SystemModulesOf
+{
+    explicit SystemModulesOf(const XDSPPhysicalIOCardComponent& card) { card.XgetSystemModules(hardware, system, cpu); }
+    XDSPCompilableComponent* hardware = nullptr;
+    XDSPCompilableComponent* system = nullptr;
+    XDSPCompilableComponent* cpu = nullptr;
+};
+
+bool loadBuffer(XSchematicContainer& schematic, const std::string& body)
+{
+    std::string text = "<ORVANE><SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"1\">" + body + "</SCHEMATIC></ORVANE>";
+    return schematic.XloadContainerXMLFromDataBuffer(reinterpret_cast<unsigned char*>(text.data()), static_cast<unsigned int>(text.size()));
+}
+
+std::string systemElement(const char* tag, const std::string& name, const std::string& inside = "")
+{
+    return std::string("<") + tag + "><COMPONENT DEF_ID=\"" + std::to_string(C_testSchematicBlockID) + "\" NAME=\"" + name + "\">"
+           + inside + "</COMPONENT></" + tag + ">";
+}
+} // namespace
+
+TEST_F(SchematicCardsTest, AFailedLoadHasToldTheCardsTheSystemModulesItReadBeforeTheFailure)
+{
+    // The system module loads; the CPU module after it cannot be built, and the load fails.
+    // What was read before the failure stands, for the cards too.
+    ASSERT_TRUE(schematic->XreplaceCardModuleToSchematic(C_analogIn, 3, 8));
+    bool loaded = true;
+    const auto lines = capturedLog([&] {
+        loaded = loadBuffer(*schematic, systemElement("SYS_COMP", "sys") + "<CPU_COMP><COMPONENT DEF_ID=\"6999999\"/></CPU_COMP>");
+    });
+    EXPECT_FALSE(loaded);
+    EXPECT_THAT(lines, testing::Contains(errorLine("XSchematicContainer::XloadXML: Error loading in cpu module.")));
+
+    ASSERT_NE(schematic->XgetSystemModule(), nullptr);
+    EXPECT_EQ(schematic->XgetSystemModule()->XgetComponentName(), "sys");
+    EXPECT_EQ(schematic->XgetCPUModule(), nullptr);
+    ASSERT_NE(cardIn(3), nullptr);
+    const SystemModulesOf told(*cardIn(3));
+    EXPECT_EQ(told.system, schematic->XgetSystemModule());
+    EXPECT_EQ(told.hardware, nullptr);
+    EXPECT_EQ(told.cpu, nullptr);
+}
+
+TEST_F(SchematicCardsTest, ACardNeverKeepsASystemModuleThatALoadReplaced)
+{
+    // The second file's hardware module takes the place of the first's and then fails to
+    // load (a value set of no slot): the first's is gone, and the cards hold the one the
+    // schematic now holds, never the one deleted.
+    ASSERT_TRUE(schematic->XreplaceCardModuleToSchematic(C_analogIn, 3, 8));
+    ASSERT_TRUE(loadBuffer(*schematic, systemElement("HW_COMP", "hw1")));
+    ASSERT_NE(schematic->XgetHardwareModule(), nullptr);
+    EXPECT_EQ(SystemModulesOf(*cardIn(3)).hardware, schematic->XgetHardwareModule());
+
+    bool loaded = true;
+    const auto lines = capturedLog([&] { loaded = loadBuffer(*schematic, systemElement("HW_COMP", "hw2", "<PRESET ID=\"300\"/>")); });
+    EXPECT_FALSE(loaded);
+    EXPECT_THAT(lines, testing::Contains(errorLine("XSchematicContainer::XloadXML: Error loading in hardward module.")));
+    ASSERT_NE(schematic->XgetHardwareModule(), nullptr);
+    EXPECT_EQ(schematic->XgetHardwareModule()->XgetComponentName(), "hw2");
+    EXPECT_EQ(SystemModulesOf(*cardIn(3)).hardware, schematic->XgetHardwareModule());
+}

@@ -123,6 +123,34 @@ TEST_F(SchematicDocumentTest, SystemModulesLoadFromTheirElementsAndWriteBackInOr
     EXPECT_EQ(text.find("SYS_COMP_CORE2"), std::string::npos);
 }
 
+TEST_F(SchematicDocumentTest, ASystemModuleElementBuildsItsModuleAnewInPlaceOfTheOneHeld)
+{
+    // A load builds each system module its file names from the element, as the class the
+    // DEF_ID names: nothing of the module held before stays (here its value set 5). A module
+    // the file does not name stays as it was.
+    auto schematic = makeSchematic(OrvaneDSPType_Dravik, 1);
+    const std::string id = std::to_string(C_testSchematicBlockID);
+    ASSERT_TRUE(schematic->XloadSchematicXML(envelopeFile(
+        "<SCHEMATIC DEF_ID=\"130005\"><HW_COMP><COMPONENT DEF_ID=\"" + id + "\" NAME=\"hw1\"><PRESET DEF_ID=\"230000\" ID=\"5\">"
+            + "<DSP_V MT=\"1\" C=\"0\" A=\"0\" P=\"1\" V=\"3\"/></PRESET></COMPONENT></HW_COMP>\n<SYS_COMP>" + block(0, "sys")
+            + "</SYS_COMP></SCHEMATIC>",
+        "first.xml")));
+    ASSERT_NE(schematic->XgetHardwareModule(), nullptr);
+    ASSERT_TRUE(schematic->XgetHardwareModule()->XhasPresetDefined(5));
+    auto* system = schematic->XgetSystemModule();
+    ASSERT_NE(system, nullptr);
+
+    ASSERT_TRUE(schematic->XloadSchematicXML(
+        envelopeFile("<SCHEMATIC DEF_ID=\"130005\"><HW_COMP><COMPONENT DEF_ID=\"" + id + "\" NAME=\"hw2\"/></HW_COMP></SCHEMATIC>", "second.xml")));
+    auto* hardware = schematic->XgetHardwareModule();
+    ASSERT_NE(hardware, nullptr);
+    EXPECT_EQ(hardware->XgetComponentName(), "hw2");
+    EXPECT_FALSE(hardware->XhasPresetDefined(5));
+    EXPECT_EQ(hardware->XgetParent(), dynamic_cast<XBaseObject*>(schematic.get()));
+    EXPECT_EQ(schematic->XgetSystemModule(), system);
+    EXPECT_EQ(system->XgetComponentName(), "sys");
+}
+
 TEST_F(SchematicDocumentTest, FilesThatAreNoSchematicAreRefused)
 {
     auto schematic = makeSchematic(OrvaneDSPType_Dravik, 1);

@@ -4,6 +4,8 @@
 #include "SchematicTestSupport.h"
 
 #include "compilable/XAWDSPModuleComponent.h"
+#include "model/XIO.h"
+#include "model/XLink.h"
 #include "definitions/XDSPModuleDefinition.h"
 #include "identity/XUniqueName.h"
 
@@ -285,6 +287,50 @@ TEST_F(SchematicModulesTest, ALoadAddsWhatItReadToWhatTheSchematicHoldsAndBindsI
 
     ASSERT_EQ(added->XgetOutputPoint(0)->XgetOutputLinks().size(), 1);
     EXPECT_EQ(kept->XgetInputPoint(0)->XgetInputLink(), added->XgetOutputPoint(0)->XgetOutputLinks()[0]);
+}
+
+TEST_F(SchematicModulesTest, ABlocksLinkIntoASystemModuleALoadReplacesStaysWithTheBlock)
+{
+    // The schematic holds a system module (component 3). The file read next holds a block
+    // whose output feeds component 3, and a system module element: the block's link finds the
+    // module held when the block is read, and that module then gives way to the file's. The
+    // link lets go of the module that went (nothing points at it any more) and stays with
+    // the block as read, to be written back and found again.
+    std::string first = "<ORVANE><SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"1\"><SYS_COMP><COMPONENT DEF_ID=\"5\" COMP_ID=\"3\" NAME=\"old\""
+                        " NUM_IN=\"1\" NUM_OUT=\"1\"/></SYS_COMP></SCHEMATIC></ORVANE>";
+    ASSERT_TRUE(schematic->XloadContainerXMLFromDataBuffer(reinterpret_cast<unsigned char*>(first.data()),
+                                                           static_cast<unsigned int>(first.size())));
+    ASSERT_NE(schematic->XgetSystemModule(), nullptr);
+    ASSERT_NE(schematic->XgetSystemModule()->XgetInputPoint(0), nullptr);
+    const int undoEntries = schematic->XgetUndoEntryCount();
+
+    std::string text = "<ORVANE><SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"1\">"
+                       "<COMPONENT DEF_ID=\"5\" COMP_ID=\"7\" NAME=\"feeds\" NUM_IN=\"1\" NUM_OUT=\"1\">"
+                       "<LA_OUT DEF_ID=\"280000\" IO=\"1\"><LA_LNK DEF_ID=\"290000\" SRCID=\"7\" DSTID=\"3\"/></LA_OUT></COMPONENT>"
+                       "<SYS_COMP><COMPONENT DEF_ID=\"5\" COMP_ID=\"3\" NAME=\"new\" NUM_IN=\"1\" NUM_OUT=\"1\"/></SYS_COMP></SCHEMATIC></ORVANE>";
+    ASSERT_TRUE(schematic->XloadContainerXMLFromDataBuffer(reinterpret_cast<unsigned char*>(text.data()),
+                                                           static_cast<unsigned int>(text.size())));
+
+    auto* system = schematic->XgetSystemModule();
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->XgetComponentName(), "new");
+    auto* feeds = dynamic_cast<XDSPCompilableComponent*>(schematic->XgetChildComponent(7));
+    ASSERT_NE(feeds, nullptr);
+    ASSERT_EQ(feeds->XgetOutputPoint(0)->XgetOutputLinks().size(), 1);
+    auto* link = dynamic_cast<XLink*>(feeds->XgetOutputPoint(0)->XgetOutputLinks()[0]);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->XgetDestinationComponent(), nullptr);
+    EXPECT_EQ(link->XgetDestCompID(), 3);
+    EXPECT_EQ(schematic->XgetUndoEntryCount(), undoEntries);
+
+    // Found again, at the module that took the place.
+    ASSERT_TRUE(schematic->XreConnectChildComponentLinks());
+    EXPECT_EQ(link->XgetDestinationComponent(), static_cast<XComponent*>(system));
+    EXPECT_EQ(system->XgetInputPoint(0)->XgetInputLink(), link);
+
+    // Taken away with its block, which asks the module at its end to let it go.
+    schematic->XremoveChild(feeds);
+    EXPECT_EQ(system->XgetInputPoint(0)->XgetInputLink(), nullptr);
 }
 
 TEST_F(SchematicModulesTest, AFileAskingForMorePointsThanABlockHoldsStopsAtThatBlock)

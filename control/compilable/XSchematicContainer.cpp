@@ -761,7 +761,7 @@ bool XSchematicContainer::XcontainerClone(XBaseContainer* target)
         {
             made.release();
             module.first->XobjectClone(copy, true);
-            module.second->reset(copy);
+            schematic->xreplaceSystemModule(*module.second, copy);
         }
     }
 

@@ -333,6 +333,35 @@ TEST_F(SchematicModulesTest, ABlocksLinkIntoASystemModuleALoadReplacesStaysWithT
     EXPECT_EQ(system->XgetInputPoint(0)->XgetInputLink(), nullptr);
 }
 
+TEST_F(SchematicModulesTest, ACloneIntoASchematicHoldingSystemModulesLeavesNoLinkAtTheOnesItReplaces)
+{
+    // The target holds a system module (component 3); the copied block's link into component
+    // 3 finds it when the copies are bound, and then the copy of the source's system module
+    // takes its place. The link lets go of the module that went.
+    const auto load = [](XSchematicContainer& into, const std::string& body) {
+        std::string text = "<ORVANE><SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"1\">" + body + "</SCHEMATIC></ORVANE>";
+        return into.XloadContainerXMLFromDataBuffer(reinterpret_cast<unsigned char*>(text.data()), static_cast<unsigned int>(text.size()));
+    };
+    const std::string system = "<SYS_COMP><COMPONENT DEF_ID=\"5\" COMP_ID=\"3\" NUM_IN=\"1\" NUM_OUT=\"1\"/></SYS_COMP>";
+    ASSERT_TRUE(load(*schematic, "<COMPONENT DEF_ID=\"5\" COMP_ID=\"7\" NUM_IN=\"1\" NUM_OUT=\"1\"><LA_OUT DEF_ID=\"280000\" IO=\"1\">"
+                                 "<LA_LNK DEF_ID=\"290000\" SRCID=\"7\" DSTID=\"3\"/></LA_OUT></COMPONENT>"
+                                 + system));
+    auto target = makeSchematic(OrvaneDSPType_Dravik, 1);
+    ASSERT_TRUE(load(*target, system));
+    ASSERT_NE(target->XgetSystemModule(), nullptr);
+
+    ASSERT_TRUE(schematic->XcontainerClone(target.get()));
+    auto* copied = dynamic_cast<XDSPCompilableComponent*>(target->XgetChildComponent(7));
+    ASSERT_NE(copied, nullptr);
+    ASSERT_EQ(copied->XgetOutputPoint(0)->XgetOutputLinks().size(), 1);
+    auto* link = dynamic_cast<XLink*>(copied->XgetOutputPoint(0)->XgetOutputLinks()[0]);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->XgetDestinationComponent(), nullptr);
+    EXPECT_EQ(link->XgetDestCompID(), 3);
+    ASSERT_NE(target->XgetSystemModule(), nullptr);
+    EXPECT_EQ(target->XgetSystemModule()->XgetParent(), dynamic_cast<XBaseObject*>(target.get()));
+}
+
 TEST_F(SchematicModulesTest, AFileAskingForMorePointsThanABlockHoldsStopsAtThatBlock)
 {
     auto* kept = gain();

@@ -356,7 +356,9 @@ private:
         DataModelValue value;
     };
     /** Ties the data-model listeners to this object, so that a listener called after the
-        object has gone does nothing. */
+        object has gone does nothing. Its address is also the owner under which the listeners
+        are registered: every listener holds the link, so no other owner can take that address
+        while one of them is left. */
     struct ListenerLink
     {
         std::mutex mutex;

@@ -189,15 +189,23 @@ int Dravik3rdPartyControl::init_config()
     // The data model is read without the values lock: its listeners take that lock while the
     // data model holds its own.
     DataModelContainer* data = DataModelContainer::GetInstance();
+    // The listeners of the earlier load go first. The keys of the model table outlive every
+    // netlist run, and each run reloads the objects: without this every reload would add one
+    // more listener per object to those keys, and each change of such a key would call them
+    // all under the data model's lock.
+    data->remove_listeners(listener_link.get());
     std::vector<std::pair<std::string, DataModelValue>> initial;
     for (const auto& entry : loaded->name_to_key)
     {
         std::shared_ptr<ListenerLink> link = listener_link;
-        data->set_listener(entry.second, [link](const std::string& key, const DataModelValue& value) {
-            std::lock_guard<std::mutex> guard(link->mutex);
-            if (link->owner != nullptr)
-                link->owner->current_value_listener(key, value);
-        });
+        data->set_listener(
+            entry.second,
+            [link](const std::string& key, const DataModelValue& value) {
+                std::lock_guard<std::mutex> guard(link->mutex);
+                if (link->owner != nullptr)
+                    link->owner->current_value_listener(key, value);
+            },
+            listener_link.get());
         initial.emplace_back(entry.first, data->get_data(entry.second));
     }
     {

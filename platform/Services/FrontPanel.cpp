@@ -178,8 +178,13 @@ void DravikFrontpanel::init_subscription()
             for (const auto& entry : key_to_code)
                 keys.push_back(entry.first);
         }
+        // The listeners of the earlier start go first: the mapped keys (the model table's) outlive
+        // every netlist run, which calls this again, and each run would otherwise leave one
+        // more listener on each of them for the rest of the process.
+        data->remove_listeners(this);
         for (const std::string& key : keys)
-            data->set_listener(key, [this](const std::string& k, const DataModelValue& v) { tx_value_listener(k, v); });
+            data->set_listener(
+                key, [this](const std::string& k, const DataModelValue& v) { tx_value_listener(k, v); }, this);
 
         std::vector<std::string> by_code;
         {

@@ -247,6 +247,29 @@ TEST_F(FrontPanelTest, OncePluggedInTheNetlistRunReloadsTheLinkAndTheBoardLogicS
     EXPECT_EQ(writesSinceStart().back(), "DN:Hall");
 }
 
+TEST_F(FrontPanelTest, EachNetlistRunReplacesTheLinksListenersInsteadOfAddingMore)
+{
+    // The mapped keys belong to the model table and outlive every netlist run, which starts the
+    // link's subscription again: the keys keep as many listeners as before the run, and the
+    // link still learns of their changes.
+    const size_t preset = data->listener_count("/Dev/CurrentPreset");
+    const size_t name = data->listener_count("/Dev/Name");
+    start("/Dev/Name:DN;/Dev/CurrentPreset:CP;");
+    EXPECT_EQ(preset + 1, data->listener_count("/Dev/CurrentPreset"));
+    EXPECT_EQ(name + 1, data->listener_count("/Dev/Name"));
+    for (int run = 1; run <= 3; ++run)
+    {
+        panel->init_subscription();
+        pass();
+        EXPECT_EQ(preset + 1, data->listener_count("/Dev/CurrentPreset")) << "after run " << run;
+        EXPECT_EQ(name + 1, data->listener_count("/Dev/Name")) << "after run " << run;
+    }
+    writesBefore = micro->frontPanelWrites().size();
+    setNumber("/Dev/CurrentPreset", 9);
+    pass();
+    EXPECT_EQ(writesSinceStart(), std::vector<std::string>{"CP:9;"});
+}
+
 TEST_F(FrontPanelTest, TildeStopsThePushesOfACodeAndStarResumesThem)
 {
     start("/Dev/CurrentPreset:CP;");

@@ -207,6 +207,41 @@ TEST_F(TextControlObjectsTest, FirstRecordOfANameWins)
     EXPECT_EQ(1u, control->control_count());
 }
 
+TEST_F(TextControlObjectsTest, AReloadLeavesNoListenerOfTheEarlierLoad)
+{
+    // The model table's keys outlive every netlist run, and each run reloads the objects: a key
+    // keeps one listener per object of the load in force, whatever loads came before, and the
+    // listeners of others stay.
+    const std::string preset = "/Dev/CurrentPreset";
+    int foreign = 0;
+    data->set_listener(preset, [&foreign](const std::string&, const DataModelValue&) { ++foreign; });
+    std::vector<ObjectRecord> records = standard_objects();
+    records.push_back({"Preset", flags_of(THIRDPARTY_FORM_SCALED, false, false), 0, 0, 1, 0, 199, preset});
+    records.push_back({"PresetToo", flags_of(THIRDPARTY_FORM_SCALED, false, false), 0, 0, 1, 0, 199, preset});
+    for (int reload = 1; reload <= 4; ++reload)
+    {
+        load(records);
+        EXPECT_EQ(3u, data->listener_count(preset)) << "after load " << reload;
+        EXPECT_EQ(1u, data->listener_count(C_GainKey)) << "after load " << reload;
+    }
+
+    open(1);
+    ASSERT_EQ("OK\r", send(1, "SUBSCRIBE Preset"));
+    transport.clear();
+    data->set_data(SET_DATA_NOTIFY, preset, 5);
+    control->push_changed_values();
+    EXPECT_EQ(std::vector<std::string>{"#Preset=5\r"}, transport.sent_to(1));
+    EXPECT_EQ(1, foreign);
+
+    // A load of no objects leaves none of its own.
+    write_config({});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, control->init_config());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(1u, data->listener_count(preset));
+    EXPECT_EQ(0u, data->listener_count(C_GainKey));
+}
+
 TEST_F(TextControlObjectsTest, ChangesWithinOneIntervalArePushedOnceWithTheLastValue)
 {
     load();

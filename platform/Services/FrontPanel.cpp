@@ -4,6 +4,7 @@
 #include "DataModel/DataModelContainer.h"
 #include "DataModel/TargetString.h"
 #include "Dispatch/DspMsgHandler.h"
+#include "Dispatch/MsgHandler.h"
 #include "Utility/DaemonInstance.h"
 #include "Utility/Log.h"
 
@@ -345,8 +346,8 @@ void DravikFrontpanel::set_value_from_panel(const std::string& code, const std::
     if (outcome.status == DISPATCH_QUEUED && outcome.end == MSG_WAIT_DROPPED)
         DebugMsg::print_console("Frontpanel: ", key, " dropped");
     // Nothing answered: the panel's value did not take, so the cache follows the key, and the
-    // value the key ends up with is news to the panel.
-    const DataModelValue current = DataModelContainer::GetInstance()->get_data(key);
+    // value the key ends up with is news to the panel. Read without taking a byte of a queue.
+    const DataModelValue current = MsgHandler::stored_value(key);
     std::lock_guard<std::mutex> lock(state_mutex);
     value_cache[code] = current;
 }

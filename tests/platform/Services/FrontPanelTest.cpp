@@ -445,6 +445,21 @@ TEST_F(FrontPanelTest, ASetAHandlerDropsEndsAtOnceAndTheCacheFollowsTheKey)
     EXPECT_EQ(writesSinceStart(), std::vector<std::string>{"PI:B-12;"});
 }
 
+TEST_F(FrontPanelTest, ACacheThatFollowsAQueueKeyTakesNoByteOfIt)
+{
+    // A "Set" that did not take makes the cache follow the key; for a serial output queue that
+    // read must leave every byte to the serial-IO task, which sends them.
+    const std::string queue = "/CPU/Serial/Output/1";
+    ASSERT_EQ(DATA_BYTE_QUEUE, data->get_data_type(queue));
+    ASSERT_TRUE(data->append_data(SET_DATA_SILENT, queue, bytesOf("abcd")));
+    start(queue + ":SO;/Dev/CurrentPreset:CP;");
+    panel->AcceptNewMessage(false);
+    feed("SO:x;");
+    pass();
+    panel->AcceptNewMessage(true);
+    EXPECT_EQ(bytesOf("abcd"), DataModelContainer::variant_to_vector(data->vector_to_variant(queue, {})));
+}
+
 TEST_F(FrontPanelTest, AStartUpReadAHandlerDropsDoesNotHoldTheStart)
 {
     SysMsgHandler::GetInstance()->set_handler("/Dev/ProjectID", &SysMsgHandler::make<DroppingSysMsg<true>>);

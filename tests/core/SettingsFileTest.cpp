@@ -347,6 +347,10 @@ TEST_F(SettingsFile, DamagedOrForeignFilesChangeNothingAndNothingIsLogged)
         { "binary", std::string("\x00\xff\xfe<\x01", 5) },
         { "no settings element", systemHeader() + "\n<DEVICE ID=\"1\"/>\n</ORVANE>" },
         { "settings element nested too deep", "<ORVANE><X><SYSTEM_SETTINGS LANGUAGE=\"3\"/></X></ORVANE>" },
+        // A byte that is no UTF-8 inside a text: JUCE's parser would load the language and a
+        // tree text whose walks run past its end.
+        { "not UTF-8 inside a text",
+          systemHeader() + "\n<SYSTEM_SETTINGS LANGUAGE=\"3\" DSP_TREE=\"Caf\xE9 au lait\" OFFLINE_TORANCE=\"9\">\n</SYSTEM_SETTINGS>\n</ORVANE>" },
     };
 
     for (const auto& c : cases)

@@ -151,6 +151,10 @@ TEST(XmlEnvelope, HeaderReaderCases)
         { "value without quotes", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=4/></ORVANE>"), 0, false, "", "", 0 },
         { "control character in a tag", std::string("<ORVANE><ORVANE_HEADER\x01XML_TYPE=\"4\"/></ORVANE>"), 0, false, "", "", 0 },
         { "not UTF-8", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_APP_VERSION=\"\xe9\"/></ORVANE>"), 0, false, "", "", 0 },
+        // A byte that is no UTF-8 inside a value: JUCE's parser would read the header, with a
+        // version whose walks run past the end of its text.
+        { "not UTF-8 inside a value", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_CONSOLE_APP=\"DravikConsole\" XML_APP_VERSION=\"Caf\xe9 au lait\"/></ORVANE>"),
+          0, false, "", "", 0 },
         { "unclosed root", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\"/><A></B>"), 0, false, "", "", 0 },
     };
 

@@ -399,6 +399,35 @@ TEST_F(SettingsFile, FaultsTheXmlParserReadsPastAreReadAsItReadsThem)
     }
 }
 
+// A file someone edited by hand with blank lines before its declaration is read as JUCE's
+// parser reads it, and the next start keeps its settings rather than writing the first-use
+// values over them.
+TEST_F(SettingsFile, BlankLinesBeforeTheDeclarationAreReadAndTheSettingsKept)
+{
+    juce::File appFolder = home.child(".Dravik Control System/Dravik Control System");
+    ASSERT_TRUE(appFolder.createDirectory());
+    const juce::File stored = appFolder.getChildFile("Settings.xml");
+    ASSERT_TRUE(writeText(stored, "\n \r\n" + systemHeader()
+                                      + "\n<SYSTEM_SETTINGS LANGUAGE=\"3\" REGION=\"2\" LOG_DSP_DEBUG=\"TRUE\" OFFLINE_TORANCE=\"9\""
+                                        " DSP_PERIODIC_READ=\"7\">\n</SYSTEM_SETTINGS>\n</ORVANE>"));
+
+    const std::string log = loggedBy([&] {
+        settings.XinitializeApplication("Dravik Control System", "Dravik Control System", false, false);
+        settings.XinitializeSystemDevice(new XPellanorDeviceID(), "", "10.1.2.3", juce::StringArray { "10.1.2.3" }, false);
+    });
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(settings.m_language, 3);
+    EXPECT_EQ(settings.m_region, 2);
+    EXPECT_TRUE(settings.m_logDSPDebug);
+    EXPECT_EQ(settings.m_offlineTolerance, 9);
+    EXPECT_EQ(settings.m_dspPeriodicRead, 7);
+
+    const std::string saved = readText(stored);
+    EXPECT_NE(saved.find("<SYSTEM_SETTINGS LANGUAGE=\"3\" REGION=\"2\" "), std::string::npos) << saved;
+    EXPECT_NE(saved.find(" OFFLINE_TORANCE=\"9\" "), std::string::npos) << saved;
+    EXPECT_NE(saved.find(" DSP_PERIODIC_READ=\"7\" "), std::string::npos) << saved;
+}
+
 // A text may hold any character a juce::String holds: the control characters (a name a peer
 // sent, a tree text), U+FFFE and U+FFFF are written as they are and read back whole, at the
 // next start too, where a file that did not read back would be replaced by the first-use values.

@@ -3,6 +3,7 @@
 #include "design/XDravikDSPDevice.h"
 
 #include "design/XDevicePanel.h"
+#include "design/XListAttribute.h"
 #include "design/XTransferFileWrite.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
@@ -195,22 +196,10 @@ juce::String XPanelDeviceBase::xpushedDriverText() const
 void XPanelDeviceBase::xsetInstalledDrivers(const juce::String& text)
 {
     m_installedDrivers.clear();
-    if (text.isEmpty())
-        return;
-    // The white-space separated tokens (quoted ones kept whole), as juce::StringArray::fromTokens
-    // splits them, read in place: a string per token takes some 45 bytes, and a device file can
-    // name millions.
-    const auto breaks = juce::CharPointer_UTF8(" \n\r\t");
-    const auto quotes = juce::CharPointer_UTF8("\"");
-    for (auto token = text.getCharPointer();;)
-    {
-        auto end = juce::CharacterFunctions::findEndOfToken(token, breaks, quotes);
-        if (end != token)
-            m_installedDrivers.add(static_cast<unsigned int>(XCheckedNumber::XreadInt64(juce::String(token, end))));
-        if (end.isEmpty())
-            break;
-        token = ++end;
-    }
+    m_installedDrivers.ensureStorageAllocated(XListAttribute::XcountTokens(text));
+    XListAttribute::XforEachToken(text, [this](const juce::String& token) {
+        m_installedDrivers.add(static_cast<unsigned int>(XCheckedNumber::XreadInt64(token)));
+    });
 }
 
 XPellanorPanelConfig::Ptr XPanelDeviceBase::xbuildPanelConfig(const juce::String& deviceFileName,

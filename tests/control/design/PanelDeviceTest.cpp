@@ -208,19 +208,28 @@ TEST_F(PanelDeviceTest, TheDriversOfADeviceFileReadAsWhiteSpaceSeparatedTokensAn
         { " 5\t\t7\n", { 5, 7 } },
         { "lua 3 -1", { 0, 3, 4294967295u } },
         { "4294967298 8", { 2, 8 } },
-        { "\"12 7\" 9", { 0, 9 } },
+        // A double quote is a character of its token: a quoted run is no token of its own.
+        { "\"12 7\" 9", { 0, 7, 9 } },
+        { "&#9;6&#13;&#10;4&#10;", { 6, 4 } },
         { "", {} },
     };
-    for (const auto& c : cases)
-    {
-        auto element = elementOf(std::string("<DRAVIK_CONTROL_DEVICE INSTALLED_DRIVERS='") + c.text + "'/>");
-        ASSERT_NE(element, nullptr) << c.text;
-        auto loaded = device<XDravikControlDevice>(nullptr);
-        ASSERT_TRUE(loaded->XloadXMLAttribute(element.get())) << c.text;
-        juce::Array<unsigned int> ids;
-        loaded->XgetListOfLocallyInstalledLuaDriverID(ids);
-        EXPECT_EQ(std::vector<unsigned int>(ids.begin(), ids.end()), c.read) << c.text;
-    }
+    for (bool wall : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(wall ? "wall controller" : "control device");
+            auto element = elementOf(std::string(wall ? "<TEVRIN_DEVICE" : "<DRAVIK_CONTROL_DEVICE") + " INSTALLED_DRIVERS='" + c.text
+                                     + "'/>");
+            ASSERT_NE(element, nullptr) << c.text;
+            std::unique_ptr<XPanelDeviceBase> loaded;
+            if (wall)
+                loaded = device<XTevrinDevice>(nullptr);
+            else
+                loaded = device<XDravikControlDevice>(nullptr);
+            ASSERT_TRUE(loaded->XloadXMLAttribute(element.get())) << c.text;
+            juce::Array<unsigned int> ids;
+            loaded->XgetListOfLocallyInstalledLuaDriverID(ids);
+            EXPECT_EQ(std::vector<unsigned int>(ids.begin(), ids.end()), c.read) << c.text;
+        }
 }
 
 TEST_F(PanelDeviceTest, ThreeHundredThousandDriversOfADeviceFileAreListedOnceEachInTimeInProportionToThem)

@@ -17,11 +17,13 @@
 #include "registry/XPellanorPhysicalDevice.h"
 #include "setting/XSystemSetting.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 namespace
 {
 constexpr int C_streamBuffer = 32768;
+const juce::String C_dspHashPrefix("DSP_HASH_");
 
 const juce::String& literal(int id)
 {
@@ -315,14 +317,41 @@ bool XDravikControlDevice::XloadXMLAttribute(const juce::XmlElement* element)
 
     m_dspDevices.clear();
     m_dspHashes.clear();
-    int index = 0;
-    for (const auto& token : juce::StringArray::fromTokens(element->getStringAttribute("DSP_DEVICES"), true))
-    {
-        if (token.isEmpty())
-            continue;
+    const juce::String devices = element->getStringAttribute("DSP_DEVICES");
+    const int count = XListAttribute::XcountTokens(devices);
+    m_dspDevices.ensureStorageAllocated(count);
+    m_dspHashes.ensureStorageAllocated(count);
+
+    // The n-th device's hash is "DSP_HASH_n". A look-up walks all the element's attributes:
+    // once per device, a list of millions beside a thousand attributes took seconds. When the
+    // devices outnumber the attributes, the hashes are gathered by their number in one walk.
+    const int attributes = element->getNumAttributes();
+    const bool gathered = count > attributes;
+    std::unordered_map<int, juce::String> hashes;
+    if (gathered)
+        for (int i = 0; i < attributes; ++i)
+        {
+            const juce::String& name = element->getAttributeName(i);
+            if (! name.startsWith(C_dspHashPrefix))
+                continue;
+            // Only the name written for a number counts ("DSP_HASH_7", not "DSP_HASH_07"), and
+            // the first of a name, as the look-up finds it.
+            const juce::String number = name.substring(C_dspHashPrefix.length());
+            const juce::int64 n = XCheckedNumber::XreadInt64(number);
+            if (n >= 0 && n < count && juce::String(n) == number)
+                hashes.emplace(static_cast<int>(n), element->getAttributeValue(i));
+        }
+
+    XListAttribute::XforEachToken(devices, [&](const juce::String& token) {
+        const int index = m_dspDevices.size();
         m_dspDevices.add(static_cast<unsigned long long>(XCheckedNumber::XreadInt64(token)));
-        m_dspHashes.add(element->getStringAttribute("DSP_HASH_" + juce::String(index++)));
-    }
+        if (! gathered)
+            m_dspHashes.add(element->getStringAttribute(C_dspHashPrefix + juce::String(index)));
+        else if (const auto hash = hashes.find(index); hash != hashes.end())
+            m_dspHashes.add(hash->second);
+        else
+            m_dspHashes.add(juce::String());
+    });
     return true;
 }
 

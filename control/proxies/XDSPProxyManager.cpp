@@ -256,10 +256,6 @@ XDSPProxy* XDSPProxyManager::XgetDSPProxyObject(long long deviceID, XDSPParamete
     const juce::int64 proxyKey = key->XgenerateProxyKey();
     auto* own = dynamic_cast<XDSPOrvaneParameterID*>(key);
     const bool subscribeCapable = own != nullptr && own->XsupportUpdateSubscription();
-    // A key of no kind a proxy exists for makes no device entry either.
-    if (own == nullptr && dynamic_cast<XDSPCantorelleParameterID*>(key) == nullptr
-        && dynamic_cast<XDSP3rdPartyParameterID*>(key) == nullptr && dynamic_cast<XDSPGenericParameterID*>(key) == nullptr)
-        return nullptr;
 
     std::uint64_t identityClears = 0;
     {

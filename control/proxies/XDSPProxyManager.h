@@ -87,7 +87,8 @@ public:
 
     // ---- Proxy access -------------------------------------------------------------------------
     /** The proxy of (deviceID, the key's proxy key), made when missing; null for a key of no
-        known kind. Handed out without a reference: the caller adds one. */
+        known kind (its device has an entry all the same, without proxies, until a clean-up).
+        Handed out without a reference: the caller adds one. */
     XDSPProxy* XgetDSPProxyObject(long long deviceID, XDSPParameterID* key);
     bool XhasDSPProxy(long long deviceID, XDSPParameterID* key);
     /** The value of the existing proxy of (deviceID, key); false when there is none. The

@@ -131,9 +131,16 @@ TEST_F(DSPProxyManagerTest, OneProxyPerDeviceAndKeyOfTheKindOfTheKey)
     bool interested = true;
     manager->XDSPQueryInterestedInDevice(static_cast<uint64_t>(C_other), interested);
     EXPECT_FALSE(interested);
+    // Its device has an entry all the same, without proxies, which the next clean-up removes.
+    devices.clear();
+    manager->XgetAllDSPProxyDeviceID(devices);
+    EXPECT_TRUE(devices.contains(C_other));
+    XDSPProxy::C_needDSPProxyCleanup = true;
+    tick();
     devices.clear();
     manager->XgetAllDSPProxyDeviceID(devices);
     EXPECT_FALSE(devices.contains(C_other));
+    EXPECT_TRUE(devices.contains(C_device));
 }
 
 TEST_F(DSPProxyManagerTest, TwoThreadsAskingForANewKeyGetTheSameProxy)

@@ -423,8 +423,9 @@ private:
     static juce::String xprotocolName(const XDSPGenericParameterID& parameter);
     void xobtainGenericCache();
     /** Reads the parameter children; sets expanded when a native child was expanded to all
-        devices (the cache is then that child's, taken before the expansion). */
-    bool xloadParameterChildren(const juce::XmlElement* element, bool& expanded);
+        devices (the cache is then that child's, taken before the expansion), and firstChild to
+        the first parameter appended from a child otherwise. */
+    bool xloadParameterChildren(const juce::XmlElement* element, bool& expanded, XDSPParameterID*& firstChild);
     bool xloadGraphChildren(const juce::XmlElement* element);
     bool xloadOlderGraphForm(const juce::XmlElement* element);
     void xexpandToAllDeviceDSPParameterList(const XDSPOrvaneParameterID* templ);

@@ -342,6 +342,34 @@ TEST_F(ControlElementTest, AnElementSentToAllDevicesTakesTheDefinitionOfItsStore
     }
 }
 
+TEST_F(ControlElementTest, AnElementOfTheOlderFormTakesTheDefinitionOfItsFirstChild)
+{
+    // The element's own attributes hold a parameter of the older form; a child beside it names
+    // the definition, and only a child whose module the library does not know leaves the one the
+    // older parameter gave.
+    ScopedNamedModule older(7100433, "OLDMOD", R"(<DSP_PARAMETER ID="1" NAME="Level" D_MIN="0" D_MAX="50"/>)");
+    ScopedNamedModule newer(7100434, "NEWMOD", R"(<DSP_PARAMETER ID="1" NAME="Level" D_MIN="0" D_MAX="120"/>)");
+    const struct
+    {
+        const char* children;
+        int parameters;
+        int max;
+    } cases[] = {
+        { "", 1, 50 },
+        { R"(<DSP_CONTROL DSP_TYPE="1" MN="NEWMOD" DEVICE_PERM_ID="3" MT="0" C="0" A="0" P="1"/>)", 2, 120 },
+        { R"(<DSP_CONTROL DSP_TYPE="1" MN="NOSUCHMD" DEVICE_PERM_ID="3" MT="0" C="0" A="0" P="1"/>)", 2, 50 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.children);
+        auto element = loaded(std::string(R"(<COMPONENT MOD_DEF_NAME="OLDMOD" DEV_ID="3" PARAM_ID="1">)") + c.children + "</COMPONENT>");
+        ASSERT_NE(element, nullptr);
+        ASSERT_EQ(element->XgetNumberOfDSPParameters(), c.parameters);
+        EXPECT_EQ(native(*element, 0)->XgetModuleDefinitionName(), "OLDMOD") << "the older parameter comes first";
+        EXPECT_EQ(element->XgetUIRawMaxValue(), c.max);
+    }
+}
+
 TEST_F(ControlElementTest, ADefinitionIsNotKeptOnceItsParameterIsGone)
 {
     // Every conversion tries the definition first: one left from a former native parameter

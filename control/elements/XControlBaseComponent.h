@@ -250,7 +250,9 @@ public:
     const juce::Array<OrvaneDSPType>& XgetAllDeviceDSPTypes() const { return m_allDeviceTypes; }
 
     /** Re-targets every bound parameter to the physical device the maps give for its design
-        device; an element sent to all devices becomes one native parameter per DSP device. */
+        device. An element sent to all devices with parameters takes its device lists from the
+        maps: a native first parameter becomes one native parameter per DSP device, parameters
+        of another kind all go to the first device. */
     virtual void XupdateDSPParameterPhysicalDeviceID(const XDeviceMaps& maps);
     /** Type 1: each native parameter of the current DSP family takes the perm and device IDs. */
     void XupdateDravikControlObjectTargetDeviceID(unsigned short permID, juce::int64 deviceID);

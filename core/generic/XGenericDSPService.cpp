@@ -305,12 +305,14 @@ bool XGenericDSPService::XregisterGenericProtocolProcessing(const juce::String& 
             // Its periodic messages name the UDP server's port, as a UDP protocol's do.
             xregisterPeriodicMessage(m_tcpPeriodic, tcpKey, ipAddress, description->XgetRemotePort(), dynamicUDPPort,
                                      description, description->XgetTCPPeriodicMessages(), deviceAttributes);
-            // Taken in use at once (no one else knows the new list yet): the rounds leave the
-            // device's periodic messages alone until its start-up is out.
+            // Taken in use at once (no one else knows the new list yet). Until the start-up
+            // is out the rounds leave the device's periodic messages alone, as they would if
+            // the registration held its lock throughout.
             if (made && m_tcpClient != nullptr && m_tcpStartup[tcpKey]->XsetInUse(true))
             {
                 startup = m_tcpStartup[tcpKey];
                 client = m_tcpClient.get();
+                m_registeringStartup.add(tcpKey);
             }
         }
         // With the same description again (a TCP key already registered to it) nothing changes.
@@ -329,12 +331,15 @@ bool XGenericDSPService::XregisterGenericProtocolProcessing(const juce::String& 
                                                   ! description->XisKeepTCPConnection(),
                                                   startup->XgetMessageBufferList(), startup->XgetMessageSizeList(),
                                                   startup->XgetMessageSendGapList());
-    startup->XsetInUse(false);
-    if (sent)
     {
         const juce::ScopedLock lock(m_registrationLock);
-        m_registered = true;
-        return true;
+        m_registeringStartup.removeString(tcpKey);
+        startup->XsetInUse(false);
+        if (sent)
+        {
+            m_registered = true;
+            return true;
+        }
     }
 
     // The lists stay registered: the schematic registers its devices only when it starts, and a
@@ -803,9 +808,10 @@ void XGenericDSPService::xsendPeriodic(bool tcp)
             return;
         for (ListMap::Iterator i(tcp ? m_tcpPeriodic : m_udpPeriodic); i.next();)
         {
-            // A device whose start-up messages are going out right now gets nothing else in
-            // between them: its periodic messages wait for a round after the start-up.
-            if (tcp && m_tcpStartup.contains(i.getKey()) && m_tcpStartup[i.getKey()]->XisInUse())
+            // A device whose registration is sending its start-up messages gets nothing else
+            // in between them: its periodic messages wait for a round after the start-up. A
+            // parameter send's start-up (on a connection it opened anew) holds no round.
+            if (tcp && m_registeringStartup.contains(i.getKey()))
                 continue;
             if (i.getValue()->XsetInUse(true))
                 taken.add(i.getValue());

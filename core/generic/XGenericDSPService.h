@@ -186,6 +186,8 @@ private:
     ListMap m_tcpPeriodic { 101 };
     ListMap m_udpIncoming { 101 };
     ListMap m_udpPeriodic { 101 };
+    /** The TCP target keys whose registration is sending their start-up messages. */
+    juce::StringArray m_registeringStartup;
     juce::OwnedArray<XGenericMessageProcessingList> m_allLists;
     juce::CriticalSection m_listenerLock;
     juce::Array<XGenericDSPServiceListener*> m_listeners;

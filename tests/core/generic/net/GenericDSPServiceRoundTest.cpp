@@ -627,6 +627,49 @@ TEST_F(SteppedGenericService, ADeviceSwitchedOnAfterAFailedRegistrationIsControl
     EXPECT_EQ(periodicSendsIn(4), 0) << "periodic messages while no registration has succeeded";
 }
 
+TEST_F(SteppedGenericService, ARoundDuringAParameterSendsStartupSendsTheDevicesPeriodicMessages)
+{
+    // Only a registration keeps the rounds away from its device's start-up. A write that finds
+    // the device's connection gone opens it anew and sends the start-up messages first; a round
+    // that comes meanwhile (here in the gap after the first) polls the device as usual.
+    RawListener device;
+    const int gap = static_cast<int>(scaled(std::chrono::milliseconds(1000)).count());
+    auto protocol = described(tcpDevice(device.port(), outgoing(1, -1, -1, gap) + outgoing(2), outgoing(3, 200),
+                                        textMessage(1, "S1") + textMessage(2, "S2") + textMessage(3, "P") + writeMessage(6)));
+    const int first = registerTcp(device, protocol.get());
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(nextFrame(first), "S1\r");
+    EXPECT_EQ(nextFrame(first), "S2\r");
+
+    // The connection goes: released, and taken out of the pool at a tick once nothing holds it.
+    auto* client = service->XgetTCPClient();
+    client->XreleaseConnection(C_host, device.port(), protocol.get());
+    ASSERT_TRUE(eventually([&] {
+        tick();
+        return client->XgetNumberOfConnections() == 0;
+    }));
+
+    XDSPGenericParameterID key;
+    protocol->XinitializeParameterIDData(&key);
+    key.XreplaceKeyAttr(0, static_cast<unsigned char>(9));
+    key.XsetDeviceIPAddress(C_host);
+    std::atomic<bool> written { false };
+    std::thread sending([&] {
+        written = service->XsendDSPTCPCommand(protocol.get(), protocol->XgetMessageDefinition(6), nullptr, &key, nullptr,
+                                              juce::var(44));
+    });
+    const int second = device.accept();
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(nextFrame(second), "S1\r");
+    service->XrunRound();
+    std::vector<std::string> frames;
+    for (int i = 0; i < 3; ++i)
+        frames.push_back(nextFrame(second));
+    sending.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(frames, std::vector<std::string>({ "P\r", "S2\r", bytes({ 'W', 9, 44, 0x0D }) }));
+}
+
 // A TCP device that answers to a UDP server of ours learns the server's port from its periodic
 // messages, as a UDP device does: the field of the dynamic port carries the port the server got.
 TEST_F(SteppedGenericService, TheTcpPeriodicMessagesOfADeviceWithAUdpServerCarryThatServersPort)

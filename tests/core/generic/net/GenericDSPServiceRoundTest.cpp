@@ -670,6 +670,65 @@ TEST_F(SteppedGenericService, ARoundDuringAParameterSendsStartupSendsTheDevicesP
     EXPECT_EQ(frames, std::vector<std::string>({ "P\r", "S2\r", bytes({ 'W', 9, 44, 0x0D }) }));
 }
 
+TEST_F(SteppedGenericService, ARegistrationInItsStartupGapHoldsNoOtherDevicesFramesWritesOrRounds)
+{
+    // Device B is registered and polled; device C is written to over UDP. Device A's start-up
+    // has a gap after its first message that lasts as long as its protocol file says.
+    RawListener deviceB;
+    auto protocolB = described(tcpDevice(deviceB.port(), outgoing(1), outgoing(2, 200), textMessage(1, "S") + textMessage(2, "P")));
+    const int connectionB = registerTcp(deviceB, protocolB.get());
+    ASSERT_GE(connectionB, 0);
+    EXPECT_EQ(nextFrame(connectionB), "S\r");
+    UdpPeer deviceC;
+    auto protocolC = described(udpDevice(deviceC.port(), "", textMessage(4, "U")));
+    XDSPGenericParameterID keyC;
+    protocolC->XinitializeParameterIDData(&keyC);
+    keyC.XsetDeviceIPAddress(C_host);
+
+    RawListener deviceA;
+    const int gap = static_cast<int>(scaled(3 * C_WaitLimit).count());
+    auto protocolA = described(tcpDevice(deviceA.port(), outgoing(1, -1, -1, gap) + outgoing(2), "",
+                                         textMessage(1, "S1") + textMessage(2, "S2")));
+    juce::String error;
+    std::atomic<bool> registeredA { true };
+    std::atomic<bool> returnedA { false };
+    std::thread registrationA([&] {
+        registeredA = service->XregisterGenericProtocolProcessing(C_host, protocolA.get(), nullptr, error);
+        returnedA = true;
+    });
+    const int connectionA = deviceA.accept();
+    ASSERT_GE(connectionA, 0);
+    EXPECT_EQ(nextFrame(connectionA), "S1\r");
+
+    // Meanwhile B's frame is decoded, a round polls B, and a write reaches C.
+    ASSERT_TRUE(RawListener::write(connectionB, bytes({ 'V', 5, 77, 0x0D })));
+    std::atomic<bool> rounded { false };
+    std::thread round([&] {
+        service->XrunRound();
+        rounded = true;
+    });
+    std::atomic<bool> written { false };
+    std::thread writing([&] {
+        written = service->XsendDSPUDPCommand(protocolC.get(), protocolC->XgetMessageDefinition(4), &keyC, nullptr, juce::var());
+    });
+    EXPECT_TRUE(listener.waitFor(1)) << "B's frame waits for A's gap";
+    EXPECT_TRUE(eventually([&] { return rounded.load(); })) << "the round waits for A's gap";
+    EXPECT_TRUE(eventually([&] { return written.load(); })) << "the write waits for A's gap";
+    EXPECT_FALSE(returnedA);
+
+    // A's gap ends once its connection goes; its registration then fails.
+    service->XgetTCPClient()->XreleaseConnection(C_host, deviceA.port(), protocolA.get());
+    EXPECT_TRUE(eventually([&] { return returnedA.load(); }));
+    registrationA.join();
+    round.join();
+    writing.join();
+    EXPECT_FALSE(registeredA);
+    EXPECT_EQ(error, cannotConnect(deviceA.port()));
+    EXPECT_EQ(listener.keysAndValues(), (std::vector<std::pair<int, int>> { { 5, 77 } }));
+    EXPECT_EQ(nextFrame(connectionB), "P\r");
+    EXPECT_EQ(deviceC.receiveOne(C_WaitLimit), std::optional<std::string>("U\r"));
+}
+
 // A TCP device that answers to a UDP server of ours learns the server's port from its periodic
 // messages, as a UDP device does: the field of the dynamic port carries the port the server got.
 TEST_F(SteppedGenericService, TheTcpPeriodicMessagesOfADeviceWithAUdpServerCarryThatServersPort)

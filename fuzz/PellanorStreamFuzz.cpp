@@ -11,7 +11,7 @@
 #include "StreamFeed.h"
 
 #include "pellanor/XPellanorMessage.h"
-#include "pellanor/XTCPPellanorProcessor.h"
+#include "network/XTCPPellanorProcessor.h"
 
 namespace
 {

@@ -536,14 +536,20 @@ void Upgrade::upgrade_package(const char* filename)
     // The package name comes from outside: it travels as one argument, never through a shell.
     const std::vector<std::string> command {"unzip", "-o", filename, "-d", C_packageFolder};
     const int status = dravik::io::runArgv(command);
-    // unzip answers 1 for warnings about an archive it still extracted completely.
-    if (status < 0 || status > 1)
+    if (status < 0)
     {
         console("Cannot extract firmware file: unzip -o %s -d %s (status %d)\r\n", filename, C_packageFolder, status);
         result = RESULT_CORRUPTED;
         write_log(TARGET_FILE, 0, 0);
         return;
     }
+    // unzip answers 1 for warnings about an archive it still extracted completely. Above that,
+    // some member may not have been extracted at all: the files that were are still checked and
+    // flashed one by one, but a member that never reached the folder would leave no line, so the
+    // package as a whole is logged as failed after them.
+    const bool incomplete = status > 1;
+    if (incomplete)
+        console("Cannot extract firmware file: unzip -o %s -d %s (status %d)\r\n", filename, C_packageFolder, status);
 
     int files = 0;
     for (const auto& name : folderEntries(C_packageFolder, opened))
@@ -562,10 +568,11 @@ void Upgrade::upgrade_package(const char* filename)
             upgrade_fp_io();
         close_file();
     }
-    if (files == 0)
+    if (files == 0 || incomplete)
     {
         // A package that holds no firmware flashes nothing: that is a failed upgrade.
-        console("No firmware file in the package\r");
+        if (files == 0)
+            console("No firmware file in the package\r");
         result = RESULT_CORRUPTED;
         write_log(TARGET_FILE, 0, 0);
     }

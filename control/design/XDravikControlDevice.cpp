@@ -3,6 +3,7 @@
 #include "design/XDravikDSPDevice.h"
 
 #include "design/XDevicePanel.h"
+#include "design/XListAttribute.h"
 #include "design/XTransferFileWrite.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
@@ -16,11 +17,13 @@
 #include "registry/XPellanorPhysicalDevice.h"
 #include "setting/XSystemSetting.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 namespace
 {
 constexpr int C_streamBuffer = 32768;
+const juce::String C_dspHashPrefix("DSP_HASH_");
 
 const juce::String& literal(int id)
 {
@@ -195,22 +198,10 @@ juce::String XPanelDeviceBase::xpushedDriverText() const
 void XPanelDeviceBase::xsetInstalledDrivers(const juce::String& text)
 {
     m_installedDrivers.clear();
-    if (text.isEmpty())
-        return;
-    // The white-space separated tokens (quoted ones kept whole), as juce::StringArray::fromTokens
-    // splits them, read in place: a string per token takes some 45 bytes, and a device file can
-    // name millions.
-    const auto breaks = juce::CharPointer_UTF8(" \n\r\t");
-    const auto quotes = juce::CharPointer_UTF8("\"");
-    for (auto token = text.getCharPointer();;)
-    {
-        auto end = juce::CharacterFunctions::findEndOfToken(token, breaks, quotes);
-        if (end != token)
-            m_installedDrivers.add(static_cast<unsigned int>(XCheckedNumber::XreadInt64(juce::String(token, end))));
-        if (end.isEmpty())
-            break;
-        token = ++end;
-    }
+    m_installedDrivers.ensureStorageAllocated(XListAttribute::XcountTokens(text));
+    XListAttribute::XforEachToken(text, [this](const juce::String& token) {
+        m_installedDrivers.add(static_cast<unsigned int>(XCheckedNumber::XreadInt64(token)));
+    });
 }
 
 XPellanorPanelConfig::Ptr XPanelDeviceBase::xbuildPanelConfig(const juce::String& deviceFileName,
@@ -326,14 +317,41 @@ bool XDravikControlDevice::XloadXMLAttribute(const juce::XmlElement* element)
 
     m_dspDevices.clear();
     m_dspHashes.clear();
-    int index = 0;
-    for (const auto& token : juce::StringArray::fromTokens(element->getStringAttribute("DSP_DEVICES"), true))
-    {
-        if (token.isEmpty())
-            continue;
+    const juce::String devices = element->getStringAttribute("DSP_DEVICES");
+    const int count = XListAttribute::XcountTokens(devices);
+    m_dspDevices.ensureStorageAllocated(count);
+    m_dspHashes.ensureStorageAllocated(count);
+
+    // The n-th device's hash is "DSP_HASH_n". A look-up walks all the element's attributes:
+    // once per device, a list of millions beside a thousand attributes took seconds. When the
+    // devices outnumber the attributes, the hashes are gathered by their number in one walk.
+    const int attributes = element->getNumAttributes();
+    const bool gathered = count > attributes;
+    std::unordered_map<int, juce::String> hashes;
+    if (gathered)
+        for (int i = 0; i < attributes; ++i)
+        {
+            const juce::String& name = element->getAttributeName(i);
+            if (! name.startsWith(C_dspHashPrefix))
+                continue;
+            // Only the name written for a number counts ("DSP_HASH_7", not "DSP_HASH_07"), and
+            // the first of a name, as the look-up finds it.
+            const juce::String number = name.substring(C_dspHashPrefix.length());
+            const juce::int64 n = XCheckedNumber::XreadInt64(number);
+            if (n >= 0 && n < count && juce::String(n) == number)
+                hashes.emplace(static_cast<int>(n), element->getAttributeValue(i));
+        }
+
+    XListAttribute::XforEachToken(devices, [&](const juce::String& token) {
+        const int index = m_dspDevices.size();
         m_dspDevices.add(static_cast<unsigned long long>(XCheckedNumber::XreadInt64(token)));
-        m_dspHashes.add(element->getStringAttribute("DSP_HASH_" + juce::String(index++)));
-    }
+        if (! gathered)
+            m_dspHashes.add(element->getStringAttribute(C_dspHashPrefix + juce::String(index)));
+        else if (const auto hash = hashes.find(index); hash != hashes.end())
+            m_dspHashes.add(hash->second);
+        else
+            m_dspHashes.add(juce::String());
+    });
     return true;
 }
 

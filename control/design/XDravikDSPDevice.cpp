@@ -2,6 +2,7 @@
 #include "design/XSchematicDeviceLists.h"
 
 #include "design/XDravikControlDevice.h"
+#include "design/XListAttribute.h"
 
 #include "compilable/XDSPModuleComponent.h"
 #include "compilable/XSchematicContainer.h"
@@ -133,9 +134,11 @@ bool XDravikDSPDevice::XloadXMLAttribute(const juce::XmlElement* element)
     m_scheduleOption = element->getStringAttribute("SCHEDULE_OPTION") == "TRUE";
     m_controllerOption = element->getStringAttribute("CONTROLLER_OPTION") == "TRUE";
     m_associatedIDs.clear();
-    for (const auto& token : juce::StringArray::fromTokens(element->getStringAttribute("LORRIN_ID"), true))
-        if (token.isNotEmpty())
-            m_associatedIDs.add(static_cast<std::uint16_t>(XCheckedNumber::XreadInt(token)));
+    const juce::String ids = element->getStringAttribute("LORRIN_ID");
+    m_associatedIDs.ensureStorageAllocated(XListAttribute::XcountTokens(ids));
+    XListAttribute::XforEachToken(ids, [this](const juce::String& token) {
+        m_associatedIDs.add(static_cast<std::uint16_t>(XCheckedNumber::XreadInt(token)));
+    });
     m_needToCheckCreateOption = false;
     return true;
 }

@@ -109,7 +109,7 @@ juce::Array<XDevicePanel*> XPellanorPanelDeviceBase::XgetDevicePanels(const juce
 }
 
 bool XPellanorPanelDeviceBase::xsaveDeviceXML(const juce::File& target, int xmlType, bool flag1, bool flag2, bool flag3,
-                                              const juce::String& method, bool clearModified)
+                                              const juce::String& method)
 {
     const juce::File temp = settingsFile("temp_PanelDevice.xml");
     temp.deleteFile();
@@ -150,8 +150,7 @@ bool XPellanorPanelDeviceBase::xsaveDeviceXML(const juce::File& target, int xmlT
         log(method, "Error copying temp file");
         return false;
     }
-    if (clearModified)
-        XpropagateChildModifiedState(false);
+    XpropagateChildModifiedState(false);
     return true;
 }
 
@@ -328,7 +327,7 @@ bool XPellanorPageDevice::XpushProjectToPhysicalDevice(juce::Array<XPhysicalDevi
     const juce::File file = transferFile(XgetMappedDeviceID(), xtransferFileName());
     file.deleteFile();
     file.create();
-    if (! xsaveOwnXML(file, false))
+    if (! xsaveOwnXML(file))
     {
         file.deleteFile();
         m_config = nullptr;
@@ -361,12 +360,12 @@ XPellanorTouchDevice::XPellanorTouchDevice(XPhysicalDevice* device) : XPellanorP
 
 bool XPellanorTouchDevice::XsaveTouchDeviceXML(const juce::File& target)
 {
-    return xsaveOwnXML(target, true);
+    return xsaveOwnXML(target);
 }
 
-bool XPellanorTouchDevice::xsaveOwnXML(const juce::File& target, bool clearModified)
+bool XPellanorTouchDevice::xsaveOwnXML(const juce::File& target)
 {
-    return xsaveDeviceXML(target, C_panelXMLType, false, true, true, "XPellanorTouchDevice::XsaveTouchDeviceXML", clearModified);
+    return xsaveDeviceXML(target, C_panelXMLType, false, true, true, "XPellanorTouchDevice::XsaveTouchDeviceXML");
 }
 
 bool XPellanorTouchDevice::XloadTouchDeviceXML(const juce::File& file)
@@ -399,12 +398,12 @@ XPellanorPCDevice::XPellanorPCDevice(XPhysicalDevice* device) : XPellanorPageDev
 
 bool XPellanorPCDevice::XsavePCDeviceXML(const juce::File& target)
 {
-    return xsaveOwnXML(target, true);
+    return xsaveOwnXML(target);
 }
 
-bool XPellanorPCDevice::xsaveOwnXML(const juce::File& target, bool clearModified)
+bool XPellanorPCDevice::xsaveOwnXML(const juce::File& target)
 {
-    return xsaveDeviceXML(target, C_panelXMLType, false, false, true, "XPellanorPCDevice::XsavePCDeviceXML", clearModified);
+    return xsaveDeviceXML(target, C_panelXMLType, false, false, true, "XPellanorPCDevice::XsavePCDeviceXML");
 }
 
 bool XPellanorPCDevice::XloadPCDeviceXML(const juce::File& file)
@@ -556,8 +555,7 @@ bool XPellanorMiniDevice::XpushProjectToPhysicalDevice(juce::Array<XPhysicalDevi
         return false;
     }
     const juce::File file = transferFile(XgetMappedDeviceID(), "PanelSchematic.xml");
-    // The copy that travels with the push is no save of the design: it keeps the modified state.
-    if (! xsaveDeviceXML(file, C_miniXMLType, false, false, false, "XPellanorMiniDevice::XsaveMiniPanelDeviceXML", false))
+    if (! XsaveMiniPanelDeviceXML(file))
     {
         file.deleteFile();
         xrelease();
@@ -608,7 +606,7 @@ bool XPellanorMiniDevice::XgenericPushProjectToPhysicalDevice(const juce::String
 
 bool XPellanorMiniDevice::XsaveMiniPanelDeviceXML(const juce::File& target)
 {
-    return xsaveDeviceXML(target, C_miniXMLType, false, false, false, "XPellanorMiniDevice::XsaveMiniPanelDeviceXML", true);
+    return xsaveDeviceXML(target, C_miniXMLType, false, false, false, "XPellanorMiniDevice::XsaveMiniPanelDeviceXML");
 }
 
 bool XPellanorMiniDevice::XloadMiniPanelDeviceXML(const juce::File& file)

@@ -39,9 +39,9 @@ public:
 
 protected:
     /** The device XML file: header of that XML_TYPE, the device element, footer; written
-        through "<settings>/temp_PanelDevice.xml" and moved over the target. */
-    bool xsaveDeviceXML(const juce::File& target, int xmlType, bool flag1, bool flag2, bool flag3, const juce::String& method,
-                        bool clearModified);
+        through "<settings>/temp_PanelDevice.xml" and moved over the target. A file written
+        whole clears the modified state. */
+    bool xsaveDeviceXML(const juce::File& target, int xmlType, bool flag1, bool flag2, bool flag3, const juce::String& method);
     bool xloadDeviceXML(const juce::File& file, const juce::String& method);
     bool xloadDeviceXMLPath(const juce::String& path, int xmlType, const juce::String& method);
 };
@@ -89,9 +89,9 @@ protected:
     virtual const char* xclassName() const = 0;
     virtual const char* xchildName() const = 0;
     virtual const char* xtransferFileName() const = 0;
-    /** The device XML file of the class into the target; a save of the design clears the
-        modified state, the copy a push sends does not. */
-    virtual bool xsaveOwnXML(const juce::File& target, bool clearModified) = 0;
+    /** The device XML file of the class into the target (the class's save, which the push
+        uses too). */
+    virtual bool xsaveOwnXML(const juce::File& target) = 0;
     /** Whether the physical device is one of the class's panels. */
     virtual bool xisPanelPhysicalDevice(XPhysicalDevice* physical) const = 0;
     /** The class's generic push. */
@@ -134,7 +134,7 @@ protected:
     const char* xclassName() const override { return "XPellanorTouchDevice"; }
     const char* xchildName() const override { return "touch panel"; }
     const char* xtransferFileName() const override { return "PanelDevice.xml"; }
-    bool xsaveOwnXML(const juce::File& target, bool clearModified) override;
+    bool xsaveOwnXML(const juce::File& target) override;
     bool xisPanelPhysicalDevice(XPhysicalDevice* physical) const override;
     bool xgenericPush(const juce::String& name, XPhysicalDevice* physical, XPellanorPanelConfig* config,
                       XPellanorPanelImageConfig* images, juce::Array<XPhysicalDevice*>& pushed, juce::String& message) override
@@ -171,7 +171,7 @@ protected:
     const char* xclassName() const override { return "XPellanorPCDevice"; }
     const char* xchildName() const override { return "PC panel"; }
     const char* xtransferFileName() const override { return "PCPanelDevice.xml"; }
-    bool xsaveOwnXML(const juce::File& target, bool clearModified) override;
+    bool xsaveOwnXML(const juce::File& target) override;
     bool xisPanelPhysicalDevice(XPhysicalDevice* physical) const override;
     bool xgenericPush(const juce::String& name, XPhysicalDevice* physical, XPellanorPanelConfig* config,
                       XPellanorPanelImageConfig* images, juce::Array<XPhysicalDevice*>& pushed, juce::String& message) override

@@ -250,7 +250,9 @@ public:
     const juce::Array<OrvaneDSPType>& XgetAllDeviceDSPTypes() const { return m_allDeviceTypes; }
 
     /** Re-targets every bound parameter to the physical device the maps give for its design
-        device; an element sent to all devices becomes one native parameter per DSP device. */
+        device. An element sent to all devices with parameters takes its device lists from the
+        maps: a native first parameter becomes one native parameter per DSP device, parameters
+        of another kind all go to the first device. */
     virtual void XupdateDSPParameterPhysicalDeviceID(const XDeviceMaps& maps);
     /** Type 1: each native parameter of the current DSP family takes the perm and device IDs. */
     void XupdateDravikControlObjectTargetDeviceID(unsigned short permID, juce::int64 deviceID);
@@ -423,8 +425,9 @@ private:
     static juce::String xprotocolName(const XDSPGenericParameterID& parameter);
     void xobtainGenericCache();
     /** Reads the parameter children; sets expanded when a native child was expanded to all
-        devices (the cache is then that child's, taken before the expansion). */
-    bool xloadParameterChildren(const juce::XmlElement* element, bool& expanded);
+        devices (the cache is then that child's, taken before the expansion), and firstChild to
+        the first parameter appended from a child otherwise. */
+    bool xloadParameterChildren(const juce::XmlElement* element, bool& expanded, XDSPParameterID*& firstChild);
     bool xloadGraphChildren(const juce::XmlElement* element);
     bool xloadOlderGraphForm(const juce::XmlElement* element);
     void xexpandToAllDeviceDSPParameterList(const XDSPOrvaneParameterID* templ);

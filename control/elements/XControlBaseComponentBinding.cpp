@@ -430,6 +430,11 @@ void XControlBaseComponent::XupdateDSPParameterPhysicalDeviceID(const XDeviceMap
 
     if (m_toAllDevices)
     {
+        // The lists are taken anew for the parameters that go to the devices: an element with
+        // none keeps them as they are.
+        if (m_parameters.empty())
+            return;
+
         m_allDeviceIDs.clear();
         m_allDeviceTypes.clear();
 
@@ -447,16 +452,26 @@ void XControlBaseComponent::XupdateDSPParameterPhysicalDeviceID(const XDeviceMap
             m_allDeviceTypes.add(maps.dspTypes.contains(perm) ? maps.dspTypes[perm] : OrvaneDSPType_Pellanor);
         }
 
-        auto* first = XgetFirstControlParamID();
-
-        if (first == nullptr || m_allDeviceIDs.isEmpty())
+        if (m_allDeviceIDs.isEmpty())
             return;
 
-        first->XsetDevicePhysicalID(m_allDeviceIDs.getFirst());
-        copyDeviceParameter(first);
-
-        if (auto* native = dynamic_cast<XDSPOrvaneParameterID*>(first))
+        // A native first parameter becomes one copy per device; otherwise every parameter goes
+        // to the first device.
+        if (auto* native = dynamic_cast<XDSPOrvaneParameterID*>(XgetFirstControlParamID()))
+        {
             xexpandToAllDeviceDSPParameterList(native);
+            return;
+        }
+
+        for (const auto& parameter : m_parameters)
+        {
+            if (parameter == nullptr)
+                continue;
+
+            parameter->XsetDevicePhysicalID(m_allDeviceIDs.getFirst());
+            copyDeviceParameter(parameter.get());
+            parameter->XregenerateProxyKey();
+        }
 
         return;
     }

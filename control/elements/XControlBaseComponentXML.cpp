@@ -112,6 +112,7 @@ bool XControlBaseComponent::XloadXMLAttribute(const juce::XmlElement* element)
             return false;
         }
 
+        xobtainDSPParameterCache(parameter.get());
         parameter->XregenerateProxyKey();
         xappendParameter(parameter.release());
     }
@@ -125,12 +126,20 @@ bool XControlBaseComponent::XloadXML(const juce::XmlElement* element)
         return false;
 
     bool expanded = false;
+    XDSPParameterID* firstChild = nullptr;
 
-    if (! xloadParameterChildren(element, expanded))
+    if (! xloadParameterChildren(element, expanded, firstChild))
         return false;
 
+    // The definition is the first child's, also beside a parameter of the older form held in the
+    // element's own attributes; without children it stays the one that parameter gave.
     if (! expanded)
-        xobtainGenericCache();
+    {
+        if (firstChild != nullptr)
+            xobtainDSPParameterCache(firstChild);
+        else
+            xobtainGenericCache();
+    }
 
     if (! xloadGraphChildren(element))
         return false;
@@ -138,8 +147,15 @@ bool XControlBaseComponent::XloadXML(const juce::XmlElement* element)
     return xremapAllDSPProxy();
 }
 
-bool XControlBaseComponent::xloadParameterChildren(const juce::XmlElement* element, bool& expanded)
+bool XControlBaseComponent::xloadParameterChildren(const juce::XmlElement* element, bool& expanded, XDSPParameterID*& firstChild)
 {
+    const auto append = [this, &firstChild](XDSPParameterID* parameter) {
+        if (firstChild == nullptr)
+            firstChild = parameter;
+        parameter->XregenerateProxyKey();
+        xappendParameter(parameter);
+    };
+
     for (auto* child : element->getChildWithTagNameIterator("DSP_CONTROL"))
     {
         auto parameter = std::make_unique<XDSPOrvaneParameterID>();
@@ -161,8 +177,7 @@ bool XControlBaseComponent::xloadParameterChildren(const juce::XmlElement* eleme
             continue;
         }
 
-        parameter->XregenerateProxyKey();
-        xappendParameter(parameter.release());
+        append(parameter.release());
     }
 
     for (const char* tag : { "THIRD_PARTY_CONTROL", "3RD_PARTY_CONTROL" })
@@ -177,8 +192,7 @@ bool XControlBaseComponent::xloadParameterChildren(const juce::XmlElement* eleme
                 return false;
             }
 
-            parameter->XregenerateProxyKey();
-            xappendParameter(parameter.release());
+            append(parameter.release());
         }
 
     for (auto* child : element->getChildWithTagNameIterator("GENERIC_CONTROL"))
@@ -195,8 +209,7 @@ bool XControlBaseComponent::xloadParameterChildren(const juce::XmlElement* eleme
             parameter->XsetParameterDescriptionName(m_description);
 
         xattachLookupTable(*parameter);
-        parameter->XregenerateProxyKey();
-        xappendParameter(parameter.release());
+        append(parameter.release());
     }
 
     for (auto* child : element->getChildWithTagNameIterator("CANTORELLE_CONTROL"))
@@ -210,8 +223,7 @@ bool XControlBaseComponent::xloadParameterChildren(const juce::XmlElement* eleme
             return false;
         }
 
-        parameter->XregenerateProxyKey();
-        xappendParameter(parameter.release());
+        append(parameter.release());
     }
 
     return true;

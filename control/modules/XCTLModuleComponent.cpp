@@ -460,9 +460,11 @@ bool XCTLCompilableComponent::XvalidateIOBuffer(int count) const
     } sides[] = { { m_inputBuffers, XgetNumberOfInputConnection(), "XCTLCompilableComponent::XvalidateIOBuffer : Invalid input buffer at point " },
                   { m_outputBuffers, XgetNumberOfOutputConnection(), "XCTLCompilableComponent::XvalidateIOBuffer : Invalid output buffer at point " } };
 
+    // Beyond the points held too: the numbers are read up to the counts the element gives,
+    // and a block's fixed pins use theirs whether or not the element held the point.
     for (const auto& side : sides)
-        for (int k = 0; k < bufferedPoints(side.points); ++k)
-            if (side.buffers[k] < 0 || side.buffers[k] >= count)
+        for (int k = 0; k < C_buffered; ++k)
+            if ((k < bufferedPoints(side.points) || side.buffers[k] != 0) && (side.buffers[k] < 0 || side.buffers[k] >= count))
             {
                 XLogger::Xlog(XLOG_ERROR, juce::String(side.text) + juce::String(k));
                 return false;

@@ -107,6 +107,13 @@ bool XCantorelleDSPDeviceProxy::XinterpretDSPControlList(const juce::var& contro
     const juce::String method = "XCantorelleDSPDeviceProxy->XinterpretDSPControlList: ";
     juce::int64 named = 0;
     bool heldAll = false;
+    // The controls skipped by each bound, told in one line for the list: a reply of many small
+    // controls would otherwise write more log than it has bytes, again at every came-online.
+    struct Skipped
+    {
+        int count = 0;
+        juce::String first;
+    } tooLarge, beyondList;
     for (const auto& module : *modules)
     {
         key.XsetAWModuleName(module.getProperty(XDSPOrvaneSchematic::C_modNameTag, juce::var()).toString());
@@ -117,17 +124,17 @@ bool XCantorelleDSPDeviceProxy::XinterpretDSPControlList(const juce::var& contro
         {
             key.XsetAWHandle(control.getProperty(XDSPOrvaneSchematic::C_ctrlNameTag, juce::var()).toString());
             const juce::int64 count = control.getProperty(XDSPOrvaneSchematic::C_ctrlSizeTag, juce::var()).toString().getHexValue64();
-            const juce::String which = "control \"" + key.XgetAWHandle() + "\" of module \"" + key.XgetAWModuleName() + "\" ";
+            const auto which = [&key] { return "control \"" + key.XgetAWHandle() + "\" of module \"" + key.XgetAWModuleName() + "\""; };
             if (count < 0 || count > C_maxControlElements)
             {
-                XLogger::Xlog(XLOG_ERROR, method + which + "names " + juce::String(count) + " elements, more than "
-                                              + juce::String(C_maxControlElements) + "; skipped");
+                if (tooLarge.count++ == 0)
+                    tooLarge.first = which() + ", " + juce::String(count) + " elements";
                 continue;
             }
             if (named + count > C_maxListElements)
             {
-                XLogger::Xlog(XLOG_ERROR, method + which + "would take the list beyond " + juce::String(C_maxListElements)
-                                              + " elements; skipped");
+                if (beyondList.count++ == 0)
+                    beyondList.first = which();
                 continue;
             }
             named += count;
@@ -156,6 +163,18 @@ bool XCantorelleDSPDeviceProxy::XinterpretDSPControlList(const juce::var& contro
                 }
             }
         }
+    }
+    if (tooLarge.count + beyondList.count > 0)
+    {
+        const auto controls = [](int n) { return juce::String(n) + (n == 1 ? " control" : " controls"); };
+        juce::StringArray reasons;
+        if (tooLarge.count > 0)
+            reasons.add(controls(tooLarge.count) + " naming fewer than 0 or more than " + juce::String(C_maxControlElements)
+                        + " elements (the first: " + tooLarge.first + ")");
+        if (beyondList.count > 0)
+            reasons.add(controls(beyondList.count) + " that would take the list beyond " + juce::String(C_maxListElements)
+                        + " elements (the first: " + beyondList.first + ")");
+        XLogger::Xlog(XLOG_ERROR, method + "skipped " + reasons.joinIntoString(", "));
     }
     return true;
 }

@@ -70,7 +70,8 @@ public:
         or the parameter-proxy manager. */
     virtual bool XupdateAllDSPValueFromNetwork();
     /** Makes (or finds) the parameter proxies of a control list, within C_maxControlElements
-        per control and C_maxListElements per list and per device (each refusal logged once);
+        per control and C_maxListElements per list and per device (the controls skipped told in
+        one line for the list, the proxies no longer made in another);
         true also for a list that is not an array (it names nothing). */
     bool XinterpretDSPControlList(const juce::var& controlList);
 

@@ -256,10 +256,6 @@ XDSPProxy* XDSPProxyManager::XgetDSPProxyObject(long long deviceID, XDSPParamete
     const juce::int64 proxyKey = key->XgenerateProxyKey();
     auto* own = dynamic_cast<XDSPOrvaneParameterID*>(key);
     const bool subscribeCapable = own != nullptr && own->XsupportUpdateSubscription();
-    // A key of no kind a proxy exists for makes no device entry either.
-    if (own == nullptr && dynamic_cast<XDSPCantorelleParameterID*>(key) == nullptr
-        && dynamic_cast<XDSP3rdPartyParameterID*>(key) == nullptr && dynamic_cast<XDSPGenericParameterID*>(key) == nullptr)
-        return nullptr;
 
     std::uint64_t identityClears = 0;
     {
@@ -580,27 +576,45 @@ void XDSPProxyManager::XDSP3rdPartyDataUpdated(XDSP3rdPartyParameterID* key, juc
 
 void XDSPProxyManager::XDSPGenericDataUpdated(XDSPGenericParameterID* key, const juce::var& value, bool create)
 {
-    xgenericDataUpdated(key, value, create, "XDSPProxyManager->XDSPGenericDataUpdated: Generic Parameter Parameter ID not valid");
+    xgenericDataUpdated(key, value, create, "XDSPProxyManager->XDSPGenericDataUpdated");
 }
 
 void XDSPProxyManager::XLuaDeviceDriverDataUpdated(XDSPGenericParameterID* key, juce::var& value, bool create)
 {
-    xgenericDataUpdated(key, value, create,
-                        "XDSPProxyManager->XLuaDeviceDriverDataUpdated: Generic Parameter Parameter ID not valid");
+    xgenericDataUpdated(key, value, create, "XDSPProxyManager->XLuaDeviceDriverDataUpdated");
+}
+
+bool XDSPProxyManager::xmayMakeForValue(long long deviceID, const char* method)
+{
+    bool tell = false;
+    {
+        const juce::ScopedLock lock(m_lock);
+        auto* map = m_proxies[deviceID];
+        if (map == nullptr || map->size() < C_maxProxiesMadeByValues)
+            return true;
+        // The proxies nobody uses go at the clean-up, which makes room again.
+        XDSPProxy::C_needDSPProxyCleanup = true;
+        tell = m_valueBoundTold.insert(deviceID).second;
+    }
+    if (tell)
+        XLogger::Xlog(XLOG_ERROR, juce::String(method) + ": device " + juce::String(deviceID) + " holds "
+                                      + juce::String(C_maxProxiesMadeByValues)
+                                      + " parameter proxies; values of new keys make none until the clean-up");
+    return false;
 }
 
 void XDSPProxyManager::xgenericDataUpdated(XDSPGenericParameterID* key, const juce::var& value, bool create,
-                                           const char* nullLine)
+                                           const char* method)
 {
     if (key == nullptr)
     {
-        XLogger::Xlog(XLOG_ERROR, nullLine);
+        XLogger::Xlog(XLOG_ERROR, juce::String(method) + ": Generic Parameter Parameter ID not valid");
         return;
     }
     const auto deviceID = static_cast<long long>(key->XgetDevicePhysicalID());
     const juce::int64 proxyKey = key->XgenerateProxyKey();
     XDSPProxy* proxy = xuseExisting(deviceID, proxyKey);
-    if (proxy == nullptr && create)
+    if (proxy == nullptr && create && xmayMakeForValue(deviceID, method))
         proxy = xuseOrCreate(deviceID, key);
     const ProxyUse use(proxy);
     if (proxy == nullptr)
@@ -669,6 +683,7 @@ void XDSPProxyManager::xcleanup()
     XDSPProxy::C_needDSPProxyCleanup = false;
     {
         const juce::ScopedLock lock(m_lock);
+        m_valueBoundTold.clear();
         juce::Array<juce::int64> emptied;
         // The unsubscriptions, one message per device, in the order the devices were met.
         std::vector<std::pair<juce::int64, juce::StringArray>> unsubscribe;

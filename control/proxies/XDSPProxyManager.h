@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 /** How the manager and the Cantorelle parameter proxies learn of Cantorelle devices; set by
@@ -55,6 +56,12 @@ class XDSPProxyManager : public XDravikDSPServiceListener,
 {
 public:
     static constexpr int C_defaultPeriodicReadMs = 5000;
+    /** The most proxies a device may hold for a described-protocol or Lua-driver value of a
+        new key to make one: a driver (or the peer it reads its keys from) may report any
+        number of keys, and each would otherwise be held until some reference somewhere is
+        let go. At the bound the value is dropped, logged once per device until the next
+        clean-up, and a clean-up is asked for, which takes the proxies nobody uses. */
+    static constexpr int C_maxProxiesMadeByValues = 4096;
 
     static XDSPProxyManager* XgetInstance();
     static void XclearInstance();
@@ -80,7 +87,8 @@ public:
 
     // ---- Proxy access -------------------------------------------------------------------------
     /** The proxy of (deviceID, the key's proxy key), made when missing; null for a key of no
-        known kind. Handed out without a reference: the caller adds one. */
+        known kind (its device has an entry all the same, without proxies, until a clean-up).
+        Handed out without a reference: the caller adds one. */
     XDSPProxy* XgetDSPProxyObject(long long deviceID, XDSPParameterID* key);
     bool XhasDSPProxy(long long deviceID, XDSPParameterID* key);
     /** The value of the existing proxy of (deviceID, key); false when there is none. The
@@ -160,7 +168,11 @@ private:
     /** Runs the action on the key of every referenced proxy of the device that wants a periodic
         query, the lock held. */
     void xforEachQueriedParameter(long long deviceID, const std::function<void(XDSPParameterID&)>& action);
-    void xgenericDataUpdated(XDSPGenericParameterID* key, const juce::var& value, bool create, const char* nullLine);
+    /** method: the listener operation's name, which begins its lines. */
+    void xgenericDataUpdated(XDSPGenericParameterID* key, const juce::var& value, bool create, const char* method);
+    /** Whether a value may make a proxy for the device (C_maxProxiesMadeByValues); at the
+        bound it asks for a clean-up and logs once per device until the next one. */
+    bool xmayMakeForValue(long long deviceID, const char* method);
     void xcleanup();
     /** Deletes proxies the maps no longer hold, once nothing runs on them, under the
         message-thread lock; those a stop released the clean-up from are left for the stop. */
@@ -176,6 +188,8 @@ private:
     /** Identity releases of device proxies so far (under the lock), whatever the device: a
         proxy made meanwhile outside the lock lets go of its identity too. */
     std::uint64_t m_identityClears = 0;
+    /** The devices told since the last clean-up that a value made no proxy (under the lock). */
+    std::unordered_set<juce::int64> m_valueBoundTold;
     /** The clean-up's wait for the message thread, which a stop ends: the stop comes from
         the message thread and takes the manager off the tick, so it waits for the clean-up. */
     XProxyManagerSupport::XAbortableMessageLock m_deletionLock;

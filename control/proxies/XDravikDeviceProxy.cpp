@@ -784,7 +784,12 @@ bool XDravikDeviceProxy::xreadDeviceFileToLocalFile(const juce::String& deviceFi
     const juce::MemoryBlock& bytes = unpacked ? unzipped : data;
     temp.deleteFile();
     if (!temp.create())
+    {
+        // The folder takes no new file: the local file cannot be replaced either.
+        if (file.exists())
+            XLogger::Xlog(XLOG_ERROR, "XDravikDeviceProxy->xreadDeviceFileToLocalFile: error removing old File:" + localFile);
         return false;
+    }
     bool written = false;
     {
         std::unique_ptr<juce::FileOutputStream> out(temp.createOutputStream(32768));

@@ -206,6 +206,36 @@ const char* pastXmlDeclaration(const char* text, size_t length)
     return close != nullptr ? close + 2 : nullptr;
 }
 
+/** How many bytes lead the text before an XML declaration that blanks put off its start (a
+    byte-order mark of UTF-8, then spaces, tabs and line ends), and how many line ends they
+    hold; 0 when the text does not start so. JUCE's parser skips white space before the
+    declaration; libxml2 takes a declaration only at the first byte, so it is shown the text
+    from there, and reads the rest as JUCE's parser does. */
+struct XBlanksBeforeDeclaration
+{
+    size_t bytes = 0;
+    int lines = 0;
+};
+
+XBlanksBeforeDeclaration blanksBeforeXmlDeclaration(const char* text, size_t length)
+{
+    const char* const end = text + length;
+    const char* p = text;
+    if (length >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+        p += 3;
+    const char* const blanks = p;
+    int lines = 0;
+    for (; p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'); ++p)
+        if (*p == '\n')
+            ++lines;
+    // "<?xml" then a blank or the close: "<?xml-stylesheet" and the like are processing
+    // instructions, which libxml2 takes after blanks anyway.
+    if (p == blanks || end - p < 6 || std::memcmp(p, "<?xml", 5) != 0
+        || (p[5] != ' ' && p[5] != '\t' && p[5] != '\n' && p[5] != '\r' && p[5] != '?'))
+        return {};
+    return { static_cast<size_t>(p - text), lines };
+}
+
 /** The refusal of a document with an element of more attributes than taken. */
 juce::String tooManyAttributes()
 {
@@ -1078,6 +1108,11 @@ bool checkingPass(const char* text, size_t length, XReader reader, juce::String&
     if (!masked.empty())
         text = masked.data();
 
+    // A declaration after blank lines (a hand-edited file) is read as JUCE's parser reads it.
+    const XBlanksBeforeDeclaration blanks = forJuce ? blanksBeforeXmlDeclaration(text, length) : XBlanksBeforeDeclaration {};
+    text += blanks.bytes;
+    length -= blanks.bytes;
+
     // For every entity reference JUCE's parser walks the document's type declaration: the
     // time would grow with both without bound. That is told from the text alone, before
     // libxml2 spends time on references that would be refused anyway.
@@ -1223,9 +1258,9 @@ bool checkingPass(const char* text, size_t length, XReader reader, juce::String&
         juce::String message;
         if (last != nullptr && last->message != nullptr
             && XUtility::XconvertUTF8ToString(last->message, std::strlen(last->message), message) && message.trim().isNotEmpty())
-            error = message.trim() + " (line " + juce::String(last->line) + ")";
+            error = message.trim() + " (line " + juce::String(last->line + blanks.lines) + ")";
         else if (last != nullptr)
-            error = "not well-formed (line " + juce::String(last->line) + ")";
+            error = "not well-formed (line " + juce::String(last->line + blanks.lines) + ")";
         else
             error = "not well-formed";
     }

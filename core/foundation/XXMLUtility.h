@@ -168,9 +168,9 @@ public:
         parser reads in bounded time and stack (XXMLTreeReader::XcheckDocument: nesting depth,
         the entities of a document type declaration), taking the faults JUCE's parser reads
         past as it reads them (control characters in texts and values, a repeated attribute,
-        an undeclared entity, a mismatched end tag, content after the root): no DTD or
-        external entity is loaded and the network is never asked. Otherwise false, with the
-        reason in error. */
+        an undeclared entity, a mismatched end tag, content after the root, blanks before
+        the XML declaration): no DTD or external entity is loaded and the network is never
+        asked. Otherwise false, with the reason in error. */
     static bool XisWellFormedXML(const void* bytes, size_t length, juce::String& error);
     /** The document in the bytes, parsed: taken only when XisWellFormedXML takes it and it is
         UTF-8 without NUL bytes (a UTF-8 byte-order mark may lead). The tree is the one

@@ -3,8 +3,9 @@
 // fixed: owners pass them around as plain integers and the services compare them.
 
 /** Selects how a server cuts messages out of what it receives. A TCP server serves a kind
-    with the processor registered for it (XTCPServer::XregisterProcessorFactory); a kind without
-    one is served as kind 0, and only when kind 0 has none either are its connections refused. */
+    with the processor of that kind, which every kind below has from the start and which
+    XTCPServer::XregisterProcessorFactory may replace; any other value is served as kind 0, and
+    only when kind 0's factory was taken away are its connections refused. */
 enum XNetworkProtocol : int
 {
     NetworkProtocol_Pellanor = 0,        // Pellanor binary frames

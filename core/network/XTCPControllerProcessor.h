@@ -13,8 +13,9 @@ class XTCPControllerProcessor : public XTCPProcessor
 public:
     XTCPControllerProcessor(juce::StreamingSocket* socket, XServerProcessListener* listener);
 
-    /** Registers this processor with the TCP servers for NetworkProtocol_Controller. Whoever
-        makes such a server without XcreateTCPServer calls it first. */
+    /** Registers this processor with the TCP servers for NetworkProtocol_Controller. The
+        servers have it for that kind from the start; this puts it back where another factory
+        was registered in its place. */
     static void XregisterWithTCPServers();
     /** A TCP server of kind NetworkProtocol_Controller on the port, made after registering. */
     static std::unique_ptr<XTCPServer> XcreateTCPServer(int port, bool& ok);

@@ -6,6 +6,7 @@
 #include "network/XNetworkTimerManager.h"
 #include "network/XTCPControllerProcessor.h"
 #include "network/XTCPDravikProcessor.h"
+#include "network/XTCPPellanorProcessor.h"
 
 #include <map>
 #include <mutex>
@@ -28,12 +29,16 @@ XTCPProcessor* makeProcessor(juce::StreamingSocket* socket, XServerProcessListen
     return new Processor(socket, server);
 }
 
-/** The factories by protocol kind. Built on first use with the processors of this folder, so
-    that a server of those kinds never depends on anyone having registered them. */
+/** The factories by protocol kind. Built on first use with the processor of every kind, so
+    that a server never depends on anyone having registered one. RO232 records travel on UDP
+    only: a TCP server of that kind, or of the unused one, speaks Pellanor. */
 struct FactoryTable
 {
     std::mutex lock;
     std::map<int, XTCPServer::XProcessorFactory> factories {
+        { NetworkProtocol_Pellanor, &makeProcessor<XTCPPellanorProcessor> },
+        { NetworkProtocol_IP232, &makeProcessor<XTCPPellanorProcessor> },
+        { NetworkProtocol_Unused, &makeProcessor<XTCPPellanorProcessor> },
         { NetworkProtocol_Dravik, &makeProcessor<XTCPDravikProcessor> },
         { NetworkProtocol_Controller, &makeProcessor<XTCPControllerProcessor> },
         { NetworkProtocol_ExternalControl, &makeProcessor<XTCPDravik3rdPartyControlProcessor> },

@@ -18,6 +18,7 @@
 // its byte, also in a borrowed buffer: whoever needs the result code of a received frame (a
 // busy device's 20, say) reads it from the raw bytes before binding.
 #include "identity/XDeviceID.h"
+#include "network/XPellanorFraming.h"
 
 #include <atomic>
 #include <cstdint>
@@ -37,32 +38,6 @@ enum XPellanorPayloadType : uint8_t
     PellanorPayloadType_CPU = 1,      // device management, begins with the CPU header
     PellanorPayloadType_MultiDSP = 2, // several DSP parameters
     PellanorPayloadType_PCData = 3    // PC configuration data, in extended frames
-};
-
-/** Big-endian access to frame fields. */
-class XPellanorBytes
-{
-public:
-    XPellanorBytes() = delete;
-
-    static uint16_t XgetU16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-    static uint32_t XgetU32(const uint8_t* p)
-    {
-        return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16)
-               | (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
-    }
-    static void XputU16(uint8_t* p, uint16_t v)
-    {
-        p[0] = static_cast<uint8_t>(v >> 8);
-        p[1] = static_cast<uint8_t>(v);
-    }
-    static void XputU32(uint8_t* p, uint32_t v)
-    {
-        p[0] = static_cast<uint8_t>(v >> 24);
-        p[1] = static_cast<uint8_t>(v >> 16);
-        p[2] = static_cast<uint8_t>(v >> 8);
-        p[3] = static_cast<uint8_t>(v);
-    }
 };
 
 /** Base of every payload kind: a view onto the frame buffer. Binding with no buffer leaves
@@ -112,9 +87,9 @@ public:
     /** Offset of the first payload byte. */
     static constexpr uint32_t C_payloadOffset = 19;
     /** The length field's mark of an extended frame. */
-    static constexpr uint16_t C_extendedLengthMark = 0xFFFF;
-    static constexpr uint8_t C_startByte = 0x04;
-    static constexpr uint8_t C_endByte = 0x05;
+    static constexpr uint16_t C_extendedLengthMark = XPellanorFraming::C_extendedLengthMark;
+    static constexpr uint8_t C_startByte = XPellanorFraming::C_startByte;
+    static constexpr uint8_t C_endByte = XPellanorFraming::C_endByte;
     /** Result code of a device that is busy; the request is worth sending once more. */
     static constexpr uint8_t C_resultBusy = 20;
 

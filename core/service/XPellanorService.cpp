@@ -5,7 +5,7 @@
 
 #include "foundation/XLogger.h"
 #include "network/XBroadcastAddress.h"
-#include "pellanor/XTCPPellanorProcessor.h"
+#include "network/XTCPPellanorProcessor.h"
 #include "setting/XSystemSetting.h"
 
 namespace

@@ -246,7 +246,7 @@ std::string DataModel::file_path() const
 void DataModel::notify()
 {
     for (auto& listener : listeners)
-        listener(id, value);
+        listener.call(id, value);
 }
 
 bool DataModel::set_data(SetDataMode mode, const DataModelValue& v)
@@ -352,17 +352,26 @@ void DataModel::reset_data()
     value = default_value;
 }
 
-DataModelListener* DataModel::add_listener(DataModelListener listener)
+DataModelListener* DataModel::add_listener(DataModelListener listener, const void* owner)
 {
     try
     {
-        listeners.push_back(std::move(listener));
-        return &listeners.back();
+        listeners.push_back(OwnedListener{owner, std::move(listener)});
+        return &listeners.back().call;
     }
     catch (const std::bad_alloc&)
     {
         return nullptr;
     }
+}
+
+std::size_t DataModel::remove_listeners(const void* owner)
+{
+    if (owner == nullptr)
+        return 0;
+    const std::size_t before = listeners.size();
+    listeners.remove_if([owner](const OwnedListener& listener) { return listener.owner == owner; });
+    return before - listeners.size();
 }
 
 namespace

@@ -286,8 +286,16 @@ public:
     const DataModelValue& peek_data() const { return value; }
     /** The value becomes the default (not for a file-backed key); no listener is called. */
     void reset_data();
-    /** Appends a listener; returns the stored function, null when it cannot be stored. */
-    DataModelListener* add_listener(DataModelListener listener);
+    /** Appends a listener; returns the stored function, null when it cannot be stored. An
+        owner (any address that stays its own while its listeners live) can take the
+        listeners it added away again with remove_listeners; listeners added without one stay
+        for the life of the entry. */
+    DataModelListener* add_listener(DataModelListener listener, const void* owner = nullptr);
+    /** Removes the listeners the owner added (none for a null owner); the number removed.
+        Never called from a listener of this entry. */
+    std::size_t remove_listeners(const void* owner);
+    /** The number of listeners the entry has. */
+    std::size_t listener_count() const { return listeners.size(); }
     /** Turns received bytes into a value of the key's data type; false when they do not
         make one. For a byte queue the result is the held bytes followed by the new ones,
         false when together they are more than C_ByteQueueLimit. */
@@ -320,7 +328,12 @@ private:
     DataCreationMode creation_mode;
     RangeCheckVisitor range_check;
     DataHandlerType handler_type;
-    std::list<DataModelListener> listeners;
+    struct OwnedListener
+    {
+        const void* owner;
+        DataModelListener call;
+    };
+    std::list<OwnedListener> listeners;
     /** Bytes a byte queue dropped since its last line, and when that line was printed. */
     std::size_t dropped_unreported = 0;
     bool drop_reported = false;

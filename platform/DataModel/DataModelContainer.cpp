@@ -347,13 +347,32 @@ void DataModelContainer::reload_data(const std::string& key, const DataModelValu
     }
 }
 
-DataModelListener* DataModelContainer::set_listener(const std::string& key, DataModelListener listener)
+DataModelListener* DataModelContainer::set_listener(const std::string& key, DataModelListener listener,
+                                                    const void* owner)
 {
     std::lock_guard<std::recursive_mutex> lock(object_mutex);
     auto it = entries.find(key);
     if (it == entries.end())
         return nullptr;
-    return it->second.add_listener(std::move(listener));
+    return it->second.add_listener(std::move(listener), owner);
+}
+
+std::size_t DataModelContainer::remove_listeners(const void* owner)
+{
+    if (owner == nullptr)
+        return 0;
+    std::lock_guard<std::recursive_mutex> lock(object_mutex);
+    std::size_t removed = 0;
+    for (auto& entry : entries)
+        removed += entry.second.remove_listeners(owner);
+    return removed;
+}
+
+std::size_t DataModelContainer::listener_count(const std::string& key)
+{
+    std::lock_guard<std::recursive_mutex> lock(object_mutex);
+    auto it = entries.find(key);
+    return it == entries.end() ? 0 : it->second.listener_count();
 }
 
 // ---- Clearing ------------------------------------------------------------------------------

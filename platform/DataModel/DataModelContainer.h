@@ -122,8 +122,16 @@ public:
     void reset_data(const std::string& key);
     /** A silent write of a stored value (start-up load). */
     void reload_data(const std::string& key, const DataModelValue& value);
-    /** Adds a listener to the key; null for a missing key. */
-    DataModelListener* set_listener(const std::string& key, DataModelListener listener);
+    /** Adds a listener to the key; null for a missing key. Each call adds one more. A listener
+        added with an owner is taken away again by remove_listeners of that owner. */
+    DataModelListener* set_listener(const std::string& key, DataModelListener listener, const void* owner = nullptr);
+    /** Takes every listener that the owner added away from every key (none for a null owner),
+        so that a service that registers its listeners anew on each reload of its
+        configuration leaves none of the earlier load behind on the keys that outlive it; the
+        number removed. Not called from a listener. */
+    std::size_t remove_listeners(const void* owner);
+    /** The number of listeners of the key, 0 for a missing key (diagnostics). */
+    std::size_t listener_count(const std::string& key);
     void enable_listeners() { listeners_enabled.store(true); }
     void disable_listeners() { listeners_enabled.store(false); }
 

@@ -34,17 +34,19 @@ public:
         callback(msg);
     }
 
-    /** The read that needs nothing but the data model: the key's stored value. A byte queue
-        is answered with its content as it is: reading it the plain way would take the byte
-        that the serial-IO task is to send next. */
-    static void answer_stored_value(std::unique_ptr<Msg>& msg)
+    /** The key's stored value, read without changing the key: a byte queue gives its content
+        as it is, since reading it the plain way would take the byte that the serial-IO task
+        is to send next. Every other key reads as get_data reads it. */
+    static DataModelValue stored_value(const std::string& key)
     {
         DataModelContainer* data = DataModelContainer::GetInstance();
-        if (data->get_data_type(msg->target) == DATA_BYTE_QUEUE)
-            msg->value = data->vector_to_variant(msg->target, std::vector<unsigned char>());
-        else
-            msg->value = data->get_data(msg->target);
+        if (data->get_data_type(key) == DATA_BYTE_QUEUE)
+            return data->vector_to_variant(key, std::vector<unsigned char>());
+        return data->get_data(key);
     }
+
+    /** The read that needs nothing but the data model: the key's stored value. */
+    static void answer_stored_value(std::unique_ptr<Msg>& msg) { msg->value = stored_value(msg->target); }
 
 protected:
     /** Holds the pass lock: the handler's thread for each pass over its queue, and

@@ -297,7 +297,8 @@ public:
     bool is_configured() const { return configured.load(); }
     /** The data-model listener of every configured key. */
     void current_value_listener(const std::string& key, const DataModelValue& value);
-    /** Rereads every configured key from the data model (after a preset recall). */
+    /** Rereads every configured key from the data model (after a preset recall). Neither this
+        nor the load takes a byte from a byte queue or reads the file of a file-backed key. */
     void update_all_current_values();
     /** Sends one pushed value line ("#name=text\r"), by broadcast or to the connection. */
     void tx_control_value(bool broadcast, int connID, const std::string& name, const DataModelValue& value);
@@ -342,9 +343,15 @@ private:
         std::map<std::string, std::string> name_to_key;
         std::map<std::string, std::string> key_to_name;
     };
+    /** A value of the cache. The objects on one key share what one read of the key gave, and
+        a line waiting to be sent shares the cached value: an object file may put thousands of
+        objects on a key that holds a long text or many bytes, and a copy of it for each
+        object, or for each line of a push, would multiply that by their number. */
+    using SharedValue = std::shared_ptr<const DataModelValue>;
+    static SharedValue share(DataModelValue value) { return std::make_shared<const DataModelValue>(std::move(value)); }
     struct CachedValue
     {
-        DataModelValue value;
+        SharedValue value = share(DataModelValue());
         bool changed = false;
     };
     /** A value waiting to be sent (tx_control_value) once the locks are released. */
@@ -353,10 +360,12 @@ private:
         bool broadcast;
         int conn_id;
         std::string name;
-        DataModelValue value;
+        SharedValue value;
     };
     /** Ties the data-model listeners to this object, so that a listener called after the
-        object has gone does nothing. */
+        object has gone does nothing. Its address is also the owner under which the listeners
+        are registered: every listener holds the link, so no other owner can take that address
+        while one of them is left. */
     struct ListenerLink
     {
         std::mutex mutex;

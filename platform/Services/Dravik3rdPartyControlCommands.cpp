@@ -495,7 +495,7 @@ int Dravik3rdPartyControl::subscription_commands_handler(Dravik3rdPartyPacketCon
             subscribed.emplace(member, transportText);
             if (transportText == "TCP" || transportText == "UDP")
             {
-                DataModelValue value;
+                SharedValue value = share(DataModelValue());
                 {
                     std::lock_guard<std::mutex> values(values_mutex);
                     const auto cached = current_values.find(member);

@@ -11,6 +11,7 @@
 #include "Services/Dravik3rdPartyControl.h"
 
 #include "DataModel/DataModelContainer.h"
+#include "Dispatch/MsgHandler.h"
 #include "Utility/Log.h"
 #include "Utility/Util.h"
 
@@ -50,6 +51,19 @@ std::string read_text(const uint8_t* p, size_t size)
     while (length < size && p[length] != 0)
         ++length;
     return std::string(reinterpret_cast<const char*>(p), length);
+}
+
+// What the cache keeps of a key's value, read without changing the key: a byte queue gives its
+// content as it is (the plain read takes the byte the serial-IO task is to send next, and the
+// cache reads at every load, refresh and failed request). A file-backed key is not read at all:
+// its value is a whole file, an upload as large as the document limit, and no text of an object
+// shows any of it (a byte sequence reads as no number whatever it holds), so the cache keeps an
+// empty byte sequence in its place. A missing key gives the blank value.
+DataModelValue read_for_cache(DataModelContainer* data, const std::string& key)
+{
+    if (data->get_data_type(key) == DATA_FILE)
+        return DataModelVector();
+    return MsgHandler::stored_value(key);
 }
 } // namespace
 
@@ -189,16 +203,28 @@ int Dravik3rdPartyControl::init_config()
     // The data model is read without the values lock: its listeners take that lock while the
     // data model holds its own.
     DataModelContainer* data = DataModelContainer::GetInstance();
-    std::vector<std::pair<std::string, DataModelValue>> initial;
+    // The listeners of the earlier load go first. The keys of the model table outlive every
+    // netlist run, and each run reloads the objects: without this every reload would add one
+    // more listener per object to those keys, and each change of such a key would call them
+    // all under the data model's lock.
+    data->remove_listeners(listener_link.get());
+    std::vector<std::pair<std::string, SharedValue>> initial;
+    std::map<std::string, SharedValue> by_key;
     for (const auto& entry : loaded->name_to_key)
     {
         std::shared_ptr<ListenerLink> link = listener_link;
-        data->set_listener(entry.second, [link](const std::string& key, const DataModelValue& value) {
-            std::lock_guard<std::mutex> guard(link->mutex);
-            if (link->owner != nullptr)
-                link->owner->current_value_listener(key, value);
-        });
-        initial.emplace_back(entry.first, data->get_data(entry.second));
+        data->set_listener(
+            entry.second,
+            [link](const std::string& key, const DataModelValue& value) {
+                std::lock_guard<std::mutex> guard(link->mutex);
+                if (link->owner != nullptr)
+                    link->owner->current_value_listener(key, value);
+            },
+            listener_link.get());
+        SharedValue& value = by_key[entry.second];
+        if (!value)
+            value = share(read_for_cache(data, entry.second));
+        initial.emplace_back(entry.first, value);
     }
     {
         std::lock_guard<std::mutex> values(values_mutex);
@@ -237,9 +263,9 @@ void Dravik3rdPartyControl::current_value_listener(const std::string& key, const
         if (name == current->key_to_name.end())
             return;
         CachedValue& cached = current_values[name->second];
-        if (same_type_and_content(cached.value, value))
+        if (same_type_and_content(*cached.value, value))
             return;
-        cached.value = value;
+        cached.value = share(value);
         cached.changed = true;
     }
 }
@@ -248,15 +274,21 @@ void Dravik3rdPartyControl::update_all_current_values()
 {
     const std::shared_ptr<const Config> current = config_snapshot();
     DataModelContainer* data = DataModelContainer::GetInstance();
-    std::vector<std::pair<std::string, DataModelValue>> fresh;
+    std::vector<std::pair<std::string, SharedValue>> fresh;
+    std::map<std::string, SharedValue> by_key;
     for (const auto& entry : current->name_to_key)
-        fresh.emplace_back(entry.first, data->get_data(entry.second));
+    {
+        SharedValue& value = by_key[entry.second];
+        if (!value)
+            value = share(read_for_cache(data, entry.second));
+        fresh.emplace_back(entry.first, value);
+    }
 
     std::lock_guard<std::mutex> values(values_mutex);
     for (auto& entry : fresh)
     {
         const auto cached = current_values.find(entry.first);
-        if (cached == current_values.end() || same_type_and_content(cached->second.value, entry.second))
+        if (cached == current_values.end() || same_type_and_content(*cached->second.value, *entry.second))
             continue;
         cached->second.value = std::move(entry.second);
         cached->second.changed = true;
@@ -265,10 +297,10 @@ void Dravik3rdPartyControl::update_all_current_values()
 
 void Dravik3rdPartyControl::reread_cached_value(const std::string& name, const std::string& key)
 {
-    DataModelValue value = DataModelContainer::GetInstance()->get_data(key);
+    SharedValue value = share(read_for_cache(DataModelContainer::GetInstance(), key));
     std::lock_guard<std::mutex> values(values_mutex);
     const auto cached = current_values.find(name);
-    if (cached == current_values.end() || same_type_and_content(cached->second.value, value))
+    if (cached == current_values.end() || same_type_and_content(*cached->second.value, *value))
         return;
     cached->second.value = std::move(value);
     cached->second.changed = true;
@@ -292,7 +324,7 @@ void Dravik3rdPartyControl::tx_control_value(bool broadcast, int connID, const s
 void Dravik3rdPartyControl::send_all(const std::vector<Outgoing>& lines)
 {
     for (const Outgoing& line : lines)
-        tx_control_value(line.broadcast, line.conn_id, line.name, line.value);
+        tx_control_value(line.broadcast, line.conn_id, line.name, *line.value);
 }
 
 void Dravik3rdPartyControl::push_changed_values()

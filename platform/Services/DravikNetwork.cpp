@@ -267,8 +267,12 @@ void DravikNetwork::xrestore_group()
     DataModelContainer* data = DataModelContainer::GetInstance();
     const std::vector<unsigned char> bytes = DataModelContainer::variant_to_vector(data->get_data(C_GroupKey));
     std::vector<uint64_t> ids;
+    const size_t whole = bytes.size() / 8;
+    if (whole > C_MaxRestoredGroupMembers)
+        DebugMsg::print_console("DravikNetwork: the stored group list holds ", static_cast<unsigned long>(whole),
+                                " members; the first ", static_cast<unsigned long>(C_MaxRestoredGroupMembers), " are taken");
     // Only whole 8-byte groups are IDs; a short tail is left over from a damaged file.
-    for (size_t at = 0; at + 8 <= bytes.size(); at += 8)
+    for (size_t at = 0; at + 8 <= bytes.size() && ids.size() < C_MaxRestoredGroupMembers; at += 8)
     {
         uint64_t id = 0;
         for (size_t i = 0; i < 8; ++i)

@@ -239,6 +239,14 @@ private:
     void xbuild_identity(DravikPlatformLogic* logic);
     void xrestore_group();
 
+public:
+    /** The most group members a restore takes from the stored list: as many as a group list
+        sent on the control port can carry in its largest frame. The file can be written by a
+        peer, and every member is an entry the network tick walks. */
+    static constexpr size_t C_MaxRestoredGroupMembers = 2 * 1024 * 1024 / 8;
+
+private:
+
     /** One file request at a time; the other requests take no lock of this object. */
     std::mutex file_lock;
 

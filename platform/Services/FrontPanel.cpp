@@ -4,6 +4,7 @@
 #include "DataModel/DataModelContainer.h"
 #include "DataModel/TargetString.h"
 #include "Dispatch/DspMsgHandler.h"
+#include "Dispatch/MsgHandler.h"
 #include "Utility/DaemonInstance.h"
 #include "Utility/Log.h"
 
@@ -178,8 +179,13 @@ void DravikFrontpanel::init_subscription()
             for (const auto& entry : key_to_code)
                 keys.push_back(entry.first);
         }
+        // The listeners of the earlier start go first: the mapped keys (the model table's) outlive
+        // every netlist run, which calls this again, and each run would otherwise leave one
+        // more listener on each of them for the rest of the process.
+        data->remove_listeners(this);
         for (const std::string& key : keys)
-            data->set_listener(key, [this](const std::string& k, const DataModelValue& v) { tx_value_listener(k, v); });
+            data->set_listener(
+                key, [this](const std::string& k, const DataModelValue& v) { tx_value_listener(k, v); }, this);
 
         std::vector<std::string> by_code;
         {
@@ -340,8 +346,8 @@ void DravikFrontpanel::set_value_from_panel(const std::string& code, const std::
     if (outcome.status == DISPATCH_QUEUED && outcome.end == MSG_WAIT_DROPPED)
         DebugMsg::print_console("Frontpanel: ", key, " dropped");
     // Nothing answered: the panel's value did not take, so the cache follows the key, and the
-    // value the key ends up with is news to the panel.
-    const DataModelValue current = DataModelContainer::GetInstance()->get_data(key);
+    // value the key ends up with is news to the panel. Read without taking a byte of a queue.
+    const DataModelValue current = MsgHandler::stored_value(key);
     std::lock_guard<std::mutex> lock(state_mutex);
     value_cache[code] = current;
 }

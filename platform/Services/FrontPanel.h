@@ -85,8 +85,8 @@ public:
 
     /** Builds the code/key maps from a subscription-map message. */
     void create_subscription_map(const unsigned char* bytes, size_t length);
-    /** Registers the listeners and sends the start-up reads of every mapped key (also after
-        a netlist load). */
+    /** Registers the listeners (in place of those of the call before) and sends the start-up
+        reads of every mapped key (also after a netlist load). */
     void init_subscription();
     /** While start-up reads are outstanding: waits for every reply (or drop), then sends
         status 0. */

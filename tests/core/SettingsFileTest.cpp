@@ -347,6 +347,10 @@ TEST_F(SettingsFile, DamagedOrForeignFilesChangeNothingAndNothingIsLogged)
         { "binary", std::string("\x00\xff\xfe<\x01", 5) },
         { "no settings element", systemHeader() + "\n<DEVICE ID=\"1\"/>\n</ORVANE>" },
         { "settings element nested too deep", "<ORVANE><X><SYSTEM_SETTINGS LANGUAGE=\"3\"/></X></ORVANE>" },
+        // A byte that is no UTF-8 inside a text: JUCE's parser would load the language and a
+        // tree text whose walks run past its end.
+        { "not UTF-8 inside a text",
+          systemHeader() + "\n<SYSTEM_SETTINGS LANGUAGE=\"3\" DSP_TREE=\"Caf\xE9 au lait\" OFFLINE_TORANCE=\"9\">\n</SYSTEM_SETTINGS>\n</ORVANE>" },
     };
 
     for (const auto& c : cases)
@@ -393,6 +397,35 @@ TEST_F(SettingsFile, FaultsTheXmlParserReadsPastAreReadAsItReadsThem)
         EXPECT_EQ(settings.m_dspTreeText, c.dspTree) << c.what;
         EXPECT_EQ(log, "") << c.what;
     }
+}
+
+// A file someone edited by hand with blank lines before its declaration is read as JUCE's
+// parser reads it, and the next start keeps its settings rather than writing the first-use
+// values over them.
+TEST_F(SettingsFile, BlankLinesBeforeTheDeclarationAreReadAndTheSettingsKept)
+{
+    juce::File appFolder = home.child(".Dravik Control System/Dravik Control System");
+    ASSERT_TRUE(appFolder.createDirectory());
+    const juce::File stored = appFolder.getChildFile("Settings.xml");
+    ASSERT_TRUE(writeText(stored, "\n \r\n" + systemHeader()
+                                      + "\n<SYSTEM_SETTINGS LANGUAGE=\"3\" REGION=\"2\" LOG_DSP_DEBUG=\"TRUE\" OFFLINE_TORANCE=\"9\""
+                                        " DSP_PERIODIC_READ=\"7\">\n</SYSTEM_SETTINGS>\n</ORVANE>"));
+
+    const std::string log = loggedBy([&] {
+        settings.XinitializeApplication("Dravik Control System", "Dravik Control System", false, false);
+        settings.XinitializeSystemDevice(new XPellanorDeviceID(), "", "10.1.2.3", juce::StringArray { "10.1.2.3" }, false);
+    });
+    EXPECT_EQ(log, "");
+    EXPECT_EQ(settings.m_language, 3);
+    EXPECT_EQ(settings.m_region, 2);
+    EXPECT_TRUE(settings.m_logDSPDebug);
+    EXPECT_EQ(settings.m_offlineTolerance, 9);
+    EXPECT_EQ(settings.m_dspPeriodicRead, 7);
+
+    const std::string saved = readText(stored);
+    EXPECT_NE(saved.find("<SYSTEM_SETTINGS LANGUAGE=\"3\" REGION=\"2\" "), std::string::npos) << saved;
+    EXPECT_NE(saved.find(" OFFLINE_TORANCE=\"9\" "), std::string::npos) << saved;
+    EXPECT_NE(saved.find(" DSP_PERIODIC_READ=\"7\" "), std::string::npos) << saved;
 }
 
 // A text may hold any character a juce::String holds: the control characters (a name a peer

@@ -277,6 +277,9 @@ TEST_F(SystemSetting, ADamagedIdentityFileLoadsNothingAndDoesNotStopStartUp)
         { "empty", "" },
         { "not XML", "ID=555\n" },
         { "no DEVICE element", systemHeader() + "\n<DEVICE_PELLANOR ID=\"555\"/>\n</ORVANE>" },
+        // A byte that is no UTF-8 inside the name: JUCE's parser would load the identity with
+        // a name whose walks run past its end.
+        { "not UTF-8 inside the name", systemHeader() + "\n<DEVICE ID=\"555\" NAME=\"Caf\xE9 au lait\" MODEL_NAME=\"X\"/>\n</ORVANE>" },
     };
 
     for (const auto& c : cases)

@@ -129,6 +129,9 @@ TEST(XmlEnvelope, HeaderReaderCases)
         { "brand by name", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_OEM=\"OEM3\" XML_OEM_ID=\"6\"/></ORVANE>"), 4, true, "", "", 3 },
         { "unknown brand name", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_OEM=\"Nobody\" XML_OEM_ID=\"5\"/></ORVANE>"), 4, true, "", "", 5 },
         { "root tag in other case", std::string("<orvane><ORVANE_HEADER XML_TYPE=\"6\"/></orvane>"), 6, true, "", "", 0 },
+        // Blank lines before the declaration, as a hand-edited file has them: JUCE's parser
+        // skips them.
+        { "blank lines before the declaration", "\n\r\n \t" + headerFor("4", "4.9.0", "3") + "</ORVANE>", 4, true, "DravikConsole", "4.9.0", 3 },
         { "header after body", std::string("<?xml version=\"1.0\"?>\n<ORVANE><DEVICE/><ORVANE_HEADER XML_TYPE=\"1\"/></ORVANE>"), 1, true, "", "", 0 },
         // A document type declaration is read past as JUCE's parser reads it, plain entities
         // expanded.
@@ -151,6 +154,10 @@ TEST(XmlEnvelope, HeaderReaderCases)
         { "value without quotes", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=4/></ORVANE>"), 0, false, "", "", 0 },
         { "control character in a tag", std::string("<ORVANE><ORVANE_HEADER\x01XML_TYPE=\"4\"/></ORVANE>"), 0, false, "", "", 0 },
         { "not UTF-8", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_APP_VERSION=\"\xe9\"/></ORVANE>"), 0, false, "", "", 0 },
+        // A byte that is no UTF-8 inside a value: JUCE's parser would read the header, with a
+        // version whose walks run past the end of its text.
+        { "not UTF-8 inside a value", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\" XML_CONSOLE_APP=\"DravikConsole\" XML_APP_VERSION=\"Caf\xe9 au lait\"/></ORVANE>"),
+          0, false, "", "", 0 },
         { "unclosed root", std::string("<ORVANE><ORVANE_HEADER XML_TYPE=\"4\"/><A></B>"), 0, false, "", "", 0 },
     };
 
@@ -317,6 +324,11 @@ TEST(XmlEnvelope, WellFormednessIsCheckedWithoutReadingAnythingElse)
         { "an unclosed element after the root", "<a/><b>", true, "" },
         { "an element cut short after the root", "<a/><b", true, "" },
         { "unclosed element", "<a>\n<b>", false, "(line 2)" },
+        // JUCE's parser skips blanks before the declaration; the lines are counted from the
+        // file's first.
+        { "blank lines before the declaration", "\n\n" + C_declaration + "<a/>", true, "" },
+        { "a byte-order mark and blanks before the declaration", "\xEF\xBB\xBF \r\n" + C_declaration + "<a/>", true, "" },
+        { "blank lines before the declaration of a damaged document", "\n\n" + C_declaration + "<a>\n<b>", false, "(line 5)" },
         { "unterminated attribute value", "<a b=\"x", false, "(line 1)" },
         // The faults JUCE's parser reads past, and nothing else.
         { "undeclared entity", "<a b=\"&f;\">&e;</a>", true, "" },

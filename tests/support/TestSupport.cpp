@@ -150,6 +150,18 @@ bool writeText(const juce::File& file, const std::string& bytes)
     return file.replaceWithData(bytes.data(), bytes.size());
 }
 
+juce::File fileReadingShorterThanItsSize(juce::int64 maxSize)
+{
+    for (const char* path : { "/sys/devices/system/cpu/online", "/sys/kernel/uevent_seqnum", "/sys/kernel/mm/transparent_hugepage/enabled" })
+    {
+        const juce::File candidate(path);
+        const auto held = static_cast<juce::int64>(readText(candidate).size());
+        if (candidate.existsAsFile() && held > 0 && held < candidate.getSize() && candidate.getSize() <= maxSize)
+            return candidate;
+    }
+    return {};
+}
+
 std::string blankRunsBeyond64MiB(const std::string& element)
 {
     std::string runs;

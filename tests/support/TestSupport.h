@@ -118,6 +118,10 @@ juce::MemoryBlock readBytes(const juce::File& file);
 std::string readText(const juce::File& file);
 /** Writes bytes to a file, replacing it. */
 bool writeText(const juce::File& file, const std::string& bytes);
+/** A file of at most maxSize bytes that opens and gives fewer bytes than its size says: one of
+    the kernel's status files, each reporting a page and holding a few bytes. None (a default
+    juce::File) where this machine has no such file. */
+juce::File fileReadingShorterThanItsSize(juce::int64 maxSize);
 
 /** Seven runs of 9,800,000 blanks, each followed by the element: put between the elements of a
     document it makes the document larger than 64 MiB, while every run of text stays below the

@@ -834,6 +834,101 @@ TEST_F(UpgradeTransfer, PackageFailuresAreLoggedAndRebooted)
     }
 }
 
+namespace
+{
+/** The stored (uncompressed) zip of the entries, with patch applied to its bytes. */
+bool writePatchedZip(const juce::File& zip, const std::vector<std::pair<juce::String, Bytes>>& entries,
+                     const std::function<bool(Bytes&)>& patch)
+{
+    if (!writeZip(zip, entries))
+        return false;
+    juce::MemoryBlock raw;
+    if (!zip.loadFileAsData(raw))
+        return false;
+    Bytes bytes(static_cast<const std::uint8_t*>(raw.getData()), static_cast<const std::uint8_t*>(raw.getData()) + raw.getSize());
+    return patch(bytes) && writeFile(zip, bytes);
+}
+
+/** Gives the member of that name a compression method no unzip knows, in its local and central
+    headers: unzip skips it and extracts the rest. */
+bool giveUnknownMethod(Bytes& zip, const std::string& name)
+{
+    struct Header
+    {
+        std::uint32_t signature;
+        size_t method, nameLength, fixedSize;
+    };
+    const Header headers[] = {{0x04034b50, 8, 26, 30}, {0x02014b50, 10, 28, 46}};
+    const auto le16 = [&](size_t at) { return size_t(zip[at]) | size_t(zip[at + 1]) << 8; };
+    int patched = 0;
+    for (const auto& h : headers)
+        for (size_t at = 0; at + h.fixedSize <= zip.size(); ++at)
+        {
+            const std::uint32_t word = std::uint32_t(zip[at]) | std::uint32_t(zip[at + 1]) << 8
+                                       | std::uint32_t(zip[at + 2]) << 16 | std::uint32_t(zip[at + 3]) << 24;
+            const size_t length = le16(at + h.nameLength);
+            if (word != h.signature || at + h.fixedSize + length > zip.size()
+                || std::string(zip.begin() + long(at + h.fixedSize), zip.begin() + long(at + h.fixedSize + length)) != name)
+                continue;
+            zip[at + h.method] = 99;
+            zip[at + h.method + 1] = 0;
+            ++patched;
+        }
+    return patched == 2;
+}
+
+/** Flips one byte inside the stored data of the member that holds these bytes: unzip extracts it
+    with a CRC error. */
+bool flipAByteOf(Bytes& zip, const Bytes& member)
+{
+    const auto at = std::search(zip.begin(), zip.end(), member.begin(), member.begin() + 64);
+    if (at == zip.end())
+        return false;
+    *(at + 6 + 100) ^= 0x01;
+    return true;
+}
+} // namespace
+
+// An archive unzip extracts only in part: every member that reached the folder and passes its
+// own check is flashed, and the package is logged as failed all the same, so a member that never
+// got extracted is not taken for a success.
+TEST_F(UpgradeTransfer, APackageExtractedInPartFlashesWhatCameOutWholeAndIsLoggedAsFailed)
+{
+    setBoard([](MicroBoardInfo& b) { b.slotBootIds = {0x7002}; });
+    const Bytes other = xfwFile(0x7001, imageBlocks(26));
+    struct Case
+    {
+        const char* name;
+        int cardSeed;
+        std::function<bool(Bytes&)> patch;
+        std::string lines;
+    };
+    const std::string flashed = logLine("[IO Card][00][7002] ", "Update Successful [3.1 -> ]\n");
+    const std::string packageFailed = logLine("[Upgrade] ", "Update Failed: FW file is corrupted\n");
+    const Case cases[] = {
+        // Extracted with its flipped byte: its own check refuses it, then the package line.
+        {"a member with a flipped byte", 27, [&](Bytes& zip) { return flipAByteOf(zip, other); },
+         flashed + logLine("[Upgrade] ", "Update Failed: FW file checksum error\n") + packageFailed},
+        // Never extracted: only the package line tells of it.
+        {"a member unzip cannot extract", 28, [](Bytes& zip) { return giveUnknownMethod(zip, "b_other.xfw"); },
+         flashed + packageFailed},
+    };
+    int expectedReboots = 0;
+    for (const auto& c : cases)
+    {
+        home.getChildFile("tmp/dravik_upgrade.log").deleteFile();
+        ASSERT_TRUE(writePatchedZip(root.child(juce::String(C_package).substring(1)),
+                                    {{"a_card.xfw", xfwFile(0x7002, imageBlocks(c.cardSeed))}, {"b_other.xfw", other}}, c.patch))
+            << c.name;
+
+        upgrade()->run(Upgrade::MODE_IO_PACKAGE, C_package, ";3.1");
+
+        EXPECT_EQ(log(), c.lines) << c.name;
+        EXPECT_TRUE(micro->flashImage(MicroFlashArea::ioCard, 0).blocks == imageBlocks(c.cardSeed)) << c.name;
+        EXPECT_EQ(reboots(), ++expectedReboots) << c.name;
+    }
+}
+
 // unzip cannot be started at all: the package is reported as failed and the device rebooted, not
 // left idle with its upgrading bit set.
 TEST_F(UpgradeTransfer, AnUnzipThatCannotStartEndsInTheReboot)

@@ -898,6 +898,39 @@ TEST_F(DravikDSPDeviceTest, OptionsAndControlDeviceIDsAreWrittenOnlyWhenSetAndRe
 
 namespace
 {
+TEST_F(DravikDSPDeviceTest, ControlDeviceIDsReadAsWhiteSpaceSeparatedTokensAndSaveBackSo)
+{
+    const struct
+    {
+        const char* text;
+        std::vector<std::uint16_t> read;
+        const char* saved; // nullptr: no LORRIN_ID written
+    } cases[] = {
+        { "3 7", { 3, 7 }, "3 7" },
+        // A double quote is a character of its token: a quoted run is no token of its own.
+        { "&quot;3 7&quot; 9", { 0, 7, 9 }, "0 7 9" },
+        { "&#9;3&#13;&#10;&#10;7 ", { 3, 7 }, "3 7" },
+        { "65536 x 12", { 0, 0, 12 }, "0 0 12" },
+        { " ", {}, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        const auto element = parsed(std::string("<DRAVIK_DSP_DEVICE DEF_ID=\"7100701\" NAME=\"Loaded\" LORRIN_ID=\"") + c.text
+                                    + "\"/>");
+        auto loaded = make<XDravikDSPDevice>(C_gpioDevice);
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_TRUE(loaded->XloadXML(element.get()));
+        const auto ids = loaded->XgetAssociatedControlDeviceIDList();
+        EXPECT_EQ(std::vector<std::uint16_t>(ids.begin(), ids.end()), c.read);
+        const auto back = writtenBy([&](juce::FileOutputStream* stream) { return loaded->XupdateXML(stream, true, false, false); });
+        if (c.saved != nullptr)
+            EXPECT_THAT(back.text, HasSubstr(std::string(" LORRIN_ID=\"") + c.saved + "\""));
+        else
+            EXPECT_THAT(back.text, testing::Not(HasSubstr("LORRIN_ID")));
+    }
+}
+
 TEST_F(DravikDSPDeviceTest, TheSchedulerAndControllerRolesMoveOnlyWhereNothingStandsInTheWay)
 {
     const juce::String on = XLabelText::XgetLabel(static_cast<XLabelTextID>(721));

@@ -208,19 +208,28 @@ TEST_F(PanelDeviceTest, TheDriversOfADeviceFileReadAsWhiteSpaceSeparatedTokensAn
         { " 5\t\t7\n", { 5, 7 } },
         { "lua 3 -1", { 0, 3, 4294967295u } },
         { "4294967298 8", { 2, 8 } },
-        { "\"12 7\" 9", { 0, 9 } },
+        // A double quote is a character of its token: a quoted run is no token of its own.
+        { "\"12 7\" 9", { 0, 7, 9 } },
+        { "&#9;6&#13;&#10;4&#10;", { 6, 4 } },
         { "", {} },
     };
-    for (const auto& c : cases)
-    {
-        auto element = elementOf(std::string("<DRAVIK_CONTROL_DEVICE INSTALLED_DRIVERS='") + c.text + "'/>");
-        ASSERT_NE(element, nullptr) << c.text;
-        auto loaded = device<XDravikControlDevice>(nullptr);
-        ASSERT_TRUE(loaded->XloadXMLAttribute(element.get())) << c.text;
-        juce::Array<unsigned int> ids;
-        loaded->XgetListOfLocallyInstalledLuaDriverID(ids);
-        EXPECT_EQ(std::vector<unsigned int>(ids.begin(), ids.end()), c.read) << c.text;
-    }
+    for (bool wall : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(wall ? "wall controller" : "control device");
+            auto element = elementOf(std::string(wall ? "<TEVRIN_DEVICE" : "<DRAVIK_CONTROL_DEVICE") + " INSTALLED_DRIVERS='" + c.text
+                                     + "'/>");
+            ASSERT_NE(element, nullptr) << c.text;
+            std::unique_ptr<XPanelDeviceBase> loaded;
+            if (wall)
+                loaded = device<XTevrinDevice>(nullptr);
+            else
+                loaded = device<XDravikControlDevice>(nullptr);
+            ASSERT_TRUE(loaded->XloadXMLAttribute(element.get())) << c.text;
+            juce::Array<unsigned int> ids;
+            loaded->XgetListOfLocallyInstalledLuaDriverID(ids);
+            EXPECT_EQ(std::vector<unsigned int>(ids.begin(), ids.end()), c.read) << c.text;
+        }
 }
 
 TEST_F(PanelDeviceTest, ThreeHundredThousandDriversOfADeviceFileAreListedOnceEachInTimeInProportionToThem)
@@ -286,6 +295,151 @@ TEST(PanelDeviceFileTest, ALongDriverListReadsInMemoryOfItsOwnSize)
                   return ids == juce::Array<unsigned int> { 9u, 8u };
               }),
               ChildOutcome::True);
+}
+
+// The n-th white-space separated token of DSP_DEVICES is a device, "DSP_HASH_n" its hash (empty
+// when missing), whether the devices are fewer than the element's attributes (each hash looked
+// up) or more (the hashes gathered in one walk of the attributes).
+TEST_F(PanelDeviceTest, TheDSPDevicesOfADeviceFileReadAsWhiteSpaceSeparatedTokensEachWithTheHashOfItsNumber)
+{
+    const struct
+    {
+        const char* attributes;
+        std::vector<unsigned long long> devices;
+        std::vector<std::string> hashes;
+    } cases[] = {
+        { R"(DSP_DEVICES="11 22 33" DSP_HASH_1="b" DSP_HASH_2="c" DSP_HASH_02="x")", { 11, 22, 33 }, { "", "b", "c" } },
+        { R"(DSP_DEVICES="1 2 3 4 5 6 7 8 9 10 11 12" DSP_HASH_0="a" DSP_HASH_01="x" DSP_HASH_2.0="x" DSP_HASH_="x" )"
+          R"(DSP_HASH_11="l" DSP_HASH_12="x" DSP_HASH_-0="x" DSP_HASH_3="d" DSP_HASH_3 ="x")",
+          { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 },
+          { "a", "", "", "d", "", "", "", "", "", "", "", "l" } },
+        // A double quote is a character of its token: a quoted run is no token of its own.
+        { R"(DSP_DEVICES="&quot;11 22&quot; 33" DSP_HASH_1="b" DSP_HASH_2="c")", { 0, 22, 33 }, { "", "b", "c" } },
+        { R"(DSP_DEVICES="&#9;5&#13;&#10;&#10;7 " DSP_HASH_1="h")", { 5, 7 }, { "", "h" } },
+        { R"(DSP_DEVICES="18446744073709551615 -1 x" DSP_HASH_2="c")", { 9223372036854775807ULL, 18446744073709551615ULL, 0 }, { "", "", "c" } },
+        { R"(DSP_DEVICES=" " DSP_HASH_0="x")", {}, {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.attributes);
+        auto element = elementOf(std::string("<DRAVIK_CONTROL_DEVICE ") + c.attributes + "/>");
+        ASSERT_NE(element, nullptr);
+        auto loaded = device<XDravikControlDevice>(nullptr);
+        ASSERT_TRUE(loaded->XloadXMLAttribute(element.get()));
+        const auto& devices = loaded->XgetDravikDSPDeviceList();
+        EXPECT_EQ(std::vector<unsigned long long>(devices.begin(), devices.end()), c.devices);
+        std::vector<std::string> hashes;
+        for (const auto& hash : loaded->XgetDravikDSPNetlistHashList())
+            hashes.push_back(hash.toStdString());
+        EXPECT_EQ(hashes, c.hashes);
+    }
+}
+
+// Millions of devices beside a thousand attributes: each device's hash was looked up among all
+// the attributes, some 10 s for the 4 Mi devices here.
+TEST(PanelDeviceFileTest, ALongDSPDeviceListBesideAThousandAttributesReadsInTimeInProportionToIt)
+{
+    constexpr int C_devices = 4 * 1024 * 1024;
+    std::string text = "<DRAVIK_CONTROL_DEVICE";
+    for (int i = 0; i < 1000; ++i)
+        text += " FILLER_" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    text += " DSP_HASH_0=\"first\" DSP_HASH_" + std::to_string(C_devices - 1) + "=\"last\" DSP_DEVICES=\"";
+    for (int i = 0; i < C_devices; ++i)
+        text += "9 ";
+    text += "\"/>";
+    auto element = elementOf(text);
+    ASSERT_NE(element, nullptr);
+    text = std::string();
+    auto loaded = std::make_unique<XDravikControlDevice>(nullptr);
+    capturedLog([&] { loaded->XobjectInitialize(); });
+
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(loaded->XloadXMLAttribute(element.get()));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+
+    EXPECT_LT(took.count(), scaled(std::chrono::seconds(4)).count()) << "milliseconds";
+    ASSERT_EQ(loaded->XgetDravikDSPDeviceList().size(), C_devices);
+    EXPECT_EQ(loaded->XgetDravikDSPDeviceList().getLast(), 9u);
+    const auto& hashes = loaded->XgetDravikDSPNetlistHashList();
+    ASSERT_EQ(hashes.size(), C_devices);
+    EXPECT_EQ(hashes[0], "first");
+    EXPECT_EQ(hashes[1], "");
+    EXPECT_EQ(hashes[C_devices - 1], "last");
+}
+
+// The list of DSP devices (a device ID and a hash slot each, 16 bytes) and the control device IDs
+// of a platform DSP device (2 bytes each) read in memory of their own size: a string per token
+// took some 110 MiB for the 2 Mi devices and 180 MiB for the 4 Mi IDs here. In a process of its
+// own: the room is reckoned from the address space in use, and the free heap that earlier cases
+// leave inside it would be room beyond the bound.
+TEST(PanelDeviceFileTest, LongDSPDeviceAndControlDeviceListsReadInMemoryOfTheirOwnSize)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the instrumented runtimes end a process whose allocation fails instead of throwing";
+#endif
+    if (! inOwnProcess())
+        return;
+    if (const std::string why = whyNoChildNow(); ! why.empty())
+        GTEST_SKIP() << why;
+    constexpr int C_devices = 2 * 1024 * 1024;
+    constexpr int C_controlDevices = 4 * 1024 * 1024;
+    const auto list = [](int count) {
+        std::string text;
+        for (int i = 1; i < count; ++i)
+            text += "9 ";
+        return text + "8";
+    };
+    auto devices = elementOf("<DRAVIK_CONTROL_DEVICE DSP_HASH_0=\"first\" DSP_HASH_" + std::to_string(C_devices - 1)
+                             + "=\"last\" DSP_DEVICES=\"" + list(C_devices) + "\"/>");
+    auto controlDevices = elementOf("<DRAVIK_DSP_DEVICE LORRIN_ID=\"" + list(C_controlDevices) + "\"/>");
+    ASSERT_NE(devices, nullptr);
+    ASSERT_NE(controlDevices, nullptr);
+    // Without the libraries and the registry (whose threads would keep a child from being
+    // made): the devices log that they have no definition.
+    auto control = std::make_unique<XDravikControlDevice>(nullptr);
+    auto dsp = std::make_unique<XDravikDSPDevice>(nullptr);
+    capturedLog([&] {
+        control->XobjectInitialize();
+        dsp->XobjectInitialize();
+    });
+
+    const struct
+    {
+        const char* name;
+        std::function<bool()> readAndCheck;
+    } cases[] = {
+        { "DSP_DEVICES",
+          [&] {
+              if (! control->XloadXMLAttribute(devices.get()))
+                  return false;
+              const auto& ids = control->XgetDravikDSPDeviceList();
+              const auto& hashes = control->XgetDravikDSPNetlistHashList();
+              return ids.size() == C_devices && ids.getFirst() == 9u && ids.getLast() == 8u && hashes.size() == C_devices
+                     && hashes[0] == "first" && hashes[1].isEmpty() && hashes[C_devices - 1] == "last";
+          } },
+        { "LORRIN_ID",
+          [&] {
+              if (! dsp->XloadXMLAttribute(controlDevices.get()))
+                  return false;
+              const auto ids = dsp->XgetAssociatedControlDeviceIDList();
+              return ids.size() == C_controlDevices && ids.getFirst() == 9 && ids.getLast() == 8;
+          } },
+    };
+    constexpr rlim_t C_room = 64 * 1024 * 1024;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(answerInChild([&] {
+                      std::ifstream status("/proc/self/status");
+                      rlim_t inUse = 0;
+                      for (std::string line; std::getline(status, line);)
+                          if (line.compare(0, 7, "VmSize:") == 0)
+                              inUse = static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
+                      const rlimit bounds { inUse + C_room, inUse + C_room };
+                      return inUse != 0 && setrlimit(RLIMIT_AS, &bounds) == 0 && c.readAndCheck();
+                  }),
+                  ChildOutcome::True);
+    }
 }
 
 TEST_F(PanelDeviceTest, DSPDeviceListsKeepOneHashPerDeviceEmptyOnesIncluded)

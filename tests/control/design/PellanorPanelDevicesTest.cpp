@@ -1,7 +1,7 @@
 // The older family's panel devices, driven as the project drives them, against physical
 // devices whose proxies record what they are handed: the device XML that travels as the
 // panel configuration (touch, PC) or the schematic image (mini), the transfer files that live
-// only during the push, the modified state a push leaves alone, and the failure texts.
+// only during the push, the modified state the push's save clears, and the failure texts.
 #include "DravikDSPDeviceTestSupport.h"
 #include "LargeDocumentSupport.h"
 
@@ -199,8 +199,8 @@ TEST_F(PellanorPanelDevicesTest, TheTouchPanelGetsItsDeviceXMLAndImageListAndThe
     EXPECT_FALSE(config->XgetHash().isEmpty());
     EXPECT_FALSE(transfer(C_touchID, "PanelDevice.xml").exists());
     EXPECT_EQ(device->XgetCompiledImageList(), nullptr);
-    // The copy that went with the push is no save of the design.
-    EXPECT_TRUE(device->XisModified());
+    // The push writes the device file with the device's save, which clears the modified state.
+    EXPECT_FALSE(device->XisModified());
 
     // A second push without a compile has no image list.
     message.clear();
@@ -213,10 +213,14 @@ TEST_F(PellanorPanelDevicesTest, ThePCPanelGetsItsDeviceXMLAndARefusalIsReported
     PC physical(C_pcID, "Desk", "PELLANOR TOUCH7");
     auto* device = add<XPellanorPCDevice>(700100, physical.device.get(), "Desk PC");
     ASSERT_TRUE(device->XcreateDefaultChild());
+    device->XpropagateParentModifiedState(true);
     ASSERT_TRUE(compile(*device).result);
+    ASSERT_TRUE(device->XisModified());
     juce::Array<XPhysicalDevice*> pushed;
     juce::String message;
     ASSERT_TRUE(device->XpushProjectToPhysicalDevice(pushed, false, true, message)) << message;
+    // The push writes the device file with the device's save, which clears the modified state.
+    EXPECT_FALSE(device->XisModified());
     const auto* load = physical.command(XProxyCommand_LoadPanelConfig);
     ASSERT_NE(load, nullptr);
     unsigned int size = 0;
@@ -257,8 +261,8 @@ TEST_F(PellanorPanelDevicesTest, AMiniPanelPushedWithoutACompileHasNoDataAndOneC
     EXPECT_THAT(load->arguments, testing::Contains(juce::var(true)));
     EXPECT_FALSE(transfer(C_miniID, "PanelSchematic.xml").exists());
     EXPECT_FALSE(device->XhasCompiledImages());
-    // The copy that went with the push is no save of the design.
-    EXPECT_TRUE(device->XisModified());
+    // The push writes the device file with the device's save, which clears the modified state.
+    EXPECT_FALSE(device->XisModified());
 }
 
 TEST_F(PellanorPanelDevicesTest, TheDeviceFileRoundTripsAndAFileOfAnotherTypeIsRefused)

@@ -222,17 +222,7 @@ TEST_F(ControlButtonTest, PictureFilesUpToTwoMebibytesLoad)
 // page and holds a few bytes.
 TEST_F(ControlButtonTest, APictureFileThatReadsShortFailsAndLeavesThePicture)
 {
-    juce::File shortFile;
-    for (const char* path : { "/sys/devices/system/cpu/online", "/sys/kernel/uevent_seqnum", "/sys/kernel/mm/transparent_hugepage/enabled" })
-    {
-        const juce::File candidate(path);
-        const auto held = readText(candidate).size();
-        if (candidate.existsAsFile() && held > 0 && static_cast<juce::int64>(held) < candidate.getSize() && candidate.getSize() <= 2097152)
-        {
-            shortFile = candidate;
-            break;
-        }
-    }
+    const juce::File shortFile = fileReadingShorterThanItsSize(2097152);
     if (shortFile == juce::File())
         GTEST_SKIP() << "no file here reads shorter than its size";
 

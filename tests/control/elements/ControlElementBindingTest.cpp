@@ -342,6 +342,81 @@ TEST_F(ControlElementTest, AnElementSentToAllDevicesTakesTheDefinitionOfItsStore
     }
 }
 
+TEST_F(ControlElementTest, AnElementOfTheOlderFormTakesTheDefinitionOfItsFirstChild)
+{
+    // The element's own attributes hold a parameter of the older form; a child beside it names
+    // the definition, and only a child whose module the library does not know leaves the one the
+    // older parameter gave.
+    ScopedNamedModule older(7100433, "OLDMOD", R"(<DSP_PARAMETER ID="1" NAME="Level" D_MIN="0" D_MAX="50"/>)");
+    ScopedNamedModule newer(7100434, "NEWMOD", R"(<DSP_PARAMETER ID="1" NAME="Level" D_MIN="0" D_MAX="120"/>)");
+    const struct
+    {
+        const char* children;
+        int parameters;
+        int max;
+    } cases[] = {
+        { "", 1, 50 },
+        { R"(<DSP_CONTROL DSP_TYPE="1" MN="NEWMOD" DEVICE_PERM_ID="3" MT="0" C="0" A="0" P="1"/>)", 2, 120 },
+        { R"(<DSP_CONTROL DSP_TYPE="1" MN="NOSUCHMD" DEVICE_PERM_ID="3" MT="0" C="0" A="0" P="1"/>)", 2, 50 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.children);
+        auto element = loaded(std::string(R"(<COMPONENT MOD_DEF_NAME="OLDMOD" DEV_ID="3" PARAM_ID="1">)") + c.children + "</COMPONENT>");
+        ASSERT_NE(element, nullptr);
+        ASSERT_EQ(element->XgetNumberOfDSPParameters(), c.parameters);
+        EXPECT_EQ(native(*element, 0)->XgetModuleDefinitionName(), "OLDMOD") << "the older parameter comes first";
+        EXPECT_EQ(element->XgetUIRawMaxValue(), c.max);
+    }
+}
+
+TEST_F(ControlElementTest, AnElementSentToAllDevicesWithoutParametersKeepsItsDeviceLists)
+{
+    // The lists are taken from the maps for the parameters that go to the devices.
+    auto element = loaded(R"(<COMPONENT TO_ALL_DEVICES="TRUE" ALL_DEVICE_ID="1 2" ALL_DSP_TYPE="1 1"></COMPONENT>)");
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(element->XgetNumberOfDSPParameters(), 0);
+    XDeviceMaps maps;
+    maps.allDevices.set(5, 0x50u);
+    maps.dspTypes.set(5, OrvaneDSPType_Pellanor);
+    element->XupdateDSPParameterPhysicalDeviceID(maps);
+
+    ASSERT_EQ(element->XgetAllDeviceIDs().size(), 2);
+    EXPECT_EQ(element->XgetAllDeviceIDs()[0], 1u);
+    EXPECT_EQ(element->XgetAllDeviceIDs()[1], 2u);
+    const auto text = written(*element);
+    EXPECT_TRUE(contains(text, R"(ALL_DEVICE_ID="1 2" ALL_DSP_TYPE="1 1")")) << text;
+}
+
+TEST_F(ControlElementTest, AnElementSentToAllDevicesSendsEveryParameterOfAnotherKindToTheFirstDevice)
+{
+    // Only a native first parameter is copied per device; parameters of another kind all take
+    // the first device, a generic one its address too.
+    XDSPGenericParameterID device;
+    device.XsetDeviceIPAddress("10.0.0.5");
+    XDeviceMaps maps;
+    maps.allDevices.set(4, 0x0F0000000A000005ull);
+    maps.allDevices.set(6, 0x0F0000000A000006ull);
+    maps.deviceParameters.set(4, &device);
+
+    auto element = loaded(R"(<COMPONENT GENERIC="TRUE" TO_ALL_DEVICES="TRUE" ALL_DEVICE_ID="1" ALL_DSP_TYPE="1">)"
+                          R"(<GENERIC_CONTROL IP="1.2.3.4" DEVICE_PERM_ID="4" PROTOCOL="2000005"><KEY_ATTR T="8" V="7" > </KEY_ATTR></GENERIC_CONTROL>)"
+                          R"(<GENERIC_CONTROL IP="1.2.3.4" DEVICE_PERM_ID="4" PROTOCOL="2000005"><KEY_ATTR T="8" V="8" > </KEY_ATTR></GENERIC_CONTROL>)"
+                          "</COMPONENT>");
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(element->XgetNumberOfDSPParameters(), 2);
+    element->XupdateDSPParameterPhysicalDeviceID(maps);
+
+    ASSERT_EQ(element->XgetNumberOfDSPParameters(), 2);
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* generic = dynamic_cast<XDSPGenericParameterID*>(element->XgetDSPParameter(i));
+        ASSERT_NE(generic, nullptr) << i;
+        EXPECT_EQ(generic->XgetDeviceIPAddress(), "10.0.0.5") << i;
+        EXPECT_EQ(generic->XgetDevicePhysicalID(), 0x0F0000000A000005ull) << i;
+    }
+}
+
 TEST_F(ControlElementTest, ADefinitionIsNotKeptOnceItsParameterIsGone)
 {
     // Every conversion tries the definition first: one left from a former native parameter

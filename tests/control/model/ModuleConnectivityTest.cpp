@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <climits>
 #include <regex>
 
 using namespace dravik::test;
@@ -357,5 +359,51 @@ TEST_F(ModuleConnectivityTest, ACloneHasThePointsAndLabelsOfItsModel)
     EXPECT_EQ(laid(*copy, false), laid(*block, false));
     EXPECT_EQ(copy->XgetInputPoint(4)->XgetPointLabel(), "Left two");
     EXPECT_EQ(copy->XgetNumberOfInGroup(), 3);
+}
+
+TEST_F(ModuleConnectivityTest, AGroupWithoutPointsCostsTheLayoutNoMoreForAHugeCountThanForOne)
+{
+    // Only the fixed group has points: the input and output groups lay out nothing, however
+    // often a file repeats them. A layout for 2147483647 repetitions is timed against a
+    // thousand layouts for one: walking the repetitions took seconds per block.
+    ScopedBlockDefinition fixedOnly { C_testDSPModuleID, "G_0_T_18_IN=\"1\" G_0_T_18_IN_0=\"Select\" G_0_T_17_OUT=\"1\"" };
+    using Clock = std::chrono::steady_clock;
+    const struct
+    {
+        const char* name;
+        bool (XModuleConnectivityComponent::*set)(int);
+    } setters[] = { { "input groups", &XModuleConnectivityComponent::XsetNumberOfInGroup },
+                    { "output groups", &XModuleConnectivityComponent::XsetNumberOfOutGroup } };
+
+    for (const auto& setter : setters)
+    {
+        auto block = make<XTestDSPModule>(C_testDSPModuleID);
+        ASSERT_TRUE((block.get()->*setter.set)(1)) << setter.name;
+        const auto onceIn = laid(*block, true);
+        const auto onceOut = laid(*block, false);
+        ASSERT_EQ(onceIn.size(), 1u) << setter.name;
+        ASSERT_EQ(onceOut.size(), 1u) << setter.name;
+
+        const auto start = Clock::now();
+        for (int k = 0; k < 1000; ++k)
+            ASSERT_TRUE((block.get()->*setter.set)(1)) << setter.name;
+        const auto thousandForOne = Clock::now() - start;
+
+        // The best of three, so that a pause of the machine does not count.
+        auto best = Clock::duration::max();
+        for (int attempt = 0; attempt < 3 && best > thousandForOne; ++attempt)
+        {
+            const auto begin = Clock::now();
+            ASSERT_TRUE((block.get()->*setter.set)(INT_MAX)) << setter.name;
+            best = std::min(best, Clock::now() - begin);
+        }
+
+        const auto us = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::microseconds>(d).count(); };
+        EXPECT_LE(best.count(), thousandForOne.count())
+            << setter.name << ": one layout for 2147483647 repetitions took " << us(best) << " us, a thousand for one "
+            << us(thousandForOne) << " us";
+        EXPECT_EQ(laid(*block, true), onceIn) << setter.name;
+        EXPECT_EQ(laid(*block, false), onceOut) << setter.name;
+    }
 }
 } // namespace

@@ -644,7 +644,10 @@ TEST_F(ControlSchematicTest, ThreeHundredThousandLinksOnOnePointLoadInTimeInProp
         ASSERT_TRUE(loaded->XloadControlSchematicXML(file));
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
 
-        EXPECT_LT(took.count(), scaled(std::chrono::seconds(5)).count()) << "milliseconds";
+        // Linear, a load takes well under a second here; a look-up per link over the links
+        // before it would make some 4.5e10 steps, a minute or more. The bound leaves room for a
+        // loaded machine and the instrumented builds.
+        EXPECT_LT(took.count(), scaled(std::chrono::seconds(15)).count()) << "milliseconds";
         auto* source = dynamic_cast<XCTLCompilableComponent*>(loaded->XgetChildComponent(1));
         ASSERT_NE(source, nullptr);
         ASSERT_EQ(source->XgetNumberOfOutputConnection(), 1);

@@ -31,6 +31,28 @@ struct CombiningCase
     int resultParam;
 };
 
+TEST_F(NumericBlocksTest, ABufferNumberBeyondTheBuffersIsRefusedAlsoForAPointTheBlockDoesNotHold)
+{
+    // The element counts one output and numbers it far beyond the buffers, but holds no output
+    // point: the block's fixed output pin would use that number in every pass.
+    const auto attributes = [](const char* output) {
+        return juce::String("NUM_IN_IO=\"3\" NUM_OUT_IO=\"1\" CH_OFFSET_DONE=\"TRUE\" IN_BUF_0=\"2\" IN_BUF_1=\"3\" "
+                            "IN_BUF_2=\"4\" OUT_BUF_0=\"") + output + "\"";
+    };
+    std::vector<LoggedLine> lines = capturedLog([&] {
+        EXPECT_FALSE(kit.load(blockElement(800309, 7, 0, attributes("2000000000"), pointElements({ 17, 17, 17 }, {})), 5));
+    });
+    EXPECT_THAT(lines, testing::Contains(errorLine("XCTLCompilableComponent::XvalidateIOBuffer : Invalid output buffer at point 0")));
+
+    // A number inside the buffers is kept as read, and the pass uses it.
+    ASSERT_TRUE(kit.load(blockElement(800309, 7, 0, attributes("5"), pointElements({ 17, 17, 17 }, {})), 6));
+    auto* block = kit.block(7);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->XgetNumberOfOutputConnection(), 0);
+    EXPECT_EQ(block->XgetOutputIOBuffer(0), 5);
+    kit.pass();
+}
+
 TEST_F(NumericBlocksTest, CombiningBlocksComputeWhenAllInputsAreValid)
 {
     const CombiningCase cases[] = {

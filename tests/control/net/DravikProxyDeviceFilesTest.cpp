@@ -8,9 +8,15 @@
 
 #include <gmock/gmock.h>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using namespace dravik::test;
 using testing::Contains;
+using testing::ElementsAre;
+using testing::IsEmpty;
 using testing::Not;
 
 namespace
@@ -22,6 +28,57 @@ std::string bytesOfLength(size_t length)
         bytes[i] = static_cast<char>((i * 7 + 3) & 0xFF);
     return bytes;
 }
+
+/** The folder mounted read-only onto itself, in a mount namespace of the calling thread's own:
+    the host's mounts stay as they are, and the thread goes back to its namespace at the end. */
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const juce::File& folder) : m_path(folder.getFullPathName().toStdString())
+    {
+        m_original = open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        if (m_original < 0 || unshare(CLONE_NEWNS) != 0)
+        {
+            m_reason = "no mount namespace of its own here";
+            return;
+        }
+        m_entered = true;
+        if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || mount(m_path.c_str(), m_path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        {
+            m_reason = "no folder may be mounted here";
+            return;
+        }
+        m_mounted = true;
+        if (mount(nullptr, m_path.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        {
+            m_reason = "the folder cannot be made read-only here";
+            return;
+        }
+        m_readOnly = true;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_mounted)
+            (void) umount2(m_path.c_str(), MNT_DETACH);
+        if (m_entered)
+            (void) setns(m_original, CLONE_NEWNS);
+        if (m_original >= 0)
+            close(m_original);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    bool ready() const { return m_readOnly; }
+    const std::string& reason() const { return m_reason; }
+
+private:
+    std::string m_path;
+    int m_original = -1;
+    bool m_entered = false;
+    bool m_mounted = false;
+    bool m_readOnly = false;
+    std::string m_reason;
+};
 
 class DravikProxyFiles : public DravikProxyDiscovery
 {
@@ -138,6 +195,43 @@ TEST_F(DravikProxyFiles, AFetchTheLocalDiskCannotHoldFailsAndKeepsTheEarlierCopy
     EXPECT_THAT(lines, Contains(errorLine("XDravikDeviceProxy->xreadDeviceFileToLocalFile: error writing File:"
                                           + local.getFullPathName().toStdString())));
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+}
+
+// A folder that takes no change fails the fetch: with an earlier copy there, which cannot be
+// replaced, the failure is logged; without one, nothing was there to remove.
+TEST_F(DravikProxyFiles, AFetchIntoAFolderThatTakesNoChangeFailsAndLogsTheCopyItCannotReplace)
+{
+    XDravikDeviceProxy* proxy = discoveredProxy();
+    ASSERT_NE(proxy, nullptr);
+    store.put("/root/tmp/orvane_runtime.log", bytesOfLength(5000));
+    const juce::File folder = home.child("locked");
+    ASSERT_TRUE(folder.createDirectory());
+    const juce::File local = folder.getChildFile("runtime.log");
+    ASSERT_TRUE(local.replaceWithText("old"));
+    const std::string removing = "XDravikDeviceProxy->xreadDeviceFileToLocalFile: error removing old File:";
+
+    for (const bool earlierCopy : { true, false })
+    {
+        const juce::File target = earlierCopy ? local : folder.getChildFile("absent.log");
+        bool fetched = true;
+        std::vector<LoggedLine> lines;
+        {
+            const ReadOnlyFolder readOnly(folder);
+            if (! readOnly.ready())
+                GTEST_SKIP() << readOnly.reason();
+            lines = capturedLog([&] {
+                fetched = proxy->XprocessRemoteCommand(XProxyProcessingMode_Sync, XProxyCommand_FetchLogFile, target.getFullPathName());
+            });
+        }
+        EXPECT_FALSE(fetched) << earlierCopy;
+        EXPECT_EQ(local.loadFileAsString(), "old");
+        EXPECT_FALSE(folder.getChildFile("absent.log").exists());
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+        if (earlierCopy)
+            EXPECT_THAT(lines, ElementsAre(errorLine(removing + target.getFullPathName().toStdString())));
+        else
+            EXPECT_THAT(lines, IsEmpty());
+    }
 }
 
 TEST_F(DravikProxyFiles, ASizeAboveTheLimitIsRefusedBeforeAnythingIsReadOrAllocated)

@@ -167,6 +167,26 @@ TEST_F(PanelKindsTest, ABackgroundFileOfARelativePathIsTakenFromTheWorkingFolder
     }
 }
 
+// A background file that opens but gives fewer bytes than its size says is no picture: the load
+// fails with literal 82 and keeps the picture before, where taking the bytes read would store a
+// picture cut short.
+TEST_F(PanelKindsTest, ABackgroundFileThatReadsShortFailsAndLeavesThePicture)
+{
+    const juce::File shortFile = fileReadingShorterThanItsSize(2097152);
+    if (shortFile == juce::File())
+        GTEST_SKIP() << "no file here reads shorter than its size";
+
+    const juce::File whole(home.child("whole.png"));
+    ASSERT_TRUE(whole.replaceWithData("png", 3));
+    auto panel = make<XDravikControlPanelContainer>(130020);
+    juce::String message;
+    ASSERT_TRUE(panel->XloadBackgroundImageDataFromFile(whole.getFullPathName(), message)) << message;
+
+    EXPECT_FALSE(panel->XloadBackgroundImageDataFromFile(shortFile.getFullPathName(), message));
+    EXPECT_EQ(message, XLiteral::XgetString(static_cast<XLiteralID>(82)) + shortFile.getFullPathName());
+    EXPECT_EQ(*panel->XgetBackgroundImageDataPtr(), juce::MemoryBlock("png", 3)) << "the picture before stays";
+}
+
 TEST_F(PanelKindsTest, OneImageListNumbersBothBackgroundsAroundTheFirstPanelsElementImages)
 {
     const juce::MemoryBlock picture("xyz", 3);

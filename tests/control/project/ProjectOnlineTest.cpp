@@ -255,6 +255,66 @@ TEST_F(ProjectOnlineTest, AControlSchematicFileThatCannotBeWrittenStopsTheCheckA
     EXPECT_TRUE(schematic.getChildFile("held").existsAsFile());
 }
 
+/** The control schematic of a project, whose file, once a compile has put it in place, is
+    gone before the compile hashes it while gone is set: a file the disk no longer gives back. */
+class XSchematicLosingItsFile : public XControlSchematicContainer
+{
+public:
+    static inline const juce::File* gone = nullptr;
+
+    bool XpropagateChildModifiedState(bool state) override
+    {
+        // The compile marks the schematic saved between putting the file in place and hashing it.
+        if (! state && gone != nullptr && gone->existsAsFile())
+            EXPECT_TRUE(gone->deleteFile());
+        return XControlSchematicContainer::XpropagateChildModifiedState(state);
+    }
+};
+
+/** While it lives, projects are made with that schematic. */
+class ScopedSchematicClass
+{
+public:
+    static constexpr OrvaneObjectID C_schematicID = 130022;
+
+    ScopedSchematicClass()
+    {
+        EXPECT_TRUE(XObjectFactory::XfindRow(C_schematicID, original));
+        XObjectFactory::XremoveRows({ original });
+        EXPECT_TRUE(XObjectFactory::XaddRows({ replacement }));
+    }
+    ~ScopedSchematicClass()
+    {
+        XObjectFactory::XremoveRows({ replacement });
+        EXPECT_TRUE(XObjectFactory::XaddRows({ original }));
+    }
+
+private:
+    XObjectFactoryRow original {};
+    XObjectFactoryRow replacement = XObjectFactory::XclassRow<XSchematicLosingItsFile>(C_schematicID, C_schematicID);
+};
+
+// A compile that answers true but gives no hash leaves nothing for the device to report back
+// against: the check stops as for a file that could not be written.
+TEST_F(ProjectOnlineTest, AControlSchematicWithoutAHashStopsTheCheckAsAnErrorWithTheConfigFileLine)
+{
+    ScopedSchematicClass schematicClass;
+    project = make<XProjectContainer>(130001);
+    ASSERT_NE(dynamic_cast<XSchematicLosingItsFile*>(project->XgetProjectControlSchematic()), nullptr);
+    add("Only")->change = OrvaneDSPNetlistModifiedType_Same;
+    const juce::File schematic = settings.child("ProjectControlSchematic.xml");
+    XSchematicLosingItsFile::gone = &schematic;
+    Lists l;
+    const bool result = check(l);
+    XSchematicLosingItsFile::gone = nullptr;
+    project.reset();
+
+    EXPECT_FALSE(result);
+    EXPECT_EQ(l.status, OrvaneResultStatus_Error);
+    EXPECT_EQ(l.message, "\nError generating config file.");
+    EXPECT_FALSE(l.backupAllowed) << "the check ended at the schematic";
+}
+
 struct RateCase
 {
     std::vector<std::uint64_t> rates;
@@ -412,12 +472,19 @@ TEST_F(ProjectOnlineTest, AZipTheDiskDoesNotTakeWholeIsTakenAway)
     ASSERT_TRUE(file.replaceWithText(text));
     project->XsetProjectFileName(file.getFullPathName());
 
+    const std::string line = "XProjectContainer::xpushProjectToPhysicalDevice: Error zipping project file "
+                             + file.getFullPathName().toStdString();
     for (const rlim_t limit : { rlim_t(0), rlim_t(100) })
     {
         SCOPED_TRACE(limit == 0 ? "no room at all" : "room for part of it");
-        EXPECT_EQ(answerInChild([&] {
-                      return limitFileSize(limit) && pushWithoutDevices() && ! zip().exists();
-                  }),
+        // The lines go through a pipe, which the limit does not reach; the child outlasts the
+        // wait for the line, so that a missing line answers false.
+        EXPECT_EQ(answerInChild(
+                      [&] {
+                          LoggedLineWatch watch;
+                          return limitFileSize(limit) && pushWithoutDevices() && ! zip().exists() && watch.waitFor(line);
+                      },
+                      2 * C_WaitLimit),
                   ChildOutcome::True);
     }
 }

@@ -98,10 +98,9 @@ TEST_F(CantorelleDSPProxy, ACountAboveTheMaximumIsRefusedBeforeAnyProxyIsMade)
     });
     EXPECT_EQ(proxy->XgetNumOfDSPProxy(), 2);
     EXPECT_EQ(parameter("Matrix", "xp", 0), nullptr);
-    EXPECT_THAT(lines, ElementsAre(errorLine("XCantorelleDSPDeviceProxy->XinterpretDSPControlList: control \"xp\" of module \"Matrix\" "
-                                             "names 4097 elements, more than 4096; skipped"),
-                                   errorLine("XCantorelleDSPDeviceProxy->XinterpretDSPControlList: control \"huge\" of module "
-                                             "\"Matrix\" names 281474976710655 elements, more than 4096; skipped")));
+    EXPECT_THAT(lines, ElementsAre(errorLine("XCantorelleDSPDeviceProxy->XinterpretDSPControlList: skipped 2 controls naming fewer "
+                                             "than 0 or more than 4096 elements (the first: control \"xp\" of module \"Matrix\", "
+                                             "4097 elements)")));
 }
 
 TEST_F(CantorelleDSPProxy, AListNamesAtMost16384ElementsAndTheDeviceHoldsNoMoreProxiesThanThat)
@@ -115,8 +114,8 @@ TEST_F(CantorelleDSPProxy, AListNamesAtMost16384ElementsAndTheDeviceHoldsNoMoreP
     EXPECT_EQ(proxy->XgetNumOfDSPProxy(), 16384);
     EXPECT_NE(parameter("M", "fill", 0), nullptr);
     EXPECT_EQ(parameter("M", "over", 0), nullptr);
-    EXPECT_THAT(lines, ElementsAre(errorLine("XCantorelleDSPDeviceProxy->XinterpretDSPControlList: control \"over\" of module \"M\" "
-                                             "would take the list beyond 16384 elements; skipped")));
+    EXPECT_THAT(lines, ElementsAre(errorLine("XCantorelleDSPDeviceProxy->XinterpretDSPControlList: skipped 1 control that would take "
+                                             "the list beyond 16384 elements (the first: control \"over\" of module \"M\")")));
 
     // The device came online again with other controls: the proxy holds as many as it may.
     lines = capturedLog([&] {
@@ -127,6 +126,33 @@ TEST_F(CantorelleDSPProxy, AListNamesAtMost16384ElementsAndTheDeviceHoldsNoMoreP
     EXPECT_EQ(parameter("N", "b", 0), nullptr);
     EXPECT_THAT(lines, ElementsAre(errorLine("XCantorelleDSPDeviceProxy->XinterpretDSPControlList: the device's proxy holds 16384 "
                                              "parameter proxies; no more are made")));
+}
+
+// A reply of many small controls past the bounds: the list is told in one line that counts
+// what was skipped, not in a line per control (which wrote more log than the reply had bytes).
+TEST_F(CantorelleDSPProxy, TheControlsAListSkipsAreCountedInOneLine)
+{
+    std::string list = R"([{"mod_name":"M","ctrlList":[)";
+    for (int k = 0; k < 4; ++k)
+        list += R"({"ctrl_name":"c)" + std::to_string(k) + R"(","size":"1000"},)";
+    for (int k = 0; k < 3000; ++k)
+        list += R"({"ctrl_name":"small)" + std::to_string(k) + R"(","size":"1"},{"ctrl_name":"big)" + std::to_string(k)
+                + R"(","size":"1001"},)";
+    list += R"({"ctrl_name":"last","size":"1"}]}])";
+
+    for (int reading = 0; reading < 2; ++reading)
+    {
+        std::vector<LoggedLine> lines = capturedLog([&] { EXPECT_TRUE(proxy->XinterpretDSPControlList(json(list.c_str()))); });
+        EXPECT_EQ(proxy->XgetNumOfDSPProxy(), 16384);
+        EXPECT_EQ(parameter("M", "small0", 0), nullptr);
+        EXPECT_EQ(parameter("M", "last", 0), nullptr);
+        ASSERT_EQ(lines.size(), 1u) << "reading " << reading;
+        EXPECT_THAT(lines, ElementsAre(errorLine("XCantorelleDSPDeviceProxy->XinterpretDSPControlList: skipped 3000 controls naming "
+                                                 "fewer than 0 or more than 4096 elements (the first: control \"big0\" of module "
+                                                 "\"M\", 4097 elements), 3001 controls that would take the list beyond 16384 "
+                                                 "elements (the first: control \"small0\" of module \"M\")")))
+            << "reading " << reading;
+    }
 }
 
 TEST_F(CantorelleDSPProxy, ControlsOfOneNameShareTheirProxiesAndARereadAddsNoReference)

@@ -131,9 +131,16 @@ TEST_F(DSPProxyManagerTest, OneProxyPerDeviceAndKeyOfTheKindOfTheKey)
     bool interested = true;
     manager->XDSPQueryInterestedInDevice(static_cast<uint64_t>(C_other), interested);
     EXPECT_FALSE(interested);
+    // Its device has an entry all the same, without proxies, which the next clean-up removes.
+    devices.clear();
+    manager->XgetAllDSPProxyDeviceID(devices);
+    EXPECT_TRUE(devices.contains(C_other));
+    XDSPProxy::C_needDSPProxyCleanup = true;
+    tick();
     devices.clear();
     manager->XgetAllDSPProxyDeviceID(devices);
     EXPECT_FALSE(devices.contains(C_other));
+    EXPECT_TRUE(devices.contains(C_device));
 }
 
 TEST_F(DSPProxyManagerTest, TwoThreadsAskingForANewKeyGetTheSameProxy)
@@ -218,6 +225,84 @@ TEST_F(DSPProxyManagerTest, AGenericValueCreatesAValidatedOnlineProxyOnlyWhenAsk
     const auto lines = capturedLog([&] { manager->XDSPGenericDataUpdated(nullptr, juce::var(1), true); });
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].message, "XDSPProxyManager->XDSPGenericDataUpdated: Generic Parameter Parameter ID not valid");
+}
+
+// A driver (or the peer it reads its keys from) may report any number of keys: a device's new
+// keys make proxies only up to a bound, logged once until the next clean-up, which the bound asks
+// for and which takes the proxies nobody uses. A key someone uses still gets every value.
+TEST_F(DSPProxyManagerTest, ValuesOfNewKeysMakeProxiesOnlyUpToABoundPerDeviceUntilTheCleanUpTakesTheUnusedOnes)
+{
+    const int bound = XDSPProxyManager::C_maxProxiesMadeByValues;
+    const struct
+    {
+        const char* method;
+        std::function<void(XDSPProxyManager&, XDSPGenericParameterID*, int)> deliver;
+        unsigned int address;
+    } listeners[] = {
+        { "XDSPProxyManager->XLuaDeviceDriverDataUpdated",
+          [](XDSPProxyManager& m, XDSPGenericParameterID* key, int v) {
+              juce::var value(v);
+              m.XLuaDeviceDriverDataUpdated(key, value, true);
+          },
+          0x0A000021 },
+        { "XDSPProxyManager->XDSPGenericDataUpdated",
+          [](XDSPProxyManager& m, XDSPGenericParameterID* key, int v) { m.XDSPGenericDataUpdated(key, juce::var(v), true); },
+          0x0A000022 },
+    };
+
+    for (const auto& listener : listeners)
+    {
+        const long long device = static_cast<long long>(genericKey(listener.address, 0)->XgetDevicePhysicalID());
+        const auto held = [&](unsigned int attribute) {
+            auto key = genericKey(listener.address, attribute);
+            return manager->XgetExistingDSPProxyObject(device, key.get());
+        };
+        // One key is in use before the driver reports.
+        auto used = genericKey(listener.address, 0);
+        XDSPProxy* usedProxy = take(device, used.get());
+        ASSERT_NE(usedProxy, nullptr);
+
+        const auto lines = capturedLog([&] {
+            for (unsigned int attribute = 1; attribute <= static_cast<unsigned int>(bound) + 100; ++attribute)
+            {
+                auto key = genericKey(listener.address, attribute);
+                listener.deliver(*manager, key.get(), static_cast<int>(attribute));
+            }
+            listener.deliver(*manager, used.get(), 77);
+        });
+
+        int made = 0;
+        for (unsigned int attribute = 1; attribute <= static_cast<unsigned int>(bound) + 100; ++attribute)
+            made += held(attribute) != nullptr ? 1 : 0;
+        EXPECT_EQ(made, bound - 1) << listener.method;
+        ASSERT_NE(held(static_cast<unsigned int>(bound) - 1), nullptr) << listener.method;
+        EXPECT_EQ(held(static_cast<unsigned int>(bound) - 1)->XgetProxyDSPValue(), juce::var(bound - 1)) << listener.method;
+        EXPECT_EQ(held(static_cast<unsigned int>(bound)), nullptr) << listener.method;
+        EXPECT_EQ(usedProxy->XgetProxyDSPValue(), juce::var(77)) << listener.method;
+        ASSERT_EQ(lines.size(), 1u) << listener.method;
+        EXPECT_EQ(lines[0].message, std::string(listener.method) + ": device " + std::to_string(device) + " holds 4096 parameter "
+                                        "proxies; values of new keys make none until the clean-up");
+        EXPECT_TRUE(XDSPProxy::C_needDSPProxyCleanup.load()) << listener.method;
+
+        // Another device's new keys are not held back.
+        auto elsewhere = genericKey(listener.address + 0x100, 1);
+        listener.deliver(*manager, elsewhere.get(), 5);
+        EXPECT_TRUE(manager->XhasDSPProxy(static_cast<long long>(elsewhere->XgetDevicePhysicalID()), elsewhere.get())) << listener.method;
+
+        // The clean-up takes the proxies nobody uses (the first pass leaves those just made to
+        // their callers), and new keys make proxies again.
+        tick(2);
+        made = 0;
+        for (unsigned int attribute = 1; attribute <= static_cast<unsigned int>(bound) + 100; ++attribute)
+            made += held(attribute) != nullptr ? 1 : 0;
+        EXPECT_EQ(made, 0) << listener.method;
+        EXPECT_EQ(manager->XgetExistingDSPProxyObject(device, used.get()), usedProxy) << listener.method;
+        auto later = genericKey(listener.address, static_cast<unsigned int>(bound) + 1);
+        EXPECT_TRUE(capturedLog([&] { listener.deliver(*manager, later.get(), 9); }).empty()) << listener.method;
+        ASSERT_NE(held(static_cast<unsigned int>(bound) + 1), nullptr) << listener.method;
+        EXPECT_EQ(held(static_cast<unsigned int>(bound) + 1)->XgetProxyDSPValue(), juce::var(9)) << listener.method;
+        usedProxy->XremoveReference();
+    }
 }
 
 TEST_F(DSPProxyManagerTest, AnUnreferencedProxyGoesOnTheNextTickAndItsTargetLeavesTheList)

@@ -106,6 +106,40 @@ TEST_F(CurlClient, RequestCarriesMethodHeaderLineBodyAndCredentials)
     EXPECT_EQ(requests[1].header("Authorization"), "Basic Og==");
 }
 
+// The header line is handed to libcurl without the blanks and line ends around it: its own
+// CR LF would end the request head before the length and the body, and a line that begins
+// with blanks is no header. A line of blanks alone adds no header.
+TEST_F(CurlClient, TheHeaderLineGoesWithoutTheBlanksAndLineEndsAroundIt)
+{
+    server.setReply("/gain", HttpReply::json(200, "[7]"));
+    const struct
+    {
+        const char* header;
+        const char* name;
+        const char* value;
+    } cases[] = {
+        { "Content-Type: application/json\r\n", "Content-Type", "application/json" },
+        { "  X-Gain: 3", "X-Gain", "3" },
+        { "\tX-Gain: 4 \n", "X-Gain", "4" },
+        { " \r\n ", "X-Gain", "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.header)));
+        const size_t before = server.requestCount();
+        int status = 0;
+        EXPECT_EQ(client.XsendURLRequest(server.url("/gain"), "PUT", c.header, "[7]", status), "[7]");
+        EXPECT_EQ(status, 200);
+        const auto requests = server.requests();
+        ASSERT_EQ(requests.size(), before + 1);
+        const HttpRecord& request = requests.back();
+        EXPECT_EQ(request.method, "PUT");
+        EXPECT_EQ(request.body, "[7]");
+        EXPECT_EQ(request.header("Content-Length"), "3");
+        EXPECT_EQ(request.header(c.name), c.value);
+    }
+}
+
 // The reply is the peer's: a synchronous reply is held up to the bound of every document
 // taken from a peer, and one that goes on beyond it fails the transfer instead of taking the
 // process's memory.

@@ -449,9 +449,9 @@ inline bool returnsWithin(std::function<void()> work, std::chrono::milliseconds 
 }
 
 /** The TCP servers' processor factories as they are now, put back when the object goes. A
-    layer registers its own when it makes its first server, and the registration lasts for the
-    process: a case after it would find a factory that a case run alone does not have. Kept for
-    the protocol kinds and for the kinds around them that cases register for themselves. */
+    registration lasts for the process: a case after one that replaced or took away a factory
+    would find what a case run alone does not have. Kept for the protocol kinds and for the
+    kinds around them that cases register for themselves. */
 class KeptProcessorFactories
 {
 public:

@@ -2,7 +2,7 @@
 #include "NetTestSupport.h"
 #include "foundation/XLogger.h"
 #include "network/XTCPServer.h"
-#include "pellanor/XTCPPellanorProcessor.h"
+#include "network/XTCPPellanorProcessor.h"
 #include "pellanor/XUDPPellanorServer.h"
 
 #include <gmock/gmock.h>
@@ -186,11 +186,13 @@ TEST_F(PellanorTcpProcessor, ATcpServerOfThePellanorKindServesItsConnectionsWith
     server->XremoveServerListener(&owner);
 }
 
-TEST_F(PellanorTcpProcessor, OnceRegisteredTheRO232AndUnusedKindsAreServedWithPellanorFramingToo)
+// A server made with the constructor alone, nothing registered first: the Pellanor kind, the
+// RO232 and unused kinds, and any value that names no kind are served with Pellanor framing.
+TEST_F(PellanorTcpProcessor, ThePellanorRO232UnusedAndUnnamedKindsAreServedWithPellanorFramingWithoutRegistration)
 {
-    XTCPPellanorProcessor::XregisterWithTCPServers();
     const std::string request = pellanorFrame(std::string("\x00\x0E\x00\x00\x00\x00", 6));
-    for (XNetworkProtocol kind : { NetworkProtocol_IP232, NetworkProtocol_Unused })
+    for (XNetworkProtocol kind : { NetworkProtocol_Pellanor, NetworkProtocol_IP232, NetworkProtocol_Unused,
+                                   static_cast<XNetworkProtocol>(6), static_cast<XNetworkProtocol>(-1) })
     {
         bool ok = false;
         XTCPServer server(0, kind, ok);
@@ -203,6 +205,11 @@ TEST_F(PellanorTcpProcessor, OnceRegisteredTheRO232AndUnusedKindsAreServedWithPe
         ASSERT_TRUE(peer.send(request)) << kind;
         EXPECT_TRUE(owner.waitFor([&] { return owner.tcpMessages.size() == 1; })) << kind;
         EXPECT_EQ(owner.tcp(), std::vector<std::string> { request.substr(0, request.size() - 2) }) << kind;
+        {
+            std::lock_guard<std::mutex> guard(owner.mutex);
+            ASSERT_EQ(owner.created.size(), 1u) << kind;
+            EXPECT_NE(dynamic_cast<XTCPPellanorProcessor*>(owner.created[0]), nullptr) << kind;
+        }
 
         server.XstopServer();
         server.signalThreadShouldExit();

@@ -876,6 +876,52 @@ TEST_F(PellanorServiceIncoming, PcConfigurationThatCannotBeStoredIsRefused)
     EXPECT_TRUE(settingsFolder.getChildFile("ControlPanelConfig.xml").isDirectory());
 }
 
+// A frame that announces more data than it holds (an upload cut short) replaces nothing: the
+// file stored before stays, the answer is the file status and nobody is told to load it.
+TEST_F(PellanorServiceIncoming, PcConfigurationThatAnnouncesMoreDataThanItHoldsReplacesNothing)
+{
+    start(true);
+    TcpClient tool;
+    struct Case
+    {
+        XPellanorCPUCommand command;
+        const char* name;
+        const char* stored;
+        XPellanorCPUCommand reply;
+    };
+    const Case cases[] = {
+        { 0x8200, "panel.xml", "ControlPanelConfig.xml", 0x8201 },
+        { 0x8202, "logo.png", "logo.png", 0x8203 },
+        { 0x8204, "fw.zip", "DravikControlFW.zip", 0x8205 },
+    };
+    int seed = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const juce::File stored = settingsFolder.getChildFile(c.stored);
+        ASSERT_TRUE(stored.replaceWithText("stored before"));
+        const std::string data = pattern(3000, ++seed);
+        std::string frame = pcDataFrame(c.command, c.name, data, C_toolMac);
+        // The 32-bit data size right before the data: 100 bytes more than the frame holds.
+        const size_t at = frame.find(data);
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_GE(at, 4u);
+        const uint32_t announced = static_cast<uint32_t>(data.size()) + 100;
+        for (int i = 0; i < 4; ++i)
+            frame[at - 4 + static_cast<size_t>(i)] = static_cast<char>(announced >> (24 - 8 * i));
+
+        listeners.clear();
+        CpuReply reply {};
+        const auto lines = capturedLog([&] { reply = cpuReplyOf(tool.exchange(frame)); });
+        EXPECT_EQ((CpuReply { c.reply, 0, 0, 135 }), reply);
+        EXPECT_THAT(listeners.calls(), testing::IsEmpty());
+        EXPECT_EQ("stored before", textOf(stored));
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const LoggedLine& line) {
+            return line.message.find("Data size " + std::to_string(announced) + " larger than the frame") != std::string::npos;
+        }));
+    }
+}
+
 TEST_F(PellanorServiceIncoming, ExtendedFramesAreTakenWithTheirFullLength)
 {
     start(true);

@@ -812,12 +812,13 @@ bool refusedUnserved(int port)
     return peer.receiveFor(50ms).empty() && peer.closedByServer();
 }
 
-TEST_F(TcpServer, AKindWithoutARegisteredProcessorRefusesEveryConnectionAndLogsWhy)
+TEST_F(TcpServer, AKindWithoutAProcessorWhileKindZerosIsTakenAwayRefusesEveryConnectionAndLogsWhy)
 {
-    // A kind of no processor, while kind 0's (the Pellanor frames of a layer above) is not
-    // registered in this program.
+    // A kind of no processor, while kind 0's (the Pellanor frames) has been taken away; the
+    // fixture puts it back.
     const auto kind = static_cast<XNetworkProtocol>(40);
     ASSERT_EQ(XTCPServer::XgetProcessorFactory(kind), nullptr);
+    XTCPServer::XregisterProcessorFactory(NetworkProtocol_Pellanor, nullptr);
     ASSERT_EQ(XTCPServer::XgetProcessorFactory(NetworkProtocol_Pellanor), nullptr);
     RunningServer running(kind);
     ASSERT_TRUE(running.listening);
@@ -894,11 +895,12 @@ TEST_F(TcpServer, ConnectionsBeyondTheBoundAreClosedUnservedWithOneLineUntilOneE
     EXPECT_TRUE(eventually([&] { return running.server->XgetNumberOfConnections() == 3; }));
 }
 
-TEST_F(TcpServer, ServersOfTheKindsOfThisLayerServeWithoutAnyRegistration)
+TEST_F(TcpServer, ServersOfEveryKindServeWithoutAnyRegistration)
 {
-    // Dravik frames, controller bytes and external-control lines: each kind with its processor,
-    // whoever builds the server.
-    for (const auto kind : { NetworkProtocol_Dravik, NetworkProtocol_Controller, NetworkProtocol_ExternalControl })
+    // Pellanor frames (for the RO232 and unused kinds too), Dravik frames, controller bytes and
+    // external-control lines: each kind with its processor, whoever builds the server.
+    for (const auto kind : { NetworkProtocol_Pellanor, NetworkProtocol_Dravik, NetworkProtocol_IP232, NetworkProtocol_Unused,
+                             NetworkProtocol_Controller, NetworkProtocol_ExternalControl })
         EXPECT_NE(XTCPServer::XgetProcessorFactory(kind), nullptr) << kind;
 
     RunningServer running(NetworkProtocol_Controller);
@@ -1010,7 +1012,7 @@ TEST_F(TcpServer, AKindWithoutAProcessorOfItsOwnIsServedAsKindZero)
     XTCPServer::XregisterProcessorFactory(NetworkProtocol_Pellanor, [](juce::StreamingSocket* socket, XServerProcessListener* server) -> XTCPProcessor* {
         return new XTCPDravik3rdPartyControlProcessor(socket, server);
     });
-    for (const auto kind : { NetworkProtocol_Unused, static_cast<XNetworkProtocol>(40), static_cast<XNetworkProtocol>(-3) })
+    for (const auto kind : { static_cast<XNetworkProtocol>(6), static_cast<XNetworkProtocol>(40), static_cast<XNetworkProtocol>(-3) })
     {
         SCOPED_TRACE(static_cast<int>(kind));
         ASSERT_EQ(XTCPServer::XgetProcessorFactory(kind), nullptr);
@@ -1033,15 +1035,17 @@ TEST_F(TcpServer, AKindWithoutAProcessorOfItsOwnIsServedAsKindZero)
         EXPECT_EQ(peer.receive(5), frame("Ok "));
     }
     XTCPServer::XregisterProcessorFactory(NetworkProtocol_Pellanor, nullptr);
-    RunningServer unused(NetworkProtocol_Unused);
-    ASSERT_TRUE(unused.listening);
-    EXPECT_TRUE(refusedUnserved(unused.port()));
+    RunningServer none(static_cast<XNetworkProtocol>(40));
+    ASSERT_TRUE(none.listening);
+    EXPECT_TRUE(refusedUnserved(none.port()));
 }
 
 TEST_F(TcpServer, ARunningServerTakesTheFactoryRegisteredForItsKindFromTheNextConnection)
 {
-    // A kind no layer uses, so that nothing else in this program depends on its factory.
+    // A kind no layer uses, so that nothing else in this program depends on its factory; kind
+    // 0's is taken away (the fixture puts it back), so that without its own it is refused.
     const auto kind = static_cast<XNetworkProtocol>(40);
+    XTCPServer::XregisterProcessorFactory(NetworkProtocol_Pellanor, nullptr);
     RunningServer running(kind);
     ASSERT_TRUE(running.listening);
     running.owner.reply = echoReply;

@@ -113,6 +113,41 @@ TEST_F(DataModelContainerTest, ListenersStaySilentUntilEnabled)
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(DataModelContainerTest, AnOwnerTakesAwayTheListenersItAddedAndNoOther)
+{
+    // A service that registers its listeners anew at each reload takes those of the earlier
+    // load away first; listeners of other owners, and those added without one, stay in
+    // their order.
+    dm.enable_listeners();
+    std::string order;
+    const int owner = 0;
+    const int other = 0;
+    const auto add = [&](const std::string& key, char mark, const void* by) {
+        return dm.set_listener(key, [&order, mark](const std::string&, const DataModelValue&) { order += mark; }, by);
+    };
+    ASSERT_NE(add(C_number, 'a', nullptr), nullptr);
+    ASSERT_NE(add(C_number, 'b', &owner), nullptr);
+    ASSERT_NE(add(C_number, 'c', &other), nullptr);
+    ASSERT_NE(add(C_number, 'd', &owner), nullptr);
+    ASSERT_NE(add(C_text, 'e', &owner), nullptr);
+    EXPECT_EQ(add("/No/Such/Key", 'f', &owner), nullptr);
+    EXPECT_EQ(dm.listener_count(C_number), 4u);
+    EXPECT_EQ(dm.listener_count("/No/Such/Key"), 0u);
+
+    EXPECT_EQ(dm.remove_listeners(nullptr), 0u) << "listeners without an owner are nobody's to take";
+    EXPECT_EQ(dm.remove_listeners(&owner), 3u);
+    EXPECT_EQ(dm.listener_count(C_number), 2u);
+    EXPECT_EQ(dm.listener_count(C_text), 0u);
+    dm.set_data(SET_DATA_NOTIFY, C_number, 20);
+    dm.set_data(SET_DATA_NOTIFY, C_text, text("changed"));
+    EXPECT_EQ(order, "ac");
+
+    EXPECT_EQ(dm.remove_listeners(&owner), 0u);
+    ASSERT_NE(add(C_number, 'g', &owner), nullptr);
+    dm.set_data(SET_DATA_NOTIFY, C_number, 21);
+    EXPECT_EQ(order, "acacg") << "an owner adds again after it took its listeners away";
+}
+
 TEST_F(DataModelContainerTest, ListenerMayReadTheContainerWhileItRuns)
 {
     // Listeners run under the object lock on the writing thread; a read from inside one must

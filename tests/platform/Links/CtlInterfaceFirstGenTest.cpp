@@ -216,27 +216,64 @@ TEST_F(CtlInterfaceFirstGenTest, AValueWithoutItsNulIsHandedOnTerminated)
     EXPECT_EQ(std::strlen(record.value), 1023u);
 }
 
-TEST_F(CtlInterfaceFirstGenTest, AWaitingWriteGivesUpWhenTheEngineHasEnded)
+// A write that waits for room in ring A, and a read that waits for a record in ring B, give
+// up with their line once the pid file shows the engine has ended: nobody would ever make the
+// room or write the record.
+TEST_F(CtlInterfaceFirstGenTest, AWaitingWriteOrReadGivesUpWhenTheEngineHasEnded)
 {
+    const struct
+    {
+        const char* what;
+        bool write;
+        const char* line;
+    } cases[] = {
+        { "write to a full ring A", true, "[DEBUG] DravikControlDevice is not running: record to the controller dropped.\n" },
+        { "read from an empty ring B", false, "[DEBUG] DravikControlDevice is not running: nothing to read from the controller.\n" },
+    };
     auto channel = open_channel();
     board.write_pid_file("not a process\n");
     peer.index(C_RecordRingAReadIndex) = 10;
     peer.index(C_RecordRingAWriteIndex) = 9;
-
-    ctl_comm_cmd_struct record;
-    bool sent = true;
-    std::string out;
-    const auto start = Clock::now();
-    auto done = std::async(std::launch::async, [&] { out = captured([&] { sent = channel->write(true, record); }); });
-    if (done.wait_for(scaled(std::chrono::seconds(5))) != std::future_status::ready)
+    // Ring B is empty; the slot it would read next holds an old record.
+    peer.index(C_RecordRingBReadIndex) = 7;
+    peer.index(C_RecordRingBWriteIndex) = 7;
+    const uint32_t old = 0x12345678u;
+    std::memcpy(peer.base + C_RecordRingBOffset + 7 * C_RecordSize, &old, 4);
+    for (const auto& c : cases)
     {
-        ADD_FAILURE() << "the write still waits for an engine that has ended";
-        std::_Exit(1);
+        SCOPED_TRACE(c.what);
+        ctl_comm_cmd_struct record;
+        bool done = true;
+        ctl_comm_cmd_struct taken;
+        taken.word0 = 0xAAAAAAAAu;
+        std::string out;
+        const auto start = Clock::now();
+        auto waiting = std::async(std::launch::async, [&] {
+            out = captured([&] {
+                if (c.write)
+                    done = channel->write(true, record);
+                else
+                    taken = channel->read(true, &done);
+            });
+        });
+        if (waiting.wait_for(scaled(std::chrono::seconds(5))) != std::future_status::ready)
+        {
+            ADD_FAILURE() << "the " << (c.write ? "write" : "read") << " still waits for an engine that has ended";
+            std::_Exit(1);
+        }
+        EXPECT_FALSE(done);
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 1000);
+        EXPECT_EQ(out, c.line);
+        EXPECT_EQ(peer.index(C_RecordRingAWriteIndex), 9u);
+        EXPECT_EQ(peer.index(C_RecordRingBReadIndex), 7u);
+        if (!c.write)
+        {
+            // The blank record, not a slot's contents.
+            EXPECT_EQ(taken.word0, 0u);
+            EXPECT_EQ(taken.word1, 0u);
+            EXPECT_EQ(taken.value[0], '\0');
+        }
     }
-    EXPECT_FALSE(sent);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 1000);
-    EXPECT_EQ(out, "[DEBUG] DravikControlDevice is not running: record to the controller dropped.\n");
-    EXPECT_EQ(peer.index(C_RecordRingAWriteIndex), 9u);
 }
 
 // While the engine runs, a write waits until it has made room and a read until it has written,

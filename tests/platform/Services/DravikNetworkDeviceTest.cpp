@@ -484,6 +484,28 @@ TEST_F(DravikNetworkDeviceTest, StartAnnouncesTheDeviceAndRestoresItsGroup)
     EXPECT_NE(std::string::npos, info.find(logic->get_model_info().model_name));
 }
 
+TEST_F(DravikNetworkDeviceTest, AStoredGroupListTakesNoMoreMembersThanTheControlPortCanSend)
+{
+    // A peer can write the file whole, up to the document cap: the restore takes as many
+    // members as a group list on the control port can carry, and says so.
+    const size_t members = DravikNetwork::C_MaxRestoredGroupMembers + 1000;
+    std::string bytes;
+    bytes.reserve(members * 8);
+    for (size_t i = 0; i < members; ++i)
+        for (int shift = 56; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<char>(((0x0300000000000000ULL + i) >> shift) & 0xFF));
+    ASSERT_TRUE(writeText(root.child("root/data/dravik_group"), bytes));
+    startFrontEnd();
+    const std::string out = console;
+    XDravikService* service = XDravikService::XgetInstance();
+    EXPECT_EQ(static_cast<int>(DravikNetwork::C_MaxRestoredGroupMembers), service->XgetGroupTable().XgetNumberOfDevices());
+    EXPECT_TRUE(service->XgetGroupTable().XisMember(0x0300000000000000ULL));
+    EXPECT_FALSE(service->XgetGroupTable().XisMember(0x0300000000000000ULL + DravikNetwork::C_MaxRestoredGroupMembers));
+    EXPECT_NE(std::string::npos, out.find("[DEBUG] DravikNetwork: the stored group list holds " + std::to_string(members)
+                                          + " members; the first 262144 are taken\n"))
+        << out.substr(0, 2000);
+}
+
 TEST_F(DravikNetworkDeviceTest, AProjectGroupMessageMakesTheNetworkGpioServiceRereadItsSources)
 {
     XNetworkGPIOService* gpio = XNetworkGPIOService::XgetInstance();

@@ -247,6 +247,29 @@ TEST_F(FrontPanelTest, OncePluggedInTheNetlistRunReloadsTheLinkAndTheBoardLogicS
     EXPECT_EQ(writesSinceStart().back(), "DN:Hall");
 }
 
+TEST_F(FrontPanelTest, EachNetlistRunReplacesTheLinksListenersInsteadOfAddingMore)
+{
+    // The mapped keys belong to the model table and outlive every netlist run, which starts the
+    // link's subscription again: the keys keep as many listeners as before the run, and the
+    // link still learns of their changes.
+    const size_t preset = data->listener_count("/Dev/CurrentPreset");
+    const size_t name = data->listener_count("/Dev/Name");
+    start("/Dev/Name:DN;/Dev/CurrentPreset:CP;");
+    EXPECT_EQ(preset + 1, data->listener_count("/Dev/CurrentPreset"));
+    EXPECT_EQ(name + 1, data->listener_count("/Dev/Name"));
+    for (int run = 1; run <= 3; ++run)
+    {
+        panel->init_subscription();
+        pass();
+        EXPECT_EQ(preset + 1, data->listener_count("/Dev/CurrentPreset")) << "after run " << run;
+        EXPECT_EQ(name + 1, data->listener_count("/Dev/Name")) << "after run " << run;
+    }
+    writesBefore = micro->frontPanelWrites().size();
+    setNumber("/Dev/CurrentPreset", 9);
+    pass();
+    EXPECT_EQ(writesSinceStart(), std::vector<std::string>{"CP:9;"});
+}
+
 TEST_F(FrontPanelTest, TildeStopsThePushesOfACodeAndStarResumesThem)
 {
     start("/Dev/CurrentPreset:CP;");
@@ -420,6 +443,21 @@ TEST_F(FrontPanelTest, ASetAHandlerDropsEndsAtOnceAndTheCacheFollowsTheKey)
     setTextNotified("/Dev/ProjectID", "B-12");
     pass();
     EXPECT_EQ(writesSinceStart(), std::vector<std::string>{"PI:B-12;"});
+}
+
+TEST_F(FrontPanelTest, ACacheThatFollowsAQueueKeyTakesNoByteOfIt)
+{
+    // A "Set" that did not take makes the cache follow the key; for a serial output queue that
+    // read must leave every byte to the serial-IO task, which sends them.
+    const std::string queue = "/CPU/Serial/Output/1";
+    ASSERT_EQ(DATA_BYTE_QUEUE, data->get_data_type(queue));
+    ASSERT_TRUE(data->append_data(SET_DATA_SILENT, queue, bytesOf("abcd")));
+    start(queue + ":SO;/Dev/CurrentPreset:CP;");
+    panel->AcceptNewMessage(false);
+    feed("SO:x;");
+    pass();
+    panel->AcceptNewMessage(true);
+    EXPECT_EQ(bytesOf("abcd"), DataModelContainer::variant_to_vector(data->vector_to_variant(queue, {})));
 }
 
 TEST_F(FrontPanelTest, AStartUpReadAHandlerDropsDoesNotHoldTheStart)

@@ -3,6 +3,12 @@
 #include "support/TextControlTestSupport.h"
 #include "ThreadWakeups.h"
 
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The allocator of both instrumented runtimes exports it (g++ ships no header declaring it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +20,31 @@ using dravik::test::eventually;
 
 namespace
 {
+/** The bytes the program holds on the heap, large blocks (which malloc maps on their own)
+    included. The instrumented builds replace malloc with their own allocator, which keeps no
+    mallinfo2 figures; it counts what it hands out itself. */
+size_t heapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+std::vector<unsigned char> bytesOf(const std::string& text)
+{
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+/** Growth of the heap from a figure taken before, 0 when it shrank. */
+size_t heapGrowthSince(size_t before)
+{
+    const size_t now = heapInUse();
+    return now > before ? now - before : 0;
+}
+
 Dravik3rdPartyControlDetails object(int form, int32_t minimum, int32_t maximum, int32_t scale = 1, uint8_t decimals = 0,
                                     uint8_t table = 0)
 {
@@ -207,6 +238,41 @@ TEST_F(TextControlObjectsTest, FirstRecordOfANameWins)
     EXPECT_EQ(1u, control->control_count());
 }
 
+TEST_F(TextControlObjectsTest, AReloadLeavesNoListenerOfTheEarlierLoad)
+{
+    // The model table's keys outlive every netlist run, and each run reloads the objects: a key
+    // keeps one listener per object of the load in force, whatever loads came before, and the
+    // listeners of others stay.
+    const std::string preset = "/Dev/CurrentPreset";
+    int foreign = 0;
+    data->set_listener(preset, [&foreign](const std::string&, const DataModelValue&) { ++foreign; });
+    std::vector<ObjectRecord> records = standard_objects();
+    records.push_back({"Preset", flags_of(THIRDPARTY_FORM_SCALED, false, false), 0, 0, 1, 0, 199, preset});
+    records.push_back({"PresetToo", flags_of(THIRDPARTY_FORM_SCALED, false, false), 0, 0, 1, 0, 199, preset});
+    for (int reload = 1; reload <= 4; ++reload)
+    {
+        load(records);
+        EXPECT_EQ(3u, data->listener_count(preset)) << "after load " << reload;
+        EXPECT_EQ(1u, data->listener_count(C_GainKey)) << "after load " << reload;
+    }
+
+    open(1);
+    ASSERT_EQ("OK\r", send(1, "SUBSCRIBE Preset"));
+    transport.clear();
+    data->set_data(SET_DATA_NOTIFY, preset, 5);
+    control->push_changed_values();
+    EXPECT_EQ(std::vector<std::string>{"#Preset=5\r"}, transport.sent_to(1));
+    EXPECT_EQ(1, foreign);
+
+    // A load of no objects leaves none of its own.
+    write_config({});
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, control->init_config());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(1u, data->listener_count(preset));
+    EXPECT_EQ(0u, data->listener_count(C_GainKey));
+}
+
 TEST_F(TextControlObjectsTest, ChangesWithinOneIntervalArePushedOnceWithTheLastValue)
 {
     load();
@@ -266,6 +332,99 @@ TEST_F(TextControlObjectsTest, AByteValuedObjectChangesWithItsBytes)
     const std::vector<std::string> lines = transport.sent_to(1);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ("#Serial=\r", lines.back());
+}
+
+TEST_F(TextControlObjectsTest, TheCacheTakesNoByteFromAQueue)
+{
+    // The serial-IO task sends what a serial output queue holds; the cache reads the queue at
+    // the load, at each catch-up after a recall and after a failed request, and none of these
+    // reads may take a byte of it. The object still follows the queue's changes.
+    const std::string queue = "/CPU/Serial/Output/1";
+    data->create(queue, DataModelVector(), DataModelVector(), DataModelVector(), DATA_BYTE_QUEUE, false,
+                 CREATION_MODEL_TABLE, HANDLER_DSP);
+    ASSERT_TRUE(data->append_data(SET_DATA_SILENT, queue, bytesOf("abcd")));
+    const auto held = [&] { return DataModelContainer::variant_to_vector(data->vector_to_variant(queue, {})); };
+    std::vector<ObjectRecord> records = standard_objects();
+    records.push_back({"Serial", flags_of(THIRDPARTY_FORM_RAW, true, false), 0, 0, 1, 0, 1, queue});
+    records.push_back({"SerialToo", flags_of(THIRDPARTY_FORM_RAW, false, false), 0, 0, 1, 0, 1, queue});
+    load(records);
+    EXPECT_EQ(bytesOf("abcd"), held()) << "the load";
+    control->update_all_current_values();
+    EXPECT_EQ(bytesOf("abcd"), held()) << "the catch-up";
+    open(1);
+    handler.fail(queue);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ("ERROR=119\r", send(1, "TOGGLE Serial"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(bytesOf("abcd"), held()) << "the reread after a failed request";
+
+    ASSERT_EQ("OK\r", send(1, "SUBSCRIBE Serial"));
+    transport.clear();
+    control->push_changed_values();
+    EXPECT_TRUE(transport.sent_to(1).empty()) << "nothing changed since the load";
+    ASSERT_TRUE(data->append_data(SET_DATA_NOTIFY, queue, bytesOf("e")));
+    control->push_changed_values();
+    EXPECT_EQ(std::vector<std::string>{"#Serial=\r"}, transport.sent_to(1));
+    EXPECT_EQ(bytesOf("abcde"), held());
+}
+
+TEST_F(TextControlObjectsTest, ObjectsOnALargeValueHoldNoCopyOfItEach)
+{
+    // An object file may put thousands of objects on one key. The cache keeps one copy of a
+    // key's value for all of them, at the load and at each catch-up, and none at all of the
+    // file behind a file-backed key, whose bytes no text of an object shows.
+    constexpr size_t C_Large = 1 << 20;
+    constexpr int C_Objects = 100;
+    const std::string fileKey = "/Dev/Schematic";
+    const std::string textKey = "/Dev/LongText";
+    data->create(fileKey, DataModelVector(), DataModelVector(), std::string("./data/schematic.bin"), DATA_FILE, false,
+                 CREATION_MODEL_TABLE, HANDLER_SYS);
+    data->create(textKey, std::string(), std::string(), std::string("short"), DATA_STRING, false,
+                 CREATION_MODEL_TABLE, HANDLER_SYS);
+    const auto objects_on = [&](const std::string& key) {
+        std::vector<ObjectRecord> records;
+        for (int i = 0; i < C_Objects; ++i)
+            records.push_back({"O" + std::to_string(i), flags_of(THIRDPARTY_FORM_RAW, false, false), 0, 0, 1, 0, 1, key});
+        return records;
+    };
+    const auto reload = [&](const std::vector<ObjectRecord>& records) {
+        write_config(records);
+        testing::internal::CaptureStdout();
+        const int loaded = control->init_config();
+        testing::internal::GetCapturedStdout();
+        return loaded;
+    };
+    // A first load of as many objects on a small key: what the objects themselves take is then
+    // in place before each figure is taken.
+    ASSERT_EQ(1, reload(objects_on(C_GainKey)));
+
+    // The file comes after the load (an upload): the catch-up keeps nothing of it, and nor
+    // does a load while it is there.
+    ASSERT_EQ(1, reload(objects_on(fileKey)));
+    EXPECT_EQ(C_Objects, static_cast<int>(control->control_count()));
+    write_file("./data/schematic.bin", std::vector<uint8_t>(C_Large, 0x5A));
+    size_t before = heapInUse();
+    control->update_all_current_values();
+    EXPECT_LT(heapGrowthSince(before), C_Large / 2) << "the catch-up of objects on a file-backed key";
+    ASSERT_EQ(1, reload(objects_on(C_GainKey)));
+    before = heapInUse();
+    ASSERT_EQ(1, reload(objects_on(fileKey)));
+    EXPECT_LT(heapGrowthSince(before), C_Large / 2) << "the load of objects on a file-backed key";
+
+    // The text grows long after the load: the catch-up takes one copy of it for all objects.
+    ASSERT_EQ(1, reload(objects_on(textKey)));
+    data->set_data(SET_DATA_SILENT, textKey, std::string(C_Large, 'x'));
+    before = heapInUse();
+    testing::internal::CaptureStdout();
+    control->update_all_current_values();
+    testing::internal::GetCapturedStdout();
+    EXPECT_LT(heapGrowthSince(before), 2 * C_Large) << "the catch-up of objects on a key holding a long text";
+
+    // So does a load while the key holds it.
+    ASSERT_EQ(1, reload(objects_on(C_GainKey)));
+    before = heapInUse();
+    ASSERT_EQ(1, reload(objects_on(textKey)));
+    EXPECT_LT(heapGrowthSince(before), 2 * C_Large) << "the load of objects on a key holding a long text";
 }
 
 TEST_F(TextControlObjectsTest, ChangeOfAnUnsubscribedObjectIsForgottenAtThePush)

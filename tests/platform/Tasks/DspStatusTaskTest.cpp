@@ -129,6 +129,8 @@ TEST_F(DspStatusTaskTest, NegativeFixedPointTemperatureIsStoredAsItsWholeDegrees
 
 TEST_F(DspStatusTaskTest, OverloadBitsAndWriteErrorsAreMirroredEvenWithoutTheThermalMonitor)
 {
+    // The fan runs at low speed beforehand: without the monitor nothing changes it.
+    ASSERT_TRUE(logic->set_k10_fan_speed(static_cast<std::uint8_t>(Task::C_FanLow)));
     // A memory file too short for the window (the simulated cores keep their own mapping of
     // the real one, moved aside meanwhile).
     const std::string aside = memPath + ".aside";
@@ -146,7 +148,7 @@ TEST_F(DspStatusTaskTest, OverloadBitsAndWriteErrorsAreMirroredEvenWithoutTheThe
     EXPECT_EQ(status() & DEVICE_STATUS_DSP_CORE2_OVERLOAD, 0u);
     EXPECT_TRUE(data->is_exist("/CPU/DspErr/Write"));
     EXPECT_EQ(data->get_data_to_int("/CPU/DspErr/Write"), 0);
-    EXPECT_EQ(micro->fanSpeed(), 0);
+    EXPECT_EQ(micro->fanSpeed(), Task::C_FanLow);
 
     data->set_data(SET_DATA_SILENT, "/CPU/Mips/Overflow/1", static_cast<DataModelULong>(0));
     console([&] { task->pass(); });
@@ -155,6 +157,10 @@ TEST_F(DspStatusTaskTest, OverloadBitsAndWriteErrorsAreMirroredEvenWithoutTheThe
 
 TEST_F(DspStatusTaskTest, WithoutMemoryDeviceTheTaskSaysNothingAndDrivesNoFan)
 {
+    // The fan runs at high speed beforehand: a task that drove it without a temperature would
+    // set it off.
+    ASSERT_TRUE(logic->set_k10_fan_speed(static_cast<std::uint8_t>(Task::C_FanHigh)));
+    ASSERT_EQ(micro->fanSpeed(), Task::C_FanHigh);
     const std::string aside = memPath + ".aside";
     ASSERT_EQ(::rename(memPath.c_str(), aside.c_str()), 0);
     std::unique_ptr<Task> task;
@@ -163,7 +169,7 @@ TEST_F(DspStatusTaskTest, WithoutMemoryDeviceTheTaskSaysNothingAndDrivesNoFan)
     EXPECT_EQ("", made);
     EXPECT_FALSE(task->has_thermal_window());
     console([&] { task->pass(); });
-    EXPECT_EQ(micro->fanSpeed(), 0);
+    EXPECT_EQ(micro->fanSpeed(), Task::C_FanHigh);
 }
 
 TEST_F(DspStatusTaskTest, HourlyReportAccountsForEveryPass)

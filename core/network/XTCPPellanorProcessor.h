@@ -24,8 +24,8 @@ public:
 
     /** Registers this processor with the TCP servers for the kinds NetworkProtocol_Pellanor,
         NetworkProtocol_IP232 and NetworkProtocol_Unused (RO232 records travel on UDP only; a
-        TCP server of those kinds speaks Pellanor). Whoever makes such a server without
-        XcreateTCPServer calls it first. */
+        TCP server of those kinds speaks Pellanor). The servers have it for those kinds from
+        the start; this puts it back where another factory was registered in its place. */
     static void XregisterWithTCPServers();
     /** A TCP server of kind NetworkProtocol_Pellanor on the port (see XTCPServer), made
         after registering this processor. */

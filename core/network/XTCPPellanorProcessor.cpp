@@ -1,9 +1,9 @@
-#include "pellanor/XTCPPellanorProcessor.h"
+#include "network/XTCPPellanorProcessor.h"
 
 #include "foundation/XLogger.h"
 #include "foundation/XThreadName.h"
+#include "network/XPellanorFraming.h"
 #include "network/XTCPServer.h"
-#include "pellanor/XPellanorMessage.h"
 
 #include <cstring>
 
@@ -112,7 +112,7 @@ void XTCPPellanorProcessor::run()
             }
 
             // Header.
-            if (static_cast<const uint8_t*>(receive.getData())[0] != XPellanorMessage::C_startByte)
+            if (static_cast<const uint8_t*>(receive.getData())[0] != XPellanorFraming::C_startByte)
             {
                 fill = 0;
                 continue;
@@ -123,7 +123,7 @@ void XTCPPellanorProcessor::run()
                 continue;
             }
             uint64_t length = XPellanorBytes::XgetU16(static_cast<const uint8_t*>(receive.getData()) + 1);
-            if (length == XPellanorMessage::C_extendedLengthMark)
+            if (length == XPellanorFraming::C_extendedLengthMark)
             {
                 if (!xreadUntil(receive, fill, C_extendedHeader, receiveShrink))
                 {
@@ -154,7 +154,7 @@ void XTCPPellanorProcessor::run()
 
             // End.
             const auto frameSize = static_cast<size_t>(total);
-            if (static_cast<const uint8_t*>(receive.getData())[frameSize - 1] != XPellanorMessage::C_endByte)
+            if (static_cast<const uint8_t*>(receive.getData())[frameSize - 1] != XPellanorFraming::C_endByte)
             {
                 fill = 0;
                 continue;

@@ -465,12 +465,15 @@ bool XDefinitionLibraryManager::XreloadDeviceAndDriverFromConfigFile()
         = XXMLUtility::XparsePeerDocument(file, "XDefinitionLibraryManager::XloadLuaOfficalDriverListFromFile", error);
     if (root == nullptr)
         return false;
+    // Each driver's status reads its cache file: once for the whole list, however often the
+    // list names the driver.
+    XLuaDriverStatusReader statuses;
     for (const auto* list : root->getChildWithTagNameIterator("LUA_DRIVER_LIST"))
     {
         XSystemSetting::XgetInstance()->XsetLuaDriverListVersion(list->getStringAttribute("DRIVER_FILE_VERSION"));
         for (const auto* element : list->getChildWithTagNameIterator("DEFINITION"))
         {
-            m_luaDriverLibrary.XreloadComponentDefinition(element);
+            m_luaDriverLibrary.XreloadComponentDefinition(element, statuses);
             m_dravikDeviceLibrary.XreloadComponentDefinition(element);
         }
     }

@@ -262,15 +262,11 @@ unsigned int XLuaDeviceDriverDefinition::XloadXML(const juce::XmlElement* elemen
     return id;
 }
 
-unsigned int XLuaDeviceDriverDefinition::XloadXMLFromCache(const juce::XmlElement* element, const XLuaDriverCacheFile& file)
+unsigned int XLuaDeviceDriverDefinition::XloadXMLWithStatus(const juce::XmlElement* element, XLuaDriverStatusReader& statuses)
 {
     const unsigned int id = xloadDriverXML(element);
-    if (id == 0)
-        return 0;
-    if (file.XgetPath() == XgetLuaDriverCachedFileFullName(id))
-        xsetStatus(file.XexistsAsFile() && file.XgetStatusXMLType() == ORVANE_XML_TYPE_LUA_DRIVER, file.XgetLuaVersion());
-    else
-        XupdateDriverDefinitionStatus();
+    if (id != 0)
+        xsetStatus(statuses.XgetStatus(id));
     return id;
 }
 
@@ -307,8 +303,13 @@ unsigned int XLuaDeviceDriverDefinition::xloadDriverXML(const juce::XmlElement* 
 
 void XLuaDeviceDriverDefinition::XupdateDriverDefinitionStatus()
 {
-    juce::File file(XgetDevicePath(XgetLuaDriverCachedFileFullName(m_definitionID)));
-    juce::String luaVersion;
+    xsetStatus(XreadCacheStatus(m_definitionID));
+}
+
+XLuaDriverCacheStatus XLuaDeviceDriverDefinition::XreadCacheStatus(unsigned int driverID)
+{
+    juce::File file(XgetDevicePath(XgetLuaDriverCachedFileFullName(driverID)));
+    XLuaDriverCacheStatus status;
     // The header is read from the whole document, and the cache is written from outside: the
     // file is parsed only up to the size of a document.
     std::unique_ptr<juce::XmlElement> root;
@@ -317,15 +318,27 @@ void XLuaDeviceDriverDefinition::XupdateDriverDefinitionStatus()
         juce::String error;
         root = XXMLUtility::XparsePeerDocument(file, "XLuaDeviceDriverDefinition::XupdateDriverDefinitionStatus", error);
     }
-    xsetStatus(root != nullptr && XXMLUtility::XretrieverOrvaneXMLLuaDriverType(root.get(), luaVersion) == ORVANE_XML_TYPE_LUA_DRIVER,
-               luaVersion);
+    status.cached = root != nullptr
+                    && XXMLUtility::XretrieverOrvaneXMLLuaDriverType(root.get(), status.luaVersion) == ORVANE_XML_TYPE_LUA_DRIVER;
+    return status;
 }
 
-void XLuaDeviceDriverDefinition::xsetStatus(bool cached, const juce::String& luaVersion)
+void XLuaDeviceDriverDefinition::xsetStatus(const XLuaDriverCacheStatus& status)
 {
-    m_cached = cached;
+    m_cached = status.cached;
     m_loading = false;
-    m_outdated = m_cached && luaVersion != m_version;
+    m_outdated = m_cached && status.luaVersion != m_version;
+}
+
+XLuaDriverCacheStatus XLuaDriverStatusReader::XgetStatus(unsigned int driverID)
+{
+    if (m_installing != nullptr && m_installing->XgetPath() == XLuaDeviceDriverDefinition::XgetLuaDriverCachedFileFullName(driverID))
+        return { m_installing->XexistsAsFile() && m_installing->XgetStatusXMLType() == ORVANE_XML_TYPE_LUA_DRIVER,
+                 m_installing->XgetLuaVersion() };
+    const auto known = m_read.find(driverID);
+    if (known != m_read.end())
+        return known->second;
+    return m_read.emplace(driverID, XLuaDeviceDriverDefinition::XreadCacheStatus(driverID)).first->second;
 }
 
 // ---- Writing and copying ---------------------------------------------------------------------

@@ -25,10 +25,35 @@
 
 #include <atomic>
 #include <cstdint>
+#include <unordered_map>
 
 class XDeviceGenericParameterID;
 class XDSPGenericParameterID;
 class XLuaDriverCacheFile;
+
+/** What a driver's status is made of: whether its cache file exists and is of XML type 15, and
+    the file's "XML_LUA_VERSION" (empty when absent). */
+struct XLuaDriverCacheStatus
+{
+    bool cached = false;
+    juce::String luaVersion;
+};
+
+/** The status of each cache file it is asked for, each file read at most once while the reader
+    lives, and the file being installed not read again: one load whose elements name an ID many
+    times reads that ID's file (up to the size of a document) once, not once per element. */
+class XLuaDriverStatusReader
+{
+public:
+    /** installing, when not null, is the cache file the load reads its elements from. */
+    explicit XLuaDriverStatusReader(const XLuaDriverCacheFile* installing = nullptr) : m_installing(installing) {}
+
+    XLuaDriverCacheStatus XgetStatus(unsigned int driverID);
+
+private:
+    const XLuaDriverCacheFile* m_installing;
+    std::unordered_map<unsigned int, XLuaDriverCacheStatus> m_read;
+};
 
 class XLuaDeviceDriverDefinition : public XCardBasedDeviceDefinition
 {
@@ -52,10 +77,9 @@ public:
         DEVICE_PARAM_ID children; one without an ID of 0 or more is dropped. Ends with a
         status update. */
     unsigned int XloadXML(const juce::XmlElement* element) override;
-    /** The same load with the status taken from a cache file already read, when it is this
-        driver's own cache file (else the file is read as XloadXML reads it): installing from
-        the cache reads each file once. */
-    unsigned int XloadXMLFromCache(const juce::XmlElement* element, const XLuaDriverCacheFile& file);
+    /** The same load with the status given by the reader: installing from the cache, or
+        from a list of many elements, reads each cache file once. */
+    unsigned int XloadXMLWithStatus(const juce::XmlElement* element, XLuaDriverStatusReader& statuses);
     /** The whole DEFINITION element: the card-based attributes, SIGN, the counts that are not
         0, VERSION, AUTHOR, C_DATE and M_DATE when not empty, CUSTOM="TRUE" for a custom
         driver, LUA_SCRIPT on a line of its own when not empty, then one DEVICE_PARAM_ID per
@@ -106,6 +130,8 @@ public:
         cached and the file's Lua version is not exactly the definition's version. Loading is
         cleared. */
     void XupdateDriverDefinitionStatus();
+    /** Reads the status of the ID's cache file (the whole document, up to the size of one). */
+    static XLuaDriverCacheStatus XreadCacheStatus(unsigned int driverID);
     /** The first free name and description from the current ones; neither is registered. */
     void XupdateDefinitionUniqueNameAndDescription();
     /** Author the current user, both dates now. */
@@ -163,7 +189,7 @@ private:
     bool xwriteDriverAttributes(juce::FileOutputStream* stream) const;
     /** XloadXML without the status update. */
     unsigned int xloadDriverXML(const juce::XmlElement* element);
-    void xsetStatus(bool cached, const juce::String& luaVersion);
+    void xsetStatus(const XLuaDriverCacheStatus& status);
 
     juce::String m_signature;
     juce::String m_version;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace
 {
@@ -33,6 +34,82 @@ void XLuaDeviceDriverDefinitionLibrary::XcleanupLibraries()
     XObjectDefinitionLibrary::XcleanupLibraries();
     XLuaDeviceDriverDefinition::C_nameChecker.Xcleanup();
     XLuaDeviceDriverDefinition::C_descriptionChecker.Xcleanup();
+    m_charges.clear();
+    m_heldCost = 0;
+    m_fullReported = false;
+}
+
+// ---- What the drivers take ---------------------------------------------------------------------
+
+juce::int64 XLuaDeviceDriverDefinitionLibrary::xreckon(const juce::XmlElement& element)
+{
+    juce::int64 cost = C_definitionCost;
+    // Without recursion: the element may nest as deep as the parser lets a document. A text
+    // between elements counts as its text only (JUCE holds it as an attribute).
+    std::vector<const juce::XmlElement*> pending { &element };
+    while (! pending.empty())
+    {
+        const juce::XmlElement* at = pending.back();
+        pending.pop_back();
+        if (at != &element && ! at->isTextElement())
+            cost += C_elementCost;
+        for (int i = 0; i < at->getNumAttributes(); ++i)
+            cost += C_attributeCost + static_cast<juce::int64>(at->getAttributeValue(i).getNumBytesAsUTF8());
+        for (const auto* child = at->getFirstChildElement(); child != nullptr; child = child->getNextElement())
+            pending.push_back(child);
+    }
+    return cost;
+}
+
+bool XLuaDeviceDriverDefinitionLibrary::xcharge(unsigned int definitionID, const juce::XmlElement& element, juce::int64& held)
+{
+    const auto entry = m_charges.find(definitionID);
+    held = entry != m_charges.end() ? entry->second : -1;
+    const juce::int64 cost = xreckon(element);
+    const juce::int64 after = m_heldCost - juce::jmax<juce::int64>(held, 0) + cost;
+    if (after > C_maxHeldCost)
+    {
+        if (! m_fullReported)
+            XLogger::Xlog(XLOG_ERROR, "XLuaDeviceDriverDefinitionLibrary: Lua drivers would take more than "
+                                          + juce::String(C_maxHeldCost / (1024 * 1024)) + " MiB. Skipping definition id="
+                                          + juce::String(definitionID) + " and every later one without room");
+        m_fullReported = true;
+        return false;
+    }
+    m_heldCost = after;
+    m_charges[definitionID] = cost;
+    return true;
+}
+
+void XLuaDeviceDriverDefinitionLibrary::xrestoreCharge(unsigned int definitionID, juce::int64 held)
+{
+    const auto entry = m_charges.find(definitionID);
+    if (entry == m_charges.end())
+        return;
+    m_heldCost -= entry->second;
+    if (held < 0)
+        m_charges.erase(entry);
+    else
+    {
+        entry->second = held;
+        m_heldCost += held;
+    }
+}
+
+void XLuaDeviceDriverDefinitionLibrary::xreleaseCharge(unsigned int definitionID)
+{
+    const auto entry = m_charges.find(definitionID);
+    if (entry == m_charges.end())
+        return;
+    m_heldCost -= entry->second;
+    m_charges.erase(entry);
+    m_fullReported = false;
+}
+
+juce::int64 XLuaDeviceDriverDefinitionLibrary::XgetHeldCost() const
+{
+    const std::lock_guard<std::recursive_mutex> lock(xgetLock());
+    return m_heldCost;
 }
 
 // ---- Installing ------------------------------------------------------------------------------
@@ -57,6 +134,9 @@ bool XLuaDeviceDriverDefinitionLibrary::XreInstallLuaDriverXML(const XLuaDriverC
     }
 
     const std::lock_guard<std::recursive_mutex> lock(xgetLock());
+    // Each driver's status comes from its own cache file: elements of another ID read that
+    // file, once for the whole install however often they name it.
+    XLuaDriverStatusReader statuses(&file);
     bool result = true;
     file.XforEachDefinition([&](const juce::XmlElement& element, unsigned int id) {
         if (id == 0)
@@ -64,7 +144,7 @@ bool XLuaDeviceDriverDefinitionLibrary::XreInstallLuaDriverXML(const XLuaDriverC
             logInstall("Cannot obtain proper protocol ID for file : " + fileName);
             result = false;
         }
-        else if (! xinstallDefinition(element, id, file))
+        else if (! xinstallDefinition(element, id, statuses))
         {
             result = false;
         }
@@ -74,15 +154,21 @@ bool XLuaDeviceDriverDefinitionLibrary::XreInstallLuaDriverXML(const XLuaDriverC
 }
 
 bool XLuaDeviceDriverDefinitionLibrary::xinstallDefinition(const juce::XmlElement& element, unsigned int definitionID,
-                                                           const XLuaDriverCacheFile& file)
+                                                           XLuaDriverStatusReader& statuses)
 {
     XLuaDeviceDriverDefinition* const existing = XgetLuaDeviceDriverDefinition(definitionID);
     if (existing == nullptr)
-        return xloadDriver(&element, &file);
+        return xloadDriver(&element, statuses);
 
     // Reloaded in place: the Lua runtime and the proxies keep pointers to this object.
-    if (existing->XloadXMLFromCache(&element, file) == 0)
+    juce::int64 held = -1;
+    if (! xcharge(definitionID, element, held))
         return false;
+    if (existing->XloadXMLWithStatus(&element, statuses) == 0)
+    {
+        xrestoreCharge(definitionID, held);
+        return false;
+    }
     if (XLuaDeviceDriverDefinition::XisLuaDriverIDCustomID(definitionID))
         XupdateDefinitionSignature(static_cast<int>(definitionID), existing->XgetDriverSignature());
     return true;
@@ -90,25 +176,45 @@ bool XLuaDeviceDriverDefinitionLibrary::xinstallDefinition(const juce::XmlElemen
 
 bool XLuaDeviceDriverDefinitionLibrary::xloadComponentDefinition(const juce::XmlElement* element)
 {
-    return xloadDriver(element, nullptr);
+    XLuaDriverStatusReader statuses;
+    return xloadDriver(element, statuses);
 }
 
-bool XLuaDeviceDriverDefinitionLibrary::xloadDriver(const juce::XmlElement* element, const XLuaDriverCacheFile* file)
+bool XLuaDeviceDriverDefinitionLibrary::xloadDriver(const juce::XmlElement* element, XLuaDriverStatusReader& statuses)
 {
+    if (element == nullptr)
+        return false;
+    const std::lock_guard<std::recursive_mutex> lock(xgetLock());
+    const unsigned int chargedID = XLuaDriverCacheFile::XreadDefinitionID(*element);
+    juce::int64 held = -1;
+    // An element without ID fails its load below and is charged nothing.
+    if (chargedID != 0 && ! xcharge(chargedID, *element, held))
+        return false;
     auto definition = std::make_unique<XLuaDeviceDriverDefinition>();
-    const unsigned int id = file != nullptr ? definition->XloadXMLFromCache(element, *file) : definition->XloadXML(element);
+    const unsigned int id = definition->XloadXMLWithStatus(element, statuses);
     if (id == 0)
     {
+        xrestoreCharge(chargedID, held);
         XLogger::Xlog(XLOG_ERROR, "XLuaDeviceDriverDefinitionLibrary->xloadComponentDefinition: Invalid definition detected!! Skipping definition!");
         return false;
     }
-    // A definition the base refuses (its ID is taken) is logged there and dropped here.
+    // A definition the base refuses (its ID is taken) is logged there and dropped here, and
+    // the driver held under the ID keeps what it held.
     if (xaddDefinition(definition.get()))
         definition.release();
+    else
+        xrestoreCharge(chargedID, held);
     return true;
 }
 
 bool XLuaDeviceDriverDefinitionLibrary::XreloadComponentDefinition(const juce::XmlElement* element)
+{
+    XLuaDriverStatusReader statuses;
+    return XreloadComponentDefinition(element, statuses);
+}
+
+bool XLuaDeviceDriverDefinitionLibrary::XreloadComponentDefinition(const juce::XmlElement* element,
+                                                                   XLuaDriverStatusReader& statuses)
 {
     if (element == nullptr)
         return false;
@@ -117,6 +223,9 @@ bool XLuaDeviceDriverDefinitionLibrary::XreloadComponentDefinition(const juce::X
         return false;
 
     const std::lock_guard<std::recursive_mutex> lock(xgetLock());
+    juce::int64 held = -1;
+    if (! xcharge(id, *element, held))
+        return false;
     auto* existing = XgetLuaDeviceDriverDefinition(id);
     std::unique_ptr<XLuaDeviceDriverDefinition> created;
     XLuaDeviceDriverDefinition* definition = existing;
@@ -125,8 +234,9 @@ bool XLuaDeviceDriverDefinitionLibrary::XreloadComponentDefinition(const juce::X
         created = std::make_unique<XLuaDeviceDriverDefinition>();
         definition = created.get();
     }
-    if (definition->XloadXML(element) == 0)
+    if (definition->XloadXMLWithStatus(element, statuses) == 0)
     {
+        xrestoreCharge(id, held);
         XLogger::Xlog(XLOG_ERROR, "XLuaDeviceDriverDefinitionLibrary::XreloadComponentDefinition: Invalid definition detected!! Skipping definition!");
         return false;
     }
@@ -135,6 +245,8 @@ bool XLuaDeviceDriverDefinitionLibrary::XreloadComponentDefinition(const juce::X
     // signature are registered as they are after the reload.
     if (xaddDefinition(definition))
         created.release();
+    else if (created != nullptr)
+        xrestoreCharge(id, held);
     return true;
 }
 
@@ -167,6 +279,9 @@ void XLuaDeviceDriverDefinitionLibrary::xremoveDefinition(XObjectDefinition* def
     }
     if (XLuaDeviceDriverDefinition::XisLuaDriverIDCustomID(definition->XgetDefinitionID()))
         xforgetSignatureOf(definition->XgetDefinitionID());
+    // Only the driver held under its ID gives back what its ID was charged.
+    if (XgetDefinition(definition->XgetDefinitionID()) == definition)
+        xreleaseCharge(definition->XgetDefinitionID());
     XObjectDefinitionLibrary::xremoveDefinition(definition);
 
     // Two drivers may share a name or description (the second one reachable by ID only); the

@@ -10,6 +10,11 @@
 // definitions, and an index from content signatures to custom driver IDs, through which a
 // project device that remembers a custom driver's signature finds the installed driver.
 //
+// The files and the official list are put on the device from outside, and a driver stays for
+// the library's life: what the drivers loaded from them take is reckoned from their elements
+// (C_definitionCost each, C_elementCost per element below it, the texts of the attributes), and
+// a new driver or a reload beyond C_maxHeldCost is refused with a line, the library as it was.
+//
 // Threads: every operation holds the library's lock, a reload in place included; the file is
 // read and parsed before the lock is taken. A reader on another thread that needs more than a
 // pointer reads a driver through XreadLuaDeviceDriverDefinition, under the same lock, and so
@@ -21,6 +26,7 @@
 #include <unordered_map>
 
 class XLuaDriverCacheFile;
+class XLuaDriverStatusReader;
 
 class XLuaDeviceDriverDefinitionLibrary : public XObjectDefinitionLibrary
 {
@@ -46,6 +52,20 @@ public:
         element without ID (no line) or one that does not load (logged; a definition created
         for it is deleted, a reused one stays). */
     bool XreloadComponentDefinition(const juce::XmlElement* element);
+    /** The same with the statuses of a reader that the caller keeps for a whole list, so that
+        the list reads each driver's cache file once. */
+    bool XreloadComponentDefinition(const juce::XmlElement* element, XLuaDriverStatusReader& statuses);
+
+    /** The most that the drivers loaded from elements may take, as reckoned from them: a
+        tiny DEFINITION makes a driver of about 2 KB, so that a file or list within the size of
+        a document could otherwise make millions, and the files of each run add more. The
+        reckoning errs on the high side (a bare row, about 2 KB, is reckoned at more than 4 KB). */
+    static constexpr juce::int64 C_maxHeldCost = 128LL * 1024 * 1024;
+    static constexpr juce::int64 C_definitionCost = 4096;
+    static constexpr juce::int64 C_elementCost = 1024;
+    static constexpr juce::int64 C_attributeCost = 32;
+    /** What the reckoning holds for the drivers loaded from elements. */
+    juce::int64 XgetHeldCost() const;
 
     /** The custom driver carrying the signature; 0 when none does, when it is marked deleted
         or gone, or for an official ID. */
@@ -84,13 +104,26 @@ protected:
 
 private:
     /** Loads the element into the driver held under its ID, or into a new one it adds. */
-    bool xinstallDefinition(const juce::XmlElement& element, unsigned int definitionID, const XLuaDriverCacheFile& file);
-    /** Creates a driver, loads it (its status from the cache file when there is one) and adds
-        it; false, logged, when the element does not load. */
-    bool xloadDriver(const juce::XmlElement* element, const XLuaDriverCacheFile* file);
+    bool xinstallDefinition(const juce::XmlElement& element, unsigned int definitionID, XLuaDriverStatusReader& statuses);
+    /** Creates a driver, loads it (its status from the reader) and adds it; false, logged,
+        when the element does not load or the library may not take it. */
+    bool xloadDriver(const juce::XmlElement* element, XLuaDriverStatusReader& statuses);
     void xforgetSignatureOf(unsigned int definitionID);
+
+    /** What holding a driver loaded from the element takes, as reckoned. */
+    static juce::int64 xreckon(const juce::XmlElement& element);
+    /** Charges the element's reckoning to the ID in place of what the ID held; false, with
+        one line until the library has room again, beyond C_maxHeldCost. held gets what the ID
+        held before (-1 for nothing), for xrestoreCharge. */
+    bool xcharge(unsigned int definitionID, const juce::XmlElement& element, juce::int64& held);
+    /** Puts back what the ID held before a charge whose load failed. */
+    void xrestoreCharge(unsigned int definitionID, juce::int64 held);
+    void xreleaseCharge(unsigned int definitionID);
 
     std::unordered_map<juce::uint64, unsigned int> m_signatures;
     /** The other way round, so that a driver's entry is found without a walk of the index. */
     std::unordered_map<unsigned int, juce::uint64> m_signatureOfID;
+    std::unordered_map<unsigned int, juce::int64> m_charges;
+    juce::int64 m_heldCost = 0;
+    bool m_fullReported = false;
 };

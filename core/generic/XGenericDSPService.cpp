@@ -8,6 +8,9 @@
 #include "parameter/XDSPGenericParameterID.h"
 #include "parameter/XDeviceGenericParameterID.h"
 
+#include <chrono>
+#include <limits>
+
 namespace
 {
 // Rows of the message table shown to the user when a registration fails.
@@ -305,12 +308,14 @@ bool XGenericDSPService::XregisterGenericProtocolProcessing(const juce::String& 
             // Its periodic messages name the UDP server's port, as a UDP protocol's do.
             xregisterPeriodicMessage(m_tcpPeriodic, tcpKey, ipAddress, description->XgetRemotePort(), dynamicUDPPort,
                                      description, description->XgetTCPPeriodicMessages(), deviceAttributes);
-            // Taken in use at once (no one else knows the new list yet): the rounds leave the
-            // device's periodic messages alone until its start-up is out.
+            // Taken in use at once (no one else knows the new list yet). Until the start-up
+            // is out the rounds leave the device's periodic messages alone, as they would if
+            // the registration held its lock throughout.
             if (made && m_tcpClient != nullptr && m_tcpStartup[tcpKey]->XsetInUse(true))
             {
                 startup = m_tcpStartup[tcpKey];
                 client = m_tcpClient.get();
+                m_registeringStartup.add(tcpKey);
             }
         }
         // With the same description again (a TCP key already registered to it) nothing changes.
@@ -329,12 +334,15 @@ bool XGenericDSPService::XregisterGenericProtocolProcessing(const juce::String& 
                                                   ! description->XisKeepTCPConnection(),
                                                   startup->XgetMessageBufferList(), startup->XgetMessageSizeList(),
                                                   startup->XgetMessageSendGapList());
-    startup->XsetInUse(false);
-    if (sent)
     {
         const juce::ScopedLock lock(m_registrationLock);
-        m_registered = true;
-        return true;
+        m_registeringStartup.removeString(tcpKey);
+        startup->XsetInUse(false);
+        if (sent)
+        {
+            m_registered = true;
+            return true;
+        }
     }
 
     // The lists stay registered: the schematic registers its devices only when it starts, and a
@@ -793,60 +801,137 @@ void XGenericDSPService::xprocessOrvaneQVMessage(XGenericMessageProcessingList* 
 void XGenericDSPService::xsendPeriodic(bool tcp)
 {
     juce::Array<XGenericMessageProcessingList*> taken;
-    XTCPGenericClient* tcpClient = nullptr;
-    XUDPClient* udpClient = nullptr;
     {
         const juce::ScopedLock lock(m_registrationLock);
-        tcpClient = m_tcpClient.get();
-        udpClient = m_udpClient.get();
-        if (! m_registered || (tcp ? tcpClient == nullptr : udpClient == nullptr))
+        if (! m_registered || (tcp ? m_tcpClient == nullptr : m_udpClient == nullptr))
             return;
         for (ListMap::Iterator i(tcp ? m_tcpPeriodic : m_udpPeriodic); i.next();)
         {
-            // A device whose start-up messages are going out right now gets nothing else in
-            // between them: its periodic messages wait for a round after the start-up.
-            if (tcp && m_tcpStartup.contains(i.getKey()) && m_tcpStartup[i.getKey()]->XisInUse())
+            // A device whose registration is sending its start-up messages gets nothing else
+            // in between them: its periodic messages wait for a round after the start-up. A
+            // parameter send's start-up (on a connection it opened anew) holds no round.
+            if (tcp && m_registeringStartup.contains(i.getKey()))
                 continue;
+            // A list waiting out a send gap is taken already: it misses the round.
             if (i.getValue()->XsetInUse(true))
                 taken.add(i.getValue());
         }
     }
 
-    int given = 0;
+    int worked = 0;
     try
     {
         for (auto* list : taken)
         {
-            std::unique_ptr<juce::ScopedLock> serverLock;
-            XUDPGenericServer* server = nullptr;
-            if (! tcp)
-            {
-                serverLock = std::make_unique<juce::ScopedLock>(m_udpServerLock);
-                const juce::ScopedLock lock(m_registrationLock);
-                if (list->XgetLocalPort() > 0 && m_serversByPort.contains(list->XgetLocalPort()))
-                    server = m_serversByPort[list->XgetLocalPort()];
-            }
-            const int count = list->XgetNumOfMessages();
-            for (int i = 0; i < count; ++i)
-            {
-                if (! list->XisTimeout(i, C_roundMs))
-                    continue;
-                xsendPeriodicMessage(*list, i, tcp ? tcpClient : nullptr, server, tcp ? nullptr : udpClient);
-                const int gap = list->XgetSendGap(i);
-                if (gap >= 1 && i + 1 < count)
-                    wait(gap);
-            }
-            list->XsetInUse(false);
-            ++given;
+            xworkList(*list, tcp, 0);
+            ++worked;
         }
     }
     catch (...)
     {
         // A list left taken would never be sent again, nor ever cleaned up.
-        for (int i = given; i < taken.size(); ++i)
+        for (int i = worked; i < taken.size(); ++i)
             taken.getUnchecked(i)->XsetInUse(false);
         throw;
     }
+}
+
+void XGenericDSPService::xworkList(XGenericMessageProcessingList& list, bool tcp, int from)
+{
+    // The clients and the server of the moment: a list that waited out a gap may find them
+    // gone or replaced.
+    std::unique_ptr<juce::ScopedLock> serverLock;
+    if (! tcp)
+        serverLock = std::make_unique<juce::ScopedLock>(m_udpServerLock);
+    XTCPGenericClient* tcpClient = nullptr;
+    XUDPClient* udpClient = nullptr;
+    XUDPGenericServer* server = nullptr;
+    {
+        const juce::ScopedLock lock(m_registrationLock);
+        tcpClient = m_tcpClient.get();
+        udpClient = m_udpClient.get();
+        if (! tcp && list.XgetLocalPort() > 0 && m_serversByPort.contains(list.XgetLocalPort()))
+            server = m_serversByPort[list.XgetLocalPort()];
+    }
+    if (tcp ? tcpClient == nullptr : udpClient == nullptr)
+    {
+        list.XsetInUse(false);
+        return;
+    }
+
+    const int count = list.XgetNumOfMessages();
+    for (int i = from; i < count; ++i)
+    {
+        if (! list.XisTimeout(i, C_roundMs))
+            continue;
+        xsendPeriodicMessage(list, i, tcp ? tcpClient : nullptr, server, tcp ? nullptr : udpClient);
+        const int gap = list.XgetSendGap(i);
+        if (gap >= 1 && i + 1 < count)
+        {
+            // The gap comes from the protocol file and may be of any length: the list waits
+            // for it on its own, holding no lock and keeping no other device's messages back.
+            m_waitingLists.add({ &list, tcp, i + 1, xnowMs() + gap });
+            return;
+        }
+    }
+    list.XsetInUse(false);
+}
+
+bool XGenericDSPService::XcontinueAfterGaps(int& nextInMs)
+{
+    nextInMs = -1;
+    XGenericMessageProcessingList* working = nullptr;
+    try
+    {
+        // Unregistered or cleared meanwhile: the device is no longer polled, and its list
+        // goes with the next clean-up however long its gap had still to run.
+        for (int i = m_waitingLists.size(); --i >= 0;)
+            if (m_waitingLists.getReference(i).list->XisReadyToCleanup())
+                m_waitingLists.removeAndReturn(i).list->XsetInUse(false);
+        for (;;)
+        {
+            int earliest = -1;
+            for (int i = 0; i < m_waitingLists.size(); ++i)
+                if (earliest < 0 || m_waitingLists.getReference(i).dueMs < m_waitingLists.getReference(earliest).dueMs)
+                    earliest = i;
+            if (earliest < 0)
+                return true;
+            const juce::int64 left = m_waitingLists.getReference(earliest).dueMs - xnowMs();
+            if (left > 0)
+            {
+                nextInMs = static_cast<int>(juce::jmin<juce::int64>(left, std::numeric_limits<int>::max()));
+                return true;
+            }
+            const WaitingList waiting = m_waitingLists.removeAndReturn(earliest);
+            working = waiting.list;
+            if (waiting.list->XisReadyToCleanup())
+                waiting.list->XsetInUse(false);
+            else
+                xworkList(*waiting.list, waiting.tcp, waiting.next);
+            working = nullptr;
+        }
+    }
+    catch (...)
+    {
+        logError("XGenericDSPService->run: Exception detected! Skipping...");
+        if (working != nullptr)
+            working->XsetInUse(false);
+        xgiveUpWaitingLists();
+        return false;
+    }
+}
+
+void XGenericDSPService::xgiveUpWaitingLists()
+{
+    for (const auto& waiting : m_waitingLists)
+        waiting.list->XsetInUse(false);
+    m_waitingLists.clearQuick();
+}
+
+juce::int64 XGenericDSPService::xnowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void XGenericDSPService::xsendPeriodicMessage(XGenericMessageProcessingList& list, int index,
@@ -878,6 +963,7 @@ bool XGenericDSPService::XrunRound()
     catch (...)
     {
         logError("XGenericDSPService->run: Exception detected! Skipping...");
+        xgiveUpWaitingLists();
         return false;
     }
     m_sinceCleanupMs += C_roundMs;
@@ -892,13 +978,23 @@ bool XGenericDSPService::XrunRound()
 void XGenericDSPService::run()
 {
     m_stop = false;
+    juce::int64 roundDue = xnowMs() + C_roundMs;
+    // The thread wakes for the next round or the end of the next send gap, whichever comes
+    // first; a round or a list that throws ends the periodic sending, after its line.
     while (! threadShouldExit() && ! m_stop)
     {
-        wait(C_roundMs);
-        if (threadShouldExit() || m_stop)
+        int nextGapMs = -1;
+        if (! XcontinueAfterGaps(nextGapMs))
             break;
-        // A round that throws ends the periodic sending, after its line.
-        if (! XrunRound())
-            break;
+        const juce::int64 untilRound = roundDue - xnowMs();
+        if (untilRound <= 0)
+        {
+            if (! XrunRound())
+                break;
+            roundDue = xnowMs() + C_roundMs;
+            continue;
+        }
+        wait(static_cast<int>(nextGapMs >= 0 ? juce::jmin<juce::int64>(nextGapMs, untilRound) : untilRound));
     }
+    xgiveUpWaitingLists();
 }

@@ -17,7 +17,9 @@
 // the maps first, under both locks, so that nothing finds it any more. Lists are used outside
 // the lock only after being taken in use, so the clean-up never deletes a list in use and two
 // threads never decode into one parameter key; a round gives up what it took also when a send
-// throws. Listeners are called on the thread that decoded the message, without a lock.
+// throws. A send gap of the protocol file holds no lock and no other device's periodic
+// messages: its list waits out the gap taken, and the rest of it follows when the gap ends.
+// Listeners are called on the thread that decoded the message, without a lock.
 #include "generic/XGenericMessageProcessingList.h"
 #include "generic/XTCPGenericClient.h"
 #include "generic/XUDPGenericServer.h"
@@ -98,14 +100,22 @@ public:
 
     void XgenericMessageHandler(OrvaneControlTransportType transport, const juce::String& ipAddress, int port,
                                 const uint8_t* data, uint32_t length) override;
-    /** Runs XrunRound every 200 ms until stopped or a round throws. */
+    /** Runs XrunRound 200 ms after the end of the one before, and XcontinueAfterGaps when a
+        send gap ends, until stopped or a round throws. */
     void run() override;
     /** One 200 ms round: sends the periodic messages that are due and counts towards the
-        clean-up, which runs once more than 60 s of rounds have passed. A round that throws is
-        logged, gives back the lists it took and answers false: the thread then ends. The
-        thread calls it; without the thread the caller steps the rounds itself, each call
-        standing for 200 ms. */
+        clean-up, which runs once more than 60 s of rounds have passed. A list whose message
+        has a send gap before another message waits out the gap taken (the rounds skip it),
+        and its rest follows from XcontinueAfterGaps; the round goes on with the other lists.
+        A round that throws is logged, gives back the lists it took and those waiting, and
+        answers false: the thread then ends. The thread calls it; without the thread the
+        caller steps the rounds itself, each call standing for 200 ms. */
     bool XrunRound();
+    /** Goes on with each list whose send gap has ended, up to its next gap or its end; a
+        list unregistered meanwhile is given up unsent. nextInMs becomes the milliseconds until
+        the next gap ends, -1 when no list waits. Throws as a round does (false). Called by the
+        thread, or by the caller that steps the rounds. */
+    bool XcontinueAfterGaps(int& nextInMs);
 
     /** The port the device's UDP server got, 0 without one. */
     int XgetBoundUDPPort(const juce::String& ipAddress, const XGenericProtocolDescription* description) const;
@@ -164,6 +174,11 @@ private:
     static void xretireAll(ListMap& map);
     void xcheckAndCleanupProcessingList();
     void xsendPeriodic(bool tcp);
+    /** Sends the taken list's due messages from index from on; at a gap before another
+        message the list waits for it, else it is given up. */
+    void xworkList(XGenericMessageProcessingList& list, bool tcp, int from);
+    void xgiveUpWaitingLists();
+    static juce::int64 xnowMs();
     void xnotify(XDSPGenericParameterID* parameterID, const juce::var& value, bool createProxy);
     void xprocessOrvaneQVMessage(XGenericMessageProcessingList* list, const uint8_t* data, uint32_t length);
 
@@ -186,7 +201,19 @@ private:
     ListMap m_tcpPeriodic { 101 };
     ListMap m_udpIncoming { 101 };
     ListMap m_udpPeriodic { 101 };
+    /** The TCP target keys whose registration is sending their start-up messages. */
+    juce::StringArray m_registeringStartup;
     juce::OwnedArray<XGenericMessageProcessingList> m_allLists;
+    /** A taken periodic list that waits out a send gap: its message next goes on at dueMs. */
+    struct WaitingList
+    {
+        XGenericMessageProcessingList* list = nullptr;
+        bool tcp = false;
+        int next = 0;
+        juce::int64 dueMs = 0;
+    };
+    /** Only the thread that runs the rounds touches it. */
+    juce::Array<WaitingList> m_waitingLists;
     juce::CriticalSection m_listenerLock;
     juce::Array<XGenericDSPServiceListener*> m_listeners;
 

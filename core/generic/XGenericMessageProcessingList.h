@@ -62,6 +62,7 @@ public:
     bool XisTimeout(int index, int elapsed);
 
     void XsetReadyToCleanup() { m_readyToCleanup.store(true, std::memory_order_release); }
+    bool XisReadyToCleanup() const { return m_readyToCleanup.load(std::memory_order_acquire); }
     /** Taking the list while it is taken is refused (false); anything else sets the flag. */
     bool XsetInUse(bool inUse);
     bool XisInUse() const { return m_inUse.load(std::memory_order_acquire); }

@@ -7,6 +7,7 @@
 #include "network/XSocketIO.h"
 #include "network/XTCPClientSocketIO.h"
 
+#include <chrono>
 #include <cstring>
 
 namespace
@@ -440,17 +441,48 @@ bool XTCPGenericClient::XsendStartupMessage(const juce::String& host, int port,
         return false;
     }
     // Only on a connection this call opened; each message with its own attempts, the later ones
-    // also after one failed.
+    // also after one failed. A gap holds the calling thread (a registration, a parameter send)
+    // for as long as the protocol file says, so a stop or a release of the connection ends it:
+    // what was to follow it is not sent to a connection that is going.
     bool ok = true;
     const int count = fresh ? juce::jmin(frames.size(), lengths.size()) : 0;
     for (int i = 0; i < count; ++i)
     {
         ok = connection->XsendMessage(frames[i], lengths[i]) && ok;
-        if (i + 1 < count && i < gaps.size() && gaps[i] > 0)
-            juce::Thread::sleep(gaps[i]);
+        if (i + 1 < count && i < gaps.size() && gaps[i] > 0 && ! xwaitStartupGap(*connection, gaps[i]))
+        {
+            ok = false;
+            break;
+        }
     }
     xreleaseConnection(connection);
     return ok;
+}
+
+bool XTCPGenericClient::xwaitStartupGap(const XTCPGenericClientConnection& connection, int gapMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(gapMs);
+    std::unique_lock<std::mutex> lock(m_gapMutex);
+    return ! m_gapChanged.wait_until(lock, end, [&] { return ! connection.XisActive() || ! XisRunning(); });
+}
+
+void XTCPGenericClient::xwakeStartupGaps()
+{
+    // Taken, so that a gap that has just found nothing to end it is already waiting.
+    { const std::lock_guard<std::mutex> lock(m_gapMutex); }
+    m_gapChanged.notify_all();
+}
+
+bool XTCPGenericClient::xsettleConnections()
+{
+    xwakeStartupGaps();
+    return xstopReaderThreads(C_stopWaitMs);
+}
+
+void XTCPGenericClient::XreleaseAllConnections()
+{
+    XTCPConnectionPool::XreleaseAllConnections();
+    xwakeStartupGaps();
 }
 
 bool XTCPGenericClient::XsendPeriodicMessage(const juce::String& host, int port,
@@ -512,6 +544,7 @@ void XTCPGenericClient::XreleaseConnection(const juce::String& host, int port,
         return;
     connection->XmarkConnectionToBeClose();
     xreleaseConnection(connection);
+    xwakeStartupGaps();
 }
 
 void XTCPGenericClient::XgenericMessageHandler(OrvaneControlTransportType transport, const juce::String& ipAddress,

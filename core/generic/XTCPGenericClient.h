@@ -30,7 +30,9 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 class XGenericProtocolDescription;
 
@@ -138,7 +140,9 @@ public:
 
     /** Sends the frames with their gaps only on a connection this call opened, each with the
         tries of XsendMessage and every one also after one failed; true when one existed
-        already (nothing sent) or every frame went out. */
+        already (nothing sent) or every frame went out. The gaps come from the protocol file:
+        a gap ends early once the client stops or the connection is released, and then the
+        frames after it are not sent and the answer is false. */
     bool XsendStartupMessage(const juce::String& host, int port, const XGenericProtocolDescription* description,
                              bool closeOnIdle, const juce::Array<const unsigned char*>& frames,
                              const juce::Array<unsigned int>& lengths, const juce::Array<int>& gaps);
@@ -151,8 +155,11 @@ public:
     int XsendMessageAndGetReply(const juce::String& host, int port, const XGenericProtocolDescription* description,
                                 bool closeOnIdle, const void* data, unsigned int length, void* reply,
                                 unsigned int capacity);
-    /** Marks the endpoint's connection to be closed; the next tick removes it. */
+    /** Marks the endpoint's connection to be closed; the next tick removes it. A start-up
+        gap on it ends. */
     void XreleaseConnection(const juce::String& host, int port, const XGenericProtocolDescription* description);
+    /** Marks every connection to be closed, as the pool does, and ends every start-up gap. */
+    void XreleaseAllConnections();
     /** Connects a fresh socket and closes it; the pool is not used. */
     using XTCPConnectionPool::XtestTCPConnection;
 
@@ -166,7 +173,8 @@ public:
     static constexpr int C_stopWaitMs = 120000;
 
 protected:
-    bool xsettleConnections() override { return xstopReaderThreads(C_stopWaitMs); }
+    /** Ends the start-up gaps (the pool no longer runs) and stops every reader. */
+    bool xsettleConnections() override;
     /** Out of the client's listeners and deleted. */
     void xdeleteConnection(XTCPGenericClientConnection* connection) override;
     /** Out of the client's listeners, its thread asked to end, and to the thread clean-up. */
@@ -179,8 +187,18 @@ private:
                                                 const XGenericProtocolDescription* description, bool closeOnIdle,
                                                 bool create, bool& fresh);
 
+    /** Waits out a start-up gap on the connection; false as soon as the client stops or the
+        connection is no longer active. */
+    bool xwaitStartupGap(const XTCPGenericClientConnection& connection, int gapMs);
+    /** Wakes the start-up gaps to look again at what ends them. */
+    void xwakeStartupGaps();
+
     juce::CriticalSection m_listenerLock;
     juce::Array<XGenericProtocolListener*> m_listeners;
+    // Never held while the pool's lock is: a gap takes the pool's lock under it to ask
+    // whether the pool still runs.
+    std::mutex m_gapMutex;
+    std::condition_variable m_gapChanged;
 
     JUCE_DECLARE_NON_COPYABLE(XTCPGenericClient)
 };

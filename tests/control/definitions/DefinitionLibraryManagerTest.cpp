@@ -12,14 +12,10 @@
 
 #include <gmock/gmock.h>
 
-#include <malloc.h>
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The allocator of both instrumented runtimes exports it (g++ ships no header declaring it).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <thread>
 
 using namespace dravik::test;
@@ -62,18 +58,6 @@ std::string protocolRow(unsigned int id, const std::string& name)
 std::string driverRow(unsigned int id, const std::string& name, const std::string& rest = "")
 {
     return "<DEFINITION ID=\"" + std::to_string(id) + "\" NAME=\"" + name + "\" DESC=\"" + name + " driver\"" + rest + "/>\n";
-}
-
-/** The bytes the program holds on the heap. The instrumented builds replace malloc with their
-    own allocator, which keeps no mallinfo2 figures (they read as nothing in use there); it
-    counts what it hands out itself, through its own interface. */
-size_t heapInUse()
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
 }
 
 class ManagerTest : public DefinitionTest
@@ -537,6 +521,32 @@ TEST_F(OfficialDriverListTest, AListThatBreaksJucesParserIsRefusedBeforeItSeesIt
     listFile(officialDriverList({ { "4", row } }));
     ASSERT_TRUE(reloadList());
     EXPECT_NE(manager.XgetLuaDeviceDriverDefinition(4100001), nullptr);
+}
+
+// Each driver's status reads its cache file: a list that names a driver forty times reads that
+// file once. Its file, larger than any document, is refused with a line each time it is read.
+TEST_F(OfficialDriverListTest, AListReadsTheCacheFileOfEachOfItsDriversOnce)
+{
+    ASSERT_TRUE(initQuietly(OrvaneLibraryMode_ControlEngine));
+    const juce::String cache = writeDeviceFile(luaCachePath(4100005), luaDriverCacheDocument(driverRow(4100005, "Hall") + blankRunsBeyond64MiB("<NOTE/>")));
+    const juce::File cacheFile(XgetDevicePath(cache));
+    std::string rows;
+    for (int i = 0; i < 40; ++i)
+        rows += driverRow(4100005, "Hall", " PROCESSOR=\"\" VERSION=\"1." + std::to_string(i) + "\"");
+    listFile(officialDriverList({ { "6", rows } }));
+    std::vector<LoggedLine> lines;
+    ASSERT_TRUE(reloadList(&lines));
+    std::vector<LoggedLine> statusLines;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(statusLines),
+                 [](const LoggedLine& line) { return line.message.find("XupdateDriverDefinitionStatus") != std::string::npos; });
+    EXPECT_THAT(statusLines, testing::ElementsAre(errorLine("XLuaDeviceDriverDefinition::XupdateDriverDefinitionStatus: "
+                                                            + cacheFile.getFullPathName().toStdString() + " is "
+                                                            + std::to_string(cacheFile.getSize())
+                                                            + " bytes, more than the 67108864 read into memory")));
+    XLuaDeviceDriverDefinition* hall = manager.XgetLuaDeviceDriverDefinition(4100005);
+    ASSERT_NE(hall, nullptr);
+    EXPECT_EQ(hall->XgetDriverVersion(), "1.39");
+    EXPECT_FALSE(hall->XisDriverCached());
 }
 
 // The list comes from the maker's server: one larger than any document is refused unread, with

@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The allocator of both instrumented runtimes exports it (g++ ships no header declaring it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include <string>
 #include <vector>
 
@@ -63,6 +69,18 @@ protected:
         return devicePath;
     }
 };
+
+/** The bytes the program holds on the heap. The instrumented builds replace malloc with their
+    own allocator, which keeps no mallinfo2 figures (they read as nothing in use there); it
+    counts what it hands out itself, through its own interface. */
+inline size_t heapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 
 /** A JUCE array as a standard vector, for the matchers. */
 template <typename T>

@@ -273,3 +273,79 @@ TEST_F(LuaDriverLibraryTest, AnOfficialListElementLoadsANewDriverOrReloadsTheOne
     EXPECT_FALSE(reloaded);
     EXPECT_EQ(library.XgetNumberOfDefinition(), 1);
 }
+
+// A DEFINITION of a few bytes makes a driver of about 2 KB, and a driver stays for the library's
+// life: the drivers loaded from files are held up to a bound. Past it a new driver is left out,
+// with one line; those installed stay, and are still reloaded in place.
+TEST_F(LuaDriverLibraryTest, DriversFromTheCacheAreHeldUpToABoundAndThoseInstalledStay)
+{
+    using Library = XLuaDeviceDriverDefinitionLibrary;
+    const int count = static_cast<int>(Library::C_maxHeldCost / Library::C_definitionCost) + 100;
+    const auto rows = [](unsigned int first, int rowCount) {
+        std::string text;
+        for (int i = 0; i < rowCount; ++i)
+        {
+            const std::string id = std::to_string(first + static_cast<unsigned int>(i));
+            text += "<DEFINITION ID=\"" + id + "\" NAME=\"D" + id + "\" DESC=\"D" + id + "\" VERSION=\"1.0.0\"/>\n";
+        }
+        return text;
+    };
+    const size_t heapBefore = heapInUse();
+    bool installed = true;
+    const auto lines = install(cacheFile(4500001, rows(100000000, count)), installed);
+    EXPECT_FALSE(installed);
+    const int held = library.XgetLuaDriverIDList({}).size();
+    EXPECT_GT(held, 0);
+    ASSERT_LT(held, count);
+    // The rows are alike: the first one without room is the first left out, and so are all after it.
+    EXPECT_THAT(lines, ElementsAre(errorLine("XLuaDeviceDriverDefinitionLibrary: Lua drivers would take more than 128 MiB. "
+                                             "Skipping definition id=" + std::to_string(100000000 + held)
+                                             + " and every later one without room")));
+    EXPECT_NE(library.XgetLuaDeviceDriverDefinition(100000000 + static_cast<unsigned int>(held) - 1), nullptr);
+    EXPECT_EQ(library.XgetLuaDeviceDriverDefinition(100000000 + static_cast<unsigned int>(held)), nullptr);
+    EXPECT_LE(library.XgetHeldCost(), Library::C_maxHeldCost);
+    // The reckoning errs on the high side: what the drivers take is within the bound.
+    EXPECT_LE(heapInUse() - heapBefore, static_cast<size_t>(Library::C_maxHeldCost));
+
+    // Another file with fresh IDs adds none, and the line is not repeated.
+    EXPECT_THAT(install(cacheFile(4500002, rows(200000000, 10)), installed), IsEmpty());
+    EXPECT_FALSE(installed);
+    EXPECT_EQ(library.XgetLuaDriverIDList({}).size(), held);
+
+    // A driver held is reloaded in place from a row of its size.
+    XLuaDeviceDriverDefinition* first = library.XgetLuaDeviceDriverDefinition(100000000);
+    ASSERT_NE(first, nullptr);
+    EXPECT_THAT(install(cacheFile(4500003, R"(<DEFINITION ID="100000000" NAME="D100000000" DESC="D100000000" VERSION="2.0.0"/>)"),
+                        installed),
+                IsEmpty());
+    EXPECT_TRUE(installed);
+    EXPECT_EQ(library.XgetLuaDeviceDriverDefinition(100000000), first);
+    EXPECT_EQ(first->XgetDriverVersion(), "2.0.0");
+
+    // A driver that goes gives back its room.
+    ASSERT_TRUE(library.XremoveDefinition(100000001));
+    EXPECT_THAT(install(cacheFile(4500004, rows(300000000, 1)), installed), IsEmpty());
+    EXPECT_TRUE(installed);
+    EXPECT_NE(library.XgetLuaDeviceDriverDefinition(300000000), nullptr);
+}
+
+// A driver's status comes from its own cache file. The DEFINITIONs of another driver in a file
+// (here forty) read that driver's file once for the whole install, not once each: its file,
+// larger than any document, is refused with a line each time it is read.
+TEST_F(LuaDriverLibraryTest, AnInstallReadsTheCacheFileOfAnotherDriverOnceForAllItsElements)
+{
+    const juce::String other = cacheFile(4500002, driverRow(4500002, "Other") + blankRunsBeyond64MiB("<NOTE/>"));
+    const juce::File otherFile(XgetDevicePath(other));
+    std::string rows = driverRow(4500001, "Own");
+    for (int i = 0; i < 40; ++i)
+        rows += "<DEFINITION ID=\"4500002\" VERSION=\"1.0." + std::to_string(i) + "\"/>\n";
+    bool installed = false;
+    EXPECT_THAT(install(cacheFile(4500001, rows), installed),
+                ElementsAre(errorLine("XLuaDeviceDriverDefinition::XupdateDriverDefinitionStatus: " + otherFile.getFullPathName().toStdString()
+                                      + " is " + std::to_string(otherFile.getSize()) + " bytes, more than the 67108864 read into memory")));
+    EXPECT_TRUE(installed);
+    ASSERT_NE(library.XgetLuaDeviceDriverDefinition(4500002), nullptr);
+    EXPECT_EQ(library.XgetLuaDeviceDriverDefinition(4500002)->XgetDriverVersion(), "1.0.39");
+    EXPECT_FALSE(library.XgetLuaDeviceDriverDefinition(4500002)->XisDriverCached());
+    EXPECT_TRUE(library.XgetLuaDeviceDriverDefinition(4500001)->XisDriverCached());
+}

@@ -16,9 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -364,6 +367,13 @@ protected:
         return sent;
     }
 
+    /** Goes on with the lists that wait out a send gap, as the thread would, until none waits. */
+    void finishGaps()
+    {
+        int next = 0;
+        EXPECT_TRUE(eventually([&] { return service->XcontinueAfterGaps(next) && next < 0; })) << "a list still waits";
+    }
+
     /** The cleanup runs once more than 60 s of rounds have passed. */
     void stepPastTheCleanup()
     {
@@ -465,26 +475,32 @@ TEST_F(SteppedGenericService, SendGapsWithinARound)
     StampingUdpPeer device;
     ASSERT_TRUE(device.stampsLive());
     // The gap follows a sent message unless it is the list's last; the last one's gap is long
-    // enough that a round which slept it could not be mistaken for one that did not.
+    // enough that a list which waited it out could not be mistaken for one that did not.
     const int lastGap = 10000;
     auto protocol = described(udpDevice(device.port(), outgoing(1, 200, -1, 150) + outgoing(2, 400) + outgoing(3, 200, -1, lastGap),
                                         textMessage(1, "P") + textMessage(2, "Q") + textMessage(3, "R")));
     juce::String error;
     ASSERT_TRUE(service->XregisterGenericProtocolProcessing(C_host, protocol.get(), nullptr, error)) << error;
+    RawListener other;
+    auto otherProtocol = described(tcpDevice(other.port(), outgoing(5), outgoing(4, 200), textMessage(5, "S") + textMessage(4, "O")));
+    const int otherConnection = registerTcp(other, otherProtocol.get());
+    ASSERT_GE(otherConnection, 0);
+    EXPECT_EQ(nextFrame(otherConnection), "S\r");
 
     const std::vector<std::vector<std::string>> expected = { { "P\r", "Q\r", "R\r" }, { "P\r", "R\r" } };
     for (const auto& round : expected)
     {
-        const auto begun = std::chrono::steady_clock::now();
+        // The round sends up to the gap and goes on with the other device: the rest of the
+        // list follows only once its gap has ended.
         service->XrunRound();
-        const auto took = std::chrono::steady_clock::now() - begun;
-        EXPECT_GE(took, std::chrono::milliseconds(150));
-        EXPECT_LT(took, std::chrono::milliseconds(lastGap));
+        EXPECT_EQ(nextFrame(otherConnection), "O\r");
+        std::vector<Stamped> got { device.receive() };
+        EXPECT_EQ(got[0].bytes, round[0]);
+        EXPECT_EQ(device.receive(std::chrono::milliseconds(50)).bytes, "") << "the rest came before its gap";
 
-        std::vector<Stamped> got;
-        for (size_t i = 0; i < round.size(); ++i)
+        finishGaps();
+        for (size_t i = 1; i < round.size(); ++i)
             got.push_back(device.receive());
-        ASSERT_EQ(got.size(), round.size());
         for (size_t i = 0; i < round.size(); ++i)
             EXPECT_EQ(got[i].bytes, round[i]);
         EXPECT_GE(got[1].arrived - got[0].arrived, std::chrono::milliseconds(150));
@@ -625,6 +641,175 @@ TEST_F(SteppedGenericService, ADeviceSwitchedOnAfterAFailedRegistrationIsControl
 
     // The writes do not make the failed registration count: the rounds still send nothing.
     EXPECT_EQ(periodicSendsIn(4), 0) << "periodic messages while no registration has succeeded";
+}
+
+TEST_F(SteppedGenericService, ARoundDuringAParameterSendsStartupSendsTheDevicesPeriodicMessages)
+{
+    // Only a registration keeps the rounds away from its device's start-up. A write that finds
+    // the device's connection gone opens it anew and sends the start-up messages first; a round
+    // that comes meanwhile (here in the gap after the first) polls the device as usual.
+    RawListener device;
+    const int gap = static_cast<int>(scaled(std::chrono::milliseconds(1000)).count());
+    auto protocol = described(tcpDevice(device.port(), outgoing(1, -1, -1, gap) + outgoing(2), outgoing(3, 200),
+                                        textMessage(1, "S1") + textMessage(2, "S2") + textMessage(3, "P") + writeMessage(6)));
+    const int first = registerTcp(device, protocol.get());
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(nextFrame(first), "S1\r");
+    EXPECT_EQ(nextFrame(first), "S2\r");
+
+    // The connection goes: released, and taken out of the pool at a tick once nothing holds it.
+    auto* client = service->XgetTCPClient();
+    client->XreleaseConnection(C_host, device.port(), protocol.get());
+    ASSERT_TRUE(eventually([&] {
+        tick();
+        return client->XgetNumberOfConnections() == 0;
+    }));
+
+    XDSPGenericParameterID key;
+    protocol->XinitializeParameterIDData(&key);
+    key.XreplaceKeyAttr(0, static_cast<unsigned char>(9));
+    key.XsetDeviceIPAddress(C_host);
+    std::atomic<bool> written { false };
+    std::thread sending([&] {
+        written = service->XsendDSPTCPCommand(protocol.get(), protocol->XgetMessageDefinition(6), nullptr, &key, nullptr,
+                                              juce::var(44));
+    });
+    const int second = device.accept();
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(nextFrame(second), "S1\r");
+    service->XrunRound();
+    std::vector<std::string> frames;
+    for (int i = 0; i < 3; ++i)
+        frames.push_back(nextFrame(second));
+    sending.join();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(frames, std::vector<std::string>({ "P\r", "S2\r", bytes({ 'W', 9, 44, 0x0D }) }));
+}
+
+TEST_F(SteppedGenericService, ARegistrationInItsStartupGapHoldsNoOtherDevicesFramesWritesOrRounds)
+{
+    // Device B is registered and polled; device C is written to over UDP. Device A's start-up
+    // has a gap after its first message that lasts as long as its protocol file says.
+    RawListener deviceB;
+    auto protocolB = described(tcpDevice(deviceB.port(), outgoing(1), outgoing(2, 200), textMessage(1, "S") + textMessage(2, "P")));
+    const int connectionB = registerTcp(deviceB, protocolB.get());
+    ASSERT_GE(connectionB, 0);
+    EXPECT_EQ(nextFrame(connectionB), "S\r");
+    UdpPeer deviceC;
+    auto protocolC = described(udpDevice(deviceC.port(), "", textMessage(4, "U")));
+    XDSPGenericParameterID keyC;
+    protocolC->XinitializeParameterIDData(&keyC);
+    keyC.XsetDeviceIPAddress(C_host);
+
+    RawListener deviceA;
+    const int gap = static_cast<int>(scaled(3 * C_WaitLimit).count());
+    auto protocolA = described(tcpDevice(deviceA.port(), outgoing(1, -1, -1, gap) + outgoing(2), "",
+                                         textMessage(1, "S1") + textMessage(2, "S2")));
+    juce::String error;
+    std::atomic<bool> registeredA { true };
+    std::atomic<bool> returnedA { false };
+    std::thread registrationA([&] {
+        registeredA = service->XregisterGenericProtocolProcessing(C_host, protocolA.get(), nullptr, error);
+        returnedA = true;
+    });
+    const int connectionA = deviceA.accept();
+    ASSERT_GE(connectionA, 0);
+    EXPECT_EQ(nextFrame(connectionA), "S1\r");
+
+    // Meanwhile B's frame is decoded, a round polls B, and a write reaches C.
+    ASSERT_TRUE(RawListener::write(connectionB, bytes({ 'V', 5, 77, 0x0D })));
+    std::atomic<bool> rounded { false };
+    std::thread round([&] {
+        service->XrunRound();
+        rounded = true;
+    });
+    std::atomic<bool> written { false };
+    std::thread writing([&] {
+        written = service->XsendDSPUDPCommand(protocolC.get(), protocolC->XgetMessageDefinition(4), &keyC, nullptr, juce::var());
+    });
+    EXPECT_TRUE(listener.waitFor(1)) << "B's frame waits for A's gap";
+    EXPECT_TRUE(eventually([&] { return rounded.load(); })) << "the round waits for A's gap";
+    EXPECT_TRUE(eventually([&] { return written.load(); })) << "the write waits for A's gap";
+    EXPECT_FALSE(returnedA);
+
+    // A's gap ends once its connection goes; its registration then fails.
+    service->XgetTCPClient()->XreleaseConnection(C_host, deviceA.port(), protocolA.get());
+    EXPECT_TRUE(eventually([&] { return returnedA.load(); }));
+    registrationA.join();
+    round.join();
+    writing.join();
+    EXPECT_FALSE(registeredA);
+    EXPECT_EQ(error, cannotConnect(deviceA.port()));
+    EXPECT_EQ(listener.keysAndValues(), (std::vector<std::pair<int, int>> { { 5, 77 } }));
+    EXPECT_EQ(nextFrame(connectionB), "P\r");
+    EXPECT_EQ(deviceC.receiveOne(C_WaitLimit), std::optional<std::string>("U\r"));
+}
+
+// A gap of the protocol file as long as an int holds: the device waits for its next message
+// that long, and nothing else does.
+TEST_F(SteppedGenericService, ASendGapAsLongAsTheFileSaysHoldsNoOtherDeviceAndNoWrite)
+{
+    UdpPeer device;
+    auto protocol = described(udpDevice(device.port(), outgoing(1, 200, -1, std::numeric_limits<int>::max()) + outgoing(2, 200),
+                                        textMessage(1, "P") + textMessage(2, "Q")));
+    juce::String error;
+    ASSERT_TRUE(service->XregisterGenericProtocolProcessing(C_host, protocol.get(), nullptr, error)) << error;
+    RawListener other;
+    auto otherProtocol = described(tcpDevice(other.port(), outgoing(5), outgoing(4, 200), textMessage(5, "S") + textMessage(4, "O")));
+    const int otherConnection = registerTcp(other, otherProtocol.get());
+    ASSERT_GE(otherConnection, 0);
+    EXPECT_EQ(nextFrame(otherConnection), "S\r");
+    // A device written to over UDP, as the device with the gap is polled.
+    UdpPeer written;
+    auto writtenProtocol = described(udpDevice(written.port(), "", writeMessage(6)));
+
+    std::atomic<int> rounds { 0 };
+    std::thread rounding([&] {
+        for (int i = 0; i < 2; ++i)
+        {
+            service->XrunRound();
+            ++rounds;
+        }
+    });
+    const bool roundsEnded = eventually([&] { return rounds.load() == 2; });
+    EXPECT_TRUE(roundsEnded) << "a round waits out the gap";
+
+    XDSPGenericParameterID key;
+    writtenProtocol->XinitializeParameterIDData(&key);
+    key.XreplaceKeyAttr(0, static_cast<unsigned char>(9));
+    key.XsetDeviceIPAddress(C_host);
+    std::atomic<bool> wrote { false };
+    std::thread writing([&] {
+        wrote = service->XsendDSPUDPCommand(writtenProtocol.get(), writtenProtocol->XgetMessageDefinition(6), &key, nullptr,
+                                            juce::var(44));
+    });
+    EXPECT_TRUE(eventually([&] { return wrote.load(); })) << "the write waits for the gap";
+
+    // A round that waits out the gap is woken, at each of its gaps, so that the case ends.
+    if (! roundsEnded)
+        EXPECT_TRUE(eventually([&] {
+            service->notify();
+            return rounds.load() == 2;
+        }));
+    rounding.join();
+    writing.join();
+    // The other device was polled in both rounds, and the write went out; the device got its
+    // first message once: its list waits out its gap, and the second round passed it by.
+    EXPECT_EQ(nextFrame(otherConnection), "O\r");
+    EXPECT_EQ(nextFrame(otherConnection), "O\r");
+    EXPECT_EQ(written.receiveOne(C_WaitLimit), std::optional<std::string>(bytes({ 'W', 9, 44, 0x0D })));
+    EXPECT_EQ(device.receiveFor(std::chrono::milliseconds(50)), std::vector<std::string>({ "P\r" }));
+
+    // Unregistered during its gap, the device gets no more and its lists go with the clean-up.
+    const int lists = service->XgetNumberOfProcessingLists();
+    EXPECT_TRUE(service->XunregisterGenericProtocolProcessing(C_host, protocol.get()));
+    int next = 0;
+    EXPECT_TRUE(service->XcontinueAfterGaps(next));
+    EXPECT_EQ(next, -1);
+    stepPastTheCleanup();
+    EXPECT_EQ(service->XgetNumberOfProcessingLists(), lists - 1);
+    for (const auto& datagram : device.receiveFor(std::chrono::milliseconds(50)))
+        EXPECT_NE(datagram, "Q\r");
 }
 
 // A TCP device that answers to a UDP server of ours learns the server's port from its periodic
@@ -888,6 +1073,42 @@ TEST_F(ThreadedGenericService, TheThreadPacesTheRoundsAt200ms)
         EXPECT_GE(pTimes[i] - pTimes[i - 1], std::chrono::milliseconds(400) - slack);
     for (size_t i = 1; i < qTimes.size(); ++i)
         EXPECT_GE(qTimes[i] - qTimes[i - 1], std::chrono::milliseconds(200) - slack);
+}
+
+TEST_F(ThreadedGenericService, TheThreadSendsTheRestOfAListWhenItsGapEndsAndPollsTheOthersMeanwhile)
+{
+    RawListener device;
+    const int gap = 500;
+    auto protocol = described(tcpDevice(device.port(), outgoing(1), outgoing(2, 200, -1, gap) + outgoing(3, 200),
+                                        textMessage(1, "S") + textMessage(2, "P") + textMessage(3, "Q")));
+    const int connection = registerTcp(device, protocol.get());
+    ASSERT_GE(connection, 0);
+    EXPECT_EQ(nextFrame(connection), "S\r");
+    UdpPeer other;
+    auto otherProtocol = described(udpDevice(other.port(), outgoing(4, 200), textMessage(4, "O")));
+    juce::String error;
+    ASSERT_TRUE(service->XregisterGenericProtocolProcessing(C_host, otherProtocol.get(), nullptr, error)) << error;
+
+    // Every periodic send in order, with the time it began, from the thread.
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> sends;
+    service->beforeSend = [&](const std::string& message) {
+        const std::lock_guard<std::mutex> guard(mutex);
+        sends.emplace_back(message, std::chrono::steady_clock::now());
+    };
+    service->startThread();
+    EXPECT_EQ(nextFrame(connection), "P\r");
+    EXPECT_EQ(nextFrame(connection), "Q\r");
+    service->XstopService();
+    service->stopThread(5000);
+    service->beforeSend = nullptr;
+
+    const auto first = std::find_if(sends.begin(), sends.end(), [](const auto& send) { return send.first == "P\r"; });
+    const auto rest = std::find_if(first, sends.end(), [](const auto& send) { return send.first == "Q\r"; });
+    ASSERT_NE(rest, sends.end());
+    EXPECT_GE(rest->second - first->second, std::chrono::milliseconds(gap));
+    EXPECT_GE(std::count_if(first, rest, [](const auto& send) { return send.first == "O\r"; }), 1)
+        << "no other device was polled during the gap";
 }
 
 TEST_F(ThreadedGenericService, ARoundThatThrowsEndsTheRounds)

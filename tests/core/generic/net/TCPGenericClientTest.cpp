@@ -333,6 +333,50 @@ TEST_F(TCPGenericClientTest, StartupOnlyOnANewConnectionPeriodicOnlyOnAnOpenOne)
     EXPECT_EQ(RawListener::read(connection, 1, std::chrono::milliseconds(100)), "");
 }
 
+// A start-up gap comes from the protocol file and holds its caller (a registration, a write)
+// for as long as the file says. A release of the connection, of all connections, or the
+// client's stop ends it, and what was to follow it is not sent.
+TEST_F(TCPGenericClientTest, AStartupGapEndsOnceTheConnectionIsReleasedOrTheClientStops)
+{
+    const int gap = static_cast<int>(scaled(3 * C_WaitLimit).count());
+    using Ending = std::function<void(int port, const XGenericProtocolDescription* description)>;
+    const std::vector<std::pair<std::string, Ending>> endings = {
+        { "release", [&](int port, const XGenericProtocolDescription* description) { client->XreleaseConnection(C_host, port, description); } },
+        { "release all", [&](int, const XGenericProtocolDescription*) { client->XreleaseAllConnections(); } },
+        { "stop", [&](int, const XGenericProtocolDescription*) { client->XstopClient(); } },
+    };
+    for (const auto& [name, ending] : endings)
+    {
+        SCOPED_TRACE(name);
+        auto description = described("FRAME_TYPE=\"2\" STOP_BYTES=\"0d\"");
+        RawListener device;
+        const FrameList startup({ "HELLO\r", "LOGIN\r" });
+        std::atomic<bool> returned { false };
+        std::atomic<bool> sent { true };
+        std::thread sending([&] {
+            sent = client->XsendStartupMessage(C_host, device.port(), description.get(), false, startup.frames,
+                                               startup.lengths, { gap, 0 });
+            returned = true;
+        });
+        const int connection = device.accept();
+        EXPECT_GE(connection, 0);
+        EXPECT_EQ(RawListener::read(connection, 6), "HELLO\r");
+        std::atomic<bool> ended { false };
+        std::thread ender([&] {
+            ending(device.port(), description.get());
+            ended = true;
+        });
+        EXPECT_TRUE(eventually([&] { return returned.load() && ended.load(); })) << "the gap went on";
+        ender.join();
+        sending.join();
+        EXPECT_FALSE(sent);
+        EXPECT_EQ(RawListener::read(connection, 1, std::chrono::milliseconds(100)), "");
+        // A fresh pool for the next case.
+        client->XstopClient();
+        client->XstartClient();
+    }
+}
+
 /** The local port of the IPv4 socket fd, -1 when fd is none. */
 int localPortOf(int fd)
 {

@@ -870,7 +870,9 @@ void XGenericDSPService::xworkList(XGenericMessageProcessingList& list, bool tcp
         {
             // The gap comes from the protocol file and may be of any length: the list waits
             // for it on its own, holding no lock and keeping no other device's messages back.
-            m_waitingLists.add({ &list, tcp, i + 1, xnowMs() + gap });
+            // One millisecond more: the clock is read in whole milliseconds, so the gap would
+            // otherwise end up to one of them early.
+            m_waitingLists.add({ &list, tcp, i + 1, xnowMs() + gap + 1 });
             return;
         }
     }

@@ -4,11 +4,12 @@
 // network tick it drops processors that ended or stayed idle too long; its owner can send to
 // one connection or to all.
 //
-// The processors of this folder (Dravik frames, external-control lines) are registered from
-// the start. A layer above that owns a processor registers its factory before it makes a
-// server of that kind (a static initialiser would not do: the linker drops an object file of
-// a static library that nothing refers to). A server of a kind without a factory refuses
-// every connection and logs why.
+// The processors of this folder (Pellanor frames for kinds 0, 2 and 3, Dravik frames,
+// controller frames, external-control lines) are registered from the start; a value that names
+// no kind is served as kind 0. A layer may register another factory for a kind (a static
+// initialiser would not do: the linker drops an object file of a static library that nothing
+// refers to). A server of a kind whose factory was taken away refuses every connection and
+// logs why.
 //
 // Owner's order: construct and check ok; add listeners; startThread(). To stop: XstopServer,
 // stop the server's thread, delete the server.

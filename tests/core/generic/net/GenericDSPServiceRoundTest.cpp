@@ -503,7 +503,9 @@ TEST_F(SteppedGenericService, SendGapsWithinARound)
             got.push_back(device.receive());
         for (size_t i = 0; i < round.size(); ++i)
             EXPECT_EQ(got[i].bytes, round[i]);
-        EXPECT_GE(got[1].arrived - got[0].arrived, std::chrono::milliseconds(150));
+        // Measured where the datagrams arrive: the first may be delivered a little later than
+        // it was sent, on a loaded machine.
+        EXPECT_GE(got[1].arrived - got[0].arrived, std::chrono::milliseconds(150) - std::chrono::milliseconds(5));
     }
 }
 

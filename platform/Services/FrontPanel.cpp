@@ -67,6 +67,8 @@ DravikFrontpanel::~DravikFrontpanel()
 {
     if (board != nullptr)
         board->frontpanel_polling(false);
+    // The listeners of its subscription call this object: none may outlive it.
+    DataModelContainer::GetInstance()->remove_listeners(this);
 }
 
 void DravikFrontpanel::run()

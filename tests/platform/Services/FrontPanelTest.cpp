@@ -321,7 +321,9 @@ TEST_F(FrontPanelTest, AValueFromThePanelIsAnsweredThroughItsReceiveResponse)
         std::mutex seen_mutex;
         std::vector<std::string> seen;
     };
-    WatchedPanel watched;
+    const size_t listenersBefore = data->listener_count("/Dev/CurrentPreset");
+    auto owned = std::make_unique<WatchedPanel>();
+    WatchedPanel& watched = *owned;
     watched.set_board_logic(logic.get());
     for (unsigned char byte : std::string("/Dev/CurrentPreset:CP;"))
     {
@@ -341,9 +343,16 @@ TEST_F(FrontPanelTest, AValueFromThePanelIsAnsweredThroughItsReceiveResponse)
     }
     console([&] { watched.pass(); });
     EXPECT_EQ(5, data->get_data_to_int("/Dev/CurrentPreset"));
-    std::lock_guard<std::mutex> lock(watched.seen_mutex);
-    EXPECT_EQ(watched.seen, std::vector<std::string>{"/Dev/CurrentPreset"});
+    {
+        std::lock_guard<std::mutex> lock(watched.seen_mutex);
+        EXPECT_EQ(watched.seen, std::vector<std::string>{"/Dev/CurrentPreset"});
+    }
     watched.set_board_logic(nullptr);
+
+    // A panel that goes takes its listeners with it: a later change calls no object that is gone.
+    owned.reset();
+    EXPECT_EQ(data->listener_count("/Dev/CurrentPreset"), listenersBefore);
+    setNumber("/Dev/CurrentPreset", 6);
 }
 
 TEST_F(FrontPanelTest, AValueForATextKeyStoresTheText)

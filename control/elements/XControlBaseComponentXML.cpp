@@ -132,14 +132,10 @@ bool XControlBaseComponent::XloadXML(const juce::XmlElement* element)
         return false;
 
     // The definition is the first child's, also beside a parameter of the older form held in the
-    // element's own attributes; without children it stays the one that parameter gave.
-    if (! expanded)
-    {
-        if (firstChild != nullptr)
-            xobtainDSPParameterCache(firstChild);
-        else
-            xobtainGenericCache();
-    }
+    // element's own attributes; without children it stays the one that parameter gave (obtained
+    // once, with the attributes: obtaining it again would log its failure twice).
+    if (! expanded && firstChild != nullptr)
+        xobtainDSPParameterCache(firstChild);
 
     if (! xloadGraphChildren(element))
         return false;

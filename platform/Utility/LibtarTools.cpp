@@ -28,14 +28,12 @@ std::string field(const char* text, size_t size)
     return std::string(text, strnlen(text, size));
 }
 
-/** The entry's name as the header holds it (long name, or prefix and name). */
+/** The entry's name as libtar takes it when it extracts (long name, or prefix and name, less
+    a leading "/" and every step up to the last ".."); empty when libtar gives none. */
 std::string entry_name(TAR* t)
 {
-    if (t->th_buf.gnu_longname != nullptr)
-        return t->th_buf.gnu_longname;
-    const std::string prefix = field(t->th_buf.prefix, sizeof t->th_buf.prefix);
-    const std::string name = field(t->th_buf.name, sizeof t->th_buf.name);
-    return prefix.empty() ? name : prefix + "/" + name;
+    const char* name = th_get_pathname(t);
+    return name != nullptr ? std::string(name) : std::string();
 }
 
 std::string entry_link(TAR* t)
@@ -128,25 +126,6 @@ bool walk_inside(const std::string& root, const std::string& from, const std::st
     return true;
 }
 
-/** Whether a folder step of the entry's name (below root) is a symbolic link that leads to no
-    folder: the system would neither make the folders under it nor open a file through it, so
-    the entry cannot be written there. */
-bool passes_through_missing_folder(const std::string& root, const std::string& name)
-{
-    std::string at = root;
-    const std::vector<std::string> steps = steps_of(name);
-    for (size_t i = 0; i + 1 < steps.size(); ++i)
-    {
-        at = steps[i] == ".." ? parent_of(at) : joined(at, steps[i]);
-        struct stat status;
-        if (::lstat(at.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
-            continue;
-        if (::stat(at.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
-            return true;
-    }
-    return false;
-}
-
 /** A symbolic link's text that, taken from the folder the link lies in, stays inside root
     whatever later entries make. */
 bool link_text_stays_inside(const std::string& root, const std::string& folder, const std::string& text)
@@ -219,6 +198,11 @@ bool LibtarTools::extract_tar(const std::string& archive_path, const std::string
     while ((result = th_read(t)) == 0)
     {
         const std::string name = entry_name(t);
+        if (name.empty())
+        {
+            tar_close(t);
+            return false;
+        }
         const bool replaces = TH_ISSYM(t) || TH_ISLNK(t);
         int links = 0;
         std::string target;
@@ -249,29 +233,26 @@ bool LibtarTools::extract_tar(const std::string& archive_path, const std::string
             tar_close(t);
             return false;
         }
-        if (target.size() >= PATH_MAX || existing.size() >= PATH_MAX)
-        {
-            tar_close(t);
-            return false;
-        }
-        // An entry below a link to nothing fails as the system fails it; what the link would
-        // lead to is not made.
-        if (passes_through_missing_folder(root, name))
+        // The entry is made at its name below the destination, as libtar makes it: the checks
+        // above followed that name where the system will, so it lands inside, and where the
+        // system fails it (below a link to nothing, a folder over a file) it fails here too.
+        std::string at = joined(root, name);
+        if (at.size() >= PATH_MAX || target.size() >= PATH_MAX || existing.size() >= PATH_MAX)
         {
             tar_close(t);
             return false;
         }
         if (TH_ISLNK(t))
         {
-            std::filesystem::create_directories(parent_of(target), error);
-            if (::link(existing.c_str(), target.c_str()) != 0)
+            std::filesystem::create_directories(parent_of(at), error);
+            if (::link(existing.c_str(), at.c_str()) != 0)
             {
                 tar_close(t);
                 return false;
             }
             continue;
         }
-        if (tar_extract_file(t, target.data()) != 0)
+        if (tar_extract_file(t, at.data()) != 0)
         {
             tar_close(t);
             return false;

@@ -13,6 +13,7 @@
 #include "parameter/XDSPGenericParameterID.h"
 #include "parameter/XDSPOrvaneParameterID.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace dravik::test;
@@ -367,6 +368,34 @@ TEST_F(ControlElementTest, AnElementOfTheOlderFormTakesTheDefinitionOfItsFirstCh
         ASSERT_EQ(element->XgetNumberOfDSPParameters(), c.parameters);
         EXPECT_EQ(native(*element, 0)->XgetModuleDefinitionName(), "OLDMOD") << "the older parameter comes first";
         EXPECT_EQ(element->XgetUIRawMaxValue(), c.max);
+    }
+}
+
+// An older-form element without children has its definition looked up once, with its
+// attributes: a kind whose cache cannot be had logs the failure once.
+TEST_F(ControlElementTest, AnElementOfTheOlderFormWithoutChildrenLooksItsCacheUpOnce)
+{
+    ScopedNamedModule older(7100433, "OLDMOD", R"(<DSP_PARAMETER ID="1" NAME="Level" D_MIN="0" D_MAX="50"/>)");
+    const struct
+    {
+        const char* marker;
+        const char* message;
+    } cases[] = {
+        { "THIRD_PARTY", "XControlBaseComponent->xobtainDSPParameterCache: Error obtaining 3rd party parameter cache" },
+        { "GENERIC", "XControlBaseComponent->xobtainDSPParameterCache: Error obtaining 3rd party parameter cache" },
+        { "LUA_DRIVER", "XControlBaseComponent->xobtainDSPParameterCache: Error obtaining 3rd party parameter cache" },
+        { "CANTORELLE", "XControlBaseComponent->xobtainDSPParameterCache: Error obtaining Cantorelle parameter cache" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.marker);
+        std::unique_ptr<XControlButtonComponent> element;
+        const auto lines = capturedLog([&] {
+            element = loaded(std::string("<COMPONENT ") + c.marker + R"(="TRUE" MOD_DEF_NAME="OLDMOD" DEV_ID="3" PARAM_ID="1"/>)");
+        });
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->XgetNumberOfDSPParameters(), 1);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), errorLine(c.message)), 1) << testing::PrintToString(lines);
     }
 }
 

@@ -312,8 +312,6 @@ TEST_F(ArchiveToolsTest, AnArchiveCannotWriteOrPointOutsideTheDestination)
         std::function<void(const juce::File&)> before;
     };
     const std::vector<Case> cases = {
-        {"a .. step above the destination", {{"../escaped.txt", REGTYPE, "", "owned"}}, nullptr},
-        {"a .. step above it after a folder", {{"inner/../../escaped.txt", REGTYPE, "", "owned"}}, nullptr},
         {"a link out", {{"inner/link", SYMTYPE, "../../escaped.txt", ""}, {"inner/link", REGTYPE, "", "owned"}},
          nullptr},
         {"a link to an absolute path", {{"link", SYMTYPE, "/etc", ""}}, nullptr},
@@ -362,9 +360,9 @@ TEST_F(ArchiveToolsTest, AnArchiveCannotWriteOrPointOutsideTheDestination)
     }
 }
 
-// Names and links that stay inside are extracted where the kernel would take them below the
-// destination: a leading "/" counts for nothing, a ".." step that stays inside is followed, and
-// so is a link made by an earlier entry.
+// Names and links that stay inside are extracted below the destination at the name libtar reads
+// (a leading "/" and every step up to the last ".." count for nothing), and through a link an
+// earlier entry made.
 TEST_F(ArchiveToolsTest, NamesAndLinksThatStayInsideAreExtractedBelowTheDestination)
 {
     const juce::File dest = folder.child("dest");
@@ -372,6 +370,14 @@ TEST_F(ArchiveToolsTest, NamesAndLinksThatStayInsideAreExtractedBelowTheDestinat
     writeCraftedTar(path("fine.tar"), {{"./", DIRTYPE, "", ""},
                                        {"/tmp/absolute.txt", REGTYPE, "", "absolute"},
                                        {"./inner/../sibling", REGTYPE, "", "sibling"},
+                                       {"../above.txt", REGTYPE, "", "above"},
+                                       {"inner/../../twice.txt", REGTYPE, "", "twice"},
+                                       // Not "x/b", where "a/.." would lead through the link,
+                                       // but "b" at the top.
+                                       {"x/y/", DIRTYPE, "", ""},
+                                       {"x/b", SYMTYPE, "deeper", ""},
+                                       {"a", SYMTYPE, "x/y", ""},
+                                       {"a/../b/file.txt", REGTYPE, "", "file"},
                                        {"inner/link", SYMTYPE, "../sibling", ""},
                                        {"inner/deeper/", DIRTYPE, "", ""},
                                        {"inner/way", SYMTYPE, "deeper", ""},
@@ -381,6 +387,12 @@ TEST_F(ArchiveToolsTest, NamesAndLinksThatStayInsideAreExtractedBelowTheDestinat
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(readText(dest.getChildFile("tmp/absolute.txt")), "absolute");
     EXPECT_EQ(readText(dest.getChildFile("sibling")), "sibling");
+    EXPECT_EQ(readText(dest.getChildFile("above.txt")), "above");
+    EXPECT_EQ(readText(dest.getChildFile("twice.txt")), "twice");
+    EXPECT_EQ(readText(dest.getChildFile("b/file.txt")), "file");
+    EXPECT_FALSE(dest.getChildFile("x/deeper").exists());
+    EXPECT_FALSE(folder.child("above.txt").exists());
+    EXPECT_FALSE(folder.child("twice.txt").exists());
     EXPECT_TRUE(dest.getChildFile("inner/link").isSymbolicLink());
     EXPECT_TRUE(dest.getChildFile("inner/way").isSymbolicLink());
     EXPECT_EQ(readText(dest.getChildFile("inner/way/through.txt")), "through");
@@ -388,23 +400,61 @@ TEST_F(ArchiveToolsTest, NamesAndLinksThatStayInsideAreExtractedBelowTheDestinat
     EXPECT_EQ(linksPointingOut(path("dest")), std::vector<std::string>());
 }
 
-// Below a link that leads to no folder nothing can be written: the extraction fails there, as
-// the system fails it, and makes no folder for the link to lead to.
+// Below a link that leads to no folder nothing can be written, and a folder entry cannot be made
+// over a link to nothing or over a file: the extraction fails there, as the system fails it, and
+// makes no folder for the link to lead to.
 TEST_F(ArchiveToolsTest, AnEntryBelowALinkToNothingFailsTheExtractionAndMakesNoFolder)
 {
+    const struct
+    {
+        const char* what;
+        std::vector<CraftedEntry> entries;
+        const char* link;    // the link the archive made, still there
+        const char* missing; // what the link leads to, never made
+    } cases[] = {
+        {"a file below the link",
+         {{"first.txt", REGTYPE, "", "first"},
+          {"inner/way", SYMTYPE, "deeper", ""},
+          {"inner/way/through.txt", REGTYPE, "", "through"},
+          {"last.txt", REGTYPE, "", "last"}},
+         "inner/way", "inner/deeper"},
+        {"a folder entry of the link's name before the file",
+         {{"first.txt", REGTYPE, "", "first"},
+          {"inner/", DIRTYPE, "", ""},
+          {"inner/way", SYMTYPE, "deeper", ""},
+          {"inner/way/", DIRTYPE, "", ""},
+          {"inner/way/through.txt", REGTYPE, "", "through"},
+          {"last.txt", REGTYPE, "", "last"}},
+         "inner/way", "inner/deeper"},
+        {"a folder entry of a link's name at the top",
+         {{"first.txt", REGTYPE, "", "first"}, {"l", SYMTYPE, "nothing", ""}, {"l/", DIRTYPE, "", ""},
+          {"last.txt", REGTYPE, "", "last"}},
+         "l", "nothing"},
+        {"a folder entry of a link to a file",
+         {{"first.txt", REGTYPE, "", "first"}, {"f", REGTYPE, "", "f"}, {"l", SYMTYPE, "f", ""}, {"l/", DIRTYPE, "", ""},
+          {"last.txt", REGTYPE, "", "last"}},
+         "l", nullptr},
+        {"a folder entry of a file's name",
+         {{"first.txt", REGTYPE, "", "first"}, {"f", REGTYPE, "", "f"}, {"f/", DIRTYPE, "", ""},
+          {"last.txt", REGTYPE, "", "last"}},
+         nullptr, nullptr},
+    };
     const juce::File dest = folder.child("dest");
-    ASSERT_TRUE(dest.createDirectory());
-    writeCraftedTar(path("dangling.tar"), {{"first.txt", REGTYPE, "", "first"},
-                                           {"inner/way", SYMTYPE, "deeper", ""},
-                                           {"inner/way/through.txt", REGTYPE, "", "through"},
-                                           {"last.txt", REGTYPE, "", "last"}});
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(LibtarTools::extract_tar(path("dangling.tar"), path("dest")));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(readText(dest.getChildFile("first.txt")), "first");
-    EXPECT_TRUE(dest.getChildFile("inner/way").isSymbolicLink());
-    EXPECT_FALSE(dest.getChildFile("inner/deeper").exists());
-    EXPECT_FALSE(dest.getChildFile("last.txt").exists());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(dest.deleteRecursively() && dest.createDirectory());
+        writeCraftedTar(path("dangling.tar"), c.entries);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(LibtarTools::extract_tar(path("dangling.tar"), path("dest")));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(readText(dest.getChildFile("first.txt")), "first");
+        if (c.link != nullptr)
+            EXPECT_TRUE(dest.getChildFile(c.link).isSymbolicLink());
+        if (c.missing != nullptr)
+            EXPECT_FALSE(dest.getChildFile(c.missing).exists());
+        EXPECT_FALSE(dest.getChildFile("last.txt").exists());
+    }
 }
 
 // A hard link names an earlier entry: it is made to that entry below the destination, never to a

@@ -17,6 +17,7 @@
 #include "image/XDSPOrvaneSchematic.h"
 #include "setting/XSystemSetting.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -366,9 +367,92 @@ bool XSchematicContainer::XloadContainerXMLFromResource(const char* name)
     return XloadXML(schematic);
 }
 
+namespace
+{
+// The class families of the modules a DSP schematic is made of: processing blocks, IO modules,
+// card modules, trigger-action cards, feedback blocks and definition-driven blocks.
+constexpr int C_dspModuleFamilies[] = { 500000, 500001, 500002, 500003, 500007, 500008 };
+
+bool isDSPModuleOrDrawing(OrvaneObjectID id)
+{
+    XObjectFactoryRow row;
+
+    if (! XObjectFactory::XfindRow(id, row) || row.kind != XObjectFactoryRowKind::XbuildsClass)
+        return false;
+
+    return std::find(std::begin(C_dspModuleFamilies), std::end(C_dspModuleFamilies), row.familyCode) != std::end(C_dspModuleFamilies)
+           || XCompilableLoadReckoning::XisDrawing(id);
+}
+
+juce::int64 reckonComponent(const juce::XmlElement& component)
+{
+    const OrvaneObjectID id = XBaseContainer::XgetChildObjectType(component);
+
+    // Skipped by the reader: nothing of it is built.
+    if (id == C_noObjectID)
+        return 0;
+
+    return XCompilableLoadReckoning::XreckonComponent(component, isDSPModuleOrDrawing(id));
+}
+} // namespace
+
+juce::int64 XSchematicContainer::xreckonElement(const juce::XmlElement& element)
+{
+    juce::int64 cost = 0;
+
+    for (const auto* child : element.getChildIterator())
+    {
+        if (child->hasTagName(C_allowedXMLNode[0]))
+            cost += reckonComponent(*child);
+        else if (const juce::String& tag = child->getTagName();
+                 tag == C_cpuTag || tag == C_hardwareTag || tag == C_systemTag || tag == C_systemCore2Tag)
+            for (const auto* component : child->getChildWithTagNameIterator(C_allowedXMLNode[0]))
+                cost += reckonComponent(*component);
+    }
+
+    return cost;
+}
+
+bool XSchematicContainer::xchargeLoad(juce::int64 cost)
+{
+    m_loadCost += cost;
+
+    if (m_loadCost <= C_maxLoadCost)
+        return true;
+
+    logError("XSchematicContainer::XloadXML: Schematic not loaded, its components would take more than "
+             + juce::String(C_maxLoadCost / (1024 * 1024)) + " MiB");
+    return false;
+}
+
+bool XSchematicContainer::XmayBuildLoadedValues(std::int64_t steps)
+{
+    // Each step builds a value at most: reckoned as one, before the walk is made.
+    return ! m_loading || xchargeLoad(steps * XCompilableLoadReckoning::C_valueCost);
+}
+
+bool XSchematicContainer::xacceptLoadedChild(XBaseObject& child)
+{
+    const auto* component = child.XasConnectivity();
+
+    if (component == nullptr || ! m_loading)
+        return true;
+
+    return xchargeLoad(XCompilableLoadReckoning::XpointsCost(component->XgetNumberOfInputConnection(),
+                                                             component->XgetNumberOfOutputConnection()));
+}
+
 bool XSchematicContainer::XloadXML(const juce::XmlElement* element)
 {
-    if (element == nullptr || ! XDocumentContainer::XloadXML(element))
+    if (element == nullptr)
+        return false;
+
+    // Reckoned whole before anything is built: what a file or a device's buffer asks for is
+    // refused before the memory is spent.
+    m_loadCost = 0;
+    const juce::ScopedValueSetter<bool> loading(m_loading, true);
+
+    if (! xchargeLoad(xreckonElement(*element)) || ! XDocumentContainer::XloadXML(element))
         return false;
 
     // The first COMPONENT inside a system module's element builds that module anew, as the
@@ -403,7 +487,8 @@ bool XSchematicContainer::XloadXML(const juce::XmlElement* element)
                     }
                 }
 
-                if (! made || ! (*held)->XloadXML(component))
+                if (! made || ! (*held)->XloadXML(component)
+                    || ! xacceptLoadedChild(**held))
                 {
                     const char* which = tag == C_cpuTag        ? "cpu module."
                                         : tag == C_hardwareTag ? "hardward module."

@@ -31,6 +31,7 @@
 // A compile holds the process-wide IO-buffer allocators of the compilable modules for its
 // whole run: a second compile, on any thread, waits for the first one.
 #include "compilable/OrvaneResultStatus.h"
+#include "compilable/XCompilableLoadReckoning.h"
 #include "compilable/XDSPCompilableComponent.h"
 #include "compilable/XModulePreset.h"
 #include "compilable/XSchematicHosts.h"
@@ -52,9 +53,13 @@ class XPhysicalDevice;
 class XUniqueName;
 struct XCardLayout;
 
-class XSchematicContainer : public XDocumentContainer, public XModuleComponentListener
+class XSchematicContainer : public XDocumentContainer, public XModuleComponentListener, public XCompilableLoadBudget
 {
 public:
+    /** The most memory the modules of one load may take, as the load reckons them (the
+        control schematic's bound): a file or buffer within the size limit could otherwise ask
+        for hundreds of gigabytes (a graph element of a panel takes 180 KB for 30 bytes). */
+    static constexpr juce::int64 C_maxLoadCost = XCompilableLoadReckoning::C_maxLoadCost;
     static constexpr int C_memoryKinds = XSchematicResourceModule::C_memoryKinds;
     static constexpr int C_ioTypeCount = 21;
     static constexpr unsigned int C_maxCores = XSchematicResourceAccount::C_maxCores;
@@ -125,7 +130,14 @@ public:
     /** Builds definition-driven modules from a JSON module list. */
     bool XloadContainerAWJsonFromDataBuffer(const unsigned char* data, unsigned int size);
 
+    /** What the modules of the element (its children and those of the system modules) would
+        take is reckoned before any is built, the points each lays out and the value walks are
+        added as they are read; beyond C_maxLoadCost the load is refused with one line, keeping
+        what was read before. */
     bool XloadXML(const juce::XmlElement* element) override;
+    /** While a load is under way: a module's value walk counted as one value per step; false
+        (logged) beyond C_maxLoadCost. Outside a load, true. */
+    bool XmayBuildLoadedValues(std::int64_t steps) override;
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
     bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
@@ -213,7 +225,18 @@ public:
                                                const juce::Array<XDSPCompilableComponent*>& sequence, bool& error,
                                                juce::String& message);
 
+    /** Adds the points a module laid out once read to what the load takes. */
+    bool xacceptLoadedChild(XBaseObject& child) override;
+
 private:
+    /** Adds to what the load takes; false, with one level-1 line, beyond C_maxLoadCost. */
+    bool xchargeLoad(juce::int64 cost);
+    /** What the components of a schematic element would take, before any is built. */
+    static juce::int64 xreckonElement(const juce::XmlElement& element);
+
+    juce::int64 m_loadCost = 0;
+    bool m_loading = false;
+
     /** The platform the accounting works against. */
     XSchematicCapacity xcapacity() const;
     struct XCompileRun;

@@ -3,6 +3,7 @@
 #include "foundation/XCheckedNumber.h"
 #include "modules/XCTLIOModules.h"
 
+#include "compilable/XCompilableLoadReckoning.h"
 #include "compilable/XModulePreset.h"
 
 #include "model/XLink.h"
@@ -38,29 +39,6 @@ constexpr int C_streamBufferSize = 32768;
 constexpr auto C_invalidProjectFileText = static_cast<XLiteralID>(2);
 constexpr auto C_internalErrorText = static_cast<XLiteralID>(71);
 
-// What the parts of a loaded schematic take, measured on this program's classes as they load
-// (64-bit build) and rounded up. A control-logic block or a drawing without its points: 0.4 to
-// 8.3 KB (up to 10 KB beside 512 points).
-constexpr juce::int64 C_componentCost = 9 * 1024;
-// One point of a block, however it was made (its element, a count or the definition): 610 bytes.
-constexpr juce::int64 C_pointCost = 640;
-// One link: 400 bytes.
-constexpr juce::int64 C_linkCost = 512;
-// One value set of a block ("PRESET"): 1.3 KB; one value in it ("DSP_V"): 140 bytes.
-constexpr juce::int64 C_valueSetCost = 1536;
-constexpr juce::int64 C_valueCost = 192;
-// Any other element below a block: a parameter (up to 550 bytes) or editing attributes.
-constexpr juce::int64 C_elementCost = 640;
-// Each element of a component of another class, its own included: such a class reads what it
-// will of its element, and a container among them builds its own children. The heaviest built
-// from one element take 180 KB (a panel's graph element), 140 KB (a device proxy) and, with 512
-// points, 320 KB (a block).
-constexpr juce::int64 C_otherClassElementCost = 1024 * 1024;
-
-// The class family codes of the label, the rectangle, the line and the ellipse: the drawings
-// that may stand on a control schematic.
-constexpr int C_drawingFamilies[] = { 501304, 501311, 501314, 501315 };
-
 /** Whether the factory builds a control-logic block or a drawing for the ID. */
 bool isBlockOrDrawing(OrvaneObjectID id)
 {
@@ -69,40 +47,7 @@ bool isBlockOrDrawing(OrvaneObjectID id)
     if (! XObjectFactory::XfindRow(id, row) || row.kind != XObjectFactoryRowKind::XbuildsClass)
         return false;
 
-    return (id >= C_firstControlBlockID && id <= C_lastControlBlockID)
-           || std::find(std::begin(C_drawingFamilies), std::end(C_drawingFamilies), row.familyCode) != std::end(C_drawingFamilies);
-}
-
-/** The bytes that an attribute of a described protocol's parameter takes beyond its element:
-    a byte string or a text of its value is copied into the parameter's attribute buffer (a byte
-    string reads into a block of its own first), so the value's text measures what the load
-    builds from it, however long the file made it. */
-juce::int64 attributeValueCost(const juce::XmlElement& element)
-{
-    if (! element.hasTagName("DEV_ATTR") && ! element.hasTagName("KEY_ATTR"))
-        return 0;
-    return static_cast<juce::int64>(element.getStringAttribute("V").getNumBytesAsUTF8());
-}
-
-/** What one element below a block or drawing takes; a point is counted once read. */
-juce::int64 elementCost(const juce::XmlElement& element, bool pointOfTheComponent)
-{
-    const OrvaneObjectID id = XBaseObject::XgetXMLObjectType(&element);
-    const juce::String& tag = element.getTagName();
-
-    if (pointOfTheComponent && id != C_noObjectID && ! XIO::XisObjectOfAnotherClass(id, false))
-        return 0;
-
-    if (tag == XModulePreset::C_elementName)
-        return C_valueSetCost;
-
-    if (tag == XModuleValue::C_elementName)
-        return C_valueCost;
-
-    if (tag == XIO::C_oldLinkElementName || (id != C_noObjectID && ! XIO::XisObjectOfAnotherClass(id, true)))
-        return C_linkCost;
-
-    return C_elementCost;
+    return (id >= C_firstControlBlockID && id <= C_lastControlBlockID) || XCompilableLoadReckoning::XisDrawing(id);
 }
 
 } // namespace
@@ -184,30 +129,7 @@ juce::int64 XControlSchematicContainer::xreckonComponent(const juce::XmlElement&
     if (id == C_noObjectID)
         return 0;
 
-    const bool blockOrDrawing = isBlockOrDrawing(id);
-    juce::int64 cost = blockOrDrawing ? C_componentCost : C_otherClassElementCost;
-
-    // Every element below, however deep (the parse bounds the depth), walked without recursion.
-    std::vector<std::pair<const juce::XmlElement*, bool>> pending;
-
-    for (const auto* child : component.getChildIterator())
-        pending.emplace_back(child, true);
-
-    while (! pending.empty())
-    {
-        const auto [element, pointLevel] = pending.back();
-        pending.pop_back();
-
-        if (element->isTextElement())
-            continue;
-
-        cost += (blockOrDrawing ? elementCost(*element, pointLevel) : C_otherClassElementCost) + attributeValueCost(*element);
-
-        for (const auto* child : element->getChildIterator())
-            pending.emplace_back(child, false);
-    }
-
-    return cost;
+    return XCompilableLoadReckoning::XreckonComponent(component, isBlockOrDrawing(id));
 }
 
 bool XControlSchematicContainer::xchargeLoad(juce::int64 cost)
@@ -225,7 +147,7 @@ bool XControlSchematicContainer::xchargeLoad(juce::int64 cost)
 bool XControlSchematicContainer::XmayBuildLoadedValues(std::int64_t steps)
 {
     // Each step builds a value at most: reckoned as one, before the walk is made.
-    return ! m_loading || xchargeLoad(steps * C_valueCost);
+    return ! m_loading || xchargeLoad(steps * XCompilableLoadReckoning::C_valueCost);
 }
 
 bool XControlSchematicContainer::xacceptLoadedChild(XBaseObject& child)
@@ -237,9 +159,8 @@ bool XControlSchematicContainer::xacceptLoadedChild(XBaseObject& child)
     if (component == nullptr)
         return true;
 
-    const auto points = [](int count) { return juce::jlimit(0, XIO::C_maxPointsPerSide, count); };
-    return xchargeLoad((points(component->XgetNumberOfInputConnection()) + points(component->XgetNumberOfOutputConnection()))
-                       * C_pointCost);
+    return xchargeLoad(XCompilableLoadReckoning::XpointsCost(component->XgetNumberOfInputConnection(),
+                                                             component->XgetNumberOfOutputConnection()));
 }
 
 bool XControlSchematicContainer::XloadContainerXML(const juce::XmlElement* element)

@@ -31,6 +31,7 @@
 #include "modules/XCTLModuleComponent.h"
 
 #include "compilable/OrvaneResultStatus.h"
+#include "compilable/XCompilableLoadReckoning.h"
 
 #include "model/XDocumentContainer.h"
 
@@ -61,7 +62,7 @@ public:
         within the size limit could otherwise ask for hundreds of gigabytes (a graph element of
         a panel takes 180 KB for 30 bytes of file). The reckoning errs on the high side: a
         chain of 20,000 blocks as a compile leaves it takes 135 MiB and is reckoned at 272 MiB. */
-    static constexpr juce::int64 C_maxLoadCost = 384LL * 1024 * 1024;
+    static constexpr juce::int64 C_maxLoadCost = XCompilableLoadReckoning::C_maxLoadCost;
 
     XControlSchematicContainer();
     ~XControlSchematicContainer() override = default;

@@ -277,6 +277,42 @@ TEST_F(SchematicDocumentTest, BuffersAreCheckedAndLoadedWhole)
     EXPECT_EQ(schematic->XgetNumberOfDSPCore(), 2u);
 }
 
+// A document of a few kilobytes whose components would take hundreds of megabytes (each
+// component of a class that is no DSP module is reckoned at 1 MiB for each of its elements: a
+// panel's graph element takes 180 KB for 30 bytes of file) is refused before anything of it is
+// built, from a file as from a device's buffer; an ordinary one still loads.
+TEST_F(SchematicDocumentTest, ADocumentWhoseComponentsWouldTakeTooMuchMemoryIsRefusedUnbuilt)
+{
+    std::string others;
+    for (int i = 0; i < 400; ++i)
+        others += "<COMPONENT DEF_ID=\"130005\"/>";
+    const std::string body = "<SCHEMATIC DEF_ID=\"130005\">" + others + "</SCHEMATIC>";
+    const std::string refusal = "XSchematicContainer::XloadXML: Schematic not loaded, its components would take more than 384 MiB";
+
+    auto fromFile = makeSchematic(OrvaneDSPType_Dravik, 1);
+    EXPECT_THAT(capturedLog([&] { EXPECT_FALSE(fromFile->XloadSchematicXML(envelopeFile(body, "many.xml"))); }),
+                testing::ElementsAre(errorLine(refusal)));
+    EXPECT_EQ(fromFile->XgetNumberOfChild(), 0);
+
+    auto fromBuffer = makeSchematic(OrvaneDSPType_Dravik, 1);
+    std::string text = "<ORVANE>" + body + "</ORVANE>";
+    EXPECT_THAT(capturedLog([&] {
+                    EXPECT_FALSE(fromBuffer->XloadContainerXMLFromDataBuffer(reinterpret_cast<unsigned char*>(text.data()),
+                                                                            static_cast<unsigned int>(text.size())));
+                }),
+                testing::ElementsAre(errorLine(refusal)));
+    EXPECT_EQ(fromBuffer->XgetNumberOfChild(), 0);
+
+    // Within the bound (370 of them, and DSP blocks beside) the same components load.
+    std::string fewer;
+    for (int i = 0; i < 370; ++i)
+        fewer += "<COMPONENT DEF_ID=\"130005\"/>";
+    auto ordinary = makeSchematic(OrvaneDSPType_Dravik, 1);
+    ASSERT_TRUE(ordinary->XloadSchematicXML(
+        envelopeFile("<SCHEMATIC DEF_ID=\"130005\">" + block(3, "A") + block(4, "B") + fewer + "</SCHEMATIC>", "fewer.xml")));
+    EXPECT_EQ(ordinary->XgetNumberOfChild(), 372);
+}
+
 // A device's buffer is read with the checks of every document from outside: JUCE's parser
 // alone ended the process on the first (a full stack) and never returned on the second.
 TEST_F(SchematicDocumentTest, ABufferFromADeviceIsReadWithTheChecksOfEveryDocumentFromOutside)

@@ -1,0 +1,95 @@
+#include "compilable/XCompilableLoadReckoning.h"
+
+#include "compilable/XModulePreset.h"
+
+#include "model/XBaseContainer.h"
+#include "model/XIO.h"
+#include "model/XObjectFactory.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace XCompilableLoadReckoning
+{
+namespace
+{
+// The class family codes of the label, the rectangle, the line and the ellipse.
+constexpr int C_drawingFamilies[] = { 501304, 501311, 501314, 501315 };
+
+/** The bytes that an attribute of a described protocol's parameter takes beyond its element:
+    a byte string or a text of its value is copied into the parameter's attribute buffer (a byte
+    string reads into a block of its own first), so the value's text measures what the load
+    builds from it, however long the file made it. */
+juce::int64 attributeValueCost(const juce::XmlElement& element)
+{
+    if (! element.hasTagName("DEV_ATTR") && ! element.hasTagName("KEY_ATTR"))
+        return 0;
+    return static_cast<juce::int64>(element.getStringAttribute("V").getNumBytesAsUTF8());
+}
+
+/** What one element below a block or drawing takes; a point is counted once read. */
+juce::int64 elementCost(const juce::XmlElement& element, bool pointOfTheComponent)
+{
+    const OrvaneObjectID id = XBaseObject::XgetXMLObjectType(&element);
+    const juce::String& tag = element.getTagName();
+
+    if (pointOfTheComponent && id != C_noObjectID && ! XIO::XisObjectOfAnotherClass(id, false))
+        return 0;
+
+    if (tag == XModulePreset::C_elementName)
+        return C_valueSetCost;
+
+    if (tag == XModuleValue::C_elementName)
+        return C_valueCost;
+
+    if (tag == XIO::C_oldLinkElementName || (id != C_noObjectID && ! XIO::XisObjectOfAnotherClass(id, true)))
+        return C_linkCost;
+
+    return C_elementCost;
+}
+} // namespace
+
+bool XisDrawing(int objectID)
+{
+    XObjectFactoryRow row;
+
+    if (! XObjectFactory::XfindRow(objectID, row) || row.kind != XObjectFactoryRowKind::XbuildsClass)
+        return false;
+
+    return std::find(std::begin(C_drawingFamilies), std::end(C_drawingFamilies), row.familyCode) != std::end(C_drawingFamilies);
+}
+
+juce::int64 XreckonComponent(const juce::XmlElement& component, bool blockOrDrawing)
+{
+    juce::int64 cost = blockOrDrawing ? C_componentCost : C_otherClassElementCost;
+
+    // Every element below, however deep (the parse bounds the depth), walked without recursion.
+    std::vector<std::pair<const juce::XmlElement*, bool>> pending;
+
+    for (const auto* child : component.getChildIterator())
+        pending.emplace_back(child, true);
+
+    while (! pending.empty())
+    {
+        const auto [element, pointLevel] = pending.back();
+        pending.pop_back();
+
+        if (element->isTextElement())
+            continue;
+
+        cost += (blockOrDrawing ? elementCost(*element, pointLevel) : C_otherClassElementCost) + attributeValueCost(*element);
+
+        for (const auto* child : element->getChildIterator())
+            pending.emplace_back(child, false);
+    }
+
+    return cost;
+}
+
+juce::int64 XpointsCost(int inputs, int outputs)
+{
+    const auto points = [](int count) { return static_cast<juce::int64>(juce::jlimit(0, XIO::C_maxPointsPerSide, count)); };
+    return (points(inputs) + points(outputs)) * C_pointCost;
+}
+} // namespace XCompilableLoadReckoning

@@ -3,6 +3,7 @@
 
 #include "definitions/XDefinitionLookup.h"
 #include "definitions/XDeviceModelDefinition.h"
+#include "definitions/XLuaDeviceDriverDefinitionLibrary.h"
 #include "definitions/XLuaDriverCacheFile.h"
 #include "foundation/XCheckedNumber.h"
 #include "foundation/XDevicePath.h"
@@ -147,6 +148,73 @@ bool XDravikDeviceDefinitionLibrary::xloadComponentDefinition(const juce::XmlEle
     return xloadDefinitionOfKind<XDravikDeviceDefinition>(element, "XDravikDeviceDefinitionLibrary");
 }
 
+void XDravikDeviceDefinitionLibrary::XcleanupLibraries()
+{
+    const std::lock_guard<std::recursive_mutex> lock(xgetLock());
+    XObjectDefinitionLibrary::XcleanupLibraries();
+    m_charges.clear();
+    m_heldCost = 0;
+    m_fullReported = false;
+}
+
+bool XDravikDeviceDefinitionLibrary::xcharge(unsigned int definitionID, const juce::XmlElement& element, juce::int64& held)
+{
+    const auto entry = m_charges.find(definitionID);
+    held = entry != m_charges.end() ? entry->second : -1;
+    const juce::int64 cost = XLuaDeviceDriverDefinitionLibrary::XreckonDefinitionCost(element);
+    const juce::int64 after = m_heldCost - juce::jmax<juce::int64>(held, 0) + cost;
+    if (after > C_maxHeldCost)
+    {
+        if (! m_fullReported)
+            XLogger::Xlog(XLOG_ERROR, "XDravikDeviceDefinitionLibrary: Lua driver devices would take more than "
+                                          + juce::String(C_maxHeldCost / (1024 * 1024)) + " MiB. Skipping definition id="
+                                          + juce::String(definitionID) + " and every later one without room");
+        m_fullReported = true;
+        return false;
+    }
+    m_heldCost = after;
+    m_charges[definitionID] = cost;
+    return true;
+}
+
+void XDravikDeviceDefinitionLibrary::xrestoreCharge(unsigned int definitionID, juce::int64 held)
+{
+    const auto entry = m_charges.find(definitionID);
+    if (entry == m_charges.end())
+        return;
+    m_heldCost -= entry->second;
+    if (held < 0)
+        m_charges.erase(entry);
+    else
+    {
+        entry->second = held;
+        m_heldCost += held;
+    }
+}
+
+void XDravikDeviceDefinitionLibrary::xremoveDefinition(XObjectDefinition* definition)
+{
+    const std::lock_guard<std::recursive_mutex> lock(xgetLock());
+    // Only the definition held under its ID gives back what its ID was charged.
+    if (definition != nullptr && XgetDefinition(definition->XgetDefinitionID()) == definition)
+    {
+        const auto entry = m_charges.find(definition->XgetDefinitionID());
+        if (entry != m_charges.end())
+        {
+            m_heldCost -= entry->second;
+            m_charges.erase(entry);
+            m_fullReported = false;
+        }
+    }
+    XObjectDefinitionLibrary::xremoveDefinition(definition);
+}
+
+juce::int64 XDravikDeviceDefinitionLibrary::XgetHeldCost() const
+{
+    const std::lock_guard<std::recursive_mutex> lock(xgetLock());
+    return m_heldCost;
+}
+
 bool XDravikDeviceDefinitionLibrary::XreloadComponentDefinition(const juce::XmlElement* element)
 {
     if (element == nullptr)
@@ -156,6 +224,9 @@ bool XDravikDeviceDefinitionLibrary::XreloadComponentDefinition(const juce::XmlE
         return false;
 
     const std::lock_guard<std::recursive_mutex> lock(xgetLock());
+    juce::int64 held = -1;
+    if (! xcharge(id, *element, held))
+        return false;
     auto* existing = dynamic_cast<XDravikDeviceDefinition*>(XgetDefinition(id));
     std::unique_ptr<XDravikDeviceDefinition> created;
     XDravikDeviceDefinition* definition = existing;
@@ -166,13 +237,17 @@ bool XDravikDeviceDefinitionLibrary::XreloadComponentDefinition(const juce::XmlE
     }
     if (definition->XloadXML(element) == 0)
     {
+        xrestoreCharge(id, held);
         XLogger::Xlog(XLOG_ERROR, "XDravikDeviceDefinitionLibrary::XreloadComponentDefinition: Invalid definition detected!! Skipping definition!");
         return false;
     }
     // For a definition already held the add only logs the duplicate ID; a new one joins the
-    // library, and one the library refuses (its ID held by another kind) is dropped.
+    // library, and one the library refuses (its ID held by another kind) is dropped with its
+    // charge.
     if (xaddDefinition(definition))
         created.release();
+    else if (created != nullptr)
+        xrestoreCharge(id, held);
     return true;
 }
 

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 
 class XDeviceModelDefinition;
 class XDeviceProcessorDefinition;
@@ -183,10 +184,22 @@ private:
 class XDravikDeviceDefinitionLibrary : public XObjectDefinitionLibrary
 {
 public:
+    /** The base clean-up; what the official list's rows were charged goes with them. */
+    void XcleanupLibraries() override;
+
     /** Loads one DEFINITION element of the official Lua driver list: a definition the library
         holds is reloaded in place (pointers to it stay valid), any other is created and added.
-        False for an element without ID (no log line) or one that does not load. */
+        False for an element without ID (no log line) or one that does not load. The list is
+        put on the device from outside and a definition stays for the library's life: the rows
+        loaded from it are reckoned as the Lua driver library reckons its drivers, and a new
+        row or a reload beyond C_maxHeldCost is refused with a line (false), the library as it
+        was. */
     bool XreloadComponentDefinition(const juce::XmlElement* element);
+    /** The most the rows of the official list may take, as reckoned (the Lua driver library's
+        bound, which the same list feeds). */
+    static constexpr juce::int64 C_maxHeldCost = 128LL * 1024 * 1024;
+    /** What the reckoning holds for the rows loaded from the official list. */
+    juce::int64 XgetHeldCost() const;
     /** Loads or reloads the device definitions of one Lua driver cache file (XML type 15):
         every DEFINITION of every DRIVER_DEF of every LIBRARY. False, logged, when the file is
         missing or of another type; false at once for a definition without ID; false after the
@@ -199,4 +212,18 @@ public:
 
 protected:
     bool xloadComponentDefinition(const juce::XmlElement* element) override;
+    /** Gives back what the definition's ID was charged, then removes it as the base does. */
+    void xremoveDefinition(XObjectDefinition* definition) override;
+
+private:
+    /** Charges the element's reckoning to the ID in place of what the ID held; false, with
+        one line until the library has room again, beyond C_maxHeldCost. held gets what the ID
+        held before (-1 for nothing), for xrestoreCharge. */
+    bool xcharge(unsigned int definitionID, const juce::XmlElement& element, juce::int64& held);
+    /** Puts back what the ID held before a charge whose load failed. */
+    void xrestoreCharge(unsigned int definitionID, juce::int64 held);
+
+    std::unordered_map<unsigned int, juce::int64> m_charges;
+    juce::int64 m_heldCost = 0;
+    bool m_fullReported = false;
 };

@@ -41,7 +41,7 @@ void XLuaDeviceDriverDefinitionLibrary::XcleanupLibraries()
 
 // ---- What the drivers take ---------------------------------------------------------------------
 
-juce::int64 XLuaDeviceDriverDefinitionLibrary::xreckon(const juce::XmlElement& element)
+juce::int64 XLuaDeviceDriverDefinitionLibrary::XreckonDefinitionCost(const juce::XmlElement& element)
 {
     juce::int64 cost = C_definitionCost;
     // Without recursion: the element may nest as deep as the parser lets a document. A text
@@ -65,7 +65,7 @@ bool XLuaDeviceDriverDefinitionLibrary::xcharge(unsigned int definitionID, const
 {
     const auto entry = m_charges.find(definitionID);
     held = entry != m_charges.end() ? entry->second : -1;
-    const juce::int64 cost = xreckon(element);
+    const juce::int64 cost = XreckonDefinitionCost(element);
     const juce::int64 after = m_heldCost - juce::jmax<juce::int64>(held, 0) + cost;
     if (after > C_maxHeldCost)
     {

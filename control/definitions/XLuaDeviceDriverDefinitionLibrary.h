@@ -66,6 +66,9 @@ public:
     static constexpr juce::int64 C_attributeCost = 32;
     /** What the reckoning holds for the drivers loaded from elements. */
     juce::int64 XgetHeldCost() const;
+    /** What holding a definition loaded from the element takes, as reckoned (the Dravik device
+        library reckons the device rows of the official list the same way). */
+    static juce::int64 XreckonDefinitionCost(const juce::XmlElement& element);
 
     /** The custom driver carrying the signature; 0 when none does, when it is marked deleted
         or gone, or for an official ID. */
@@ -110,8 +113,6 @@ private:
     bool xloadDriver(const juce::XmlElement* element, XLuaDriverStatusReader& statuses);
     void xforgetSignatureOf(unsigned int definitionID);
 
-    /** What holding a driver loaded from the element takes, as reckoned. */
-    static juce::int64 xreckon(const juce::XmlElement& element);
     /** Charges the element's reckoning to the ID in place of what the ID held; false, with
         one line until the library has room again, beyond C_maxHeldCost. held gets what the ID
         held before (-1 for nothing), for xrestoreCharge. */

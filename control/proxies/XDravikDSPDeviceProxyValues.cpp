@@ -51,6 +51,11 @@ bool XDravikDSPDeviceProxy::xapplyDeviceCurrentValueToDSPProxy(unsigned char* bu
     unsigned char* target = nullptr;
     unsigned char* value = nullptr;
     unsigned int targetLength = 0, valueLength = 0;
+    // The targets new to the proxy once it holds its bound, told in one line for the reply:
+    // a device naming ever new targets would otherwise grow the proxies (and the log) with
+    // every reply, as they are kept until the proxy goes.
+    int skipped = 0;
+    juce::String firstSkipped;
     while (XUtility::XobtainNextTargetDataPairFromBuffer(buffer, length, position, target, targetLength, value, valueLength))
     {
         if (target == nullptr || targetLength == 0)
@@ -63,6 +68,18 @@ bool XDravikDSPDeviceProxy::xapplyDeviceCurrentValueToDSPProxy(unsigned char* bu
 
         if (!manager->XhasDSPProxy(deviceID, &key))
         {
+            bool full = false;
+            {
+                const juce::ScopedLock lock(m_referenceLock);
+                full = m_referencedProxies.size() >= XDSPProxyManager::C_maxProxiesMadeByValues;
+            }
+            if (full)
+            {
+                // Delivering the value would make the proxy all the same: the target is left.
+                if (skipped++ == 0)
+                    firstSkipped = key.XgetProtocolTargetString();
+                continue;
+            }
             XDSPProxy* proxy = manager->XgetDSPProxyObject(deviceID, &key);
             if (proxy == nullptr)
                 continue;
@@ -75,6 +92,11 @@ bool XDravikDSPDeviceProxy::xapplyDeviceCurrentValueToDSPProxy(unsigned char* bu
         }
         manager->XupdateDSPProxyValueFromNetwork(&key, text);
     }
+    if (skipped > 0)
+        XLogger::Xlog(XLOG_ERROR, "XDravikDSPDeviceProxy->xapplyDeviceCurrentValueToDSPProxy: the device's proxy holds "
+                                      + juce::String(XDSPProxyManager::C_maxProxiesMadeByValues)
+                                      + " parameter proxies; no more are made: skipped " + juce::String(skipped)
+                                      + (skipped == 1 ? " target" : " targets") + " new to it (the first: \"" + firstSkipped + "\")");
     return true;
 }
 

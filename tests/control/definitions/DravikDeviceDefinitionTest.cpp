@@ -4,6 +4,7 @@
 #include "DeviceDefinitionTestSupport.h"
 
 #include "definitions/XDravikDeviceDefinition.h"
+#include "definitions/XLuaDeviceDriverDefinitionLibrary.h"
 
 #include <gmock/gmock.h>
 
@@ -265,6 +266,72 @@ TEST_F(DravikDeviceTest, AReloadReplacesEveryValue)
     EXPECT_FALSE(reloaded);
     EXPECT_THAT(lines, IsEmpty());
     EXPECT_EQ(device("DV-NONE"), nullptr);
+}
+
+// The official driver list is put on the device from outside, and a device row of a few bytes
+// stays for the library's life: the rows of the list are held up to a bound. Past it a new row
+// is refused with one line; those held stay, and are still reloaded in place.
+TEST_F(DravikDeviceTest, RowsOfTheOfficialListAreHeldUpToABoundAndThoseHeldStay)
+{
+    using Library = XDravikDeviceDefinitionLibrary;
+    const int count = static_cast<int>(Library::C_maxHeldCost / XLuaDeviceDriverDefinitionLibrary::C_definitionCost) + 100;
+    const auto rows = [](unsigned int first, int rowCount) {
+        std::string text = "<LIST>";
+        for (int i = 0; i < rowCount; ++i)
+        {
+            const std::string id = std::to_string(first + static_cast<unsigned int>(i));
+            text += "<DEFINITION ID=\"" + id + "\" NAME=\"D" + id + "\" PROCESSOR=\"\"/>\n";
+        }
+        return juce::parseXML(text + "</LIST>");
+    };
+    const auto reloadAll = [&](const juce::XmlElement& list, int& loaded) {
+        loaded = 0;
+        return capturedLog([&] {
+            for (const auto* row : list.getChildWithTagNameIterator("DEFINITION"))
+                loaded += devices.XreloadComponentDefinition(row) ? 1 : 0;
+        });
+    };
+    const auto first = rows(100000000, count);
+    const size_t heapBefore = heapInUse();
+    int loaded = 0;
+    auto lines = reloadAll(*first, loaded);
+    const int held = devices.XgetNumberOfDefinition();
+    EXPECT_EQ(loaded, held);
+    EXPECT_GT(held, 0);
+    ASSERT_LT(held, count);
+    // The rows are alike: the first one without room is the first refused, and so are all after it.
+    EXPECT_THAT(lines, ElementsAre(errorLine("XDravikDeviceDefinitionLibrary: Lua driver devices would take more than 128 MiB. "
+                                             "Skipping definition id=" + std::to_string(100000000 + held)
+                                             + " and every later one without room")));
+    EXPECT_NE(devices.XgetDefinition(100000000u + static_cast<unsigned int>(held) - 1), nullptr);
+    EXPECT_EQ(devices.XgetDefinition(100000000u + static_cast<unsigned int>(held)), nullptr);
+    EXPECT_LE(devices.XgetHeldCost(), Library::C_maxHeldCost);
+    // The reckoning errs on the high side: what the rows take is within the bound.
+    EXPECT_LE(heapInUse() - heapBefore, static_cast<size_t>(Library::C_maxHeldCost));
+
+    // Another list with fresh IDs adds none, and the line is not repeated.
+    lines = reloadAll(*rows(200000000, 10), loaded);
+    EXPECT_THAT(lines, IsEmpty());
+    EXPECT_EQ(loaded, 0);
+    EXPECT_EQ(devices.XgetNumberOfDefinition(), held);
+
+    // A row held is reloaded in place from a row of its size.
+    auto* dev = dynamic_cast<XDravikDeviceDefinition*>(devices.XgetDefinition(100000000u));
+    ASSERT_NE(dev, nullptr);
+    const auto again = juce::parseXML(R"(<DEFINITION ID="100000000" NAME="D100000000" PROCESSOR="" NUM_IN="6"/>)");
+    bool reloaded = false;
+    lines = capturedLog([&] { reloaded = devices.XreloadComponentDefinition(again.get()); });
+    EXPECT_TRUE(reloaded);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XObjectDefinitionLibrary::xaddDefinition: try to add in duplicate definition id=100000000")));
+    EXPECT_EQ(devices.XgetDefinition(100000000u), dev);
+    EXPECT_EQ(dev->XgetNumIn(), 6);
+
+    // A row that goes gives back its room.
+    ASSERT_TRUE(devices.XremoveDefinition(100000001u));
+    lines = reloadAll(*rows(300000000, 1), loaded);
+    EXPECT_THAT(lines, IsEmpty());
+    EXPECT_EQ(loaded, 1);
+    EXPECT_NE(devices.XgetDefinition(300000000u), nullptr);
 }
 
 TEST_F(DravikDeviceTest, ALuaDriverCacheFileInstallsAndReloadsInPlace)

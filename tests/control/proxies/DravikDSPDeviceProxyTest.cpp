@@ -1,13 +1,18 @@
 // The own family's DSP proxy where it needs no device: the load limiter of the process's
 // deployments, a deployment command whose images are of the wrong kind, a platform firmware
-// for a proxy without its model definition, the accessors without a definition, and the re-read
-// after a netlist beside a load of the proxy.
+// for a proxy without its model definition, the accessors without a definition, the re-read
+// after a netlist beside a load of the proxy, and the bound on the parameter proxies that
+// current-value replies make.
 #include "ProxyTestSupport.h"
 
 #include "definitions/XDefinitionLibraryManager.h"
 #include "definitions/XDravikDeviceDefinition.h"
+#include "foundation/XUtility.h"
 #include "identity/XDravikDeviceID.h"
 #include "image/XDravikFirmware.h"
+#include "parameter/XDSPOrvaneParameterID.h"
+#include "proxies/XDSPProxy.h"
+#include "proxies/XDSPProxyManager.h"
 #include "proxies/XDravikDSPDeviceProxy.h"
 #include "proxies/XDravikDeviceProxyManager.h"
 #include "proxies/XProxyLifetime.h"
@@ -300,3 +305,114 @@ TEST_F(DravikDSPProxy, ARereadBesideALoadOnAWorkerEndsNoneOfTheLoad)
     EXPECT_TRUE(record->XisDeviceActionInProgress()) << "a re-read cleared the load's progress";
     EXPECT_DOUBLE_EQ(record->XgetDeviceCurrentProgress(), 0.25);
 }
+
+namespace
+{
+/** Hands a current-value reply to the proxy as the read does. */
+class XReplyFedDSPProxy : public XDravikDSPDeviceProxy
+{
+public:
+    using XDravikDSPDeviceProxy::XDravikDSPDeviceProxy;
+    bool apply(std::vector<unsigned char>& reply) { return xapplyDeviceCurrentValueToDSPProxy(reply.data(), static_cast<unsigned int>(reply.size())); }
+};
+
+class DravikDSPProxyValueReply : public ProxyTickTest
+{
+protected:
+    static constexpr std::uint64_t C_device = 83;
+    void SetUp() override
+    {
+        ProxyTickTest::SetUp();
+        auto* record = new XDravikDeviceID();
+        record->XsetDeviceID(C_device);
+        record->XsetDeviceModelName("DRAVIK MOSK1");
+        proxy = std::make_unique<XReplyFedDSPProxy>(record);
+        proxy->XobjectInitialize();
+    }
+    void TearDown() override
+    {
+        proxy.reset();
+        XDSPProxyManager::XclearInstance();
+        XDravikDeviceProxyManager::XclearInstance();
+        ProxyTickTest::TearDown();
+    }
+
+    static juce::String target(int n) { return "/DSP/Gain_" + juce::String(n) + "/12/1/3/0/9"; }
+    /** A reply with the value of each target of the ranges [first, last). */
+    static std::vector<unsigned char> reply(const std::vector<std::pair<int, int>>& ranges, int value)
+    {
+        std::vector<unsigned char> buffer(1u << 20);
+        unsigned int used = 0;
+        for (const auto& [first, last] : ranges)
+            for (int n = first; n < last; ++n)
+                EXPECT_TRUE(XUtility::XaddNextTargetNumericDataToBuffer(buffer.data(), static_cast<unsigned int>(buffer.size()),
+                                                                         used, target(n), juce::String(value)));
+        buffer.resize(used);
+        return buffer;
+    }
+    /** The proxies of the targets the case's replies name. */
+    static int proxiesOfDevice()
+    {
+        int made = 0;
+        for (int n = 0; n < XDSPProxyManager::C_maxProxiesMadeByValues + 300; ++n)
+            made += existing(n) != nullptr ? 1 : 0;
+        return made;
+    }
+    static XDSPProxy* existing(int n)
+    {
+        XDSPOrvaneParameterID key;
+        key.XsetDSPDeviceType(OrvaneDSPType_Dravik);
+        key.XsetDevicePhysicalID(C_device);
+        EXPECT_TRUE(key.XdecodeParameterFromControlString(target(n)));
+        key.XregenerateProxyKey();
+        return XDSPProxyManager::XgetInstance()->XgetExistingDSPProxyObject(static_cast<long long>(C_device), &key);
+    }
+
+    JuceMessageLoop loop;
+    std::unique_ptr<XReplyFedDSPProxy> proxy;
+};
+
+TEST_F(DravikDSPProxyValueReply, RepliesNamingEverNewTargetsMakeProxiesUpToTheBoundAndTellTheRestInOneLinePerReply)
+{
+    const int bound = XDSPProxyManager::C_maxProxiesMadeByValues;
+    // Up to the bound, in replies of their own: every target gets its proxy and value, quietly.
+    auto lines = capturedLog([&] {
+        auto firstHalf = reply({ { 0, bound / 2 } }, 5);
+        auto secondHalf = reply({ { bound / 2, bound } }, 5);
+        EXPECT_TRUE(proxy->apply(firstHalf));
+        EXPECT_TRUE(proxy->apply(secondHalf));
+    });
+    EXPECT_TRUE(lines.empty());
+    ASSERT_EQ(proxiesOfDevice(), bound);
+    ASSERT_NE(existing(bound - 1), nullptr);
+    EXPECT_EQ(existing(bound - 1)->XgetProxyDSPValue(), juce::var(5));
+
+    // Beyond it, reply after reply: the new targets make nothing, the known ones still take
+    // their values, and each reply tells its skipped targets once.
+    for (int round = 0; round < 3; ++round)
+    {
+        const int first = bound + round * 100;
+        auto both = reply({ { bound - 2, bound }, { first, first + 100 } }, 7 + round);
+        lines = capturedLog([&] { EXPECT_TRUE(proxy->apply(both)); });
+        EXPECT_THAT(lines, ElementsAre(errorLine("XDravikDSPDeviceProxy->xapplyDeviceCurrentValueToDSPProxy: the device's proxy holds "
+                                                 + std::to_string(bound) + " parameter proxies; no more are made: skipped 100 targets "
+                                                 "new to it (the first: \"" + target(first).toStdString() + "\")")));
+        EXPECT_EQ(proxiesOfDevice(), bound);
+        EXPECT_EQ(existing(first), nullptr);
+        EXPECT_EQ(existing(bound - 1)->XgetProxyDSPValue(), juce::var(7 + round));
+    }
+
+    // A proxy made by its own user stays out of the count: its target's value is taken.
+    XDSPOrvaneParameterID key;
+    key.XsetDSPDeviceType(OrvaneDSPType_Dravik);
+    key.XsetDevicePhysicalID(C_device);
+    ASSERT_TRUE(key.XdecodeParameterFromControlString(target(bound + 1000)));
+    key.XregenerateProxyKey();
+    XDSPProxy* own = XDSPProxyManager::XgetInstance()->XgetDSPProxyObject(static_cast<long long>(C_device), &key);
+    ASSERT_NE(own, nullptr);
+    auto single = reply({ { bound + 1000, bound + 1001 } }, 11);
+    lines = capturedLog([&] { EXPECT_TRUE(proxy->apply(single)); });
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(own->XgetProxyDSPValue(), juce::var(11));
+}
+} // namespace

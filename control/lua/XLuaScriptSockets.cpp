@@ -128,23 +128,9 @@ void XTCPLuaClient::xretireConnection(XTCPControllerClientConnection* connection
 
 XTCPControllerClientConnection* XTCPLuaClient::xgetConnection(bool create, bool& created)
 {
-    created = false;
-    const bool closeOnIdle = m_closeOnIdle;
-    return m_table.XfindOrOpen(
-        XmakeConnectionKey(m_ip, m_port), C_clientNotRunning, create, C_blockTicks,
-        [&] {
-            created = true;
-            auto* connection = new XTCPControllerClientConnection(m_ip, m_port);
-            if (connection->XisActive())
-                connection->XaddGenericMessageListener(this);
-            return connection;
-        },
-        [this](XTCPControllerClientConnection* connection) { xretireConnection(connection); },
-        [&](XTCPControllerClientConnection& connection, bool) {
-            connection.XsetCloseOnIdle(closeOnIdle);
-            if (!connection.isThreadRunning())
-                connection.startThread();
-        });
+    return XfindOrOpenControllerConnection(
+        m_table, m_ip, m_port, C_clientNotRunning, create, m_closeOnIdle, this,
+        [this](XTCPControllerClientConnection* connection) { xretireConnection(connection); }, created);
 }
 
 bool XTCPLuaClient::XisTCPConnected()

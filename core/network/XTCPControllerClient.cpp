@@ -250,26 +250,37 @@ void XTCPControllerClient::xretireConnection(XTCPControllerClientConnection* con
     XNetworkThreadCleanupManager::XgetInstance()->XaddThreadToCleanup(connection);
 }
 
-XTCPControllerClientConnection* XTCPControllerClient::xgetConnection(const juce::String& host, int port,
-                                                                     bool closeOnIdle, bool create,
-                                                                     bool& newConnection)
+XTCPControllerClientConnection* XfindOrOpenControllerConnection(
+    XClientConnectionTable<XTCPControllerClientConnection>& table, const juce::String& host, int port,
+    const char* notRunning, bool create, bool closeOnIdle, XGenericProtocolListener* listener,
+    const std::function<void(XTCPControllerClientConnection*)>& retire, bool& created)
 {
-    newConnection = false;
-    return m_table.XfindOrOpen(
-        XmakeConnectionKey(host, port), C_notRunning, create, C_blockTicks,
+    created = false;
+    return table.XfindOrOpen(
+        XTCPConnectionPool<XTCPControllerClientConnection>::XmakeConnectionKey(host, port), notRunning, create,
+        XTCPConnectionPool<XTCPControllerClientConnection>::C_blockTicks,
         [&] {
-            newConnection = true;
+            created = true;
             auto* connection = new XTCPControllerClientConnection(host, port);
             if (connection->XisActive())
-                connection->XaddGenericMessageListener(this);
+                connection->XaddGenericMessageListener(listener);
             return connection;
         },
-        [this](XTCPControllerClientConnection* connection) { xretireConnection(connection); },
+        retire,
         [&](XTCPControllerClientConnection& connection, bool) {
             connection.XsetCloseOnIdle(closeOnIdle);
             if (!connection.isThreadRunning())
                 connection.startThread();
         });
+}
+
+XTCPControllerClientConnection* XTCPControllerClient::xgetConnection(const juce::String& host, int port,
+                                                                     bool closeOnIdle, bool create,
+                                                                     bool& newConnection)
+{
+    return XfindOrOpenControllerConnection(
+        m_table, host, port, C_notRunning, create, closeOnIdle, this,
+        [this](XTCPControllerClientConnection* connection) { xretireConnection(connection); }, newConnection);
 }
 
 bool XTCPControllerClient::XsendMessage(const juce::String& host, int port, bool closeOnIdle, const void* data,

@@ -17,6 +17,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class XTCPControllerClientConnection : public juce::Thread,
@@ -78,6 +79,18 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE(XTCPControllerClientConnection)
 };
+
+/** The look-up of the pools of controller connections (the drivers' client, the script
+    client): the destination's connection from table, with a reference added, its close-on-idle
+    flag set to closeOnIdle and its reader thread started; or null, as XfindOrOpen gives it
+    (notRunning is the warning logged when the pool does not run). A connection made here that
+    connected gets listener as its message listener; one that did not blocks the destination
+    for 30 ticks and goes to retire. created tells whether this call made a connection (whether
+    or not it connected). */
+XTCPControllerClientConnection* XfindOrOpenControllerConnection(
+    XClientConnectionTable<XTCPControllerClientConnection>& table, const juce::String& host, int port,
+    const char* notRunning, bool create, bool closeOnIdle, XGenericProtocolListener* listener,
+    const std::function<void(XTCPControllerClientConnection*)>& retire, bool& created);
 
 class XTCPControllerClient : public XGenericProtocolListener,
                              public XTCPConnectionPool<XTCPControllerClientConnection>

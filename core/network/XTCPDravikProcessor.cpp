@@ -1,7 +1,6 @@
 #include "network/XTCPDravikProcessor.h"
 
 #include "foundation/XLogger.h"
-#include "foundation/XThreadName.h"
 
 #include <cstring>
 
@@ -19,180 +18,139 @@ int findByte(const uint8_t* bytes, int from, int count, uint8_t value)
 } // namespace
 
 XTCPTextFrameProcessor::XTCPTextFrameProcessor(juce::StreamingSocket* socket, XServerProcessListener* listener)
-    : XTCPProcessor(socket, listener)
+    : XTCPFramingProcessor<int>(socket, listener)
 {
 }
 
 void XTCPTextFrameProcessor::xlog(XLogLevel level, const char* text) const
 {
-    if (XLogger::XisLevelEnabled(level))
-        XLogger::Xlog(level, juce::String(xlogPrefix()) + text);
+    xlogFraming(level, xlogPrefix(), text);
 }
 
 void XTCPTextFrameProcessor::run()
 {
-    XThreadName::XnameCurrentThread(getThreadName());
-    if (!xhasSocket())
+    xrunFramingLoop(xlogPrefix(), C_initialBufferSize, [this](Buffers& buffers) { return xhandleNextMessage(buffers); });
+}
+
+bool XTCPTextFrameProcessor::xhandleNextMessage(Buffers& buffers)
+{
+    juce::MemoryBlock& receive = buffers.receive;
+    juce::MemoryBlock& reply = buffers.reply;
+    int& fill = buffers.fill;
+    auto* bytes = static_cast<uint8_t*>(receive.getData());
+
+    // Fill: only read when nothing is buffered; buffered bytes are looked at first.
+    if (fill == 0)
     {
-        xlog(XLOG_ERROR, "Cannot Start TCP Server Thread. Socket is null");
-        return;
+        // The read itself waits up to 20 ms for data, which paces the loop; data that
+        // arrives ends the wait at once, so a request is never held back by a pause.
+        const int count = xreadAvailable(bytes, receive.getSize(), C_pollMs);
+        if (count <= 0)
+            return true;
+        fill = count;
     }
-    xlog(XLOG_DEBUG, "Start TCP Server Thread");
-    xmarkRunning();
 
-    juce::MemoryBlock receive(C_initialBufferSize);
-    juce::MemoryBlock reply(C_initialBufferSize);
-    int fill = 0;
-    int receiveShrink = -1;
-    int replyShrink = -1;
-    m_receiveBufferSize = receive.getSize();
-    m_replyBufferSize = reply.getSize();
-
-    while (xshouldContinue())
+    // Start: bytes before it belong to no message.
+    const int start = xfindMessageStart(bytes, fill);
+    if (start < 0)
     {
-        // The length of the message in the listener's hands, while it is there.
-        int handed = 0;
-        try
+        fill = 0;
+        return true;
+    }
+    if (start > 0)
+    {
+        std::memmove(bytes, bytes + start, static_cast<size_t>(fill - start));
+        fill -= start;
+    }
+
+    // End: the next CR after the start, reading on until it arrives.
+    int scan = 1;
+    int end = -1;
+    bool oversized = false;
+    while ((end = findByte(bytes, scan, fill, C_cr)) < 0)
+    {
+        scan = fill;
+        if (!xshouldContinue())
+            break;
+
+        if (static_cast<size_t>(fill) == receive.getSize())
         {
-            auto* bytes = static_cast<uint8_t*>(receive.getData());
-
-            // Fill: only read when nothing is buffered; buffered bytes are looked at first.
-            if (fill == 0)
+            if (receive.getSize() >= C_maxMessageSize)
             {
-                // The read itself waits up to 20 ms for data, which paces the loop; data that
-                // arrives ends the wait at once, so a request is never held back by a pause.
-                const int count = xreadAvailable(bytes, receive.getSize(), C_pollMs);
-                if (count <= 0)
-                    continue;
-                fill = count;
-            }
-
-            // Start: bytes before it belong to no message.
-            const int start = xfindMessageStart(bytes, fill);
-            if (start < 0)
-            {
-                fill = 0;
-                continue;
-            }
-            if (start > 0)
-            {
-                std::memmove(bytes, bytes + start, static_cast<size_t>(fill - start));
-                fill -= start;
-            }
-
-            // End: the next CR after the start, reading on until it arrives.
-            int scan = 1;
-            int end = -1;
-            bool oversized = false;
-            while ((end = findByte(bytes, scan, fill, C_cr)) < 0)
-            {
-                scan = fill;
-                if (!xshouldContinue())
-                    break;
-
-                if (static_cast<size_t>(fill) == receive.getSize())
-                {
-                    if (receive.getSize() >= C_maxMessageSize)
-                    {
-                        oversized = true;
-                        break;
-                    }
-                    receive.setSize(juce::jmin(receive.getSize() * 2, static_cast<size_t>(C_maxMessageSize)));
-                    bytes = static_cast<uint8_t*>(receive.getData());
-                    m_receiveBufferSize = receive.getSize();
-                    receiveShrink = C_shrinkCountdown;
-                }
-
-                const int count = xreadAvailable(bytes + fill, receive.getSize() - static_cast<size_t>(fill), C_pollMs);
-                if (count > 0)
-                    fill += count;
-            }
-
-            if (oversized)
-            {
-                XLogger::Xlog(XLOG_ERROR, juce::String(xlogPrefix()) + "Message without end exceeds "
-                                              + juce::String(C_maxMessageSize) + " bytes. Discarded, closing connection");
-                fill = 0;
-                xmarkStoppedAndClose();
+                oversized = true;
                 break;
             }
-            if (end < 0)
-            {
-                fill = 0;
-                continue;
-            }
-
-            // Dispatch.
-            const auto length = static_cast<uint32_t>(end + 1);
-            const size_t replySizeBefore = reply.getSize();
-            uint32_t replyLength = 0;
-            handed = static_cast<int>(length);
-            if (!xdispatchMessage(receive, length, reply, replyLength))
-                break;
-            if (reply.getSize() != replySizeBefore)
-                replyShrink = C_shrinkCountdown;
-
-            // Reply.
-            if (replyLength != 0)
-            {
-                if (replyLength > reply.getSize())
-                    xlog(XLOG_DEBUG, "No reply message generated!");
-                else if (!xwriteFrame(reply.getData(), replyLength))
-                    xlog(XLOG_DEBUG, "Error writing response back! ignore");
-            }
-
-            // Keep what follows the message for the next pass.
+            receive.setSize(juce::jmin(receive.getSize() * 2, static_cast<size_t>(C_maxMessageSize)));
             bytes = static_cast<uint8_t*>(receive.getData());
-            fill -= static_cast<int>(length);
-            if (fill > 0)
-                std::memmove(bytes, bytes + length, static_cast<size_t>(fill));
-            handed = 0;
-
-            if (receiveShrink >= 0)
-                --receiveShrink;
-            if (receive.getSize() > C_initialBufferSize && receiveShrink == 0)
-            {
-                if (static_cast<size_t>(fill) <= C_initialBufferSize)
-                {
-                    receive.setSize(C_initialBufferSize);
-                    receiveShrink = -1;
-                }
-                else
-                {
-                    receiveShrink = C_shrinkCountdown;
-                }
-            }
-
-            if (replyShrink >= 0)
-                --replyShrink;
-            if (reply.getSize() > C_initialBufferSize && replyShrink == 0)
-            {
-                reply.setSize(C_initialBufferSize);
-                replyShrink = -1;
-            }
             m_receiveBufferSize = receive.getSize();
-            m_replyBufferSize = reply.getSize();
+            buffers.receiveShrink = C_shrinkCountdown;
         }
-        catch (...)
+
+        const int count = xreadAvailable(bytes + fill, receive.getSize() - static_cast<size_t>(fill), C_pollMs);
+        if (count > 0)
+            fill += count;
+    }
+
+    if (oversized)
+    {
+        XLogger::Xlog(XLOG_ERROR, juce::String(xlogPrefix()) + "Message without end exceeds "
+                                      + juce::String(C_maxMessageSize) + " bytes. Discarded, closing connection");
+        fill = 0;
+        xmarkStoppedAndClose();
+        return false;
+    }
+    if (end < 0)
+    {
+        fill = 0;
+        return true;
+    }
+
+    // Dispatch.
+    const auto length = static_cast<uint32_t>(end + 1);
+    uint32_t replyLength = 0;
+    if (!xdispatchFrame(buffers, length, static_cast<int>(length), replyLength))
+        return false;
+
+    // Reply.
+    if (replyLength != 0)
+    {
+        if (replyLength > reply.getSize())
+            xlog(XLOG_DEBUG, "No reply message generated!");
+        else if (!xwriteFrame(reply.getData(), replyLength))
+            xlog(XLOG_DEBUG, "Error writing response back! ignore");
+    }
+
+    // Keep what follows the message for the next pass.
+    bytes = static_cast<uint8_t*>(receive.getData());
+    fill -= static_cast<int>(length);
+    if (fill > 0)
+        std::memmove(bytes, bytes + length, static_cast<size_t>(fill));
+    buffers.handed = 0;
+
+    if (buffers.receiveShrink >= 0)
+        --buffers.receiveShrink;
+    if (receive.getSize() > C_initialBufferSize && buffers.receiveShrink == 0)
+    {
+        if (static_cast<size_t>(fill) <= C_initialBufferSize)
         {
-            xlog(XLOG_ERROR, "Exception in Message Processing");
-            // A listener that fails costs only its own message: the messages read together
-            // with it stay for the next pass.
-            if (handed > 0 && handed < fill)
-            {
-                auto* bytes = static_cast<uint8_t*>(receive.getData());
-                fill -= handed;
-                std::memmove(bytes, bytes + handed, static_cast<size_t>(fill));
-            }
-            else
-            {
-                fill = 0;
-            }
+            receive.setSize(C_initialBufferSize);
+            buffers.receiveShrink = -1;
+        }
+        else
+        {
+            buffers.receiveShrink = C_shrinkCountdown;
         }
     }
 
-    xmarkStoppedAndClose();
-    xlog(XLOG_DEBUG, "Stopped TCP Server Thread");
+    if (buffers.replyShrink >= 0)
+        --buffers.replyShrink;
+    if (reply.getSize() > C_initialBufferSize && buffers.replyShrink == 0)
+    {
+        reply.setSize(C_initialBufferSize);
+        buffers.replyShrink = -1;
+    }
+    xpublishBufferSizes(buffers);
+    return true;
 }
 
 XTCPDravikProcessor::XTCPDravikProcessor(juce::StreamingSocket* socket, XServerProcessListener* listener)

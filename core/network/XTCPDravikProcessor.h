@@ -9,24 +9,15 @@
 // A message that has not ended within XTCPProcessor::C_maxMessageSize bytes is discarded with
 // a log line and the connection is closed.
 #include "foundation/XLogger.h"
-#include "network/XTCPProcessor.h"
-
-#include <atomic>
+#include "network/XTCPFramingProcessor.h"
 
 /** The shared loop; subclasses say where a message starts and how they are named in logs. */
-class XTCPTextFrameProcessor : public XTCPProcessor
+class XTCPTextFrameProcessor : public XTCPFramingProcessor<int>
 {
 public:
     XTCPTextFrameProcessor(juce::StreamingSocket* socket, XServerProcessListener* listener);
 
     void run() override;
-
-    /** Size of the receive and reply buffers now (for observing their growth and shrink). */
-    size_t XgetReceiveBufferSize() const { return m_receiveBufferSize.load(); }
-    size_t XgetReplyBufferSize() const { return m_replyBufferSize.load(); }
-
-    /** Messages handled since growth are counted down from this before a buffer shrinks. */
-    static constexpr int C_shrinkCountdown = 10;
 
 protected:
     /** Index of the first byte that may start a message, or -1. */
@@ -35,10 +26,9 @@ protected:
     virtual const char* xlogPrefix() const = 0;
 
 private:
+    /** One pass of the loop: one message cut out, handed over and answered; false ends the loop. */
+    bool xhandleNextMessage(Buffers& buffers);
     void xlog(XLogLevel level, const char* text) const;
-
-    std::atomic<size_t> m_receiveBufferSize { 0 };
-    std::atomic<size_t> m_replyBufferSize { 0 };
 };
 
 class XTCPDravikProcessor : public XTCPTextFrameProcessor

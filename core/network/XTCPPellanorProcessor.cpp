@@ -1,7 +1,6 @@
 #include "network/XTCPPellanorProcessor.h"
 
 #include "foundation/XLogger.h"
-#include "foundation/XThreadName.h"
 #include "network/XPellanorFraming.h"
 #include "network/XTCPServer.h"
 
@@ -19,7 +18,7 @@ XTCPProcessor* makePellanorProcessor(juce::StreamingSocket* socket, XServerProce
 } // namespace
 
 XTCPPellanorProcessor::XTCPPellanorProcessor(juce::StreamingSocket* socket, XServerProcessListener* listener)
-    : XTCPProcessor(socket, listener)
+    : XTCPFramingProcessor<size_t>(socket, listener)
 {
 }
 
@@ -37,8 +36,7 @@ std::unique_ptr<XTCPServer> XTCPPellanorProcessor::XcreateTCPServer(int port, bo
 
 void XTCPPellanorProcessor::xlogDebug(const juce::String& text) const
 {
-    if (XLogger::XisLevelEnabled(XLOG_DEBUG))
-        XLogger::Xlog(XLOG_DEBUG, "XTCPPellanorProcessor->run: " + text);
+    xlogFraming(XLOG_DEBUG, "XTCPPellanorProcessor->run: ", text);
 }
 
 bool XTCPPellanorProcessor::xreadUntil(juce::MemoryBlock& receive, size_t& fill, uint64_t count, int& shrinkCountdown)
@@ -72,157 +70,119 @@ bool XTCPPellanorProcessor::xreadUntil(juce::MemoryBlock& receive, size_t& fill,
 
 void XTCPPellanorProcessor::run()
 {
-    XThreadName::XnameCurrentThread(getThreadName());
-    if (!xhasSocket())
+    xrunFramingLoop("XTCPPellanorProcessor->run: ", C_initialPellanorBufferSize,
+                    [this](Buffers& buffers) { return xhandleNextFrame(buffers); });
+}
+
+bool XTCPPellanorProcessor::xhandleNextFrame(Buffers& buffers)
+{
+    juce::MemoryBlock& receive = buffers.receive;
+    juce::MemoryBlock& reply = buffers.reply;
+    size_t& fill = buffers.fill;
+
+    // Fill: only read when nothing is buffered; the read's own wait paces the loop.
+    if (fill == 0)
     {
-        XLogger::Xlog(XLOG_ERROR, "XTCPPellanorProcessor->run: Cannot Start TCP Server Thread. Socket is null");
-        return;
-    }
-    xlogDebug("Start TCP Server Thread");
-    xmarkRunning();
-
-    juce::MemoryBlock receive(C_initialPellanorBufferSize);
-    juce::MemoryBlock reply(C_initialPellanorBufferSize);
-    size_t fill = 0;
-    int receiveShrink = -1;
-    int replyShrink = -1;
-    m_receiveBufferSize = receive.getSize();
-    m_replyBufferSize = reply.getSize();
-
-    while (xshouldContinue())
-    {
-        // The size of the frame in the listener's hands, while it is there.
-        size_t handed = 0;
-        try
-        {
-            // Fill: only read when nothing is buffered; the read's own wait paces the loop.
-            if (fill == 0)
-            {
-                const int read = xreadAvailable(receive.getData(), receive.getSize(), C_pollMs);
-                if (read <= 0)
-                    continue;
-                fill = static_cast<size_t>(read);
-                xmarkRunning();
-            }
-
-            if (!xshouldContinue())
-            {
-                fill = 0;
-                continue;
-            }
-
-            // Header.
-            if (static_cast<const uint8_t*>(receive.getData())[0] != XPellanorFraming::C_startByte)
-            {
-                fill = 0;
-                continue;
-            }
-            if (!xreadUntil(receive, fill, C_normalHeader, receiveShrink))
-            {
-                fill = 0;
-                continue;
-            }
-            uint64_t length = XPellanorBytes::XgetU16(static_cast<const uint8_t*>(receive.getData()) + 1);
-            if (length == XPellanorFraming::C_extendedLengthMark)
-            {
-                if (!xreadUntil(receive, fill, C_extendedHeader, receiveShrink))
-                {
-                    fill = 0;
-                    continue;
-                }
-                length = XPellanorBytes::XgetU32(static_cast<const uint8_t*>(receive.getData()) + 21);
-            }
-
-            // Size: checked before a byte of the body is read or room is made for it.
-            const uint64_t total = length + 2;
-            if (total > C_maxFrameSize)
-            {
-                XLogger::Xlog(XLOG_ERROR, "XTCPPellanorProcessor->run: Frame of " + juce::String(static_cast<juce::int64>(total))
-                                              + " bytes exceeds " + juce::String(static_cast<juce::int64>(C_maxFrameSize))
-                                              + " bytes. Discarded, closing connection");
-                fill = 0;
-                xmarkStoppedAndClose();
-                break;
-            }
-
-            // Body.
-            if (!xreadUntil(receive, fill, total, receiveShrink))
-            {
-                fill = 0;
-                continue;
-            }
-
-            // End.
-            const auto frameSize = static_cast<size_t>(total);
-            if (static_cast<const uint8_t*>(receive.getData())[frameSize - 1] != XPellanorFraming::C_endByte)
-            {
-                fill = 0;
-                continue;
-            }
-
-            // Dispatch.
-            const size_t replySizeBefore = reply.getSize();
-            uint32_t replyLength = 0;
-            handed = frameSize;
-            if (!xdispatchMessage(receive, static_cast<uint32_t>(length), reply, replyLength))
-                break;
-            if (reply.getSize() != replySizeBefore)
-                replyShrink = C_shrinkCountdown;
-
-            // Reply.
-            if (replyLength == 0 || replyLength > reply.getSize())
-                xlogDebug("No reply message generated!");
-            else if (!xwriteFrame(reply.getData(), replyLength))
-                xlogDebug("Error writing response back! ignore");
-
-            // Leftover: the first reads may have fetched the start of the next frame.
-            if (fill > frameSize)
-            {
-                auto* bytes = static_cast<uint8_t*>(receive.getData());
-                std::memmove(bytes, bytes + frameSize, fill - frameSize);
-                fill -= frameSize;
-                xlogDebug("Still has data in buffer size " + juce::String(static_cast<juce::int64>(fill)));
-            }
-            else
-            {
-                fill = 0;
-            }
-            handed = 0;
-
-            // Shrink.
-            if (receiveShrink >= 0 && --receiveShrink == 0)
-            {
-                if (receive.getSize() > C_shrunkBufferSize)
-                    receive.setSize(juce::jmax(C_shrunkBufferSize, fill));
-                receiveShrink = -1;
-            }
-            if (replyShrink >= 0 && --replyShrink == 0)
-            {
-                if (reply.getSize() > C_shrunkBufferSize)
-                    reply.setSize(C_shrunkBufferSize);
-                replyShrink = -1;
-            }
-            m_receiveBufferSize = receive.getSize();
-            m_replyBufferSize = reply.getSize();
-        }
-        catch (...)
-        {
-            XLogger::Xlog(XLOG_ERROR, "XTCPPellanorProcessor->run: Exception in Message Processing");
-            // A listener that fails costs only its own frame: the frames read together with
-            // it stay for the next pass (everything goes when the failure came from elsewhere).
-            if (handed > 0 && handed < fill)
-            {
-                auto* bytes = static_cast<uint8_t*>(receive.getData());
-                fill -= handed;
-                std::memmove(bytes, bytes + handed, fill);
-            }
-            else
-            {
-                fill = 0;
-            }
-        }
+        const int read = xreadAvailable(receive.getData(), receive.getSize(), C_pollMs);
+        if (read <= 0)
+            return true;
+        fill = static_cast<size_t>(read);
+        xmarkRunning();
     }
 
-    xmarkStoppedAndClose();
-    xlogDebug("Stopped TCP Server Thread");
+    if (!xshouldContinue())
+    {
+        fill = 0;
+        return true;
+    }
+
+    // Header.
+    if (static_cast<const uint8_t*>(receive.getData())[0] != XPellanorFraming::C_startByte)
+    {
+        fill = 0;
+        return true;
+    }
+    if (!xreadUntil(receive, fill, C_normalHeader, buffers.receiveShrink))
+    {
+        fill = 0;
+        return true;
+    }
+    uint64_t length = XPellanorBytes::XgetU16(static_cast<const uint8_t*>(receive.getData()) + 1);
+    if (length == XPellanorFraming::C_extendedLengthMark)
+    {
+        if (!xreadUntil(receive, fill, C_extendedHeader, buffers.receiveShrink))
+        {
+            fill = 0;
+            return true;
+        }
+        length = XPellanorBytes::XgetU32(static_cast<const uint8_t*>(receive.getData()) + 21);
+    }
+
+    // Size: checked before a byte of the body is read or room is made for it.
+    const uint64_t total = length + 2;
+    if (total > C_maxFrameSize)
+    {
+        XLogger::Xlog(XLOG_ERROR, "XTCPPellanorProcessor->run: Frame of " + juce::String(static_cast<juce::int64>(total))
+                                      + " bytes exceeds " + juce::String(static_cast<juce::int64>(C_maxFrameSize))
+                                      + " bytes. Discarded, closing connection");
+        fill = 0;
+        xmarkStoppedAndClose();
+        return false;
+    }
+
+    // Body.
+    if (!xreadUntil(receive, fill, total, buffers.receiveShrink))
+    {
+        fill = 0;
+        return true;
+    }
+
+    // End.
+    const auto frameSize = static_cast<size_t>(total);
+    if (static_cast<const uint8_t*>(receive.getData())[frameSize - 1] != XPellanorFraming::C_endByte)
+    {
+        fill = 0;
+        return true;
+    }
+
+    // Dispatch.
+    uint32_t replyLength = 0;
+    if (!xdispatchFrame(buffers, static_cast<uint32_t>(length), frameSize, replyLength))
+        return false;
+
+    // Reply.
+    if (replyLength == 0 || replyLength > reply.getSize())
+        xlogDebug("No reply message generated!");
+    else if (!xwriteFrame(reply.getData(), replyLength))
+        xlogDebug("Error writing response back! ignore");
+
+    // Leftover: the first reads may have fetched the start of the next frame.
+    if (fill > frameSize)
+    {
+        auto* bytes = static_cast<uint8_t*>(receive.getData());
+        std::memmove(bytes, bytes + frameSize, fill - frameSize);
+        fill -= frameSize;
+        xlogDebug("Still has data in buffer size " + juce::String(static_cast<juce::int64>(fill)));
+    }
+    else
+    {
+        fill = 0;
+    }
+    buffers.handed = 0;
+
+    // Shrink.
+    if (buffers.receiveShrink >= 0 && --buffers.receiveShrink == 0)
+    {
+        if (receive.getSize() > C_shrunkBufferSize)
+            receive.setSize(juce::jmax(C_shrunkBufferSize, fill));
+        buffers.receiveShrink = -1;
+    }
+    if (buffers.replyShrink >= 0 && --buffers.replyShrink == 0)
+    {
+        if (reply.getSize() > C_shrunkBufferSize)
+            reply.setSize(C_shrunkBufferSize);
+        buffers.replyShrink = -1;
+    }
+    xpublishBufferSizes(buffers);
+    return true;
 }

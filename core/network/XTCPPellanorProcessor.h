@@ -10,14 +10,13 @@
 // grows with the bytes that actually arrive, never ahead of them on the peer's say-so, and a
 // frame that announces more than C_maxFrameSize bytes closes the connection: a stream cannot
 // be resynchronised after it.
-#include "network/XTCPProcessor.h"
+#include "network/XTCPFramingProcessor.h"
 
-#include <atomic>
 #include <memory>
 
 class XTCPServer;
 
-class XTCPPellanorProcessor : public XTCPProcessor
+class XTCPPellanorProcessor : public XTCPFramingProcessor<size_t>
 {
 public:
     XTCPPellanorProcessor(juce::StreamingSocket* socket, XServerProcessListener* listener);
@@ -33,15 +32,10 @@ public:
 
     void run() override;
 
-    /** Size of the receive and reply buffers now (for observing their growth and shrink). */
-    size_t XgetReceiveBufferSize() const { return m_receiveBufferSize.load(); }
-    size_t XgetReplyBufferSize() const { return m_replyBufferSize.load(); }
-
     /** Receive and reply buffers start at this size. */
     static constexpr size_t C_initialPellanorBufferSize = 2048;
-    /** A grown buffer is cut back to this size ten frames after its growth. */
+    /** A grown buffer is cut back to this size C_shrinkCountdown frames after its growth. */
     static constexpr size_t C_shrunkBufferSize = 1024;
-    static constexpr int C_shrinkCountdown = 10;
     /** Largest frame accepted. The biggest frames are the PC data loads (panel configuration,
         panel image, control firmware archive), far below this. */
     static constexpr uint64_t C_maxFrameSize = 64ull * 1024 * 1024;
@@ -51,8 +45,7 @@ private:
     /** Reads until count bytes are buffered, growing the buffer as bytes arrive. False when
         the loop must end first. */
     bool xreadUntil(juce::MemoryBlock& receive, size_t& fill, uint64_t count, int& shrinkCountdown);
+    /** One pass of the loop: one frame read, handed over and answered; false ends the loop. */
+    bool xhandleNextFrame(Buffers& buffers);
     void xlogDebug(const juce::String& text) const;
-
-    std::atomic<size_t> m_receiveBufferSize { 0 };
-    std::atomic<size_t> m_replyBufferSize { 0 };
 };

@@ -43,6 +43,20 @@ std::string entry_link(TAR* t)
     return field(t->th_buf.linkname, sizeof t->th_buf.linkname);
 }
 
+/** A hard link's name of its earlier entry, read as libtar reads entry names: without a leading
+    "/" and without every step up to its last "../" ("." when nothing is left). */
+std::string hard_link_entry(TAR* t)
+{
+    const std::string text = entry_link(t);
+    size_t start = text.find_first_not_of('/');
+    if (start == std::string::npos)
+        return ".";
+    for (size_t at = start; (at = text.find("../", at)) != std::string::npos; at += 3)
+        if (at == start || text[at - 1] == '/')
+            start = at + 3;
+    return start < text.size() ? text.substr(start) : std::string(".");
+}
+
 constexpr int C_MaxLinks = 40;
 
 std::string joined(const std::string& folder, const std::string& name)
@@ -217,7 +231,7 @@ bool LibtarTools::extract_tar(const std::string& archive_path, const std::string
             // A hard link names an earlier entry of the archive: below the destination, not
             // where the process happens to work.
             links = 0;
-            safe = walk_inside(root, root, entry_link(t), false, false, links, existing) && existing != root;
+            safe = walk_inside(root, root, hard_link_entry(t), false, false, links, existing) && existing != root;
             // A second name for a symbolic link is a link in another folder: its relative
             // target must stay inside counted from there.
             struct stat status;

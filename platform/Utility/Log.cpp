@@ -3,8 +3,11 @@
 #include "foundation/XUtility.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <stdio_ext.h>
+#include <unistd.h>
 #include <vector>
 
 logging::Logger<logging::FileLogPolicy> log_inst(logging::deferred_open, "./tmp/orvane.log");
@@ -134,5 +137,22 @@ void FileLogPolicy::write(const std::string& text)
 
 void DebugMsg::xwrite(const std::string& text)
 {
-    std::cout << text << std::flush;
+    // The line goes to standard output at once, in one write of its own: many threads print
+    // console lines, and the stream's lock with a flush per line made them queue behind each
+    // other. Bytes other parts of the daemon wrote through the stream and not yet flushed go out
+    // first, so that the lines stay in the order they were printed.
+    if (__fpending(stdout) != 0)
+        std::fflush(stdout);
+    const char* at = text.data();
+    size_t left = text.size();
+    while (left > 0)
+    {
+        const ssize_t written = ::write(STDOUT_FILENO, at, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return; // standard output is gone or full: the line is lost, as the stream loses it
+        at += written;
+        left -= static_cast<size_t>(written);
+    }
 }

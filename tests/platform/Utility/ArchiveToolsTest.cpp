@@ -316,7 +316,12 @@ TEST_F(ArchiveToolsTest, AnArchiveCannotWriteOrPointOutsideTheDestination)
          nullptr},
         {"a link to an absolute path", {{"link", SYMTYPE, "/etc", ""}}, nullptr},
         {"a link to the folder above", {{"link", SYMTYPE, "..", ""}}, nullptr},
-        {"a hard link out", {{"hard", LNKTYPE, "../escaped.txt", ""}}, nullptr},
+        {"a hard link through a link out",
+         {{"hard", LNKTYPE, "a/b/l/secret", ""}, {"hard", REGTYPE, "", "owned"}},
+         [](const juce::File& dest) {
+             ASSERT_TRUE(dest.getChildFile("a/b").createDirectory());
+             ASSERT_EQ(::symlink("../../..", dest.getChildFile("a/b/l").getFullPathName().toRawUTF8()), 0);
+         }},
         // Links that each stay inside, counted where they are made, but lead out through others.
         {"a link made through a link to the destination",
          {{"d", SYMTYPE, ".", ""}, {"d/d/l", SYMTYPE, "../..", ""}, {"d/d/l/escaped.txt", REGTYPE, "", "owned"}},
@@ -455,6 +460,32 @@ TEST_F(ArchiveToolsTest, AnEntryBelowALinkToNothingFailsTheExtractionAndMakesNoF
             EXPECT_FALSE(dest.getChildFile(c.missing).exists());
         EXPECT_FALSE(dest.getChildFile("last.txt").exists());
     }
+}
+
+// A hard link's entry is named as libtar reads entry names: a leading "/" and every step up to the
+// last "../" count for nothing, so the link is made to the entry of the name that is left.
+TEST_F(ArchiveToolsTest, AHardLinkNamesItsEntryAsEntryNamesAreRead)
+{
+    const juce::File dest = folder.child("dest");
+    ASSERT_TRUE(dest.createDirectory());
+    writeCraftedTar(path("links.tar"), {{"f", REGTYPE, "", "top"},
+                                        {"x/y/", DIRTYPE, "", ""},
+                                        {"x/f", REGTYPE, "", "below"},
+                                        {"a", SYMTYPE, "x/y", ""},
+                                        {"above", LNKTYPE, "../f", ""},
+                                        {"through", LNKTYPE, "a/../f", ""},
+                                        {"absolute", LNKTYPE, "/x/f", ""}});
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(LibtarTools::extract_tar(path("links.tar"), path("dest")));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const auto inode = [&](const char* name) {
+        struct stat status {};
+        return ::lstat(dest.getChildFile(name).getFullPathName().toRawUTF8(), &status) == 0 ? status.st_ino : ino_t(0);
+    };
+    ASSERT_NE(inode("f"), ino_t(0));
+    EXPECT_EQ(inode("above"), inode("f"));
+    EXPECT_EQ(inode("through"), inode("f"));
+    EXPECT_EQ(inode("absolute"), inode("x/f"));
 }
 
 // A hard link names an earlier entry: it is made to that entry below the destination, never to a

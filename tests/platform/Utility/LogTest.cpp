@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <regex>
 #include <sstream>
@@ -362,6 +364,23 @@ TEST(Log, ConsoleLineJoinsItsArgumentsAfterThePrefix)
     EXPECT_EQ("[DEBUG] Not accepting new message: /Dev/Name\n"
               "[DEBUG] count left = 5\n"
               "[DEBUG] diff = 25  interval = 30000 x Z\n",
+              testing::internal::GetCapturedStdout());
+}
+
+// A console line goes out in a write of its own; what other parts of the daemon wrote through the
+// stream before it, and the stream still holds, must come out before it, not after.
+TEST(Log, AConsoleLineComesAfterWhatTheStreamStillHeld)
+{
+    testing::internal::CaptureStdout();
+    std::fputs("[DEBUG] written inline, ", stdout); // no line end: the stream keeps it
+    std::cout << "and through the C++ stream\n";
+    DebugMsg::print_console("the console line");
+    std::printf("[DEBUG] %s\n", "inline after it");
+    DebugMsg::print_console("the last line");
+    EXPECT_EQ("[DEBUG] written inline, and through the C++ stream\n"
+              "[DEBUG] the console line\n"
+              "[DEBUG] inline after it\n"
+              "[DEBUG] the last line\n",
               testing::internal::GetCapturedStdout());
 }
 

@@ -150,12 +150,17 @@ int ioctl(int fd, unsigned long request, void* argument)
 
 namespace
 {
+/** The status as a shell gives it: a program killed by a signal answers 128 and the signal's
+    number, like one that failed, so that a caller tells it from one that could not be run
+    (-1), as it does on the simulated board. */
 int exitStatusOf(int status)
 {
     if (status == -1)
         return -1;
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
     return -1;
 }
 

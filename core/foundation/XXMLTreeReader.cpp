@@ -206,34 +206,85 @@ const char* pastXmlDeclaration(const char* text, size_t length)
     return close != nullptr ? close + 2 : nullptr;
 }
 
-/** How many bytes lead the text before an XML declaration that blanks put off its start (a
-    byte-order mark of UTF-8, then spaces, tabs and line ends), and how many line ends they
-    hold; 0 when the text does not start so. JUCE's parser skips white space before the
-    declaration; libxml2 takes a declaration only at the first byte, so it is shown the text
-    from there, and reads the rest as JUCE's parser does. */
-struct XBlanksBeforeDeclaration
+/** Whether JUCE's parser takes the byte for a blank where it skips blanks: a space, a tab, a
+    line feed, a vertical tab, a form feed or a carriage return. */
+bool isJuceBlank(char c)
 {
-    size_t bytes = 0;
-    int lines = 0;
-};
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
-XBlanksBeforeDeclaration blanksBeforeXmlDeclaration(const char* text, size_t length)
+bool isXmlBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+/** The text as libxml2 is to be shown it where JUCE's parser reads its start otherwise, or
+    empty where they read it alike. Before the first element or document type declaration
+    JUCE's parser skips blanks of its own kind (vertical tabs and form feeds among them),
+    comments and processing instructions, the XML declaration wherever it stands among them;
+    libxml2 takes the declaration only at the first byte (after a byte-order mark) and the
+    XML blanks only. So the declaration is put first and the vertical tabs and form feeds of
+    that start shown as spaces (JUCE's parser skips them inside the comments and instructions
+    as well): the bytes stay as many, and as many line feeds stand before each byte after that
+    start, so that the line of a fault further on is the file's own. The comments and
+    instructions are otherwise shown as they are, for libxml2 to check their characters. */
+std::string withStartAsJuceReadsIt(const char* text, size_t length)
 {
     const char* const end = text + length;
-    const char* p = text;
-    if (length >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
-        p += 3;
-    const char* const blanks = p;
-    int lines = 0;
-    for (; p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'); ++p)
-        if (*p == '\n')
-            ++lines;
-    // "<?xml" then a blank or the close: "<?xml-stylesheet" and the like are processing
-    // instructions, which libxml2 takes after blanks anyway.
-    if (p == blanks || end - p < 6 || std::memcmp(p, "<?xml", 5) != 0
-        || (p[5] != ' ' && p[5] != '\t' && p[5] != '\n' && p[5] != '\r' && p[5] != '?'))
+    const char* const start = length >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? text + 3 : text;
+    const char* declaration = nullptr;
+    const char* declarationEnd = nullptr;
+    const char* p = start;
+    for (;;)
+    {
+        while (p < end && isJuceBlank(*p))
+            ++p;
+        const auto left = static_cast<size_t>(end - p);
+        const char* close = nullptr;
+        size_t closeLength = 0;
+        if (left >= 4 && std::memcmp(p, "<!--", 4) == 0)
+        {
+            close = static_cast<const char*>(memmem(p + 4, left - 4, "-->", 3));
+            closeLength = 3;
+        }
+        else if (left >= 2 && std::memcmp(p, "<?", 2) == 0)
+        {
+            close = static_cast<const char*>(memmem(p + 2, left - 2, "?>", 2));
+            closeLength = 2;
+        }
+        if (close == nullptr)
+            break;
+        // "<?xml" then an XML blank, as libxml2 takes its declaration: "<?xml-stylesheet" and
+        // the like are instructions it takes anywhere.
+        if (declaration == nullptr && closeLength == 2 && left >= 6 && std::memcmp(p, "<?xml", 5) == 0 && isXmlBlank(p[5]))
+        {
+            declaration = p;
+            declarationEnd = close + closeLength;
+        }
+        p = close + closeLength;
+    }
+    const char* const startEnd = p;
+    const auto otherBlank = [](char c) { return c == '\v' || c == '\f'; };
+    const bool moved = declaration != nullptr && declaration != start;
+    if (!moved && std::none_of(start, startEnd, otherBlank))
         return {};
-    return { static_cast<size_t>(p - text), lines };
+
+    std::string shown;
+    shown.reserve(length);
+    shown.append(text, start);
+    if (moved)
+    {
+        shown.append(declaration, declarationEnd);
+        shown.append(start, declaration);
+        shown.append(declarationEnd, end);
+    }
+    else
+    {
+        shown.append(start, end);
+    }
+    const auto from = shown.begin() + (start - text);
+    std::replace_if(from, from + (startEnd - start), otherBlank, ' ');
+    return shown;
 }
 
 /** The refusal of a document with an element of more attributes than taken. */
@@ -1101,17 +1152,18 @@ bool checkingPass(const char* text, size_t length, XReader reader, juce::String&
 
     const bool forJuce = reader == XReader::juce;
 
+    // A declaration after blank lines or a comment (a hand-edited file) is read as JUCE's
+    // parser reads it.
+    const std::string reordered = forJuce ? withStartAsJuceReadsIt(text, length) : std::string();
+    if (!reordered.empty())
+        text = reordered.data();
+
     // JUCE's parser reads control characters (and U+FFFE, U+FFFF) in text and attribute values
     // as any other; libxml2 is shown them masked, and the tree is then left to JUCE's parser,
     // which reads them from the text itself.
     const std::string masked = forJuce ? withDisallowedCharactersMasked(text, length) : std::string();
     if (!masked.empty())
         text = masked.data();
-
-    // A declaration after blank lines (a hand-edited file) is read as JUCE's parser reads it.
-    const XBlanksBeforeDeclaration blanks = forJuce ? blanksBeforeXmlDeclaration(text, length) : XBlanksBeforeDeclaration {};
-    text += blanks.bytes;
-    length -= blanks.bytes;
 
     // For every entity reference JUCE's parser walks the document's type declaration: the
     // time would grow with both without bound. That is told from the text alone, before
@@ -1258,9 +1310,9 @@ bool checkingPass(const char* text, size_t length, XReader reader, juce::String&
         juce::String message;
         if (last != nullptr && last->message != nullptr
             && XUtility::XconvertUTF8ToString(last->message, std::strlen(last->message), message) && message.trim().isNotEmpty())
-            error = message.trim() + " (line " + juce::String(last->line + blanks.lines) + ")";
+            error = message.trim() + " (line " + juce::String(last->line) + ")";
         else if (last != nullptr)
-            error = "not well-formed (line " + juce::String(last->line + blanks.lines) + ")";
+            error = "not well-formed (line " + juce::String(last->line) + ")";
         else
             error = "not well-formed";
     }

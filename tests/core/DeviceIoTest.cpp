@@ -235,6 +235,20 @@ TEST(DeviceIo, ArgumentVectorsAreNotParsedByAShell)
     EXPECT_EQ(io::runArgv({ "/nonexistent/program" }), 127);
 }
 
+// A program killed by a signal answers as a shell reports it, 128 and the signal, not as one
+// that could not be run: a caller that goes on with what a failed program left (the firmware
+// files an unzip extracted) goes on alike.
+TEST(DeviceIo, AProgramKilledByASignalAnswersAsAShellReportsIt)
+{
+    // The shell signals its own process ($$), never a group or every process.
+    EXPECT_EQ(io::runArgv({ "sh", "-c", "kill -s TERM $$" }), 128 + SIGTERM);
+    EXPECT_EQ(io::runArgv({ "sh", "-c", "kill -s KILL $$" }), 128 + SIGKILL);
+    std::string output;
+    EXPECT_EQ(io::runShellCapture("printf out; kill -s KILL $$", output), 128 + SIGKILL);
+    EXPECT_EQ(output, "out");
+    EXPECT_EQ(io::runArgv({ "sh", "-c", "exit 9" }), 9);
+}
+
 TEST(DeviceIo, ShellQuoteKeepsEveryCharacterLiteral)
 {
     const std::string nasty = "a'b $(rm -rf /) `x` \"q\"";

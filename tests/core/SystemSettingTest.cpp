@@ -169,38 +169,89 @@ TEST_F(SystemSetting, AFirstFileLineWhileAnotherThreadSwitchesTheFileOffIsWritte
 {
     // The switch can fall between the line's look at the flag and the preparation of the file,
     // which looks again: only the first file line of a process prepares it, so each try is a
-    // process of its own.
+    // process of its own. Each line of a try is written once and whole, to the file or to
+    // standard output, whichever way the race went; the lines after it, with the flag held,
+    // go where the flag says.
     if (!inOwnProcess())
         return;
     settings.XinitializeApplication(C_appName, C_appName, false, false);
+    const juce::File logFile = appFolder().getChildFile("DravikSystem.log");
+    const juce::File outFile = home.child("child-stdout.txt");
+    const std::string outPath = outFile.getFullPathName().toStdString();
+    constexpr int C_lines = 20;
     int crashed = 0;
+    int misplaced = 0;
+    int toFile = 0;
+    int toConsole = 0;
     for (int attempt = 0; attempt < 1500; ++attempt)
     {
+        // A try whose lines all went to the console leaves no file of its own.
+        logFile.deleteFile();
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0)
         {
-            (void) std::freopen("/dev/null", "w", stdout);
+            if (std::freopen(outPath.c_str(), "w", stdout) == nullptr)
+                ::_exit(3);
             std::atomic<bool> done { false };
+            std::atomic<bool> switching { false };
             std::thread toggler([&] {
                 while (!done.load())
                 {
                     settings.m_logToFile = true;
                     settings.m_logToFile = false;
+                    switching = true;
                 }
             });
-            for (int line = 0; line < 20; ++line)
-                XLogger::Xlog(XLOG_ERROR, "racing the switch");
+            while (!switching.load())
+                std::this_thread::yield();
+            for (int line = 0; line < C_lines; ++line)
+                XLogger::Xlog(XLOG_ERROR, "racing the switch " + juce::String(line) + ".");
             done = true;
             toggler.join();
+            settings.m_logToFile = true;
+            XLogger::Xlog(XLOG_ERROR, "held on");
+            settings.m_logToFile = false;
+            XLogger::Xlog(XLOG_ERROR, "held off");
+            std::fflush(stdout);
             ::_exit(0);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        {
             ++crashed;
+            continue;
+        }
+
+        const std::string file = readText(logFile);
+        const std::string console = readText(outFile);
+        const auto count = [](const std::string& text, const std::string& what) {
+            size_t found = 0;
+            for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+                ++found;
+            return found;
+        };
+        bool placed = count(file, "* held on\r\n") == 1 && count(console, "held on") == 0
+            && count(console, "* held off\n") == 1 && count(file, "held off") == 0;
+        for (int line = 0; line < C_lines; ++line)
+        {
+            const std::string text = "* racing the switch " + std::to_string(line) + ".";
+            const size_t inFile = count(file, text + "\r\n");
+            const size_t onConsole = count(console, text + "\n");
+            toFile += static_cast<int>(inFile);
+            toConsole += static_cast<int>(onConsole);
+            // Once, whole, in one place: nothing else of the line anywhere.
+            placed = placed && inFile + onConsole == 1 && count(file, text) == inFile && count(console, text) == onConsole;
+        }
+        if (!placed && ++misplaced == 1)
+            ADD_FAILURE() << "try " << attempt << ", file:\n" << file << "\nconsole:\n" << console;
     }
     EXPECT_EQ(crashed, 0);
+    EXPECT_EQ(misplaced, 0);
+    // Both ways were taken: the flag was seen on and off.
+    EXPECT_GT(toFile, 0);
+    EXPECT_GT(toConsole, 0);
 }
 
 TEST_F(SystemSetting, WithoutAnIdentityFileTheEmbeddedDefaultIsUsedAndNotWritten)

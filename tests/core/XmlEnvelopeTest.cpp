@@ -374,6 +374,70 @@ TEST(XmlEnvelope, WellFormednessIsCheckedWithoutReadingAnythingElse)
     }
 }
 
+// JUCE's parser skips its own blanks (vertical tabs and form feeds among them), comments and
+// processing instructions before the declaration, and the declaration among them: what it reads
+// there is taken, with the tree it makes, and the check's own bounds and refusals stay.
+TEST(XmlEnvelope, WhatJucesParserSkipsBeforeTheDeclarationIsTakenAndTheBoundsStay)
+{
+    const std::string body = "<ORVANE><ORVANE_HEADER XML_TYPE=\"4\"/><V a=\"1\">t</V></ORVANE>";
+    std::string nested;
+    for (int i = 0; i <= XXMLTreeReader::C_maxElementDepth; ++i)
+        nested += "<a>";
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        const char* refusal; // null: taken
+    } cases[] = {
+        { "a vertical tab", "\v" + C_declaration + body, nullptr },
+        { "a form feed and a line feed", "\f\n" + C_declaration + body, nullptr },
+        { "a comment", "<!-- edited by hand -->\n" + C_declaration + body, nullptr },
+        { "a byte-order mark, a form feed, a comment and an instruction",
+          "\xEF\xBB\xBF\f<!-- a -->\v<?note x?>\r\n" + C_declaration + body, nullptr },
+        { "a form feed in a comment and a vertical tab in an instruction", "<!-- a\f -->\n<?note\vx?>" + C_declaration + body, nullptr },
+        { "a vertical tab between the declaration and the root", C_declaration + "\v\f" + body, nullptr },
+        { "a vertical tab and no declaration", "\v" + body, nullptr },
+        // What JUCE's parser refuses, or the check bounds, stays refused.
+        { "a comment left open", "<!-- edited\n" + C_declaration + body, "" },
+        { "a control character", "\x01" + C_declaration + body, "" },
+        { "a comment, then a fault further on", "<!--\n-->\f\n" + C_declaration + "<ORVANE>\n<V>", "(line 5)" },
+        { "a comment, then another encoding", "<!-- a -->\n<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?>" + body, "not UTF-8" },
+        { "a vertical tab, then elements nested too deep", "\v" + C_declaration + nested, "nested deeper than 1000" },
+        { "a comment, then an entity that refers to another",
+          "<!-- a -->\v" + C_declaration + "<!DOCTYPE a [<!ENTITY e \"x;&f;\"> <!ENTITY f \"1\">]><a b=\"&e;\"/>",
+          "has an ampersand in its document type declaration" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        juce::String error = "old";
+        const auto root = XXMLUtility::XparseXML(c.bytes.data(), c.bytes.size(), error);
+        if (c.refusal == nullptr)
+        {
+            EXPECT_NE(root, nullptr) << error;
+            EXPECT_TRUE(error.isEmpty()) << error;
+            if (root == nullptr)
+                continue;
+            EXPECT_TRUE(root->hasTagName("ORVANE"));
+            const juce::XmlElement* value = root->getChildByName("V");
+            ASSERT_NE(value, nullptr);
+            EXPECT_EQ(value->getStringAttribute("a"), "1");
+            EXPECT_EQ(value->getAllSubText(), "t");
+            // The tree JUCE's parser makes of the same text, given it without its byte-order mark.
+            const std::string text = c.bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? c.bytes.substr(3) : c.bytes;
+            const auto juces = juce::XmlDocument::parse(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
+            ASSERT_NE(juces, nullptr);
+            EXPECT_TRUE(root->isEquivalentTo(juces.get(), false));
+        }
+        else
+        {
+            EXPECT_EQ(root, nullptr);
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_NE(error.toStdString().find(c.refusal), std::string::npos) << error;
+        }
+    }
+}
+
 namespace
 {
 /** The document with a type declaration whose internal subset is the given text. */

@@ -28,6 +28,59 @@ juce::int64 attributeValueCost(const juce::XmlElement& element)
     return static_cast<juce::int64>(element.getStringAttribute("V").getNumBytesAsUTF8());
 }
 
+/** A list attribute that the design devices of a class family read into one entry per token. */
+struct ListAttribute
+{
+    int familyCode;
+    const char* name;
+    juce::int64 entryCost;
+};
+
+// The control devices, the wall controllers, the platform DSP devices and their wall-panel IO
+// variant.
+constexpr ListAttribute C_listAttributes[] = {
+    { 400009, "DSP_DEVICES", C_dspDeviceEntryCost },
+    { 400009, "INSTALLED_DRIVERS", C_driverEntryCost },
+    { 400013, "INSTALLED_DRIVERS", C_driverEntryCost },
+    { 400008, "LORRIN_ID", C_controlDeviceEntryCost },
+    { 400014, "LORRIN_ID", C_controlDeviceEntryCost },
+};
+
+/** The tokens of a list: runs of characters between blanks, tabs, carriage returns and line
+    feeds, as the devices read them. */
+juce::int64 countTokens(const juce::String& text)
+{
+    juce::int64 count = 0;
+    bool inToken = false;
+
+    for (auto c = text.getCharPointer(); ! c.isEmpty(); ++c)
+    {
+        const juce::juce_wchar ch = *c;
+        const bool isBreak = ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n';
+        count += (! isBreak && ! inToken) ? 1 : 0;
+        inToken = ! isBreak;
+    }
+
+    return count;
+}
+
+/** What the lists of a component of another class build, by the class its element names. */
+juce::int64 listAttributesCost(const juce::XmlElement& element)
+{
+    XObjectFactoryRow row;
+
+    if (! XObjectFactory::XfindRow(XBaseObject::XgetXMLObjectType(&element), row) || row.kind != XObjectFactoryRowKind::XbuildsClass)
+        return 0;
+
+    juce::int64 cost = 0;
+
+    for (const auto& list : C_listAttributes)
+        if (list.familyCode == row.familyCode)
+            cost += countTokens(element.getStringAttribute(list.name)) * list.entryCost;
+
+    return cost;
+}
+
 /** What one element below a block or drawing takes; a point is counted once read. */
 juce::int64 elementCost(const juce::XmlElement& element, bool pointOfTheComponent)
 {
@@ -62,7 +115,7 @@ bool XisDrawing(int objectID)
 
 juce::int64 XreckonComponent(const juce::XmlElement& component, bool blockOrDrawing)
 {
-    juce::int64 cost = blockOrDrawing ? C_componentCost : C_otherClassElementCost;
+    juce::int64 cost = blockOrDrawing ? C_componentCost : C_otherClassElementCost + listAttributesCost(component);
 
     // Every element below, however deep (the parse bounds the depth), walked without recursion.
     std::vector<std::pair<const juce::XmlElement*, bool>> pending;
@@ -78,7 +131,8 @@ juce::int64 XreckonComponent(const juce::XmlElement& component, bool blockOrDraw
         if (element->isTextElement())
             continue;
 
-        cost += (blockOrDrawing ? elementCost(*element, pointLevel) : C_otherClassElementCost) + attributeValueCost(*element);
+        cost += (blockOrDrawing ? elementCost(*element, pointLevel) : C_otherClassElementCost + listAttributesCost(*element))
+                + attributeValueCost(*element);
 
         for (const auto* child : element->getChildIterator())
             pending.emplace_back(child, false);

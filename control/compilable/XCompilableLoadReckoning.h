@@ -24,6 +24,13 @@ constexpr juce::int64 C_elementCost = 640;
 // from one element take 180 KB (a panel's graph element), 140 KB (a device proxy) and, with 512
 // points, 320 KB (a block).
 constexpr juce::int64 C_otherClassElementCost = 1024 * 1024;
+// Design devices read a list attribute of their element into one entry per token, however
+// long the list: a control device an ID and a hash slot for each of its DSP devices (16 bytes)
+// and 4 bytes for each of its Lua drivers, a wall controller 4 bytes for each driver, a DSP
+// device 2 bytes for each of its control devices. A token takes two bytes of file ("9 ").
+constexpr juce::int64 C_dspDeviceEntryCost = 16;
+constexpr juce::int64 C_driverEntryCost = 4;
+constexpr juce::int64 C_controlDeviceEntryCost = 2;
 /** The most memory the components of one load may take, as the load reckons it. */
 constexpr juce::int64 C_maxLoadCost = 384LL * 1024 * 1024;
 
@@ -31,7 +38,7 @@ constexpr juce::int64 C_maxLoadCost = 384LL * 1024 * 1024;
 bool XisDrawing(int objectID);
 /** What the component of the element and everything below it would take, before anything is
     built: a block or drawing (blockOrDrawing) by its elements, its points counted once read;
-    any other class by every element it holds. */
+    any other class by every element it holds and the entries its lists build. */
 juce::int64 XreckonComponent(const juce::XmlElement& component, bool blockOrDrawing);
 /** What the points a component laid out once read take (up to 256 on each side). */
 juce::int64 XpointsCost(int inputs, int outputs);

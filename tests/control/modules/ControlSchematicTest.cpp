@@ -10,6 +10,9 @@
 #include "../../core/ImageTestSupport.h"
 
 #include "compilable/XSchematicContainer.h"
+#include "design/XDravikControlDevice.h"
+#include "design/XDravikDSPDevice.h"
+#include "design/XTevrinDevice.h"
 #include "setting/XSystemSetting.h"
 
 #include "foundation/XDevicePath.h"
@@ -834,6 +837,100 @@ TEST_F(ControlSchematicTest, AnEmptyColourReadsAsEmptyAndAMissingOneAsTheDefault
     EXPECT_EQ(border, "darkslategrey");
     EXPECT_EQ(text, "white");
 }
+
+// A design device reads a list attribute into one entry per token: two bytes of file build up
+// to sixteen, so a document at its size cap could build hundreds of megabytes of lists beside
+// components the load reckons at a flat cost. Each list below builds 4 MiB.
+struct ListCase
+{
+    const char* name;
+    int objectID;
+    const char* attribute;
+    int tokens;
+    size_t held; // the entries the device gives of them (a driver is listed once)
+    // The entries the loaded device holds of the list ("9" each time).
+    std::function<std::vector<unsigned long long>(XBaseObject*)> entries;
+};
+
+class DeviceListAttribute : public ControlSchematicTest, public testing::WithParamInterface<ListCase>
+{
+protected:
+    std::string device(const ListCase& c) const
+    {
+        std::string list;
+        list.reserve(static_cast<size_t>(c.tokens) * 2);
+        for (int i = 0; i < c.tokens; ++i)
+            list += "9 ";
+        return "\n<COMPONENT DEF_ID=\"" + std::to_string(c.objectID) + "\" COMP_ID=\"3\" " + c.attribute + "=\"" + list + "\"/>";
+    }
+
+    bool load(const std::string& body, std::vector<LoggedLine>& lines)
+    {
+        const juce::File file = juce::File(folder.path()).getChildFile("devices.xml");
+        EXPECT_TRUE(file.replaceWithText(juce::String::fromUTF8(envelope(1, schematicElement(body)).c_str())));
+        bool loaded = false;
+        lines = capturedLog([&] { loaded = schematic->XloadControlSchematicXML(file); });
+        return loaded;
+    }
+};
+
+TEST_P(DeviceListAttribute, CountsTowardTheMemoryBoundByTheEntriesItBuilds)
+{
+    const ListCase& c = GetParam();
+    std::vector<LoggedLine> lines;
+
+    // 380 device proxies and the device reckon at 381 MiB: with the 4 MiB of its list the load
+    // passes the bound, and nothing is built (the unknown class at the end is never looked up).
+    EXPECT_FALSE(load(repeated("<COMPONENT DEF_ID=\"300007\"/>", 380) + device(c) + otherObject(7777777), lines));
+    EXPECT_EQ(lines, std::vector<LoggedLine> { errorLine(C_beyondTheMemoryBound) });
+    EXPECT_TRUE(schematic->XgetAllChildrenArray().isEmpty());
+
+    // By itself the device fits and holds its whole list (the device library is not loaded
+    // here, which the device only logs).
+    ASSERT_TRUE(load(device(c), lines));
+    EXPECT_EQ(lines, std::vector<LoggedLine> { errorLine("XCardConnectivityComponent::XobjectInitialize: Cannot obtain Device Definition for ID :"
+                                                         + std::to_string(c.objectID)) });
+    ASSERT_EQ(schematic->XgetNumberOfChild(), 1);
+    auto* loaded = schematic->XgetAllChildrenArray()[0];
+    EXPECT_EQ(loaded->XgetObjectID(), c.objectID);
+    const auto entries = c.entries(loaded);
+    EXPECT_EQ(entries.size(), c.held);
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), 9ull), static_cast<std::ptrdiff_t>(entries.size()));
+}
+
+std::vector<unsigned long long> installedDrivers(XBaseObject* device)
+{
+    auto* panel = dynamic_cast<XPanelDeviceBase*>(device);
+    if (panel == nullptr)
+        return {};
+    juce::Array<unsigned int> drivers;
+    panel->XgetListOfLocallyInstalledLuaDriverID(drivers); // each once
+    return { drivers.begin(), drivers.end() };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceListAttribute,
+    testing::Values(
+        ListCase { "ControlDeviceDSPDevices", 700165, "DSP_DEVICES", 256 * 1024, 256 * 1024,
+                   [](XBaseObject* device) {
+                       auto* control = dynamic_cast<XDravikControlDevice*>(device);
+                       if (control == nullptr)
+                           return std::vector<unsigned long long> {};
+                       const auto& list = control->XgetDravikDSPDeviceList();
+                       EXPECT_EQ(control->XgetDravikDSPNetlistHashList().size(), list.size());
+                       return std::vector<unsigned long long>(list.begin(), list.end());
+                   } },
+        ListCase { "ControlDeviceDrivers", 700165, "INSTALLED_DRIVERS", 1024 * 1024, 1, installedDrivers },
+        ListCase { "WallControllerDrivers", 701021, "INSTALLED_DRIVERS", 1024 * 1024, 1, installedDrivers },
+        ListCase { "DSPDeviceControlDevices", 700700, "LORRIN_ID", 2 * 1024 * 1024, 2 * 1024 * 1024,
+                   [](XBaseObject* device) {
+                       auto* dsp = dynamic_cast<XDravikDSPDevice*>(device);
+                       if (dsp == nullptr)
+                           return std::vector<unsigned long long> {};
+                       const auto list = dsp->XgetAssociatedControlDeviceIDList();
+                       return std::vector<unsigned long long>(list.begin(), list.end());
+                   } }),
+    [](const testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ControlSchematicTest, ComponentsOfOtherClassesAreReadAsTheirClasses)
 {

@@ -589,9 +589,13 @@ XDSPCompilableComponent::ParameterShape XDSPCompilableComponent::xparameterShape
 bool XDSPCompilableComponent::xwalkParameters(const XDSPModuleDefinition& definition, const ParameterShape& shape,
                                               const char* method, const ParameterVisitor& visit) const
 {
-    const int channels = shape.channels;
+    // A group without points may be counted in the millions by the file: beyond 256 groups the
+    // one-byte keys would only repeat those named before, so the walk covers what the value
+    // walk covers.
+    const int channels = std::min(shape.channels, C_maxKeyedGroups);
+    const int aux = std::min(shape.aux, C_maxKeyedGroups);
     for (int c = 0; c <= channels; ++c)
-        for (int a = 0; a < shape.aux; ++a)
+        for (int a = 0; a < aux; ++a)
             for (auto param : definition.XgetParameterIDList())
             {
                 const auto* parameter = dynamic_cast<const XDSPParameterDefinition*>(definition.XgetParameterDefinition(param));

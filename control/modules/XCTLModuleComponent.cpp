@@ -550,8 +550,11 @@ bool XCTLCompilableComponent::XwriteNetlistParam(unsigned int& parameterCount, u
         return false;
     }
 
-    const int channels = std::max(1, XgetNumberOfInGroup());
-    const int aux = std::max(1, XgetNumberOfOutGroup());
+    // A group without points may be counted in the millions by the file: beyond 256 groups the
+    // one-byte keys would only repeat those written before, so the walk covers what the value
+    // walk covers.
+    const int channels = std::min(std::max(1, XgetNumberOfInGroup()), C_maxKeyedGroups);
+    const int aux = std::min(std::max(1, XgetNumberOfOutGroup()), C_maxKeyedGroups);
     XDSPOrvaneParameterID key;
     key.XsetDSPDeviceType(OrvaneDSPType_Dravik);
     key.XsetDravikProcessorType(DravikProcessType_Control);

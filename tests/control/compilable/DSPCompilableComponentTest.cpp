@@ -13,6 +13,8 @@
 
 #include <gmock/gmock.h>
 
+#include <set>
+
 using namespace dravik::test;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
@@ -273,6 +275,42 @@ TEST_F(DSPCompilableComponentTest, ParametersAreWrittenByDuplicationPolicyAndHar
     meters = 0;
     ASSERT_TRUE(bare->XwriteNetlistParam(count, meters, &other));
     EXPECT_EQ(count, 10u);
+}
+
+// The channel and aux of a target are one byte each: a file may give a band or group count in
+// the millions, and the writer covers 256 aux as the value walk does, so every target is written
+// once and the count from the file costs no time beyond them.
+TEST_F(DSPCompilableComponentTest, ParametersAreWrittenForTheFirst256AuxOfAnyCount)
+{
+    const auto written = [this](int bands, std::uint32_t& parameters) {
+        auto* block = shaped(C_gainBlock, 2, 0, bands, OrvaneDSPType_Dravik);
+        XDSPDravikNetlist netlist;
+        netlist.XinitializeNetlistHeader(1, 2);
+        parameters = 0;
+        std::uint32_t meters = 0;
+        EXPECT_TRUE(block->XwriteNetlistParam(parameters, meters, &netlist)) << bands;
+        std::vector<std::string> result;
+        // Each block has an ID of its own: the target without it ("/DSP/GAIN/<id>/...").
+        for (const auto& [target, value] : targets(netlist))
+        {
+            const auto id = target.find('/', target.find('/', 1) + 1);
+            result.push_back(target.substr(0, id) + target.substr(target.find('/', id + 1)));
+        }
+        return result;
+    };
+
+    std::uint32_t keyed = 0;
+    const auto all = written(256, keyed);
+    EXPECT_EQ(std::set<std::string>(all.begin(), all.end()).size(), all.size());
+    EXPECT_EQ(keyed, all.size());
+    EXPECT_GT(keyed, 2u * 256u); // the per-aux parameters on every one of the 256
+
+    for (const int bands : { 257, 300, 2147483647 })
+    {
+        std::uint32_t parameters = 0;
+        EXPECT_EQ(written(bands, parameters), all) << bands;
+        EXPECT_EQ(parameters, keyed) << bands;
+    }
 }
 
 // A parameter whose value is a flag, a double or a text is written as a text record on its

@@ -151,3 +151,22 @@ TEST_F(CTLCompileHooksTest, OnlyControlPointTypesTakeBuffers)
     EXPECT_EQ(block->XgetNextIOBuffer(1, ignored, maxBuffer), 0);
 }
 } // namespace
+
+// An aux group without points may be counted in the millions by the file: the writer covers
+// 256 aux as the value walk does (the keys are one byte), so the count costs no time beyond
+// them and the netlist is that of the block without it.
+TEST_F(CTLCompileHooksTest, AnAuxCountInTheMillionsWritesTheNetlistOfTheFirst256Aux)
+{
+    const juce::String constant = blockElement(800300, 1, 0, "NUM_IN=\"2\" NUM_OUT=\"2147483647\"", "");
+    ASSERT_TRUE(kit.load(constant, 1));
+    auto* block = kit.block(1);
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(block->XgetNumberOfOutGroup(), 2147483647);
+    XDSPDravikNetlist netlist;
+    netlist.XinitializeNetlistHeader(1, 2);
+    unsigned int parameters = 0;
+    unsigned int meters = 0;
+    EXPECT_TRUE(block->XwriteNetlistParam(parameters, meters, &netlist));
+    EXPECT_EQ(parameters, 2u);
+    EXPECT_EQ(meters, 2u);
+}

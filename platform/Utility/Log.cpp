@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <climits>
 #include <ctime>
+#include <shared_mutex>
 #include <stdio_ext.h>
 #include <unistd.h>
 #include <vector>
@@ -135,16 +137,15 @@ void FileLogPolicy::write(const std::string& text)
 
 // ---- Console lines --------------------------------------------------------------------------
 
-void DebugMsg::xwrite(const std::string& text)
+namespace
 {
-    // The line goes to standard output at once, in one write of its own: many threads print
-    // console lines, and the stream's lock with a flush per line made them queue behind each
-    // other. Bytes other parts of the daemon wrote through the stream and not yet flushed go out
-    // first, so that the lines stay in the order they were printed.
-    if (__fpending(stdout) != 0)
-        std::fflush(stdout);
-    const char* at = text.data();
-    size_t left = text.size();
+/** Console lines up to PIPE_BUF bytes go out in one write that the system never splits (a pipe
+    takes it whole, a file and a terminal take every write whole), so any number of them are
+    written at once; a longer line may be split on a pipe, and is written alone. */
+std::shared_mutex g_consoleWrites;
+
+void write_console(const char* at, size_t left)
+{
     while (left > 0)
     {
         const ssize_t written = ::write(STDOUT_FILENO, at, left);
@@ -154,5 +155,26 @@ void DebugMsg::xwrite(const std::string& text)
             return; // standard output is gone or full: the line is lost, as the stream loses it
         at += written;
         left -= static_cast<size_t>(written);
+    }
+}
+} // namespace
+
+void DebugMsg::xwrite(const std::string& text)
+{
+    // The line goes to standard output at once, in one write of its own: many threads print
+    // console lines, and the stream's lock with a flush per line made them queue behind each
+    // other. Bytes other parts of the daemon wrote through the stream and not yet flushed go out
+    // first, so that the lines stay in the order they were printed.
+    if (__fpending(stdout) != 0)
+        std::fflush(stdout);
+    if (text.size() <= PIPE_BUF)
+    {
+        std::shared_lock<std::shared_mutex> beside(g_consoleWrites);
+        write_console(text.data(), text.size());
+    }
+    else
+    {
+        std::unique_lock<std::shared_mutex> alone(g_consoleWrites);
+        write_console(text.data(), text.size());
     }
 }

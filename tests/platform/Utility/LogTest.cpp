@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -382,6 +383,52 @@ TEST(Log, AConsoleLineComesAfterWhatTheStreamStillHeld)
               "[DEBUG] inline after it\n"
               "[DEBUG] the last line\n",
               testing::internal::GetCapturedStdout());
+}
+
+// Console lines of many threads come out whole on a pipe too, where the system may split a write
+// longer than PIPE_BUF (a line can hold what a peer sent).
+TEST(Log, LongConsoleLinesOfManyThreadsComeOutWholeOnAPipe)
+{
+    constexpr int C_Threads = 8;
+    constexpr int C_Lines = 100;
+    constexpr size_t C_Length = 3 * PIPE_BUF;
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    int ends[2] = {-1, -1};
+    ASSERT_GE(saved, 0);
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_GE(::dup2(ends[1], STDOUT_FILENO), 0);
+    ::close(ends[1]);
+    std::string out;
+    // Read in small pieces, so that the pipe fills and the system splits long writes.
+    std::thread reader([&] {
+        char buffer[512];
+        ssize_t got;
+        while ((got = ::read(ends[0], buffer, sizeof buffer)) > 0)
+            out.append(buffer, static_cast<size_t>(got));
+    });
+    std::vector<std::thread> writers;
+    for (int t = 0; t < C_Threads; ++t)
+        writers.emplace_back([t] {
+            const std::string text(C_Length, static_cast<char>('a' + t));
+            for (int i = 0; i < C_Lines; ++i)
+                DebugMsg::print_console(text);
+        });
+    for (auto& writer : writers)
+        writer.join();
+    ::dup2(saved, STDOUT_FILENO); // the pipe's last write end goes: the reader ends
+    ::close(saved);
+    reader.join();
+    ::close(ends[0]);
+
+    const auto lines = lines_of(out);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(C_Threads * C_Lines));
+    int mixed = 0;
+    for (const auto& line : lines)
+        if (line.size() != 8 + C_Length || line.compare(0, 8, "[DEBUG] ") != 0
+            || line.find_first_not_of(line[8], 8) != std::string::npos)
+            ++mixed;
+    EXPECT_EQ(mixed, 0);
 }
 
 // Texts and whole numbers are joined without a stream; every kind must still come out exactly

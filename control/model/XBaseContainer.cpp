@@ -72,7 +72,10 @@ XBaseContainer::~XBaseContainer()
 void XBaseContainer::XinitContainerChecker(bool nameChecker, bool id32)
 {
     if (nameChecker)
+    {
         m_nameChecker = std::make_unique<XUniqueName>();
+        xforgetNameSearches();
+    }
 
     if (id32)
         m_unique32BitIDs = std::make_unique<XUnique32BitID>();
@@ -290,7 +293,10 @@ void XBaseContainer::XremoveChild(XBaseObject* child)
         sizable->XdisconnectComponent();
 
     if (auto* named = asNamed(child); named != nullptr && m_nameChecker != nullptr)
+    {
         m_nameChecker->XreleaseName(named->XgetComponentName());
+        xforgetNameSearches();
+    }
 
     xdetachChild(child);
     XreArrangeChildDisplayOrder();
@@ -695,10 +701,31 @@ juce::String XBaseContainer::XobtainAvailableName(juce::String name)
     if (m_nameChecker == nullptr)
         return name;
 
-    while (m_nameChecker->XisNameUsed(name))
-        name = m_nameChecker->XgenerateName(name);
+    if (! m_nameChecker->XisNameUsed(name))
+        return name;
 
-    return name;
+    // Names taken since the last search are passed over from where it stopped.
+    const auto stop = m_nameSearchStops.find(name);
+    juce::String candidate = stop != m_nameSearchStops.end() ? stop->second : name;
+
+    while (m_nameChecker->XisNameUsed(candidate))
+        candidate = m_nameChecker->XgenerateName(candidate);
+
+    // Names asked for without being taken need not fill the memory: past a bound in
+    // proportion to the children the searches start over from the names themselves.
+    if (stop != m_nameSearchStops.end())
+        stop->second = candidate;
+    else if (m_nameSearchStops.size() < static_cast<size_t>(m_children.size()) + 1024)
+        m_nameSearchStops.emplace(name, candidate);
+    else
+        xforgetNameSearches();
+
+    return candidate;
+}
+
+void XBaseContainer::xforgetNameSearches()
+{
+    m_nameSearchStops.clear();
 }
 
 bool XBaseContainer::XuseName(const juce::String& name)
@@ -722,6 +749,7 @@ bool XBaseContainer::XreleaseName(const juce::String& name)
         return false;
 
     m_nameChecker->XreleaseName(name);
+    xforgetNameSearches();
     return true;
 }
 

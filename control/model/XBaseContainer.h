@@ -210,6 +210,9 @@ protected:
 
 private:
     bool xisAllowedChildElement(const juce::String& tag) const;
+    /** Forgets where the searches for free names stopped: a name given back may be one they
+        passed over. */
+    void xforgetNameSearches();
 
     juce::Array<XBaseObject*> m_children;
     /** The children that are sizable, found once when they come: a document container sizes
@@ -232,6 +235,13 @@ private:
     std::unordered_map<unsigned short, XBaseObject*> m_byComponentID;
     std::unique_ptr<XUnique16BitID> m_componentIDs;
     std::unique_ptr<XUniqueName> m_nameChecker;
+    /** For a name asked for while it was taken, the generated name its search stopped at. The
+        names generated from one name always come in the same sequence, and every one before
+        that stop is still taken as long as no name was given back, so the next search for the
+        same name goes on from there: a document of many blocks of one name is named in time
+        in proportion to them rather than to their square. Emptied whenever a name is given
+        back or the checker is replaced. */
+    std::unordered_map<juce::String, juce::String> m_nameSearchStops;
     std::unique_ptr<XUnique32BitID> m_unique32BitIDs;
     XListenerList<XContainerListener> m_removedListeners;
     XListenerList<XContainerListener> m_modifiedListeners;

@@ -1283,8 +1283,17 @@ bool checkingPass(const char* text, size_t length, XReader reader, juce::String&
         state.build(builder.get());
     }
 
-    for (size_t offset = fed; goingOn(status) && offset < length; offset += C_piece)
-        status = xmlParseChunk(context, text + offset, static_cast<int>(std::min(C_piece, length - offset)), 0);
+    // Each piece as long as all before it, up to 4 MiB: the parser looks for the end of an
+    // unclosed comment, instruction or section from its start again with every piece, so pieces
+    // of 64 KiB made a document near the size cap take half a minute. Longer pieces than 4 MiB
+    // would pass the length up to which the parser looks ahead for the end of a run of text.
+    constexpr size_t C_longestPiece = 4 * 1024 * 1024;
+    for (size_t offset = fed; goingOn(status) && offset < length;)
+    {
+        const size_t piece = std::min(std::min(std::max(C_piece, offset), C_longestPiece), length - offset);
+        status = xmlParseChunk(context, text + offset, static_cast<int>(piece), 0);
+        offset += piece;
+    }
     if (goingOn(status))
         status = xmlParseChunk(context, nullptr, 0, 1);
     // Well-formed but for faults JUCE's parser reads past.

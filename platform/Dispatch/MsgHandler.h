@@ -16,7 +16,7 @@ constexpr int C_MsgQueueSlots = 100;
 class MsgHandler : public orvane_linux::Thread, public Queue<Msg, C_MsgQueueSlots>
 {
 public:
-    explicit MsgHandler(const orvane_linux::thread_arg& arg) : orvane_linux::Thread(arg) {}
+    explicit MsgHandler(const orvane_linux::thread_arg& arg) : orvane_linux::Thread(arg) { look_for_wakes_after_a_wake(); }
     ~MsgHandler() override = default;
 
     /** True when no message waits (callers poll it to learn that the handler has worked

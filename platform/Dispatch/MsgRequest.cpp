@@ -1,9 +1,18 @@
 #include "Dispatch/MsgRequest.h"
 
+#include "Dispatch/AnswerLook.h"
 #include "Utility/WakeSignal.h"
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+
+namespace
+{
+/** How long an asker looks for its answer before it sleeps: about what a handler thread takes
+    to wake, answer a short message and move the asker's word. */
+constexpr std::chrono::microseconds C_AnswerLookTime{40};
+} // namespace
 
 /** What the asker and the reply callbacks share. Everything under `lock`. */
 struct MsgRequest::Shared
@@ -21,6 +30,14 @@ struct MsgRequest::Shared
     {
         const uint32_t seen = signal.current();
         guard.unlock();
+        // An answer usually comes within microseconds: an asker that waits alone looks for it
+        // before it sleeps.
+        const answer_look::Asking asking;
+        if (answer_look::askers() == 1 && answer_look::look_for(signal, seen, C_AnswerLookTime, 1))
+        {
+            guard.lock();
+            return;
+        }
         if (deadline != nullptr)
             signal.wait_while(seen, *deadline);
         else

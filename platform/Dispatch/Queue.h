@@ -7,6 +7,7 @@
 // handler costs the producer one system call and nothing more, with no lock of the wake-up
 // for either side to take. Every request of a front end that a handler thread carries out
 // crosses here, so this wake-up is on the path of each of them.
+#include "Dispatch/AnswerLook.h"
 #include "Utility/WakeSignal.h"
 
 #include <array>
@@ -74,12 +75,38 @@ public:
     }
 
     /** The same up to a point in time on the monotonic clock. */
-    void wait_until(std::chrono::steady_clock::time_point deadline) { seen = signal.wait_while(seen, deadline); }
+    void wait_until(std::chrono::steady_clock::time_point deadline)
+    {
+        // A consumer that was woken a moment ago, while no other asker waits, looks for the next
+        // wake-up a short while before it sleeps: one connection's requests come one after the
+        // other, each a few tens of microseconds after the answer to the one before.
+        const auto now = std::chrono::steady_clock::now();
+        if (look_after_wake && now - last_wake < C_LookAfterWakeWithin && deadline - now > C_LookTime
+            && answer_look::askers() == 0
+            && answer_look::look_for(signal, seen, C_LookTime, 1))
+        {
+            seen = signal.current();
+            last_wake = std::chrono::steady_clock::now();
+            return;
+        }
+        const uint32_t before = seen;
+        seen = signal.wait_while(seen, deadline);
+        if (look_after_wake && seen != before)
+            last_wake = std::chrono::steady_clock::now();
+    }
 
     /** Wakes the consumer; remembered until its next wait. */
     void wakeup() { signal.wake(); }
 
+protected:
+    /** Lets the consumer look for the next wake-up before it sleeps, when the last one came a
+        moment ago (the handler threads, whose messages each carry a request). */
+    void look_for_wakes_after_a_wake() { look_after_wake = true; }
+
 private:
+    static constexpr std::chrono::microseconds C_LookTime{50};
+    static constexpr std::chrono::microseconds C_LookAfterWakeWithin{1000};
+
     std::mutex slot_mutex;
     int head = 0;
     int tail = 0;
@@ -87,4 +114,7 @@ private:
     orvane_linux::WakeSignal signal;
     /** The wake-ups the consumer has taken: any later one ends its next wait at once. */
     uint32_t seen = 0;
+    bool look_after_wake = false;
+    /** When the consumer's last wait ended with a wake-up. */
+    std::chrono::steady_clock::time_point last_wake{};
 };

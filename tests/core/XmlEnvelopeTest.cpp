@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include <cerrno>
 #include <functional>
 #include <limits>
@@ -1052,4 +1055,34 @@ TEST(XmlBackup, VersionCopyReplacesAnOlderCopy)
     XXMLUtility::XbackupFileVersion(file, suffix);
     EXPECT_EQ(readText(copy), "current");
     EXPECT_EQ(readText(file), "current");
+}
+
+// A comment or instruction left open to the end of a large document is refused in time that grows
+// with its length, not with its square (the parser looked for its end from its start again with
+// every piece of the document it was given).
+TEST(XmlEnvelope, AnOpenCommentOrInstructionOfALargeDocumentIsRefusedInLinearTime)
+{
+    const auto timeOf = [](const std::string& head, size_t length) {
+        std::string bytes = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n" + head;
+        bytes.append(length, 'a');
+        juce::String error;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(XXMLUtility::XparseXML(bytes.data(), bytes.size(), error), nullptr);
+        EXPECT_TRUE(error.isNotEmpty());
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (const char* head : {"<!-- ", "<?x "})
+    {
+        SCOPED_TRACE(head);
+        // The best of three, so that a pause of the machine does not count.
+        double small = 1e9;
+        double large = 1e9;
+        for (int i = 0; i < 3; ++i)
+            small = std::min(small, timeOf(head, 1u << 20));
+        for (int i = 0; i < 3; ++i)
+            large = std::min(large, timeOf(head, 24u << 20));
+        // 24 times the bytes: linear work takes about 24 times as long, work that grows with the
+        // square some 500 times.
+        EXPECT_LT(large, 120 * std::max(small, 1e-3)) << "1 MiB: " << small << " s, 24 MiB: " << large << " s";
+    }
 }

@@ -8,10 +8,12 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <set>
 
 using namespace dravik::test;
 using testing::HasSubstr;
@@ -555,4 +557,46 @@ TEST_F(SchematicDocumentTest, ACloneTakesTheChildrenTheTypeAndCopiesOfTheSystemM
     EXPECT_EQ(copy->XgetSystemModule()->XgetComponentName(), "SYS");
     EXPECT_EQ(copy->XgetSystemModule()->XgetParent(), dynamic_cast<XBaseObject*>(copy.get()));
     EXPECT_EQ(copy->XgetCPUModule(), nullptr);
+}
+
+TEST_F(SchematicDocumentTest, ALoadOfManyUnnamedBlocksTakesTimeInProportionToThem)
+{
+    // Every block of a document without a name of its own comes with the same default name,
+    // and each one added walked the generated names of all before it: 8,000 such blocks took
+    // seconds, and the load limit lets five times as many through. A load of 20,000 is timed
+    // against one of 500: in proportion to the blocks it takes 40 times as long, the bound
+    // allows eight times that, the walk took over a thousand times as long.
+    using Clock = std::chrono::steady_clock;
+    const ScopedLogLevel quiet(XLOG_NONE);
+    const auto timedLoad = [&](int count) {
+        std::string text = "<ORVANE><SCHEMATIC DEF_ID=\"130005\">";
+        for (int i = 0; i < count; ++i)
+            text += "<COMPONENT DEF_ID=\"5\"/>";
+        text += "</SCHEMATIC></ORVANE>";
+        auto schematic = makeSchematic(OrvaneDSPType_Dravik, 1);
+        const auto start = Clock::now();
+        const bool loaded = schematic->XloadContainerXMLFromDataBuffer(reinterpret_cast<unsigned char*>(text.data()),
+                                                                       static_cast<unsigned int>(text.size()));
+        const auto took = Clock::now() - start;
+        EXPECT_TRUE(loaded);
+        EXPECT_EQ(schematic->XgetNumberOfChild(), count);
+        // One name each, all of them told apart.
+        std::set<juce::String> names;
+        for (auto* child : schematic->XgetAllChildrenArray())
+            names.insert(schematic->XgetChildComponentName(child->XgetComponentID()).toUpperCase());
+        EXPECT_EQ(names.size(), static_cast<size_t>(count));
+        return took;
+    };
+
+    // The best of a few, so that a pause of the machine does not count.
+    auto small = Clock::duration::max();
+    for (int attempt = 0; attempt < 5; ++attempt)
+        small = std::min(small, timedLoad(500));
+    const auto bound = small * 40 * 8;
+    auto large = Clock::duration::max();
+    // A pause makes a near miss; the walk misses many times over, and is not tried again.
+    for (int attempt = 0; attempt < 3 && (attempt == 0 || (large > bound && large < bound * 2)); ++attempt)
+        large = std::min(large, timedLoad(20000));
+    EXPECT_LT(large, bound) << std::chrono::duration_cast<std::chrono::microseconds>(large).count() << " us for 20,000 blocks, "
+                            << std::chrono::duration_cast<std::chrono::microseconds>(small).count() << " us for 500";
 }

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <limits>
+#include <set>
 
 using namespace dravik::test;
 using testing::ElementsAre;
@@ -162,6 +163,71 @@ TEST_F(BaseContainerTest, NamesOfAContainerWithANameCheckerStayUnique)
     EXPECT_EQ(addChild(*document, 0, "Gain")->XgetComponentName(), "Gain");
     EXPECT_TRUE(document->XuseName("Gain"));
     EXPECT_TRUE(document->XreleaseName("Nobody"));
+}
+
+TEST_F(BaseContainerTest, HundredsOfChildrenOfOneNameAreNamedAsTheyComeAroundTakenAndFreedNames)
+{
+    // The search for a free name goes on from where the last one for the same name stopped;
+    // names taken in between, given back by a removal, a rename or a release, and another
+    // name's sequence running beside it all still give each child the first free name.
+    auto named = make<XTestDocument>(C_testNamedDocumentID);
+    for (const char* taken : { "Gain-3", "gain-7", "GAIN-100", "Mix_2" })
+        addChild(*named, 0, taken);
+
+    std::vector<XTestComponent*> gains;
+    std::vector<juce::String> mixes;
+    for (int i = 0; i < 151; ++i)
+    {
+        gains.push_back(addChild(*named, 0, "Gain"));
+        if (i % 50 == 0)
+            mixes.push_back(addChild(*named, 0, "Mix_1")->XgetComponentName());
+    }
+    addChild(*named, 0, "GAIN-155");
+    addChild(*named, 0, "gain-160");
+    for (int i = 0; i < 150; ++i)
+        gains.push_back(addChild(*named, 0, "Gain"));
+
+    const struct
+    {
+        size_t index;
+        const char* name;
+    } expected[] = { { 0, "Gain" },       { 1, "Gain-1" },     { 2, "Gain-2" },     { 3, "Gain-4" },     { 5, "Gain-6" },
+                     { 6, "Gain-8" },     { 7, "Gain-9" },     { 97, "Gain-99" },   { 98, "Gain-101" },  { 150, "Gain-153" },
+                     { 151, "Gain-154" }, { 152, "Gain-156" }, { 155, "Gain-159" }, { 156, "Gain-161" }, { 300, "Gain-305" } };
+    ASSERT_EQ(gains.size(), 301u);
+    for (const auto& e : expected)
+        EXPECT_EQ(gains[e.index]->XgetComponentName(), e.name) << "child " << e.index;
+    EXPECT_THAT(mixes, ElementsAre("Mix_1", "Mix_3", "Mix_4", "Mix_5"));
+    std::set<juce::String> distinct;
+    for (auto* child : named->XgetAllChildrenArray())
+        distinct.insert(dynamic_cast<XNamedComponent*>(child)->XgetComponentName().toUpperCase());
+    EXPECT_EQ(distinct.size(), static_cast<size_t>(named->XgetNumberOfChild()));
+
+    // A removed child's name is the first free one again, and only once.
+    named->XremoveChild(gains[48]);
+    EXPECT_EQ(addChild(*named, 0, "Gain")->XgetComponentName(), "Gain-50");
+    EXPECT_EQ(addChild(*named, 0, "Gain")->XgetComponentName(), "Gain-306");
+
+    // So is the old name of a renamed child; a rename to a taken name frees nothing.
+    ASSERT_EQ(gains[58]->XgetComponentName(), "Gain-60");
+    EXPECT_TRUE(gains[58]->XreplaceName("Renamed"));
+    EXPECT_EQ(addChild(*named, 0, "Gain")->XgetComponentName(), "Gain-60");
+    bool renamed = true;
+    EXPECT_THAT(capturedLog([&] { renamed = gains[59]->XreplaceName("gain-62"); }),
+                ElementsAre(errorLine("XNamedComponent::XreplaceName: Cannot use name :gain-62 in container")));
+    EXPECT_FALSE(renamed);
+    EXPECT_EQ(addChild(*named, 0, "Gain")->XgetComponentName(), "Gain-307");
+
+    // A name reserved ahead of the search is passed over; released, it is free again.
+    EXPECT_TRUE(named->XuseName("Gain-308"));
+    EXPECT_EQ(named->XobtainAvailableName("Gain"), "Gain-309");
+    EXPECT_EQ(named->XobtainAvailableName("Gain"), "Gain-309"); // nothing is reserved by asking
+    EXPECT_EQ(named->XobtainAvailableName("gain"), "gain-309");
+    EXPECT_TRUE(named->XreleaseName("gain-308"));
+    EXPECT_EQ(named->XobtainAvailableName("Gain"), "Gain-308");
+
+    named->XremoveChild(gains[0]);
+    EXPECT_EQ(named->XobtainAvailableName("Gain"), "Gain");
 }
 
 TEST_F(BaseContainerTest, LoadSkipsForeignAndIdlessElementsAndStopsAtAnUnknownId)

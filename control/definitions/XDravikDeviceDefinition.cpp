@@ -161,7 +161,11 @@ bool XDravikDeviceDefinitionLibrary::xcharge(unsigned int definitionID, const ju
 {
     const auto entry = m_charges.find(definitionID);
     held = entry != m_charges.end() ? entry->second : -1;
-    const juce::int64 cost = XLuaDeviceDriverDefinitionLibrary::XreckonDefinitionCost(element);
+    // A device row also splits SERIES_MODEL into a text per token, which the Lua driver
+    // library's reckoning does not know of.
+    const juce::int64 cost = XLuaDeviceDriverDefinitionLibrary::XreckonDefinitionCost(element)
+                             + XCardBasedDeviceDefinition::XcountTokens(element.getStringAttribute("SERIES_MODEL"))
+                                   * XCardBasedDeviceDefinition::C_textEntryCost;
     const juce::int64 after = m_heldCost - juce::jmax<juce::int64>(held, 0) + cost;
     if (after > C_maxHeldCost)
     {

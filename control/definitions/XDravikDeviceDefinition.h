@@ -191,9 +191,9 @@ public:
         holds is reloaded in place (pointers to it stay valid), any other is created and added.
         False for an element without ID (no log line) or one that does not load. The list is
         put on the device from outside and a definition stays for the library's life: the rows
-        loaded from it are reckoned as the Lua driver library reckons its drivers, and a new
-        row or a reload beyond C_maxHeldCost is refused with a line (false), the library as it
-        was. */
+        loaded from it are reckoned as the Lua driver library reckons its drivers, with a text
+        for each series model, and a new row or a reload beyond C_maxHeldCost is refused with a
+        line (false), the library as it was. */
     bool XreloadComponentDefinition(const juce::XmlElement* element);
     /** The most the rows of the official list may take, as reckoned (the Lua driver library's
         bound, which the same list feeds). */

@@ -43,7 +43,8 @@ void XLuaDeviceDriverDefinitionLibrary::XcleanupLibraries()
 
 juce::int64 XLuaDeviceDriverDefinitionLibrary::XreckonDefinitionCost(const juce::XmlElement& element)
 {
-    juce::int64 cost = C_definitionCost;
+    // The lists the row's attributes are split into take more than their text.
+    juce::int64 cost = C_definitionCost + XCardBasedDeviceDefinition::XreckonListCost(element);
     // Without recursion: the element may nest as deep as the parser lets a document. A text
     // between elements counts as its text only (JUCE holds it as an attribute).
     std::vector<const juce::XmlElement*> pending { &element };

@@ -12,8 +12,9 @@
 //
 // The files and the official list are put on the device from outside, and a driver stays for
 // the library's life: what the drivers loaded from them take is reckoned from their elements
-// (C_definitionCost each, C_elementCost per element below it, the texts of the attributes), and
-// a new driver or a reload beyond C_maxHeldCost is refused with a line, the library as it was.
+// (C_definitionCost each, C_elementCost per element below it, the texts of the attributes, the
+// entries its list attributes split into), and a new driver or a reload beyond C_maxHeldCost is
+// refused with a line, the library as it was.
 //
 // Threads: every operation holds the library's lock, a reload in place included; the file is
 // read and parsed before the lock is taken. A reader on another thread that needs more than a

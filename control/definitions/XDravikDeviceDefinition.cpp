@@ -268,6 +268,13 @@ bool XDravikDeviceDefinitionLibrary::XreInstallLuaDriverDeviceXML(const XLuaDriv
             result = false;
             return true;
         }
+        // The rows of an uploaded file are held up to the bound of the official list's rows.
+        juce::int64 held = -1;
+        if (! xcharge(id, element, held))
+        {
+            result = false;
+            return true;
+        }
         // Reloaded in place, so that proxies holding the definition keep a valid one.
         bool loaded;
         if (auto* existing = XgetDefinition(id))
@@ -275,7 +282,10 @@ bool XDravikDeviceDefinitionLibrary::XreInstallLuaDriverDeviceXML(const XLuaDriv
         else
             loaded = xloadComponentDefinition(&element);
         if (! loaded)
+        {
+            xrestoreCharge(id, held);
             result = false;
+        }
         return true;
     });
     return result;

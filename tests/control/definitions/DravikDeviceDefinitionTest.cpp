@@ -375,6 +375,40 @@ TEST_F(DravikDeviceTest, RowsOfManySeriesModelsAreRefusedAtTheBoundOnWhatTheyBui
     EXPECT_LE(built, static_cast<size_t>(Library::C_maxHeldCost)) << "built " << built << " bytes";
 }
 
+// An uploaded cache file's rows are held up to the same bound on what they build.
+TEST_F(DravikDeviceTest, RowsOfAnUploadedCacheFileAreRefusedAtTheBoundOnWhatTheyBuild)
+{
+    using Library = XDravikDeviceDefinitionLibrary;
+    std::string tokens;
+    for (int i = 0; i < 256 * 1024; ++i)
+        tokens += "a ";
+    const int count = 12;
+    std::string rows;
+    for (int r = 0; r < count; ++r)
+        rows += "<DEFINITION ID=\"" + std::to_string(4500100 + r) + "\" NAME=\"C" + std::to_string(r) + "\" PROCESSOR=\"\" SERIES_MODEL=\""
+                + tokens + "\"/>\n";
+    const juce::String path = cacheFile("Lua_4500100.xml", rows);
+    rows.clear();
+    rows.shrink_to_fit();
+
+    const size_t heapBefore = heapInUse();
+    bool installed = true;
+    const auto lines = capturedLog([&] { installed = devices.XreInstallLuaDriverDeviceXML(path); });
+    const size_t built = heapInUse() - heapBefore;
+
+    EXPECT_FALSE(installed);
+    const int loaded = devices.XgetNumberOfDefinition();
+    EXPECT_GT(loaded, 0);
+    ASSERT_LT(loaded, count);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XDravikDeviceDefinitionLibrary: Lua driver devices would take more than 128 MiB. "
+                                             "Skipping definition id=" + std::to_string(4500100 + loaded)
+                                             + " and every later one without room")));
+    ASSERT_NE(device(("C" + std::to_string(loaded - 1)).c_str()), nullptr);
+    EXPECT_EQ(device(("C" + std::to_string(loaded - 1)).c_str())->XgetSeriesModels().size(), 256 * 1024);
+    EXPECT_LE(devices.XgetHeldCost(), Library::C_maxHeldCost);
+    EXPECT_LE(built, static_cast<size_t>(Library::C_maxHeldCost)) << "built " << built << " bytes";
+}
+
 TEST_F(DravikDeviceTest, ALuaDriverCacheFileInstallsAndReloadsInPlace)
 {
     loadDevices(R"(<DEFINITION ID="4500001" NAME="LUA-DEV" PROCESSOR="" NUM_IN="2" SET_NAME="TRUE"/>)");

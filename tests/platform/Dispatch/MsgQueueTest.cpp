@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <thread>
@@ -180,19 +181,39 @@ TEST(MsgQueue, AWakeUpSoonAfterTheLastEndsTheWaitOnceWhenEverItComes)
     {
         HandlerRing() { look_for_wakes_after_a_wake(); }
     };
-    for (const auto delay : {std::chrono::microseconds(0), std::chrono::microseconds(10), std::chrono::microseconds(40),
-                             std::chrono::microseconds(300), std::chrono::microseconds(5000)})
+    // A negative delay: the element comes between the two waits, so the look finds it at once.
+    for (const auto delay : {std::chrono::microseconds(-1), std::chrono::microseconds(0), std::chrono::microseconds(10),
+                             std::chrono::microseconds(40), std::chrono::microseconds(300), std::chrono::microseconds(5000)})
     {
         SCOPED_TRACE(delay.count());
         HandlerRing ring;
-        ring.wakeup();
-        ring.wait(2000); // the wake-up the next wait counts from
+        // The producer runs already and adds its element the given time after the consumer's
+        // wait began, by the clock, so that short delays fall inside the look.
+        std::atomic<bool> go{false};
+        std::atomic<std::int64_t> began{0};
         std::thread producer([&] {
-            std::this_thread::sleep_for(delay);
+            while (!go.load())
+            {
+            }
+            if (delay.count() < 0)
+                return;
+            const auto at = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(began.load())) + delay;
+            while (std::chrono::steady_clock::now() < at)
+            {
+            }
             auto element = item(7);
             ring.add_to_queue(element);
         });
+        ring.wakeup();
+        ring.wait(2000); // the wake-up the next wait counts from
+        if (delay.count() < 0)
+        {
+            auto element = item(7);
+            ring.add_to_queue(element);
+        }
         auto start = std::chrono::steady_clock::now();
+        began = start.time_since_epoch().count();
+        go = true;
         ring.wait(5000);
         EXPECT_LT(elapsed_ms(start), 1000);
         producer.join();

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <set>
 
 using namespace dravik::test;
@@ -143,8 +144,16 @@ TEST_F(SchematicDocumentTest, LongFigureListsReadInMemoryOfNoSizeOfTheirOwn)
     EXPECT_EQ(answerInChild([&] {
                   const rlim_t inUse = addressSpaceInUse();
                   const rlimit bounds { inUse + C_room, inUse + C_room };
-                  if (inUse == 0 || setrlimit(RLIMIT_AS, &bounds) != 0 || ! schematic->XloadXMLAttribute(element.get()))
+                  try
+                  {
+                      if (inUse == 0 || setrlimit(RLIMIT_AS, &bounds) != 0 || ! schematic->XloadXMLAttribute(element.get()))
+                          return false;
+                  }
+                  catch (const std::bad_alloc&)
+                  {
+                      // Beyond the room: the child must end here, not go on as a second test run.
                       return false;
+                  }
                   return schematic->XgetMIPsFigure(0) == 3.0 && schematic->XgetMIPsFigure(1) == 4.0
                          && schematic->XgetMemoryFigure(0, 0) == 5.0 && schematic->XgetMemoryFigure(1, 0) == 6.0;
               }),

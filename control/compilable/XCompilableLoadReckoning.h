@@ -27,10 +27,12 @@ constexpr juce::int64 C_otherClassElementCost = 1024 * 1024;
 // Design devices read a list attribute of their element into one entry per token, however
 // long the list: a control device an ID and a hash slot for each of its DSP devices (16 bytes)
 // and 4 bytes for each of its Lua drivers, a wall controller 4 bytes for each driver, a DSP
-// device 2 bytes for each of its control devices. A token takes two bytes of file ("9 ").
-constexpr juce::int64 C_dspDeviceEntryCost = 16;
-constexpr juce::int64 C_driverEntryCost = 4;
-constexpr juce::int64 C_controlDeviceEntryCost = 2;
+// device 2 bytes for each of its control devices. Each list reserves room for its tokens
+// first, and the array then holds half as many slots again: 24, 6 and 3 bytes a token. A
+// token takes two bytes of file ("9 ").
+constexpr juce::int64 C_dspDeviceEntryCost = 24;
+constexpr juce::int64 C_driverEntryCost = 6;
+constexpr juce::int64 C_controlDeviceEntryCost = 3;
 /** The most memory the components of one load may take, as the load reckons it. */
 constexpr juce::int64 C_maxLoadCost = 384LL * 1024 * 1024;
 

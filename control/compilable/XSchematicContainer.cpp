@@ -572,13 +572,29 @@ bool XSchematicContainer::XloadXMLAttribute(const juce::XmlElement* element)
     m_logicIOBuffers = XCheckedNumber::XreadIntAttribute(*element, "LOGIC_IO_BUFFER", 0);
     m_phantomFigure = XCheckedNumber::XreadDoubleAttribute(*element, "Phatom", -1.0);
 
+    // Only the first C_maxCores tokens are used, so they are found in the attribute's own text: a
+    // list of any length costs no memory of its own. A token ends at each blank, and a token of
+    // white space alone is skipped, as a split into strings without the empty ones would give.
     const auto readList = [element](const char* name, const std::function<void(unsigned int, double)>& store) {
-        juce::StringArray tokens;
-        tokens.addTokens(element->getStringAttribute(name), " ", juce::StringRef());
-        tokens.removeEmptyStrings();
+        const juce::String& text = element->getStringAttribute(name);
+        unsigned int core = 0;
 
-        for (int c = 0; c < tokens.size() && c < static_cast<int>(C_maxCores); ++c)
-            store(static_cast<unsigned int>(c), figureValue(tokens[c]));
+        for (auto token = text.getCharPointer(); core < C_maxCores;)
+        {
+            auto end = token;
+            bool blank = true;
+
+            for (; ! end.isEmpty() && *end != ' '; ++end)
+                blank = blank && end.isWhitespace();
+
+            if (! blank)
+                store(core++, figureValue(juce::String(token, end)));
+
+            if (end.isEmpty())
+                break;
+
+            token = ++end;
+        }
     };
 
     readList("MIPS", [this](unsigned int core, double value) { m_figures.mips[core] = value; });

@@ -22,6 +22,7 @@ constexpr OrvaneObjectID C_logicBlock = 6;
 constexpr OrvaneObjectID C_mixedBlock = 7;
 constexpr OrvaneObjectID C_sinkBlock = 8;
 constexpr OrvaneObjectID C_hardCodedMIPSBlock = 11;
+constexpr OrvaneObjectID C_channelsWithoutPointsBlock = 12;
 constexpr OrvaneObjectID C_firBlock = 65;
 constexpr OrvaneObjectID C_coefficientFirBlock = 66;
 constexpr OrvaneObjectID C_noBandsBlock = 124;

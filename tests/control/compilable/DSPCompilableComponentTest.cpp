@@ -278,12 +278,12 @@ TEST_F(DSPCompilableComponentTest, ParametersAreWrittenByDuplicationPolicyAndHar
 }
 
 // The channel and aux of a target are one byte each: a file may give a band or group count in
-// the millions, and the writer covers 256 aux as the value walk does, so every target is written
-// once and the count from the file costs no time beyond them.
+// the millions, and the writer covers 256 channels and 256 aux as the value walk does, so every
+// target is written once and the count from the file costs no time beyond them.
 TEST_F(DSPCompilableComponentTest, ParametersAreWrittenForTheFirst256AuxOfAnyCount)
 {
-    const auto written = [this](int bands, std::uint32_t& parameters) {
-        auto* block = shaped(C_gainBlock, 2, 0, bands, OrvaneDSPType_Dravik);
+    const auto written = [this](OrvaneObjectID id, int inGroups, int bands, std::uint32_t& parameters) {
+        auto* block = shaped(id, inGroups, 0, bands, OrvaneDSPType_Dravik);
         XDSPDravikNetlist netlist;
         netlist.XinitializeNetlistHeader(1, 2);
         parameters = 0;
@@ -299,17 +299,34 @@ TEST_F(DSPCompilableComponentTest, ParametersAreWrittenForTheFirst256AuxOfAnyCou
         return result;
     };
 
-    std::uint32_t keyed = 0;
-    const auto all = written(256, keyed);
-    EXPECT_EQ(std::set<std::string>(all.begin(), all.end()).size(), all.size());
-    EXPECT_EQ(keyed, all.size());
-    EXPECT_GT(keyed, 2u * 256u); // the per-aux parameters on every one of the 256
-
-    for (const int bands : { 257, 300, 2147483647 })
+    struct Case
     {
+        OrvaneObjectID block;
+        int inGroups;
+        int bands;
+    };
+    // Each count beyond 256 writes what 256 writes, the other count as it is. Channels are
+    // counted beyond 256 only where they carry no points.
+    const Case cases[] = {
+        { C_gainBlock, 2, 257 },
+        { C_gainBlock, 2, 300 },
+        { C_gainBlock, 2, 2147483647 },
+        { C_channelsWithoutPointsBlock, 257, 1 },
+        { C_channelsWithoutPointsBlock, 300, 1 },
+        { C_channelsWithoutPointsBlock, 2147483647, 1 },
+        { C_channelsWithoutPointsBlock, 2147483647, 2 },
+    };
+    for (const Case& c : cases)
+    {
+        std::uint32_t keyed = 0;
+        const auto all = written(c.block, std::min(c.inGroups, 256), std::min(c.bands, 256), keyed);
+        EXPECT_EQ(std::set<std::string>(all.begin(), all.end()).size(), all.size());
+        EXPECT_EQ(keyed, all.size());
+        EXPECT_GT(keyed, 256u); // the per-channel or per-aux parameters on every one of the 256
+
         std::uint32_t parameters = 0;
-        EXPECT_EQ(written(bands, parameters), all) << bands;
-        EXPECT_EQ(parameters, keyed) << bands;
+        EXPECT_EQ(written(c.block, c.inGroups, c.bands, parameters), all) << c.inGroups << " channels, " << c.bands << " aux";
+        EXPECT_EQ(parameters, keyed) << c.inGroups << " channels, " << c.bands << " aux";
     }
 }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <set>
 
 using namespace dravik::test;
@@ -34,6 +35,17 @@ protected:
 
     TempFolder folder;
 };
+
+/** The address space the process holds now, in bytes. */
+rlim_t addressSpaceInUse()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 7, "VmSize:") == 0)
+            return static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
+    return 0;
+}
 } // namespace
 
 TEST_F(SchematicDocumentTest, SavedWithTwoCoresReadsBackTheFiguresOfBothCores)
@@ -80,6 +92,72 @@ TEST_F(SchematicDocumentTest, FigureListsTakeTwoTokensAndAnEmptyListChangesNothi
     // Defaults of the other attributes.
     EXPECT_EQ(schematic->XgetNumberOfDSPCore(), 1u);
     EXPECT_EQ(schematic->XgetPhantomFigure(), -1.0);
+}
+
+// A token ends at each blank; a token of white space alone is no figure, so it takes no core.
+TEST_F(SchematicDocumentTest, FigureListsSkipBlankTokens)
+{
+    struct Case
+    {
+        const char* list;
+        double first;
+        double second;
+    };
+    const Case cases[] = {
+        { "  7   8 ", 7.0, 8.0 },     { "&#9; 5 6", 5.0, 6.0 }, { "5&#9;6 7", 5.0, 7.0 },
+        { "&#10;  &#9;&#10; 9", 9.0, 2.0 }, { "   ", 1.0, 2.0 },  { "4", 4.0, 2.0 },
+    };
+    for (const Case& c : cases)
+    {
+        auto schematic = makeSchematic(OrvaneDSPType_Dravik, 2);
+        ASSERT_TRUE(schematic->XloadXMLAttribute(parsed("<SCHEMATIC MIPS=\"1 2\" Memory7=\"1 2\"/>").get()));
+        const std::string list = c.list;
+        ASSERT_TRUE(schematic->XloadXMLAttribute(parsed("<SCHEMATIC MIPS=\"" + list + "\" Memory7=\"" + list + "\"/>").get()));
+        EXPECT_EQ(schematic->XgetMIPsFigure(0), c.first) << c.list;
+        EXPECT_EQ(schematic->XgetMIPsFigure(1), c.second) << c.list;
+        EXPECT_EQ(schematic->XgetMemoryFigure(0, 6), c.first) << c.list;
+        EXPECT_EQ(schematic->XgetMemoryFigure(1, 6), c.second) << c.list;
+    }
+}
+
+// A peer's schematic file may hold figure lists of any length: only the first two tokens are
+// read, in memory of no size of its own (a string per token took some 190 MiB for each list here).
+TEST_F(SchematicDocumentTest, LongFigureListsReadInMemoryOfNoSizeOfTheirOwn)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the instrumented runtimes end a process whose allocation fails instead of throwing";
+#endif
+    if (const std::string why = whyNoChildNow(); ! why.empty())
+        GTEST_SKIP() << why;
+    constexpr int C_tokens = 4 * 1024 * 1024;
+    const auto list = [](const char* head) {
+        std::string text = head;
+        text.reserve(static_cast<size_t>(C_tokens) * 2 + 8);
+        for (int i = 0; i < C_tokens; ++i)
+            text += " 1";
+        return text;
+    };
+    const auto element = parsed("<SCHEMATIC MIPS=\"" + list("3 4") + "\" Memory1=\"" + list("5 6") + "\"/>");
+    auto schematic = makeSchematic(OrvaneDSPType_Dravik, 2);
+
+    constexpr rlim_t C_room = 64 * 1024 * 1024;
+    EXPECT_EQ(answerInChild([&] {
+                  const rlim_t inUse = addressSpaceInUse();
+                  const rlimit bounds { inUse + C_room, inUse + C_room };
+                  try
+                  {
+                      if (inUse == 0 || setrlimit(RLIMIT_AS, &bounds) != 0 || ! schematic->XloadXMLAttribute(element.get()))
+                          return false;
+                  }
+                  catch (const std::bad_alloc&)
+                  {
+                      // Beyond the room: the child must end here, not go on as a second test run.
+                      return false;
+                  }
+                  return schematic->XgetMIPsFigure(0) == 3.0 && schematic->XgetMIPsFigure(1) == 4.0
+                         && schematic->XgetMemoryFigure(0, 0) == 5.0 && schematic->XgetMemoryFigure(1, 0) == 6.0;
+              }),
+              ChildOutcome::True);
 }
 
 TEST_F(SchematicDocumentTest, APhantomFigureIsWrittenAsPhatom)

@@ -5,6 +5,7 @@
 #include "BlockTestKit.h"
 
 #include "../../core/CapturedLog.h"
+#include "../../core/ChildProcess.h"
 
 #include "identity/XIOBufferID.h"
 #include "image/XDSPDravikNetlist.h"
@@ -152,21 +153,50 @@ TEST_F(CTLCompileHooksTest, OnlyControlPointTypesTakeBuffers)
 }
 } // namespace
 
-// An aux group without points may be counted in the millions by the file: the writer covers
-// 256 aux as the value walk does (the keys are one byte), so the count costs no time beyond
-// them and the netlist is that of the block without it.
+// A channel or aux group without points may be counted in the millions by the file: the writer
+// covers 256 channels and 256 aux as the value walk does (the keys are one byte), so the count
+// costs no time beyond them and the netlist is that of the block with 256 of them. A constant
+// block has one metered parameter per channel, on outputs of their own; the channels of an
+// increment block carry no points, and its parameters are the block's.
 TEST_F(CTLCompileHooksTest, AnAuxCountInTheMillionsWritesTheNetlistOfTheFirst256Aux)
 {
-    const juce::String constant = blockElement(800300, 1, 0, "NUM_IN=\"2\" NUM_OUT=\"2147483647\"", "");
-    ASSERT_TRUE(kit.load(constant, 1));
-    auto* block = kit.block(1);
-    ASSERT_NE(block, nullptr);
-    ASSERT_EQ(block->XgetNumberOfOutGroup(), 2147483647);
-    XDSPDravikNetlist netlist;
-    netlist.XinitializeNetlistHeader(1, 2);
-    unsigned int parameters = 0;
-    unsigned int meters = 0;
-    EXPECT_TRUE(block->XwriteNetlistParam(parameters, meters, &netlist));
-    EXPECT_EQ(parameters, 2u);
-    EXPECT_EQ(meters, 2u);
+    if (const std::string why = whyNoChildNow(); ! why.empty())
+        GTEST_SKIP() << why;
+    struct Case
+    {
+        int block;
+        int channels;
+        int aux;
+    };
+    const Case cases[] = {
+        { 800300, 2, 257 },    { 800300, 2, 2147483647 },        { 800309, 257, 1 },
+        { 800309, 300, 1 },    { 800309, 2147483647, 1 },        { 800309, 2147483647, 2147483647 },
+    };
+    const auto written = [this](int id, int channels, int aux, unsigned int& parameters, unsigned int& meters) {
+        const juce::String element
+            = blockElement(id, 1, 0, "NUM_IN=\"" + juce::String(channels) + "\" NUM_OUT=\"" + juce::String(aux) + "\"", "");
+        auto* block = kit.load(element, 1) ? kit.block(1) : nullptr;
+        if (block == nullptr || block->XgetNumberOfInGroup() != channels || block->XgetNumberOfOutGroup() != aux)
+            return false;
+        XDSPDravikNetlist netlist;
+        netlist.XinitializeNetlistHeader(1, 2);
+        parameters = 0;
+        meters = 0;
+        return block->XwriteNetlistParam(parameters, meters, &netlist);
+    };
+    for (const Case& c : cases)
+    {
+        unsigned int keyed = 0;
+        unsigned int metered = 0;
+        ASSERT_TRUE(written(c.block, std::min(c.channels, 256), std::min(c.aux, 256), keyed, metered));
+        EXPECT_GT(keyed, 0u);
+        // In a child: a walk over every group the file counts would not end.
+        EXPECT_EQ(answerInChild([&] {
+                      unsigned int parameters = 0;
+                      unsigned int meters = 0;
+                      return written(c.block, c.channels, c.aux, parameters, meters) && parameters == keyed && meters == metered;
+                  }),
+                  ChildOutcome::True)
+            << c.block << ": " << c.channels << " channels, " << c.aux << " aux";
+    }
 }

@@ -839,8 +839,9 @@ TEST_F(ControlSchematicTest, AnEmptyColourReadsAsEmptyAndAMissingOneAsTheDefault
 }
 
 // A design device reads a list attribute into one entry per token: two bytes of file build up
-// to sixteen, so a document at its size cap could build hundreds of megabytes of lists beside
-// components the load reckons at a flat cost. Each list below builds 4 MiB.
+// to twenty-four, so a document at its size cap could build hundreds of megabytes of lists
+// beside components the load reckons at a flat cost. Each list below builds 3.75 MiB: what it
+// reserves for its tokens and half as much again, as the array grows its room.
 struct ListCase
 {
     const char* name;
@@ -879,11 +880,22 @@ TEST_P(DeviceListAttribute, CountsTowardTheMemoryBoundByTheEntriesItBuilds)
     const ListCase& c = GetParam();
     std::vector<LoggedLine> lines;
 
-    // 380 device proxies and the device reckon at 381 MiB: with the 4 MiB of its list the load
-    // passes the bound, and nothing is built (the unknown class at the end is never looked up).
-    EXPECT_FALSE(load(repeated("<COMPONENT DEF_ID=\"300007\"/>", 380) + device(c) + otherObject(7777777), lines));
-    EXPECT_EQ(lines, std::vector<LoggedLine> { errorLine(C_beyondTheMemoryBound) });
-    EXPECT_TRUE(schematic->XgetAllChildrenArray().isEmpty());
+    // 379 device proxies, the device and the unknown class at the end reckon at 381 MiB: with
+    // the 3.75 MiB of its list the load passes the bound, and nothing is built (the unknown
+    // class is never looked up). A list reckoned at two thirds of its entries would fit. The
+    // device counts the same when its element lies below another component's, which builds
+    // what it holds.
+    const std::string proxy = "<COMPONENT DEF_ID=\"300007\"/>";
+    const std::string placements[] = {
+        repeated(proxy, 379) + device(c),
+        repeated(proxy, 378) + "\n<COMPONENT DEF_ID=\"300007\">" + device(c) + "</COMPONENT>",
+    };
+    for (const std::string& placement : placements)
+    {
+        EXPECT_FALSE(load(placement + otherObject(7777777), lines)) << (&placement == placements ? "top level" : "below a proxy");
+        EXPECT_EQ(lines, std::vector<LoggedLine> { errorLine(C_beyondTheMemoryBound) });
+        EXPECT_TRUE(schematic->XgetAllChildrenArray().isEmpty());
+    }
 
     // By itself the device fits and holds its whole list (the device library is not loaded
     // here, which the device only logs).
@@ -896,6 +908,15 @@ TEST_P(DeviceListAttribute, CountsTowardTheMemoryBoundByTheEntriesItBuilds)
     const auto entries = c.entries(loaded);
     EXPECT_EQ(entries.size(), c.held);
     EXPECT_EQ(std::count(entries.begin(), entries.end(), 9ull), static_cast<std::ptrdiff_t>(entries.size()));
+}
+
+std::vector<unsigned long long> associatedControlDevices(XBaseObject* device)
+{
+    auto* dsp = dynamic_cast<XDravikDSPDevice*>(device);
+    if (dsp == nullptr)
+        return {};
+    const auto list = dsp->XgetAssociatedControlDeviceIDList();
+    return { list.begin(), list.end() };
 }
 
 std::vector<unsigned long long> installedDrivers(XBaseObject* device)
@@ -911,7 +932,7 @@ std::vector<unsigned long long> installedDrivers(XBaseObject* device)
 INSTANTIATE_TEST_SUITE_P(
     Cases, DeviceListAttribute,
     testing::Values(
-        ListCase { "ControlDeviceDSPDevices", 700165, "DSP_DEVICES", 256 * 1024, 256 * 1024,
+        ListCase { "ControlDeviceDSPDevices", 700165, "DSP_DEVICES", 160 * 1024, 160 * 1024,
                    [](XBaseObject* device) {
                        auto* control = dynamic_cast<XDravikControlDevice*>(device);
                        if (control == nullptr)
@@ -920,16 +941,11 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(control->XgetDravikDSPNetlistHashList().size(), list.size());
                        return std::vector<unsigned long long>(list.begin(), list.end());
                    } },
-        ListCase { "ControlDeviceDrivers", 700165, "INSTALLED_DRIVERS", 1024 * 1024, 1, installedDrivers },
-        ListCase { "WallControllerDrivers", 701021, "INSTALLED_DRIVERS", 1024 * 1024, 1, installedDrivers },
-        ListCase { "DSPDeviceControlDevices", 700700, "LORRIN_ID", 2 * 1024 * 1024, 2 * 1024 * 1024,
-                   [](XBaseObject* device) {
-                       auto* dsp = dynamic_cast<XDravikDSPDevice*>(device);
-                       if (dsp == nullptr)
-                           return std::vector<unsigned long long> {};
-                       const auto list = dsp->XgetAssociatedControlDeviceIDList();
-                       return std::vector<unsigned long long>(list.begin(), list.end());
-                   } }),
+        ListCase { "ControlDeviceDrivers", 700165, "INSTALLED_DRIVERS", 640 * 1024, 1, installedDrivers },
+        ListCase { "WallControllerDrivers", 701021, "INSTALLED_DRIVERS", 640 * 1024, 1, installedDrivers },
+        ListCase { "ZVROmeldaDrivers", 701026, "INSTALLED_DRIVERS", 640 * 1024, 1, installedDrivers },
+        ListCase { "DSPDeviceControlDevices", 700700, "LORRIN_ID", 1280 * 1024, 1280 * 1024, associatedControlDevices },
+        ListCase { "ZVRIODeviceControlDevices", 701023, "LORRIN_ID", 1280 * 1024, 1280 * 1024, associatedControlDevices }),
     [](const testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ControlSchematicTest, ComponentsOfOtherClassesAreReadAsTheirClasses)

@@ -50,6 +50,33 @@ juce::StringArray XCardBasedDeviceDefinition::xsplitTokens(const juce::String& t
     return tokens;
 }
 
+juce::int64 XCardBasedDeviceDefinition::XcountTokens(const juce::String& text)
+{
+    juce::int64 count = 0;
+    bool inToken = false;
+    for (auto c = text.getCharPointer(); ! c.isEmpty(); ++c)
+    {
+        const juce::juce_wchar ch = *c;
+        const bool isBreak = ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n';
+        count += (! isBreak && ! inToken) ? 1 : 0;
+        inToken = ! isBreak;
+    }
+    return count;
+}
+
+juce::int64 XCardBasedDeviceDefinition::XreckonListCost(const juce::XmlElement& element)
+{
+    constexpr juce::int64 everySlotCard = C_textEntryCost + C_slotCount * C_rateCount * C_choiceEntryCost;
+    constexpr juce::int64 oneSlotCard = C_textEntryCost + C_rateCount * C_choiceEntryCost;
+
+    juce::int64 cost = XcountTokens(element.getStringAttribute("IOCARD_HARDCODE")) * C_numberEntryCost;
+    cost += XcountTokens(element.getStringAttribute("SLOT_TYPE")) * everySlotCard;
+    for (int slot = 0; slot < C_slotCount; ++slot)
+        cost += XcountTokens(element.getStringAttribute(slotAttributeName("SLOT_TYPE_", slot))) * oneSlotCard;
+    cost += XcountTokens(element.getStringAttribute("DANTE_TYPE")) * oneSlotCard;
+    return cost;
+}
+
 // ---- Loading ---------------------------------------------------------------------------------
 
 unsigned int XCardBasedDeviceDefinition::XloadXML(const juce::XmlElement* element)

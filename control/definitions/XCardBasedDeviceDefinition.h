@@ -84,6 +84,24 @@ public:
     void XsetControlProtocolID(std::int32_t protocolID) { m_card.controlProtocolID = protocolID; }
     bool XisDante() const { return m_card.dante; }
 
+    /** What a row's lists take beyond the text of their attributes, reckoned before the row
+        is read: a token of two bytes ("1 ") becomes an entry of its own. IOCARD_HARDCODE gives
+        a number per token. A card named in SLOT_TYPE, SLOT_TYPE_<n> or DANTE_TYPE becomes a
+        text of its own, which the choices keep, and may join the choices of every slot at
+        every rate (SLOT_TYPE), of its slot at every rate (SLOT_TYPE_<n>) or of the Dante card
+        at every rate (DANTE_TYPE). Tokens are counted between white space, quotes or not, so
+        that the reckoning errs on the high side. */
+    static juce::int64 XreckonListCost(const juce::XmlElement& element);
+    /** The white-space separated runs of a text: at least as many as the tokens it splits into. */
+    static juce::int64 XcountTokens(const juce::String& text);
+    /** Heap per entry beyond its text, measured with glibc (chunk headers counted): a number of
+        an array, its spare room included (5 bytes); a text of its own, a string and its slot
+        in an array (58 bytes for one letter); a choice of one list, its slots in the three
+        arrays of the list (24 bytes). */
+    static constexpr juce::int64 C_numberEntryCost = 8;
+    static constexpr juce::int64 C_textEntryCost = 80;
+    static constexpr juce::int64 C_choiceEntryCost = 40;
+
 protected:
     XCardBasedDeviceDefinition(const XCardBasedDeviceDefinition&) = default;
     XCardBasedDeviceDefinition& operator=(const XCardBasedDeviceDefinition&) = default;

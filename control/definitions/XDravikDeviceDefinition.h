@@ -12,6 +12,7 @@
 // The links point into the device model and processor libraries, which outlive the device
 // definitions; without a link the getters answer the defaults their comments name.
 #include "definitions/XCardBasedDeviceDefinition.h"
+#include "definitions/XHeldCostBook.h"
 #include "definitions/XObjectDefinitionLibrary.h"
 
 #include "identity/OrvaneDeviceEnums.h"
@@ -191,9 +192,9 @@ public:
         holds is reloaded in place (pointers to it stay valid), any other is created and added.
         False for an element without ID (no log line) or one that does not load. The list is
         put on the device from outside and a definition stays for the library's life: the rows
-        loaded from it are reckoned as the Lua driver library reckons its drivers, and a new
-        row or a reload beyond C_maxHeldCost is refused with a line (false), the library as it
-        was. */
+        loaded from it are reckoned as the Lua driver library reckons its drivers, with a text
+        for each series model, and a new row or a reload beyond C_maxHeldCost is refused with a
+        line (false), the library as it was. */
     bool XreloadComponentDefinition(const juce::XmlElement* element);
     /** The most the rows of the official list may take, as reckoned (the Lua driver library's
         bound, which the same list feeds). */
@@ -223,7 +224,5 @@ private:
     /** Puts back what the ID held before a charge whose load failed. */
     void xrestoreCharge(unsigned int definitionID, juce::int64 held);
 
-    std::unordered_map<unsigned int, juce::int64> m_charges;
-    juce::int64 m_heldCost = 0;
-    bool m_fullReported = false;
+    XHeldCostBook m_book{C_maxHeldCost};
 };

@@ -12,13 +12,15 @@
 //
 // The files and the official list are put on the device from outside, and a driver stays for
 // the library's life: what the drivers loaded from them take is reckoned from their elements
-// (C_definitionCost each, C_elementCost per element below it, the texts of the attributes), and
-// a new driver or a reload beyond C_maxHeldCost is refused with a line, the library as it was.
+// (C_definitionCost each, C_elementCost per element below it, the texts of the attributes, the
+// entries its list attributes split into), and a new driver or a reload beyond C_maxHeldCost is
+// refused with a line, the library as it was.
 //
 // Threads: every operation holds the library's lock, a reload in place included; the file is
 // read and parsed before the lock is taken. A reader on another thread that needs more than a
 // pointer reads a driver through XreadLuaDeviceDriverDefinition, under the same lock, and so
 // never sees a driver half reloaded.
+#include "definitions/XHeldCostBook.h"
 #include "definitions/XLuaDeviceDriverDefinition.h"
 #include "definitions/XObjectDefinitionLibrary.h"
 
@@ -124,7 +126,5 @@ private:
     std::unordered_map<juce::uint64, unsigned int> m_signatures;
     /** The other way round, so that a driver's entry is found without a walk of the index. */
     std::unordered_map<unsigned int, juce::uint64> m_signatureOfID;
-    std::unordered_map<unsigned int, juce::int64> m_charges;
-    juce::int64 m_heldCost = 0;
-    bool m_fullReported = false;
+    XHeldCostBook m_book{C_maxHeldCost};
 };

@@ -381,3 +381,77 @@ TEST_F(SchematicModulesTest, AFileAskingForMorePointsThanABlockHoldsStopsAtThatB
     EXPECT_EQ(schematic->XgetAllChildrenArray()[1]->XgetComponentID(), 7);
     EXPECT_EQ(schematic->XgetChildComponent(8), nullptr);
 }
+
+// The load reckons a block at a few kilobytes before anything is built, but a block lays out up
+// to 256 points on each side from its counts and builds its values by walking its groups: a
+// few bytes of file can take hundreds of kilobytes. Both are charged to the load once known, so
+// that a document whose first reckoning fits is still refused at the block that passes the
+// bound, with the bound's line; what was read before it stays. 380 nested schematics (reckoned
+// at 1 MiB each) leave the blocks 4 MiB of the bound; the children are read before the system
+// modules, so blocks among them stop before any nested one is reached.
+struct ChargedCase
+{
+    const char* name;
+    std::string body; // the elements before the nested schematics
+    std::vector<std::string> extraLines;
+    bool nestedRead; // the blocks are read after the children
+};
+
+void PrintTo(const ChargedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SchematicLoadCharges : public SchematicModulesTest, public testing::WithParamInterface<ChargedCase>
+{
+};
+
+TEST_P(SchematicLoadCharges, RefuseTheBlockThatPassesTheBound)
+{
+    const ChargedCase& c = GetParam();
+    std::string schematics;
+    for (int i = 0; i < 380; ++i)
+        schematics += "<COMPONENT DEF_ID=\"130005\"/>";
+    std::string text = "<ORVANE><SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"1\">" + c.body + schematics + "</SCHEMATIC></ORVANE>";
+
+    bool loaded = true;
+    const auto lines = capturedLog([&] {
+        loaded = schematic->XloadContainerXMLFromDataBuffer(reinterpret_cast<unsigned char*>(text.data()), static_cast<unsigned int>(text.size()));
+    });
+    EXPECT_FALSE(loaded);
+    std::vector<LoggedLine> expected { errorLine("XSchematicContainer::XloadXML: Schematic not loaded, its components would take more than 384 MiB") };
+    for (const auto& line : c.extraLines)
+        expected.push_back(errorLine(line));
+    EXPECT_EQ(lines, expected);
+    int nested = 0;
+    int blocks = 0;
+    for (auto* child : schematic->XgetAllChildrenArray())
+        ++(child->XgetObjectID() == 130005 ? nested : blocks);
+    EXPECT_EQ(nested, c.nestedRead ? 380 : 0);
+    // Some blocks fit before the bound, not all of them.
+    if (! c.nestedRead)
+    {
+        EXPECT_GT(blocks, 0);
+        EXPECT_LT(blocks, 40);
+    }
+}
+
+std::string repeatedBlock(const std::string& element, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += element;
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SchematicLoadCharges,
+    testing::Values(
+        // A source without parameters: 256 outputs from NUM_OUT="128" (160 KB), no values.
+        ChargedCase { "PointsOfBlocks", repeatedBlock("<COMPONENT DEF_ID=\"1\" NUM_OUT=\"128\"/>", 40), {}, false },
+        // 16 inputs and 16 outputs (20 KB of points) and a walk of 17 x 16 x 10 values (510 KB).
+        ChargedCase { "ValueWalksOfBlocks", repeatedBlock("<COMPONENT DEF_ID=\"5\" NUM_IN=\"16\" NUM_OUT=\"16\"/>", 40), {}, false },
+        // Every element loaded into a system module lays out its points again.
+        ChargedCase { "PointsOfASystemModule", "<SYS_COMP>" + repeatedBlock("<COMPONENT DEF_ID=\"1\" NUM_OUT=\"128\"/>", 40) + "</SYS_COMP>",
+                      { "XSchematicContainer::XloadXML: Error loading in system module." }, true }),
+    [](const testing::TestParamInfo<ChargedCase>& info) { return std::string(info.param.name); });

@@ -4,9 +4,11 @@
 
 #include "definitions/XCardBasedDeviceDefinition.h"
 #include "definitions/XIOBoardDefinition.h"
+#include "definitions/XLuaDeviceDriverDefinitionLibrary.h"
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <map>
 
 using namespace dravik::test;
@@ -464,3 +466,90 @@ TEST_F(DefinitionTest, TheIOBoardLibraryNamesItselfWhenItRefusesARow)
                                    errorLine("XIOBoardDefinitionLibrary->xloadComponentDefinition: Invalid definition detected!! Skipping definition!")));
     EXPECT_NE(dynamic_cast<const XIOBoardDefinition*>(library.XgetDefinition(juce::String("CARD_A"))), nullptr);
 }
+
+// A row is reckoned before it is read, and the rows of the official list and of the driver
+// cache files are held up to a bound on that reckoning: a list attribute splits two bytes of
+// text into an entry of its own (and a card name into a choice of many slot lists), so the
+// reckoning must count the entries, not only the text, or the bound would not hold.
+struct ListRow
+{
+    const char* name;
+    std::string attributes;
+    // The entries the loaded row holds, to see that the lists were built.
+    std::function<size_t(const XCardBasedDeviceDefinition&)> entries;
+    size_t expected;
+};
+
+void PrintTo(const ListRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+std::string repeated(const std::string& text, int count)
+{
+    std::string out;
+    out.reserve(text.size() * static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        out += text;
+    return out;
+}
+
+class RowLists : public CardBasedDeviceTest, public testing::WithParamInterface<ListRow>
+{
+};
+
+TEST_P(RowLists, AreReckonedAtLeastAtWhatTheyBuild)
+{
+    const ListRow& c = GetParam();
+    const auto row = element("<DEFINITION ID=\"4000001\" NAME=\"DEV\" " + c.attributes + "/>");
+    ASSERT_NE(row, nullptr);
+    const juce::int64 reckoned = XLuaDeviceDriverDefinitionLibrary::XreckonDefinitionCost(*row);
+
+    auto device = std::make_unique<XCardBasedDeviceDefinition>();
+    const size_t before = heapInUse();
+    ASSERT_EQ(device->XloadXML(row.get()), 4000001u);
+    const size_t built = heapInUse() - before;
+
+    EXPECT_EQ(c.entries(*device), c.expected);
+    EXPECT_LE(static_cast<juce::int64>(built), reckoned) << "built " << built << " bytes";
+}
+
+size_t slotEntryCount(const XCardBasedDeviceDefinition& device)
+{
+    size_t count = 0;
+    for (int slot = 0; slot < XCardBasedDeviceDefinition::C_slotCount; ++slot)
+        for (int rate = 0; rate < XCardBasedDeviceDefinition::C_rateCount; ++rate)
+            count += static_cast<size_t>(device.XgetPossibleSlotCardName(slot, rate).size());
+    return count;
+}
+
+std::string slotTypes()
+{
+    // Every slot lists one more card of its own than the one before, so that no two slots
+    // share a list; CARD_B works at 96 kHz only, so that the rates do not share one either.
+    std::string text = "SLOT_TYPE=\"" + repeated("CARD_A CARD_B ", 2048) + "\"";
+    for (int slot = 0; slot < XCardBasedDeviceDefinition::C_slotCount; ++slot)
+        text += " SLOT_TYPE_" + std::to_string(slot) + "=\"" + repeated("CARD_A ", slot) + "\"";
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RowLists,
+    testing::Values(
+        ListRow { "HardcodedCards", "IOCARD_HARDCODE=\"" + repeated("1 ", 256 * 1024) + "\"",
+                  [](const XCardBasedDeviceDefinition& device) { return static_cast<size_t>(device.XgetHardcodeCardConfig().size()); },
+                  256 * 1024 },
+        // 4096 cards at 48 and 192 kHz and 6144 at 96 kHz in every slot, plus the slot's own
+        // and the empty choice.
+        ListRow { "SlotTypes", slotTypes(), slotEntryCount,
+                  static_cast<size_t>(XCardBasedDeviceDefinition::C_slotCount) * (2048 + 4096 + 2048 + 3)
+                      + static_cast<size_t>(3 * (XCardBasedDeviceDefinition::C_slotCount - 1) * XCardBasedDeviceDefinition::C_slotCount / 2) },
+        ListRow { "DanteTypes", "DANTE_OPTION_AVAILABLE=\"TRUE\" DANTE_TYPE=\"" + repeated("CARD_A CARD_B ", 64 * 1024) + "\"",
+                  [](const XCardBasedDeviceDefinition& device) {
+                      size_t count = 0;
+                      for (int rate = 0; rate < XCardBasedDeviceDefinition::C_rateCount; ++rate)
+                          count += static_cast<size_t>(device.XgetPossibleDanteOptionName(rate).size());
+                      return count;
+                  },
+                  64 * 1024 * 4 + 3 }),
+    [](const testing::TestParamInfo<ListRow>& info) { return std::string(info.param.name); });

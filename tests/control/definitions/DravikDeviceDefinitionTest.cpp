@@ -334,6 +334,47 @@ TEST_F(DravikDeviceTest, RowsOfTheOfficialListAreHeldUpToABoundAndThoseHeldStay)
     EXPECT_NE(devices.XgetDefinition(300000000u), nullptr);
 }
 
+// A device row splits SERIES_MODEL into a text per token: two bytes of the list ("a ") make an
+// entry of some sixty. The rows of the list are held up to the bound on what they build, not
+// only on their text: rows of many tiny tokens are refused at the bound, the heap under it.
+TEST_F(DravikDeviceTest, RowsOfManySeriesModelsAreRefusedAtTheBoundOnWhatTheyBuild)
+{
+    using Library = XDravikDeviceDefinitionLibrary;
+    std::string tokens;
+    for (int i = 0; i < 256 * 1024; ++i)
+        tokens += "a ";
+    // 12 rows of 512 KiB: 6 MiB of text, 180 MiB of series models if all were held.
+    const int count = 12;
+    std::string text = "<LIST>";
+    for (int r = 0; r < count; ++r)
+        text += "<DEFINITION ID=\"" + std::to_string(100000000 + r) + "\" NAME=\"D" + std::to_string(r) + "\" PROCESSOR=\"\" SERIES_MODEL=\""
+                + tokens + "\"/>";
+    const auto list = juce::parseXML(text + "</LIST>");
+    ASSERT_NE(list, nullptr);
+    text.clear();
+    text.shrink_to_fit();
+
+    const size_t heapBefore = heapInUse();
+    int loaded = 0;
+    const auto lines = capturedLog([&] {
+        for (const auto* row : list->getChildWithTagNameIterator("DEFINITION"))
+            loaded += devices.XreloadComponentDefinition(row) ? 1 : 0;
+    });
+    const size_t built = heapInUse() - heapBefore;
+
+    EXPECT_GT(loaded, 0);
+    ASSERT_LT(loaded, count);
+    EXPECT_EQ(devices.XgetNumberOfDefinition(), loaded);
+    EXPECT_THAT(lines, ElementsAre(errorLine("XDravikDeviceDefinitionLibrary: Lua driver devices would take more than 128 MiB. "
+                                             "Skipping definition id=" + std::to_string(100000000 + loaded)
+                                             + " and every later one without room")));
+    const auto* held = device(("D" + std::to_string(loaded - 1)).c_str());
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->XgetSeriesModels().size(), 256 * 1024);
+    EXPECT_LE(devices.XgetHeldCost(), Library::C_maxHeldCost);
+    EXPECT_LE(built, static_cast<size_t>(Library::C_maxHeldCost)) << "built " << built << " bytes";
+}
+
 TEST_F(DravikDeviceTest, ALuaDriverCacheFileInstallsAndReloadsInPlace)
 {
     loadDevices(R"(<DEFINITION ID="4500001" NAME="LUA-DEV" PROCESSOR="" NUM_IN="2" SET_NAME="TRUE"/>)");

@@ -171,6 +171,40 @@ TEST(MsgQueue, AddingWakesAWaitingConsumer)
     EXPECT_EQ(1, ring.num_available());
 }
 
+// A handler's queue looks for the next wake-up a moment before it sleeps when the last one came
+// just now. Whenever the next one comes, during that look or after it, it ends the wait, once;
+// and with none, the wait lasts its time, the look included.
+TEST(MsgQueue, AWakeUpSoonAfterTheLastEndsTheWaitOnceWhenEverItComes)
+{
+    struct HandlerRing : Ring
+    {
+        HandlerRing() { look_for_wakes_after_a_wake(); }
+    };
+    for (const auto delay : {std::chrono::microseconds(0), std::chrono::microseconds(10), std::chrono::microseconds(40),
+                             std::chrono::microseconds(300), std::chrono::microseconds(5000)})
+    {
+        SCOPED_TRACE(delay.count());
+        HandlerRing ring;
+        ring.wakeup();
+        ring.wait(2000); // the wake-up the next wait counts from
+        std::thread producer([&] {
+            std::this_thread::sleep_for(delay);
+            auto element = item(7);
+            ring.add_to_queue(element);
+        });
+        auto start = std::chrono::steady_clock::now();
+        ring.wait(5000);
+        EXPECT_LT(elapsed_ms(start), 1000);
+        producer.join();
+        EXPECT_EQ(1, ring.num_available());
+
+        // That wake-up was taken: the next wait, begun a moment after it, lasts its time.
+        start = std::chrono::steady_clock::now();
+        ring.wait(20);
+        EXPECT_GE(elapsed_ms(start), 20);
+    }
+}
+
 TEST(MsgQueue, WaitKeepsItsTimeWhenTheWallClockIsSet)
 {
     Ring ring;

@@ -121,6 +121,45 @@ TEST(MsgRequestTest, TheHandlersAnswerReachesTheAskerWhenEverItComes)
     }
 }
 
+// An asker that waits alone looks for its answer a moment before it sleeps, and gives the look up
+// when a second asker waits. Answers reach their askers whenever they come: during the look,
+// after it, and while several askers wait at once.
+TEST(MsgRequestTest, AnswersReachTheirAskersWhetherTheyCameDuringTheLookOrAfterIt)
+{
+    for (const auto delay : {std::chrono::microseconds(0), std::chrono::microseconds(10), std::chrono::microseconds(30),
+                             std::chrono::microseconds(200), std::chrono::microseconds(3000)})
+        for (const int askers : {1, 3})
+        {
+            SCOPED_TRACE(std::to_string(delay.count()) + " us, " + std::to_string(askers) + " askers");
+            std::vector<Desk> desks(static_cast<size_t>(askers));
+            std::vector<std::unique_ptr<MsgRequest>> requests;
+            std::vector<std::future<MsgOutcome>> waits;
+            for (int i = 0; i < askers; ++i)
+            {
+                requests.push_back(std::make_unique<MsgRequest>());
+                requests.back()->begin();
+                ASSERT_EQ(DISPATCH_QUEUED, requests.back()->send(desks[static_cast<size_t>(i)].queue()));
+                waits.push_back(wait_async(*requests.back(), C_Long));
+            }
+            std::thread handler([&] {
+                for (int i = 0; i < askers; ++i)
+                {
+                    std::this_thread::sleep_for(delay);
+                    desks[static_cast<size_t>(i)].answer(0, 12, 100 + i);
+                }
+            });
+            for (int i = 0; i < askers; ++i)
+            {
+                ASSERT_EQ(std::future_status::ready, waits[static_cast<size_t>(i)].wait_for(std::chrono::seconds(30)));
+                const MsgOutcome outcome = waits[static_cast<size_t>(i)].get();
+                EXPECT_TRUE(outcome.answered_all());
+                EXPECT_EQ(1, outcome.answered);
+                EXPECT_EQ(100 + i, number_of(outcome.value));
+            }
+            handler.join();
+        }
+}
+
 TEST(MsgRequestTest, AWaitForAMessageNobodyAnswersEndsAtItsLimit)
 {
     Desk desk;

@@ -704,21 +704,49 @@ juce::String XBaseContainer::XobtainAvailableName(juce::String name)
     if (! m_nameChecker->XisNameUsed(name))
         return name;
 
-    // Names taken since the last search are passed over from where it stopped.
-    const auto stop = m_nameSearchStops.find(name);
-    juce::String candidate = stop != m_nameSearchStops.end() ? stop->second : name;
+    // Every name of the walk is the asker's text up to its trailing digits, in the asker's own
+    // letter case, followed by digits and "-": a step only drops trailing digits and adds
+    // digits or "-1". So a stop found for any taken name of the walk, whoever asked for it and
+    // in whatever letter case, is a later name of this walk too, and only that tail is taken
+    // from it.
+    int kept = name.length();
+    while (kept > 0 && juce::CharacterFunctions::isDigit(name[kept - 1]))
+        --kept;
+    const juce::String keptText = name.substring(0, kept);
+    const juce::String keptUpper = keptText.toUpperCase();
+
+    std::vector<juce::String> passed;
+    juce::String candidate = name;
 
     while (m_nameChecker->XisNameUsed(candidate))
-        candidate = m_nameChecker->XgenerateName(candidate);
+    {
+        passed.push_back(candidate.toUpperCase());
+        const auto stop = m_nameSearchStops.find(passed.back());
 
-    // Names asked for without being taken need not fill the memory: past a bound in
-    // proportion to the children the searches start over from the names themselves.
-    if (stop != m_nameSearchStops.end())
-        stop->second = candidate;
-    else if (m_nameSearchStops.size() < static_cast<size_t>(m_children.size()) + 1024)
-        m_nameSearchStops.emplace(name, candidate);
-    else
+        if (stop != m_nameSearchStops.end() && stop->second.startsWith(keptUpper))
+        {
+            juce::String next = keptText + stop->second.substring(kept);
+
+            if (next != candidate)
+            {
+                candidate = std::move(next);
+                continue;
+            }
+        }
+
+        candidate = m_nameChecker->XgenerateName(candidate);
+    }
+
+    // Every taken name passed on the way leads here now. Only taken names are remembered, and
+    // none was given back since the memory was last emptied, so it holds no more names than
+    // the checker; the bound only keeps hash collisions from growing it further.
+    const size_t bound = static_cast<size_t>(m_children.size()) + 1024;
+    if (m_nameSearchStops.size() + passed.size() > bound)
         xforgetNameSearches();
+
+    const juce::String stopUpper = candidate.toUpperCase();
+    for (auto& key : passed)
+        m_nameSearchStops[std::move(key)] = stopUpper;
 
     return candidate;
 }

@@ -235,12 +235,15 @@ private:
     std::unordered_map<unsigned short, XBaseObject*> m_byComponentID;
     std::unique_ptr<XUnique16BitID> m_componentIDs;
     std::unique_ptr<XUniqueName> m_nameChecker;
-    /** For a name asked for while it was taken, the generated name its search stopped at. The
-        names generated from one name always come in the same sequence, and every one before
-        that stop is still taken as long as no name was given back, so the next search for the
-        same name goes on from there: a document of many blocks of one name is named in time
-        in proportion to them rather than to their square. Emptied whenever a name is given
-        back or the checker is replaced. */
+    /** For a taken name passed by a search for a free name (upper-cased, as the checker
+        compares names), the upper-cased name that search stopped at. The names generated from
+        a name always come in the same sequence, the sequence of any name of it is the rest of
+        that sequence, and letter case changes only the text the names start with. Every name
+        of a sequence before its stop is still taken as long as no name was given back, so a
+        later search that meets any of them goes on from the stop: a document of many blocks of
+        one name, of that name in several letter cases, or of the names generated from it, is
+        named in time in proportion to them rather than to their square. Emptied whenever a
+        name is given back or the checker is replaced. */
     std::unordered_map<juce::String, juce::String> m_nameSearchStops;
     std::unique_ptr<XUnique32BitID> m_unique32BitIDs;
     XListenerList<XContainerListener> m_removedListeners;

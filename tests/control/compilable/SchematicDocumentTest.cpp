@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <new>
 #include <set>
@@ -677,4 +678,76 @@ TEST_F(SchematicDocumentTest, ALoadOfManyUnnamedBlocksTakesTimeInProportionToThe
         large = std::min(large, timedLoad(20000));
     EXPECT_LT(large, bound) << std::chrono::duration_cast<std::chrono::microseconds>(large).count() << " us for 20,000 blocks, "
                             << std::chrono::duration_cast<std::chrono::microseconds>(small).count() << " us for 500";
+}
+
+TEST_F(SchematicDocumentTest, ALoadOfBlocksOfOneNameInManyLetterCasesOrOfItsGeneratedNamesTakesTimeInProportionToThem)
+{
+    // Names that differ in letter case only are one name, and "Gain-1" … "Gain-n" after n
+    // blocks of "Gain" are names that name's search already passed: each one searched on its
+    // own from its own start, and 8,000 such blocks took seconds to minutes. A load of 8,000
+    // is timed against one of 200 of the same kind: in proportion to the blocks it takes 40
+    // times as long, the bound allows eight times that, the searches took well over a
+    // thousand times as long.
+    using Clock = std::chrono::steady_clock;
+    const ScopedLogLevel quiet(XLOG_NONE);
+    const auto timedLoad = [&](const std::vector<std::string>& names) {
+        std::string text = "<ORVANE><SCHEMATIC DEF_ID=\"130005\">";
+        for (const auto& name : names)
+            text += "<COMPONENT DEF_ID=\"5\" NAME=\"" + name + "\"/>";
+        text += "</SCHEMATIC></ORVANE>";
+        auto schematic = makeSchematic(OrvaneDSPType_Dravik, 1);
+        const auto start = Clock::now();
+        const bool loaded = schematic->XloadContainerXMLFromDataBuffer(reinterpret_cast<unsigned char*>(text.data()),
+                                                                       static_cast<unsigned int>(text.size()));
+        const auto took = Clock::now() - start;
+        EXPECT_TRUE(loaded);
+        EXPECT_EQ(schematic->XgetNumberOfChild(), static_cast<int>(names.size()));
+        std::set<juce::String> distinct;
+        for (auto* child : schematic->XgetAllChildrenArray())
+            distinct.insert(schematic->XgetChildComponentName(child->XgetComponentID()).toUpperCase());
+        EXPECT_EQ(distinct.size(), names.size());
+        return took;
+    };
+    const auto caseVariants = [](int count) {
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i)
+        {
+            std::string name = "abcdefghijklmnopqr";
+            for (int b = 0; b < 18; ++b)
+                if (((i >> b) & 1) != 0)
+                    name[b] = static_cast<char>('A' + b);
+            names.push_back(name);
+        }
+        return names;
+    };
+    const auto nameThenItsNumbers = [](int count) {
+        std::vector<std::string> names(count / 2, "Gain");
+        for (int k = 1; static_cast<int>(names.size()) < count; ++k)
+            names.push_back((k % 3 == 0 ? "gain-" : "Gain-") + std::to_string(k));
+        return names;
+    };
+    const struct
+    {
+        const char* shape;
+        std::function<std::vector<std::string>(int)> names;
+    } shapes[] = { { "letter-case variants of one name", caseVariants },
+                   { "one name, then the names generated from it", nameThenItsNumbers } };
+
+    for (const auto& shape : shapes)
+    {
+        const auto smallNames = shape.names(200);
+        const auto largeNames = shape.names(8000);
+        // The best of a few, so that a pause of the machine does not count.
+        auto small = Clock::duration::max();
+        for (int attempt = 0; attempt < 5; ++attempt)
+            small = std::min(small, timedLoad(smallNames));
+        const auto bound = small * 40 * 8;
+        auto large = Clock::duration::max();
+        // A pause makes a near miss; the searches miss many times over, and are not tried again.
+        for (int attempt = 0; attempt < 3 && (attempt == 0 || (large > bound && large < bound * 2)); ++attempt)
+            large = std::min(large, timedLoad(largeNames));
+        EXPECT_LT(large, bound) << shape.shape << ": "
+                                << std::chrono::duration_cast<std::chrono::microseconds>(large).count() << " us for 8,000 blocks, "
+                                << std::chrono::duration_cast<std::chrono::microseconds>(small).count() << " us for 200";
+    }
 }

@@ -228,6 +228,83 @@ TEST_F(BaseContainerTest, HundredsOfChildrenOfOneNameAreNamedAsTheyComeAroundTak
 
     named->XremoveChild(gains[0]);
     EXPECT_EQ(named->XobtainAvailableName("Gain"), "Gain");
+
+    // Names that differ in letter case only are one name, and a generated name asked for goes
+    // on along the same sequence: each child still gets the first free name of its own
+    // sequence, in its own letter case, around removals, reservations and renames.
+    auto shapes = make<XTestDocument>(C_testNamedDocumentID);
+    const struct
+    {
+        const char* asked;
+        const char* given;
+    } sequence[] = { { "Gain", "Gain" },       { "Gain", "Gain-1" },     { "gain", "gain-2" },    { "GAIN", "GAIN-3" },
+                     { "Gain-1", "Gain-4" },   { "gain-2", "gain-5" },   { "Gain-7", "Gain-7" },  { "Gain", "Gain-6" },
+                     { "gAIN", "gAIN-8" },     { "Gain-3", "Gain-9" },   { "Gain-0", "Gain-0" },  { "Gain-0", "Gain-10" },
+                     { "Gain_1", "Gain_1" },   { "gain_1", "gain_2" },   { "Gain7", "Gain7" },    { "GAIN7", "GAIN7-1" },
+                     { "Gain7-1", "Gain7-2" }, { "Gain-2", "Gain-11" } };
+    std::vector<XTestComponent*> given;
+    for (const auto& s : sequence)
+    {
+        given.push_back(addChild(*shapes, 0, s.asked));
+        EXPECT_EQ(given.back()->XgetComponentName(), s.given) << "asked " << s.asked;
+    }
+    shapes->XremoveChild(given[5]); // "gain-5"
+    EXPECT_EQ(addChild(*shapes, 0, "Gain")->XgetComponentName(), "Gain-5");
+    EXPECT_EQ(addChild(*shapes, 0, "gain-1")->XgetComponentName(), "gain-12");
+    EXPECT_TRUE(shapes->XuseName("GAIN-13"));
+    EXPECT_EQ(shapes->XobtainAvailableName("Gain-4"), "Gain-14");
+    EXPECT_EQ(shapes->XobtainAvailableName("gain"), "gain-14");
+    EXPECT_TRUE(shapes->XreleaseName("gain-13"));
+    EXPECT_EQ(shapes->XobtainAvailableName("Gain-5"), "Gain-13");
+    ASSERT_EQ(given[7]->XgetComponentName(), "Gain-6");
+    EXPECT_TRUE(given[7]->XreplaceName("Other"));
+    EXPECT_EQ(addChild(*shapes, 0, "GAIN-5")->XgetComponentName(), "GAIN-6");
+
+    // At scale: 150 children of one name, then the names generated from it asked for in
+    // turn (every second one in lower case), and 200 letter-case variants of one name.
+    auto numbered = make<XTestDocument>(C_testNamedDocumentID);
+    std::vector<juce::String> numberedNames;
+    for (int i = 0; i < 150; ++i)
+        numberedNames.push_back(addChild(*numbered, 0, "Gain")->XgetComponentName());
+    for (int k = 1; k <= 150; ++k)
+        numberedNames.push_back(addChild(*numbered, 0, juce::String(k % 2 == 1 ? "gain-" : "Gain-") + juce::String(k))->XgetComponentName());
+    auto cased = make<XTestDocument>(C_testNamedDocumentID);
+    std::vector<juce::String> casedNames;
+    for (int i = 0; i < 200; ++i)
+    {
+        juce::String variant;
+        for (int b = 0; b < 18; ++b)
+            variant += juce::String::charToString(static_cast<juce::juce_wchar>(((i >> b) & 1) != 0 ? 'A' + b : 'a' + b));
+        casedNames.push_back(addChild(*cased, 0, variant)->XgetComponentName());
+    }
+    const struct
+    {
+        const std::vector<juce::String>& names;
+        size_t index;
+        const char* name;
+    } atScale[] = { { numberedNames, 0, "Gain" },
+                    { numberedNames, 1, "Gain-1" },
+                    { numberedNames, 149, "Gain-149" },
+                    { numberedNames, 150, "gain-150" },
+                    { numberedNames, 151, "Gain-151" },
+                    { numberedNames, 298, "gain-298" },
+                    { numberedNames, 299, "Gain-299" },
+                    { casedNames, 0, "abcdefghijklmnopqr" },
+                    { casedNames, 1, "Abcdefghijklmnopqr-1" },
+                    { casedNames, 2, "aBcdefghijklmnopqr-2" },
+                    { casedNames, 3, "ABcdefghijklmnopqr-3" },
+                    { casedNames, 199, "ABCdefGHijklmnopqr-199" } };
+    ASSERT_EQ(numberedNames.size(), 300u);
+    ASSERT_EQ(casedNames.size(), 200u);
+    for (const auto& e : atScale)
+        EXPECT_EQ(e.names[e.index], e.name) << "child " << e.index;
+    for (auto* document : { numbered.get(), cased.get() })
+    {
+        std::set<juce::String> distinct;
+        for (auto* child : document->XgetAllChildrenArray())
+            distinct.insert(dynamic_cast<XNamedComponent*>(child)->XgetComponentName().toUpperCase());
+        EXPECT_EQ(distinct.size(), static_cast<size_t>(document->XgetNumberOfChild()));
+    }
 }
 
 TEST_F(BaseContainerTest, LoadSkipsForeignAndIdlessElementsAndStopsAtAnUnknownId)

@@ -1,6 +1,7 @@
 #include "compilable/XCompilableLoadReckoning.h"
 
 #include "compilable/XModulePreset.h"
+#include "foundation/XListAttribute.h"
 
 #include "model/XBaseContainer.h"
 #include "model/XIO.h"
@@ -46,24 +47,6 @@ constexpr ListAttribute C_listAttributes[] = {
     { 400014, "LORRIN_ID", C_controlDeviceEntryCost },
 };
 
-/** The tokens of a list: runs of characters between blanks, tabs, carriage returns and line
-    feeds, as the devices read them. */
-juce::int64 countTokens(const juce::String& text)
-{
-    juce::int64 count = 0;
-    bool inToken = false;
-
-    for (auto c = text.getCharPointer(); ! c.isEmpty(); ++c)
-    {
-        const juce::juce_wchar ch = *c;
-        const bool isBreak = ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n';
-        count += (! isBreak && ! inToken) ? 1 : 0;
-        inToken = ! isBreak;
-    }
-
-    return count;
-}
-
 /** What the lists of a component of another class build, by the class its element names. */
 juce::int64 listAttributesCost(const juce::XmlElement& element)
 {
@@ -76,7 +59,7 @@ juce::int64 listAttributesCost(const juce::XmlElement& element)
 
     for (const auto& list : C_listAttributes)
         if (list.familyCode == row.familyCode)
-            cost += countTokens(element.getStringAttribute(list.name)) * list.entryCost;
+            cost += XListAttribute::XcountTokens(element.getStringAttribute(list.name)) * list.entryCost;
 
     return cost;
 }

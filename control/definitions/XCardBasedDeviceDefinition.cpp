@@ -2,6 +2,7 @@
 
 #include "definitions/XDefinitionLookup.h"
 #include "definitions/XIOBoardDefinition.h"
+#include "foundation/XListAttribute.h"
 #include "foundation/XXMLUtility.h"
 
 #include <memory>
@@ -52,16 +53,7 @@ juce::StringArray XCardBasedDeviceDefinition::xsplitTokens(const juce::String& t
 
 juce::int64 XCardBasedDeviceDefinition::XcountTokens(const juce::String& text)
 {
-    juce::int64 count = 0;
-    bool inToken = false;
-    for (auto c = text.getCharPointer(); ! c.isEmpty(); ++c)
-    {
-        const juce::juce_wchar ch = *c;
-        const bool isBreak = ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n';
-        count += (! isBreak && ! inToken) ? 1 : 0;
-        inToken = ! isBreak;
-    }
-    return count;
+    return XListAttribute::XcountTokens(text);
 }
 
 juce::int64 XCardBasedDeviceDefinition::XreckonListCost(const juce::XmlElement& element)

@@ -3,7 +3,7 @@
 #include "design/XDravikDSPDevice.h"
 
 #include "design/XDevicePanel.h"
-#include "design/XListAttribute.h"
+#include "foundation/XListAttribute.h"
 #include "design/XTransferFileWrite.h"
 
 #include "definitions/XDefinitionLibraryManager.h"

@@ -2,7 +2,7 @@
 #include "design/XSchematicDeviceLists.h"
 
 #include "design/XDravikControlDevice.h"
-#include "design/XListAttribute.h"
+#include "foundation/XListAttribute.h"
 
 #include "compilable/XDSPModuleComponent.h"
 #include "compilable/XSchematicContainer.h"

@@ -1,8 +1,9 @@
 #pragma once
-// The lists the design devices keep in one attribute of their element (driver IDs, DSP device
-// IDs, control device IDs): white-space separated tokens, each read as a number. They are read in
-// place: a string per token takes some 45 bytes beside the number it gives, and an element of a
-// file that reaches the engine from outside may name millions of them.
+// The lists that devices and definitions keep in one attribute of their element (driver IDs, DSP
+// device IDs, control device IDs, card types): white-space separated tokens. The design devices
+// read theirs in place: a string per token takes some 45 bytes beside the number it gives, and an
+// element of a file that reaches the engine from outside may name millions of them; the load
+// budgets count them with the same breaks.
 #include <juce_core/juce_core.h>
 
 namespace XListAttribute

@@ -152,48 +152,29 @@ void XDravikDeviceDefinitionLibrary::XcleanupLibraries()
 {
     const std::lock_guard<std::recursive_mutex> lock(xgetLock());
     XObjectDefinitionLibrary::XcleanupLibraries();
-    m_charges.clear();
-    m_heldCost = 0;
-    m_fullReported = false;
+    m_book.clear();
 }
 
 bool XDravikDeviceDefinitionLibrary::xcharge(unsigned int definitionID, const juce::XmlElement& element, juce::int64& held)
 {
-    const auto entry = m_charges.find(definitionID);
-    held = entry != m_charges.end() ? entry->second : -1;
     // A device row also splits SERIES_MODEL into a text per token, which the Lua driver
     // library's reckoning does not know of.
     const juce::int64 cost = XLuaDeviceDriverDefinitionLibrary::XreckonDefinitionCost(element)
                              + XCardBasedDeviceDefinition::XcountTokens(element.getStringAttribute("SERIES_MODEL"))
                                    * XCardBasedDeviceDefinition::C_textEntryCost;
-    const juce::int64 after = m_heldCost - juce::jmax<juce::int64>(held, 0) + cost;
-    if (after > C_maxHeldCost)
-    {
-        if (! m_fullReported)
-            XLogger::Xlog(XLOG_ERROR, "XDravikDeviceDefinitionLibrary: Lua driver devices would take more than "
-                                          + juce::String(C_maxHeldCost / (1024 * 1024)) + " MiB. Skipping definition id="
-                                          + juce::String(definitionID) + " and every later one without room");
-        m_fullReported = true;
-        return false;
-    }
-    m_heldCost = after;
-    m_charges[definitionID] = cost;
-    return true;
+    bool firstRefusal = false;
+    if (m_book.charge(definitionID, cost, held, firstRefusal))
+        return true;
+    if (firstRefusal)
+        XLogger::Xlog(XLOG_ERROR, "XDravikDeviceDefinitionLibrary: Lua driver devices would take more than "
+                                      + juce::String(C_maxHeldCost / (1024 * 1024)) + " MiB. Skipping definition id="
+                                      + juce::String(definitionID) + " and every later one without room");
+    return false;
 }
 
 void XDravikDeviceDefinitionLibrary::xrestoreCharge(unsigned int definitionID, juce::int64 held)
 {
-    const auto entry = m_charges.find(definitionID);
-    if (entry == m_charges.end())
-        return;
-    m_heldCost -= entry->second;
-    if (held < 0)
-        m_charges.erase(entry);
-    else
-    {
-        entry->second = held;
-        m_heldCost += held;
-    }
+    m_book.restore(definitionID, held);
 }
 
 void XDravikDeviceDefinitionLibrary::xremoveDefinition(XObjectDefinition* definition)
@@ -202,13 +183,7 @@ void XDravikDeviceDefinitionLibrary::xremoveDefinition(XObjectDefinition* defini
     // Only the definition held under its ID gives back what its ID was charged.
     if (definition != nullptr && XgetDefinition(definition->XgetDefinitionID()) == definition)
     {
-        const auto entry = m_charges.find(definition->XgetDefinitionID());
-        if (entry != m_charges.end())
-        {
-            m_heldCost -= entry->second;
-            m_charges.erase(entry);
-            m_fullReported = false;
-        }
+        m_book.release(definition->XgetDefinitionID());
     }
     XObjectDefinitionLibrary::xremoveDefinition(definition);
 }
@@ -216,7 +191,7 @@ void XDravikDeviceDefinitionLibrary::xremoveDefinition(XObjectDefinition* defini
 juce::int64 XDravikDeviceDefinitionLibrary::XgetHeldCost() const
 {
     const std::lock_guard<std::recursive_mutex> lock(xgetLock());
-    return m_heldCost;
+    return m_book.total();
 }
 
 bool XDravikDeviceDefinitionLibrary::XreloadComponentDefinition(const juce::XmlElement* element)

@@ -12,6 +12,7 @@
 // The links point into the device model and processor libraries, which outlive the device
 // definitions; without a link the getters answer the defaults their comments name.
 #include "definitions/XCardBasedDeviceDefinition.h"
+#include "definitions/XHeldCostBook.h"
 #include "definitions/XObjectDefinitionLibrary.h"
 
 #include "identity/OrvaneDeviceEnums.h"
@@ -223,7 +224,5 @@ private:
     /** Puts back what the ID held before a charge whose load failed. */
     void xrestoreCharge(unsigned int definitionID, juce::int64 held);
 
-    std::unordered_map<unsigned int, juce::int64> m_charges;
-    juce::int64 m_heldCost = 0;
-    bool m_fullReported = false;
+    XHeldCostBook m_book{C_maxHeldCost};
 };

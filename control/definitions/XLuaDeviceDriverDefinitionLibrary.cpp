@@ -34,9 +34,7 @@ void XLuaDeviceDriverDefinitionLibrary::XcleanupLibraries()
     XObjectDefinitionLibrary::XcleanupLibraries();
     XLuaDeviceDriverDefinition::C_nameChecker.Xcleanup();
     XLuaDeviceDriverDefinition::C_descriptionChecker.Xcleanup();
-    m_charges.clear();
-    m_heldCost = 0;
-    m_fullReported = false;
+    m_book.clear();
 }
 
 // ---- What the drivers take ---------------------------------------------------------------------
@@ -64,53 +62,30 @@ juce::int64 XLuaDeviceDriverDefinitionLibrary::XreckonDefinitionCost(const juce:
 
 bool XLuaDeviceDriverDefinitionLibrary::xcharge(unsigned int definitionID, const juce::XmlElement& element, juce::int64& held)
 {
-    const auto entry = m_charges.find(definitionID);
-    held = entry != m_charges.end() ? entry->second : -1;
-    const juce::int64 cost = XreckonDefinitionCost(element);
-    const juce::int64 after = m_heldCost - juce::jmax<juce::int64>(held, 0) + cost;
-    if (after > C_maxHeldCost)
-    {
-        if (! m_fullReported)
-            XLogger::Xlog(XLOG_ERROR, "XLuaDeviceDriverDefinitionLibrary: Lua drivers would take more than "
-                                          + juce::String(C_maxHeldCost / (1024 * 1024)) + " MiB. Skipping definition id="
-                                          + juce::String(definitionID) + " and every later one without room");
-        m_fullReported = true;
-        return false;
-    }
-    m_heldCost = after;
-    m_charges[definitionID] = cost;
-    return true;
+    bool firstRefusal = false;
+    if (m_book.charge(definitionID, XreckonDefinitionCost(element), held, firstRefusal))
+        return true;
+    if (firstRefusal)
+        XLogger::Xlog(XLOG_ERROR, "XLuaDeviceDriverDefinitionLibrary: Lua drivers would take more than "
+                                      + juce::String(C_maxHeldCost / (1024 * 1024)) + " MiB. Skipping definition id="
+                                      + juce::String(definitionID) + " and every later one without room");
+    return false;
 }
 
 void XLuaDeviceDriverDefinitionLibrary::xrestoreCharge(unsigned int definitionID, juce::int64 held)
 {
-    const auto entry = m_charges.find(definitionID);
-    if (entry == m_charges.end())
-        return;
-    m_heldCost -= entry->second;
-    if (held < 0)
-        m_charges.erase(entry);
-    else
-    {
-        entry->second = held;
-        m_heldCost += held;
-    }
+    m_book.restore(definitionID, held);
 }
 
 void XLuaDeviceDriverDefinitionLibrary::xreleaseCharge(unsigned int definitionID)
 {
-    const auto entry = m_charges.find(definitionID);
-    if (entry == m_charges.end())
-        return;
-    m_heldCost -= entry->second;
-    m_charges.erase(entry);
-    m_fullReported = false;
+    m_book.release(definitionID);
 }
 
 juce::int64 XLuaDeviceDriverDefinitionLibrary::XgetHeldCost() const
 {
     const std::lock_guard<std::recursive_mutex> lock(xgetLock());
-    return m_heldCost;
+    return m_book.total();
 }
 
 // ---- Installing ------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 // read and parsed before the lock is taken. A reader on another thread that needs more than a
 // pointer reads a driver through XreadLuaDeviceDriverDefinition, under the same lock, and so
 // never sees a driver half reloaded.
+#include "definitions/XHeldCostBook.h"
 #include "definitions/XLuaDeviceDriverDefinition.h"
 #include "definitions/XObjectDefinitionLibrary.h"
 
@@ -125,7 +126,5 @@ private:
     std::unordered_map<juce::uint64, unsigned int> m_signatures;
     /** The other way round, so that a driver's entry is found without a walk of the index. */
     std::unordered_map<unsigned int, juce::uint64> m_signatureOfID;
-    std::unordered_map<unsigned int, juce::int64> m_charges;
-    juce::int64 m_heldCost = 0;
-    bool m_fullReported = false;
+    XHeldCostBook m_book{C_maxHeldCost};
 };

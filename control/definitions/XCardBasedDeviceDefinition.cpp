@@ -3,6 +3,7 @@
 #include "definitions/XDefinitionLookup.h"
 #include "definitions/XIOBoardDefinition.h"
 #include "foundation/XListAttribute.h"
+#include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 
 #include <memory>
@@ -35,12 +36,33 @@ bool isSlot(int slot)
 }
 } // namespace
 
-const XIOBoardDefinition* XCardBasedDeviceDefinition::xfindIOBoard(const juce::String& name)
+const XIOBoardDefinition* XCardBasedDeviceDefinition::xfindIOBoard(const juce::String& name, CardMisses& misses)
 {
     auto* lookup = XDefinitionLookup::XgetCurrent();
     if (lookup == nullptr)
         return nullptr;
-    return dynamic_cast<const XIOBoardDefinition*>(lookup->XgetDefinition(name));
+    const XObjectDefinition* found = lookup->XfindDefinition(name);
+    if (found == nullptr)
+    {
+        // A row from a driver list or cache file may name any number of cards, each looked up
+        // for every slot and rate: past the first few, the misses are only counted.
+        if (misses.count < C_toldMisses)
+            XDefinitionLookup::XlogNameNotFound(name);
+        else if (misses.count == C_toldMisses)
+            misses.firstUntold = name;
+        ++misses.count;
+    }
+    return dynamic_cast<const XIOBoardDefinition*>(found);
+}
+
+void XCardBasedDeviceDefinition::xlogUntoldMisses(const CardMisses& misses) const
+{
+    const juce::int64 untold = misses.count - C_toldMisses;
+    if (untold <= 0 || ! XLogger::XisLevelEnabled(XLOG_WARNING))
+        return;
+    XLogger::Xlog(XLOG_WARNING, "XCardBasedDeviceDefinition->XloadXML: definition " + juce::String(m_definitionID) + ": "
+                                    + juce::String(untold) + (untold == 1 ? " more card name" : " more card names")
+                                    + " not found (the first: \"" + misses.firstUntold + "\")");
 }
 
 juce::StringArray XCardBasedDeviceDefinition::xsplitTokens(const juce::String& text)
@@ -82,8 +104,9 @@ unsigned int XCardBasedDeviceDefinition::XloadXML(const juce::XmlElement* elemen
     m_card.masterCardName = element->getStringAttribute("MASTER_IO_CARD");
     m_card.allSlotTypes = element->getStringAttribute("SLOT_TYPE");
     const juce::StringArray allSlotCandidates = xsplitTokens(m_card.allSlotTypes);
+    CardMisses misses;
     for (int slot = 0; slot < C_slotCount; ++slot)
-        xloadSlot(*element, slot, allSlotCandidates);
+        xloadSlot(*element, slot, allSlotCandidates, misses);
 
     m_card.bootID = XDefinitionLookup::XparseBootID(element->getStringAttribute("BOOT_ID"));
     m_card.physicalModel = element->getStringAttribute("PHYSICAL_MODEL");
@@ -94,7 +117,8 @@ unsigned int XCardBasedDeviceDefinition::XloadXML(const juce::XmlElement* elemen
     m_card.controlProtocolID = xreadInteger(element, "CTL_PCOL", C_noControlProtocol);
     m_card.danteOptionAvailable = xreadFlag(element, "DANTE_OPTION_AVAILABLE");
 
-    xloadDante(*element);
+    xloadDante(*element, misses);
+    xlogUntoldMisses(misses);
 
     // Any text sets the flag, one of blanks too: the row says the cards are hard-coded, here
     // to none.
@@ -158,7 +182,8 @@ XCardBasedDeviceDefinition::SharedChoices XCardBasedDeviceDefinition::xintern(co
     return made;
 }
 
-void XCardBasedDeviceDefinition::xloadSlot(const juce::XmlElement& element, int slot, const juce::StringArray& allSlotCandidates)
+void XCardBasedDeviceDefinition::xloadSlot(const juce::XmlElement& element, int slot, const juce::StringArray& allSlotCandidates,
+                                           CardMisses& misses)
 {
     auto& rates = m_card.slotChoices[static_cast<size_t>(slot)];
 
@@ -169,7 +194,7 @@ void XCardBasedDeviceDefinition::xloadSlot(const juce::XmlElement& element, int 
         // A fixed card is listed at every rate, whatever rates it supports.
         for (int rate = 0; rate < C_rateCount; ++rate)
         {
-            const XIOBoardDefinition* board = xfindIOBoard(fixedCard);
+            const XIOBoardDefinition* board = xfindIOBoard(fixedCard, misses);
             Choices choices;
             choices.add(fixedCard, 1, board != nullptr ? board->XgetDefinitionDescription() : C_noCard);
             rates[static_cast<size_t>(rate)] = xintern(choices);
@@ -188,13 +213,13 @@ void XCardBasedDeviceDefinition::xloadSlot(const juce::XmlElement& element, int 
         Choices choices;
         choices.add({}, 1, C_noCard);
         for (int k = 0; k < candidates.size(); ++k)
-            if (const XIOBoardDefinition* board = xfindIOBoard(candidates[k]); board != nullptr && board->XisSamplingRateSupported(rate))
+            if (const XIOBoardDefinition* board = xfindIOBoard(candidates[k], misses); board != nullptr && board->XisSamplingRateSupported(rate))
                 choices.add(candidates[k], k + 2, board->XgetDefinitionDescription());
         rates[static_cast<size_t>(rate)] = xintern(choices);
     }
 }
 
-void XCardBasedDeviceDefinition::xloadDante(const juce::XmlElement& element)
+void XCardBasedDeviceDefinition::xloadDante(const juce::XmlElement& element, CardMisses& misses)
 {
     const juce::StringArray defaults = xsplitTokens(element.getStringAttribute("DANTE_DEFAULT_TYPE"));
     for (int rate = 0; rate < C_rateCount; ++rate)
@@ -202,7 +227,7 @@ void XCardBasedDeviceDefinition::xloadDante(const juce::XmlElement& element)
         auto& card = m_card.danteDefaultCards[static_cast<size_t>(rate)];
         card.clear();
         for (const auto& name : defaults)
-            if (const XIOBoardDefinition* board = xfindIOBoard(name); board != nullptr && board->XisSamplingRateSupported(rate))
+            if (const XIOBoardDefinition* board = xfindIOBoard(name, misses); board != nullptr && board->XisSamplingRateSupported(rate))
             {
                 card = name;
                 break;
@@ -220,7 +245,7 @@ void XCardBasedDeviceDefinition::xloadDante(const juce::XmlElement& element)
         Choices choices;
         choices.add({}, 1, C_noCard);
         for (int k = 0; k < options.size(); ++k)
-            if (const XIOBoardDefinition* board = xfindIOBoard(options[k]); board != nullptr && board->XisSamplingRateSupported(rate))
+            if (const XIOBoardDefinition* board = xfindIOBoard(options[k], misses); board != nullptr && board->XisSamplingRateSupported(rate))
                 choices.add(options[k], k + 2, board->XgetDefinitionDescription());
         m_card.danteChoices[static_cast<size_t>(rate)] = xintern(choices);
     }

@@ -8,9 +8,10 @@
 // The control driver type says what the control protocol ID names: 0 a described protocol, 1
 // a Lua driver. Sampling-rate classes are those of OrvaneDSPSamplingRate (0 48 kHz, 1 96 kHz,
 // 2 192 kHz); the accessors take any other rate as 48 kHz. Card types are looked up by name
-// while the definition loads, for each slot and each rate (each miss logs the look-up's
-// line); a name that is no IO board is not an error, it is listed as "None" (fixed card) or
-// left out (choice).
+// while the definition loads, for each slot and each rate; a name that is no IO board is not
+// an error, it is listed as "None" (fixed card) or left out (choice). The first misses of a
+// load log the look-up's line each, the rest one line at the end of the load: in a program
+// without IO boards every look-up misses, 72 times for each name all slots share.
 //
 // The base of the Dravik device definitions and of the Lua driver definitions; its XML writer,
 // clone and Lua-driver defaults serve the latter.
@@ -106,8 +107,19 @@ protected:
     XCardBasedDeviceDefinition(const XCardBasedDeviceDefinition&) = default;
     XCardBasedDeviceDefinition& operator=(const XCardBasedDeviceDefinition&) = default;
 
-    /** The IO board of that name, or null (the look-up logs a miss). */
-    static const XIOBoardDefinition* xfindIOBoard(const juce::String& name);
+    /** The look-ups of card names that one load missed. */
+    struct CardMisses
+    {
+        juce::int64 count = 0;
+        juce::String firstUntold;
+    };
+    /** The misses of a load told with the look-up's own line; the rest are counted. */
+    static constexpr juce::int64 C_toldMisses = 16;
+
+    /** The IO board of that name, or null; a miss is logged or counted in the load's misses. */
+    static const XIOBoardDefinition* xfindIOBoard(const juce::String& name, CardMisses& misses);
+    /** One line for the misses of a load beyond those told, when there are any. */
+    void xlogUntoldMisses(const CardMisses& misses) const;
     /** The white-space separated tokens of a text; a token in double quotes is kept whole,
         quotes included (as JUCE's tokeniser keeps it). */
     static juce::StringArray xsplitTokens(const juce::String& text);
@@ -165,8 +177,8 @@ private:
         bool dante = false;
     };
 
-    void xloadSlot(const juce::XmlElement& element, int slot, const juce::StringArray& allSlotCandidates);
-    void xloadDante(const juce::XmlElement& element);
+    void xloadSlot(const juce::XmlElement& element, int slot, const juce::StringArray& allSlotCandidates, CardMisses& misses);
+    void xloadDante(const juce::XmlElement& element, CardMisses& misses);
     static int xrateIndex(int rate) { return rate >= 0 && rate < C_rateCount ? rate : 0; }
     const Choices& xslotChoices(int slot, int rate) const;
     const Choices& xdanteChoices(int rate) const;

@@ -253,11 +253,17 @@ void XDefinitionLibraryManager::xrememberAnswer(unsigned int definitionID, std::
 
 XObjectDefinition* XDefinitionLibraryManager::XgetDefinition(const juce::String& name)
 {
+    XObjectDefinition* definition = XfindDefinition(name);
+    if (definition == nullptr)
+        XlogNameNotFound(name);
+    return definition;
+}
+
+XObjectDefinition* XDefinitionLibraryManager::XfindDefinition(const juce::String& name)
+{
     for (const Type type : C_orderByName)
         if (auto* definition = XgetLibrary(type)->XgetDefinition(name))
             return definition;
-    if (XLogger::XisLevelEnabled(XLOG_WARNING))
-        XLogger::Xlog(XLOG_WARNING, "XDefinitionLibraryManager->XgetDefinition: Definition Name not found: " + name);
     return nullptr;
 }
 

@@ -111,6 +111,8 @@ public:
     /** By name (its 64-bit hash), in the same order but with the definition-driven DSP module
         library before the control-block one. A miss logs a level-2 line and answers null. */
     XObjectDefinition* XgetDefinition(const juce::String& name) override;
+    /** The same search without the miss's line. */
+    XObjectDefinition* XfindDefinition(const juce::String& name) override;
     /** The device model with that boot ID, or null (no line). */
     XDeviceModelDefinition* XgetDeviceModelDefinition(std::uint16_t bootID) override;
     /** The Pellanor device definition with that ID, or null (no line). */

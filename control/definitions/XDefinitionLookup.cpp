@@ -1,5 +1,7 @@
 #include "definitions/XDefinitionLookup.h"
 
+#include "foundation/XLogger.h"
+
 #include <atomic>
 
 namespace
@@ -15,6 +17,12 @@ XDefinitionLookup* XDefinitionLookup::XgetCurrent()
 void XDefinitionLookup::XsetCurrent(XDefinitionLookup* lookup)
 {
     currentLookup.store(lookup);
+}
+
+void XDefinitionLookup::XlogNameNotFound(const juce::String& name)
+{
+    if (XLogger::XisLevelEnabled(XLOG_WARNING))
+        XLogger::Xlog(XLOG_WARNING, "XDefinitionLibraryManager->XgetDefinition: Definition Name not found: " + name);
 }
 
 std::uint16_t XDefinitionLookup::XparseBootID(const juce::String& text)

@@ -19,6 +19,11 @@ public:
 
     /** The definition of any kind with that name, or null (the look-up logs its own miss). */
     virtual XObjectDefinition* XgetDefinition(const juce::String& name) = 0;
+    /** The same look-up without a line for a miss, for a loader that asks for many names and
+        tells its misses itself (XlogNameNotFound). */
+    virtual XObjectDefinition* XfindDefinition(const juce::String& name) = 0;
+    /** The line a look-up by name logs when it misses (level 2). */
+    static void XlogNameNotFound(const juce::String& name);
     /** The device model with that boot ID, or null. */
     virtual XDeviceModelDefinition* XgetDeviceModelDefinition(std::uint16_t bootID) = 0;
 

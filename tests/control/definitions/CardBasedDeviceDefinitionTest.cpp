@@ -169,24 +169,108 @@ TEST_F(CardBasedDeviceTest, EachCardNameIsLookedUpForEverySlotAndRate)
 {
     // SLOT_TYPE for the 23 slots without a fixed card, the fixed card of slot 0, the default
     // Dante cards up to the first that suits the rate, and every Dante option: each at all
-    // three rates, each miss with its line.
+    // three rates.
     const auto row = element(R"(<DEFINITION ID="700005" NAME="DEV" SLOT_TYPE="NOCARD CARD_A" SLOT_TYPE_7="OWN" IOCARD_0="FIXED"
         DANTE_DEFAULT_TYPE="DEFAULT CARD_C AFTER" DANTE_OPTION_AVAILABLE="TRUE" DANTE_TYPE="OPTION"/>)");
     XCardBasedDeviceDefinition device;
     std::vector<LoggedLine> lines;
     lines = capturedLog([&] { ASSERT_EQ(device.XloadXML(row.get()), 700005u); });
-    std::map<std::string, int> misses;
-    for (const auto& line : lines)
-        ++misses[line.message.substr(line.message.rfind(' ') + 1)];
-    EXPECT_EQ(lines.size(), 23u * 3 + 3 + 3 + 3 + 3) << testing::PrintToString(misses);
-    EXPECT_EQ(misses["NOCARD"], 23 * 3);
-    EXPECT_EQ(misses["OWN"], 3);
-    EXPECT_EQ(misses["FIXED"], 3);
-    EXPECT_EQ(misses["DEFAULT"], 3);
-    EXPECT_EQ(misses["OPTION"], 3);
+    EXPECT_EQ(lookup.asked["NOCARD"], 23 * 3);
+    EXPECT_EQ(lookup.asked["CARD_A"], 23 * 3);
+    EXPECT_EQ(lookup.asked["OWN"], 3);
+    EXPECT_EQ(lookup.asked["FIXED"], 3);
+    EXPECT_EQ(lookup.asked["DEFAULT"], 3);
+    EXPECT_EQ(lookup.asked["OPTION"], 3);
     // CARD_C suits every rate: the default after it is not looked up.
-    EXPECT_EQ(misses.count("AFTER"), 0u);
+    EXPECT_EQ(lookup.asked.count("AFTER"), 0u);
     EXPECT_EQ(device.XgetDanteDefaultCardName(1), "CARD_C");
+
+    // The 81 misses: the first 16 with the look-up's line (the fixed card at its three rates,
+    // then the shared name from slot 1 on), the rest in one line.
+    std::vector<LoggedLine> expected(3, missLine("FIXED"));
+    expected.resize(16, missLine("NOCARD"));
+    expected.push_back(warningLine("XCardBasedDeviceDefinition->XloadXML: definition 700005: 65 more card names not found (the first: \"NOCARD\")"));
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(CardBasedDeviceTest, AFewMissesLogTheLookUpsLineEach)
+{
+    struct Case
+    {
+        const char* what;
+        const char* attributes;
+        std::vector<std::string> missed;
+    };
+    const std::vector<Case> cases = {
+        { "a fixed card, once per rate", R"(IOCARD_4="NOPE")", { "NOPE", "NOPE", "NOPE" } },
+        { "two types of one slot", R"(SLOT_TYPE_3="ONE CARD_A TWO")", { "ONE", "TWO", "ONE", "TWO", "ONE", "TWO" } },
+        { "a default Dante card", R"(DANTE_DEFAULT_TYPE="LOST CARD_B")", { "LOST", "LOST", "LOST" } },
+        // A 48 kHz card ends the search at that rate only.
+        { "as many as are told", R"(SLOT_TYPE_0="A B C D" DANTE_DEFAULT_TYPE="&quot;CARD Q&quot; X Y")",
+          { "A", "B", "C", "D", "A", "B", "C", "D", "A", "B", "C", "D", "X", "Y", "X", "Y" } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto row = element(std::string(R"(<DEFINITION ID="700006" NAME="DEV" )") + c.attributes + "/>");
+        XCardBasedDeviceDefinition device;
+        const auto lines = capturedLog([&] { ASSERT_EQ(device.XloadXML(row.get()), 700006u); });
+        std::vector<LoggedLine> expected;
+        for (const auto& name : c.missed)
+            expected.push_back(missLine(name));
+        EXPECT_EQ(lines, expected);
+    }
+}
+
+TEST_F(CardBasedDeviceTest, ManyMissesLogABoundedNumberOfLines)
+{
+    // A row of a driver list may name any number of cards; every slot without a fixed card
+    // looks each of them up at each rate. The first misses are told one by one, the rest are
+    // counted in one line that names the first not told.
+    struct Case
+    {
+        const char* what;
+        juce::String attributes;
+        std::vector<std::string> told;
+        juce::int64 untold;
+        std::string firstUntold;
+    };
+    juce::StringArray many;
+    for (int i = 0; i < 2000; ++i)
+        many.add("MISS" + juce::String(i));
+    std::vector<std::string> firstSixteen;
+    for (int i = 0; i < 16; ++i)
+        firstSixteen.push_back("MISS" + std::to_string(i));
+    const std::vector<Case> cases = {
+        { "one past the told", R"(SLOT_TYPE_0="A B C D E" DANTE_DEFAULT_TYPE="&quot;CARD Q&quot; X")",
+          { "A", "B", "C", "D", "E", "A", "B", "C", "D", "E", "A", "B", "C", "D", "E", "X" }, 1, "X" },
+        { "one name every slot shares", R"(SLOT_TYPE="SHARED")", std::vector<std::string>(16, "SHARED"), 24 * 3 - 16, "SHARED" },
+        { "thousands of names every slot shares", "SLOT_TYPE=\"" + many.joinIntoString(" ") + "\"", firstSixteen, 2000 * 24 * 3 - 16,
+          "MISS16" },
+        { "thousands of default Dante cards", "DANTE_DEFAULT_TYPE=\"" + many.joinIntoString(" ") + "\"", firstSixteen, 2000 * 3 - 16,
+          "MISS16" },
+        { "thousands of Dante options", "DANTE_OPTION_AVAILABLE=\"TRUE\" DANTE_TYPE=\"" + many.joinIntoString(" ") + "\"", firstSixteen,
+          2000 * 3 - 16, "MISS16" },
+    };
+    // One definition loads every row: each load counts its own misses.
+    XCardBasedDeviceDefinition device;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto row = element(("<DEFINITION ID=\"700007\" NAME=\"DEV\" " + c.attributes + "/>").toStdString());
+        const auto lines = capturedLog([&] { ASSERT_EQ(device.XloadXML(row.get()), 700007u); });
+        std::vector<LoggedLine> expected;
+        for (const auto& name : c.told)
+            expected.push_back(missLine(name));
+        expected.push_back(warningLine("XCardBasedDeviceDefinition->XloadXML: definition 700007: " + std::to_string(c.untold)
+                                       + (c.untold == 1 ? " more card name" : " more card names") + " not found (the first: \""
+                                       + c.firstUntold + "\")"));
+        EXPECT_EQ(lines, expected);
+    }
+
+    const auto row = element(R"(<DEFINITION ID="700008" NAME="DEV" IOCARD_1="NOPE"/>)");
+    EXPECT_THAT(capturedLog([&] { ASSERT_EQ(device.XloadXML(row.get()), 700008u); }),
+                ElementsAre(missLine("NOPE"), missLine("NOPE"), missLine("NOPE")));
 }
 
 TEST_F(CardBasedDeviceTest, DanteOptionsAndDefaultsByRate)

@@ -189,6 +189,10 @@ TEST_F(ManagerTest, LookUpsByIDAndByNameGoThroughTheLibrariesInTheirOrders)
     EXPECT_THAT(capturedLog([&] { missing = manager.XgetDefinition(juce::String("NOWHERE")); }),
                 ElementsAre(warningLine("XDefinitionLibraryManager->XgetDefinition: Definition Name not found: NOWHERE")));
     EXPECT_EQ(missing, nullptr);
+    // The quiet search answers the same, and leaves the miss to its caller.
+    EXPECT_EQ(manager.XfindDefinition(juce::String("SHARED")), manager.XgetDefinition(juce::String("SHARED")));
+    EXPECT_THAT(capturedLog([&] { missing = manager.XfindDefinition(juce::String("NOWHERE")); }), testing::IsEmpty());
+    EXPECT_EQ(missing, nullptr);
     // The Lua driver library is not part of either search.
     cacheFile(4500001, driverRow(4500001, "LUA_ONLY"));
     ASSERT_TRUE(manager.XgetLuaDriverLibrary().XreInstallLuaDriverXML(luaCachePath(4500001)));

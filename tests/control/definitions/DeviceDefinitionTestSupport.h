@@ -8,6 +8,7 @@
 #include "definitions/XDeviceModelDefinition.h"
 #include "foundation/XLogger.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,23 @@ public:
     std::vector<const XObjectDefinitionLibrary*> libraries;
     const XDeviceModelDefinitionLibrary* models = nullptr;
 
+    /** How often each name was asked for by name, with or without the miss's line. */
+    std::map<std::string, int> asked;
+
     XObjectDefinition* XgetDefinition(const juce::String& name) override
     {
+        XObjectDefinition* definition = XfindDefinition(name);
+        if (definition == nullptr)
+            XLogger::Xlog(XLOG_WARNING, "XDefinitionLibraryManager->XgetDefinition: Definition Name not found: " + name);
+        return definition;
+    }
+
+    XObjectDefinition* XfindDefinition(const juce::String& name) override
+    {
+        ++asked[name.toStdString()];
         for (const auto* library : libraries)
             if (auto* definition = library->XgetDefinition(name))
                 return definition;
-        XLogger::Xlog(XLOG_WARNING, "XDefinitionLibraryManager->XgetDefinition: Definition Name not found: " + name);
         return nullptr;
     }
 

@@ -179,14 +179,17 @@ TEST_F(DeviceLibraryResourcesTest, EveryRowLoadsAndFindsItsModel)
     EXPECT_TRUE(thirdPartyLoaded);
 
     // The engine has no processor and no IO board library: the look-ups of processor and card
-    // names miss, which the rows answer with their defaults. Anything else logged (a refused
-    // row, a duplicate ID, name or boot ID, a boot ID without model) is a fault of the rows.
+    // names miss (past the first few of a row, counted in one line), which the rows answer with
+    // their defaults. Anything else logged (a refused row, a duplicate ID, name or boot ID, a
+    // boot ID without model) is a fault of the rows.
     for (const auto& line : loadLines)
     {
         const bool processorMiss
             = line.level == "WARNING" && line.message.rfind("XDravikDeviceDefinition->XloadXML: cannot locate Device Processor for device. Processor=", 0) == 0;
         const bool nameMiss = line.level == "WARNING" && line.message.rfind("XDefinitionLibraryManager->XgetDefinition: Definition Name not found: ", 0) == 0;
-        EXPECT_TRUE(processorMiss || nameMiss) << line;
+        const bool untoldNameMisses = line.level == "WARNING" && line.message.rfind("XCardBasedDeviceDefinition->XloadXML: definition ", 0) == 0
+                                      && line.message.find(" more card names not found (the first: ") != std::string::npos;
+        EXPECT_TRUE(processorMiss || nameMiss || untoldNameMisses) << line;
     }
 
     // Every element became a definition, reachable by ID and by its own name.

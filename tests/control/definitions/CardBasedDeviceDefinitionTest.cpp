@@ -628,6 +628,15 @@ INSTANTIATE_TEST_SUITE_P(
         ListRow { "SlotTypes", slotTypes(), slotEntryCount,
                   static_cast<size_t>(XCardBasedDeviceDefinition::C_slotCount) * (2048 + 4096 + 2048 + 3)
                       + static_cast<size_t>(3 * (XCardBasedDeviceDefinition::C_slotCount - 1) * XCardBasedDeviceDefinition::C_slotCount / 2) },
+        // The slots' own lists alone, without the list for every slot.
+        ListRow { "SlotTypesOfEachSlot",
+                  [] {
+                      std::string text;
+                      for (int slot = 0; slot < XCardBasedDeviceDefinition::C_slotCount; ++slot)
+                          text += " SLOT_TYPE_" + std::to_string(slot) + "=\"" + repeated("CARD_A ", 8192) + "\"";
+                      return text;
+                  }(),
+                  slotEntryCount, static_cast<size_t>(XCardBasedDeviceDefinition::C_slotCount) * (8192 * 3 + 3) },
         ListRow { "DanteTypes", "DANTE_OPTION_AVAILABLE=\"TRUE\" DANTE_TYPE=\"" + repeated("CARD_A CARD_B ", 64 * 1024) + "\"",
                   [](const XCardBasedDeviceDefinition& device) {
                       size_t count = 0;

@@ -36,17 +36,36 @@ bool isSlot(int slot)
 }
 } // namespace
 
+namespace
+{
+thread_local bool t_rowsFromOutside = false;
+} // namespace
+
+XCardBasedDeviceDefinition::XRowsFromOutside::XRowsFromOutside() : m_before(t_rowsFromOutside)
+{
+    t_rowsFromOutside = true;
+}
+
+XCardBasedDeviceDefinition::XRowsFromOutside::~XRowsFromOutside()
+{
+    t_rowsFromOutside = m_before;
+}
+
 const XIOBoardDefinition* XCardBasedDeviceDefinition::xfindIOBoard(const juce::String& name, CardMisses& misses)
 {
     auto* lookup = XDefinitionLookup::XgetCurrent();
     if (lookup == nullptr)
         return nullptr;
-    const XObjectDefinition* found = lookup->XfindDefinition(name);
+    // Each name is looked up once per load: a row asks for it at every slot and rate.
+    const auto known = misses.answers.emplace(name.toStdString(), nullptr);
+    if (known.second)
+        known.first->second = lookup->XfindDefinition(name);
+    const XObjectDefinition* found = known.first->second;
     if (found == nullptr)
     {
         // A row from a driver list or cache file may name any number of cards, each looked up
         // for every slot and rate: past the first few, the misses are only counted.
-        if (misses.count < C_toldMisses)
+        if (! t_rowsFromOutside || misses.count < C_toldMisses)
             XDefinitionLookup::XlogNameNotFound(name);
         else if (misses.count == C_toldMisses)
             misses.firstUntold = name;
@@ -58,7 +77,7 @@ const XIOBoardDefinition* XCardBasedDeviceDefinition::xfindIOBoard(const juce::S
 void XCardBasedDeviceDefinition::xlogUntoldMisses(const CardMisses& misses) const
 {
     const juce::int64 untold = misses.count - C_toldMisses;
-    if (untold <= 0 || ! XLogger::XisLevelEnabled(XLOG_WARNING))
+    if (! t_rowsFromOutside || untold <= 0 || ! XLogger::XisLevelEnabled(XLOG_WARNING))
         return;
     XLogger::Xlog(XLOG_WARNING, "XCardBasedDeviceDefinition->XloadXML: definition " + juce::String(m_definitionID) + ": "
                                     + juce::String(untold) + (untold == 1 ? " more card name" : " more card names")

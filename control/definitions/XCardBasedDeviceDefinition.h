@@ -22,6 +22,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 class XIOBoardDefinition;
 
@@ -95,6 +97,21 @@ public:
     static juce::int64 XreckonListCost(const juce::XmlElement& element);
     /** The white-space separated runs of a text: at least as many as the tokens it splits into. */
     static juce::int64 XcountTokens(const juce::String& text);
+
+    /** While one lives on a thread, the rows that thread loads came from outside (a driver list
+        or a cache file a peer put on the device): their card name misses past the first few are
+        only counted. */
+    class XRowsFromOutside
+    {
+    public:
+        XRowsFromOutside();
+        ~XRowsFromOutside();
+        XRowsFromOutside(const XRowsFromOutside&) = delete;
+        XRowsFromOutside& operator=(const XRowsFromOutside&) = delete;
+
+    private:
+        bool m_before;
+    };
     /** Heap per entry beyond its text, measured with glibc (chunk headers counted): a number of
         an array, its spare room included (5 bytes); a text of its own, a string and its slot
         in an array (58 bytes for one letter); a choice of one list, its slots in the three
@@ -108,12 +125,16 @@ protected:
     XCardBasedDeviceDefinition& operator=(const XCardBasedDeviceDefinition&) = default;
 
     /** The look-ups of card names that one load missed. */
+    /** The card look-ups of one load: their answers by name (a row asks for each name at every
+        slot and rate, and the libraries do not change during a load) and the misses. */
     struct CardMisses
     {
         juce::int64 count = 0;
         juce::String firstUntold;
+        std::unordered_map<std::string, const XObjectDefinition*> answers;
     };
-    /** The misses of a load told with the look-up's own line; the rest are counted. */
+    /** The misses of a load of a row from outside told with the look-up's own line; the rest are
+        counted. The program's own rows tell every miss. */
     static constexpr juce::int64 C_toldMisses = 16;
 
     /** The IO board of that name, or null; a miss is logged or counted in the load's misses. */

@@ -474,6 +474,7 @@ bool XDefinitionLibraryManager::XreloadDeviceAndDriverFromConfigFile()
     // Each driver's status reads its cache file: once for the whole list, however often the
     // list names the driver.
     XLuaDriverStatusReader statuses;
+    const XCardBasedDeviceDefinition::XRowsFromOutside fromOutside;
     for (const auto* list : root->getChildWithTagNameIterator("LUA_DRIVER_LIST"))
     {
         XSystemSetting::XgetInstance()->XsetLuaDriverListVersion(list->getStringAttribute("DRIVER_FILE_VERSION"));

@@ -237,6 +237,7 @@ bool XDravikDeviceDefinitionLibrary::XreInstallLuaDriverDeviceXML(const juce::St
 
 bool XDravikDeviceDefinitionLibrary::XreInstallLuaDriverDeviceXML(const XLuaDriverCacheFile& file)
 {
+    const XCardBasedDeviceDefinition::XRowsFromOutside fromOutside;
     const juce::String& fileName = file.XgetFileName();
     if (! file.XexistsAsFile())
     {

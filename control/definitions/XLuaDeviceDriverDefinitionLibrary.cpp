@@ -97,6 +97,7 @@ bool XLuaDeviceDriverDefinitionLibrary::XreInstallLuaDriverXML(const juce::Strin
 
 bool XLuaDeviceDriverDefinitionLibrary::XreInstallLuaDriverXML(const XLuaDriverCacheFile& file)
 {
+    const XCardBasedDeviceDefinition::XRowsFromOutside fromOutside;
     const juce::String& fileName = file.XgetFileName();
     if (! file.XexistsAsFile())
     {

@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -165,32 +166,50 @@ TEST_F(CardBasedDeviceTest, SlotChoicesFollowTheSamplingRateAndKeepTheirPosition
     }
 }
 
-TEST_F(CardBasedDeviceTest, EachCardNameIsLookedUpForEverySlotAndRate)
+TEST_F(CardBasedDeviceTest, EachCardNameMissesAtEverySlotAndRateAndIsAskedForOnce)
 {
     // SLOT_TYPE for the 23 slots without a fixed card, the fixed card of slot 0, the default
     // Dante cards up to the first that suits the rate, and every Dante option: each at all
-    // three rates.
+    // three rates. The libraries do not change while a row loads: each name is asked for once.
     const auto row = element(R"(<DEFINITION ID="700005" NAME="DEV" SLOT_TYPE="NOCARD CARD_A" SLOT_TYPE_7="OWN" IOCARD_0="FIXED"
         DANTE_DEFAULT_TYPE="DEFAULT CARD_C AFTER" DANTE_OPTION_AVAILABLE="TRUE" DANTE_TYPE="OPTION"/>)");
-    XCardBasedDeviceDefinition device;
-    std::vector<LoggedLine> lines;
-    lines = capturedLog([&] { ASSERT_EQ(device.XloadXML(row.get()), 700005u); });
-    EXPECT_EQ(lookup.asked["NOCARD"], 23 * 3);
-    EXPECT_EQ(lookup.asked["CARD_A"], 23 * 3);
-    EXPECT_EQ(lookup.asked["OWN"], 3);
-    EXPECT_EQ(lookup.asked["FIXED"], 3);
-    EXPECT_EQ(lookup.asked["DEFAULT"], 3);
-    EXPECT_EQ(lookup.asked["OPTION"], 3);
-    // CARD_C suits every rate: the default after it is not looked up.
-    EXPECT_EQ(lookup.asked.count("AFTER"), 0u);
-    EXPECT_EQ(device.XgetDanteDefaultCardName(1), "CARD_C");
+    for (const bool fromOutside : {false, true})
+    {
+        SCOPED_TRACE(fromOutside ? "a row from outside" : "a row of the program's own");
+        lookup.asked.clear();
+        XCardBasedDeviceDefinition device;
+        std::vector<LoggedLine> lines;
+        {
+            std::unique_ptr<XCardBasedDeviceDefinition::XRowsFromOutside> outside;
+            if (fromOutside)
+                outside = std::make_unique<XCardBasedDeviceDefinition::XRowsFromOutside>();
+            lines = capturedLog([&] { ASSERT_EQ(device.XloadXML(row.get()), 700005u); });
+        }
+        for (const char* name : {"NOCARD", "CARD_A", "OWN", "FIXED", "DEFAULT", "OPTION"})
+            EXPECT_EQ(lookup.asked[name], 1) << name;
+        // CARD_C suits every rate: the default after it is not looked up.
+        EXPECT_EQ(lookup.asked.count("AFTER"), 0u);
+        EXPECT_EQ(device.XgetDanteDefaultCardName(1), "CARD_C");
 
-    // The 81 misses: the first 16 with the look-up's line (the fixed card at its three rates,
-    // then the shared name from slot 1 on), the rest in one line.
-    std::vector<LoggedLine> expected(3, missLine("FIXED"));
-    expected.resize(16, missLine("NOCARD"));
-    expected.push_back(warningLine("XCardBasedDeviceDefinition->XloadXML: definition 700005: 65 more card names not found (the first: \"NOCARD\")"));
-    EXPECT_EQ(lines, expected);
+        // The 81 misses, the fixed card's at its three rates first, then the shared name's from
+        // slot 1 on: each with the look-up's line, or for a row from outside the first 16 and
+        // the rest in one line.
+        std::vector<LoggedLine> expected(3, missLine("FIXED"));
+        expected.resize(16, missLine("NOCARD"));
+        if (fromOutside)
+        {
+            expected.push_back(warningLine("XCardBasedDeviceDefinition->XloadXML: definition 700005: 65 more card names not found (the first: \"NOCARD\")"));
+            EXPECT_EQ(lines, expected);
+        }
+        else
+        {
+            ASSERT_EQ(lines.size(), 81u);
+            EXPECT_EQ(std::vector<LoggedLine>(lines.begin(), lines.begin() + 16), expected);
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), missLine("NOCARD")), 23 * 3);
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), missLine("DEFAULT")), 3);
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), missLine("OPTION")), 3);
+        }
+    }
 }
 
 TEST_F(CardBasedDeviceTest, AFewMissesLogTheLookUpsLineEach)
@@ -252,8 +271,10 @@ TEST_F(CardBasedDeviceTest, ManyMissesLogABoundedNumberOfLines)
         { "thousands of Dante options", "DANTE_OPTION_AVAILABLE=\"TRUE\" DANTE_TYPE=\"" + many.joinIntoString(" ") + "\"", firstSixteen,
           2000 * 3 - 16, "MISS16" },
     };
-    // One definition loads every row: each load counts its own misses.
+    // One definition loads every row: each load counts its own misses. The rows come from
+    // outside (a driver list, a cache file).
     XCardBasedDeviceDefinition device;
+    const XCardBasedDeviceDefinition::XRowsFromOutside fromOutside;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);

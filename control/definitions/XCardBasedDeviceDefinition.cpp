@@ -102,7 +102,9 @@ juce::int64 XCardBasedDeviceDefinition::XreckonListCost(const juce::XmlElement& 
     constexpr juce::int64 everySlotCard = C_textEntryCost + C_slotCount * C_rateCount * C_choiceEntryCost;
     constexpr juce::int64 oneSlotCard = C_textEntryCost + C_rateCount * C_choiceEntryCost;
 
-    juce::int64 cost = XcountTokens(element.getStringAttribute("IOCARD_HARDCODE")) * C_numberEntryCost;
+    // The hard-coded cards are split into a text per token while the row loads, then kept as
+    // numbers: the split is what the row holds at its peak.
+    juce::int64 cost = XcountTokens(element.getStringAttribute("IOCARD_HARDCODE")) * (C_textEntryCost + C_numberEntryCost);
     cost += XcountTokens(element.getStringAttribute("SLOT_TYPE")) * everySlotCard;
     for (int slot = 0; slot < C_slotCount; ++slot)
         cost += XcountTokens(element.getStringAttribute(slotAttributeName("SLOT_TYPE_", slot))) * oneSlotCard;

@@ -619,6 +619,26 @@ TEST_P(RowLists, AreReckonedAtLeastAtWhatTheyBuild)
     EXPECT_LE(static_cast<juce::int64>(built), reckoned) << "built " << built << " bytes";
 }
 
+// The hard-coded cards are split into a text per token while the row loads: the reckoning covers
+// that peak too, not only the numbers kept.
+TEST_F(CardBasedDeviceTest, HardcodedCardsAreReckonedAtLeastAtWhatTheirSplitHoldsWhileTheRowLoads)
+{
+    const std::string text = repeated("1 ", 256 * 1024);
+    const auto row = element("<DEFINITION ID=\"4000001\" NAME=\"DEV\" IOCARD_HARDCODE=\"" + text + "\"/>");
+    ASSERT_NE(row, nullptr);
+    const juce::int64 reckoned = XLuaDeviceDriverDefinitionLibrary::XreckonDefinitionCost(*row);
+    const juce::String hardcoded = row->getStringAttribute("IOCARD_HARDCODE");
+    const size_t before = heapInUse();
+    size_t peak = 0;
+    {
+        juce::StringArray tokens;
+        tokens.addTokens(hardcoded, " \t\r\n", "\"");
+        peak = heapInUse() - before;
+        EXPECT_EQ(tokens.size(), 256 * 1024 + 1); // the split's last, empty token included
+    }
+    EXPECT_LE(static_cast<juce::int64>(peak), reckoned) << "the split holds " << peak << " bytes";
+}
+
 size_t slotEntryCount(const XCardBasedDeviceDefinition& device)
 {
     size_t count = 0;

@@ -51,27 +51,45 @@ XCardBasedDeviceDefinition::XRowsFromOutside::~XRowsFromOutside()
     t_rowsFromOutside = m_before;
 }
 
-const XIOBoardDefinition* XCardBasedDeviceDefinition::xfindIOBoard(const juce::String& name, CardMisses& misses)
+XCardBasedDeviceDefinition::KnownCard XCardBasedDeviceDefinition::xknowIOBoard(const juce::String& name, CardMisses& misses)
 {
-    auto* lookup = XDefinitionLookup::XgetCurrent();
-    if (lookup == nullptr)
-        return nullptr;
     // Each name is looked up once per load: a row asks for it at every slot and rate.
     const auto known = misses.answers.emplace(name.toStdString(), nullptr);
     if (known.second)
-        known.first->second = lookup->XfindDefinition(name);
-    const XObjectDefinition* found = known.first->second;
-    if (found == nullptr)
-    {
-        // A row from a driver list or cache file may name any number of cards, each looked up
-        // for every slot and rate: past the first few, the misses are only counted.
-        if (! t_rowsFromOutside || misses.count < C_toldMisses)
-            XDefinitionLookup::XlogNameNotFound(name);
-        else if (misses.count == C_toldMisses)
-            misses.firstUntold = name;
-        ++misses.count;
-    }
-    return dynamic_cast<const XIOBoardDefinition*>(found);
+        if (auto* lookup = XDefinitionLookup::XgetCurrent())
+            known.first->second = lookup->XfindDefinition(name);
+    KnownCard card;
+    card.found = known.first->second;
+    card.board = dynamic_cast<const XIOBoardDefinition*>(card.found);
+    return card;
+}
+
+void XCardBasedDeviceDefinition::xtellMiss(const juce::String& name, CardMisses& misses)
+{
+    // A row from a driver list or cache file may name any number of cards, each looked up
+    // for every slot and rate: past the first few, the misses are only counted.
+    if (! t_rowsFromOutside || misses.count < C_toldMisses)
+        XDefinitionLookup::XlogNameNotFound(name);
+    else if (misses.count == C_toldMisses)
+        misses.firstUntold = name;
+    ++misses.count;
+}
+
+const XIOBoardDefinition* XCardBasedDeviceDefinition::xtakeKnownIOBoard(const KnownCard& card, const juce::String& name,
+                                                                         CardMisses& misses)
+{
+    if (XDefinitionLookup::XgetCurrent() == nullptr)
+        return nullptr;
+    if (card.found == nullptr)
+        xtellMiss(name, misses);
+    return card.board;
+}
+
+const XIOBoardDefinition* XCardBasedDeviceDefinition::xfindIOBoard(const juce::String& name, CardMisses& misses)
+{
+    if (XDefinitionLookup::XgetCurrent() == nullptr)
+        return nullptr;
+    return xtakeKnownIOBoard(xknowIOBoard(name, misses), name, misses);
 }
 
 void XCardBasedDeviceDefinition::xlogUntoldMisses(const CardMisses& misses) const
@@ -126,8 +144,13 @@ unsigned int XCardBasedDeviceDefinition::XloadXML(const juce::XmlElement* elemen
     m_card.allSlotTypes = element->getStringAttribute("SLOT_TYPE");
     const juce::StringArray allSlotCandidates = xsplitTokens(m_card.allSlotTypes);
     CardMisses misses;
+    // The cards every slot may take are looked up once, not at each slot and rate.
+    std::vector<KnownCard> allSlotCards;
+    allSlotCards.reserve(static_cast<size_t>(allSlotCandidates.size()));
+    for (const auto& name : allSlotCandidates)
+        allSlotCards.push_back(xknowIOBoard(name, misses));
     for (int slot = 0; slot < C_slotCount; ++slot)
-        xloadSlot(*element, slot, allSlotCandidates, misses);
+        xloadSlot(*element, slot, allSlotCandidates, allSlotCards, misses);
 
     m_card.bootID = XDefinitionLookup::XparseBootID(element->getStringAttribute("BOOT_ID"));
     m_card.physicalModel = element->getStringAttribute("PHYSICAL_MODEL");
@@ -204,7 +227,7 @@ XCardBasedDeviceDefinition::SharedChoices XCardBasedDeviceDefinition::xintern(co
 }
 
 void XCardBasedDeviceDefinition::xloadSlot(const juce::XmlElement& element, int slot, const juce::StringArray& allSlotCandidates,
-                                           CardMisses& misses)
+                                           const std::vector<KnownCard>& allSlotCards, CardMisses& misses)
 {
     auto& rates = m_card.slotChoices[static_cast<size_t>(slot)];
 
@@ -234,8 +257,13 @@ void XCardBasedDeviceDefinition::xloadSlot(const juce::XmlElement& element, int 
         Choices choices;
         choices.add({}, 1, C_noCard);
         for (int k = 0; k < candidates.size(); ++k)
-            if (const XIOBoardDefinition* board = xfindIOBoard(candidates[k], misses); board != nullptr && board->XisSamplingRateSupported(rate))
+        {
+            const XIOBoardDefinition* board = static_cast<size_t>(k) < allSlotCards.size()
+                                                  ? xtakeKnownIOBoard(allSlotCards[static_cast<size_t>(k)], candidates[k], misses)
+                                                  : xfindIOBoard(candidates[k], misses);
+            if (board != nullptr && board->XisSamplingRateSupported(rate))
                 choices.add(candidates[k], k + 2, board->XgetDefinitionDescription());
+        }
         rates[static_cast<size_t>(rate)] = xintern(choices);
     }
 }

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class XIOBoardDefinition;
 
@@ -139,6 +140,16 @@ protected:
 
     /** The IO board of that name, or null; a miss is logged or counted in the load's misses. */
     static const XIOBoardDefinition* xfindIOBoard(const juce::String& name, CardMisses& misses);
+    /** A card the load looked up already: what the look-up gave (null for a miss, which is
+        logged or counted again, as every ask's miss is). */
+    struct KnownCard
+    {
+        const XObjectDefinition* found = nullptr;
+        const XIOBoardDefinition* board = nullptr;
+    };
+    static KnownCard xknowIOBoard(const juce::String& name, CardMisses& misses);
+    static const XIOBoardDefinition* xtakeKnownIOBoard(const KnownCard& card, const juce::String& name, CardMisses& misses);
+    static void xtellMiss(const juce::String& name, CardMisses& misses);
     /** One line for the misses of a load beyond those told, when there are any. */
     void xlogUntoldMisses(const CardMisses& misses) const;
     /** The white-space separated tokens of a text; a token in double quotes is kept whole,
@@ -198,7 +209,8 @@ private:
         bool dante = false;
     };
 
-    void xloadSlot(const juce::XmlElement& element, int slot, const juce::StringArray& allSlotCandidates, CardMisses& misses);
+    void xloadSlot(const juce::XmlElement& element, int slot, const juce::StringArray& allSlotCandidates,
+                   const std::vector<KnownCard>& allSlotCards, CardMisses& misses);
     void xloadDante(const juce::XmlElement& element, CardMisses& misses);
     static int xrateIndex(int rate) { return rate >= 0 && rate < C_rateCount ? rate : 0; }
     const Choices& xslotChoices(int slot, int rate) const;

@@ -197,6 +197,8 @@ bool XLuaDriverContainer::XloadXML(const juce::XmlElement* library)
     if (library == nullptr)
         return false;
     bool definitionLoaded = false;
+    // The driver's document comes with a schematic or a package from outside.
+    const XCardBasedDeviceDefinition::XRowsFromOutside fromOutside;
     for (auto* driver : library->getChildWithTagNameIterator("DRIVER_DEF"))
     {
         for (auto* definition : driver->getChildWithTagNameIterator("DEFINITION"))

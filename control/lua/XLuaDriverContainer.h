@@ -6,8 +6,8 @@
 //   ORVANE (header of XML type 15) > LIBRARY > DRIVER_DEF > DEFINITION
 //                                            > LUA_INTERFACE_DEF (component attributes, pages)
 // A save writes "temp_LuaDriver.xml" in the settings folder first and moves it over the target
-// only once the whole text is written and flushed. The engine does not create it: drivers reach
-// the engine as definitions in the driver cache.
+// only once the whole text is written and flushed. Drivers reach the engine as definitions in the
+// driver cache; the engine's object table still builds one where a loaded schematic names it.
 #include "definitions/XLuaDeviceDriverDefinition.h"
 #include "model/XNamedContainer.h"
 

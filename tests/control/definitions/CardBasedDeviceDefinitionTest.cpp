@@ -5,6 +5,7 @@
 #include "definitions/XCardBasedDeviceDefinition.h"
 #include "definitions/XIOBoardDefinition.h"
 #include "definitions/XLuaDeviceDriverDefinitionLibrary.h"
+#include "lua/XLuaDriverContainer.h"
 
 #include <gmock/gmock.h>
 
@@ -292,6 +293,29 @@ TEST_F(CardBasedDeviceTest, ManyMissesLogABoundedNumberOfLines)
     const auto row = element(R"(<DEFINITION ID="700008" NAME="DEV" IOCARD_1="NOPE"/>)");
     EXPECT_THAT(capturedLog([&] { ASSERT_EQ(device.XloadXML(row.get()), 700008u); }),
                 ElementsAre(missLine("NOPE"), missLine("NOPE"), missLine("NOPE")));
+}
+
+// A Lua driver's document comes with a schematic or a package from outside: its row's card name
+// misses are bounded as a cache file's are.
+TEST_F(CardBasedDeviceTest, ADriverDocumentsRowCountsItsMissesAsARowFromOutside)
+{
+    juce::StringArray many;
+    for (int i = 0; i < 100; ++i)
+        many.add("MISS" + juce::String(i));
+    const auto library = element(("<LIBRARY><DRIVER_DEF><DEFINITION ID=\"4500009\" NAME=\"First\" TYPE=\"2\" SLOT_TYPE=\""
+                                  + many.joinIntoString(" ") + "\"/></DRIVER_DEF><LUA_INTERFACE_DEF/></LIBRARY>")
+                                     .toStdString());
+    ASSERT_NE(library, nullptr);
+    XLuaDriverContainer document;
+    const auto lines = capturedLog([&] { document.XloadXML(library.get()); });
+    const auto misses = std::count_if(lines.begin(), lines.end(), [](const LoggedLine& line) {
+        return line.message.rfind("XDefinitionLibraryManager->XgetDefinition: Definition Name not found: ", 0) == 0;
+    });
+    EXPECT_EQ(misses, 16);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        warningLine("XCardBasedDeviceDefinition->XloadXML: definition 4500009: " + std::to_string(100 * 24 * 3 - 16)
+                                    + " more card names not found (the first: \"MISS16\")")),
+              lines.end());
 }
 
 TEST_F(CardBasedDeviceTest, DanteOptionsAndDefaultsByRate)

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <ostream>
@@ -88,6 +89,17 @@ inline bool limitFileSize(rlim_t limit)
     const rlimit bounds { limit, limit };
     return setrlimit(RLIMIT_FSIZE, &bounds) == 0;
 }
+/** The address space the process holds now, in bytes (a child's room is counted from it). */
+inline rlim_t addressSpaceInUse()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 7, "VmSize:") == 0)
+            return static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
+    return 0;
+}
+
 /** The action's answer, computed in a forked child whose files may grow to limit bytes only
     (limitFileSize); false when the limit cannot be set. */
 inline ChildOutcome answerInChildWithFileSizeLimit(rlim_t limit, const std::function<bool()>& action,

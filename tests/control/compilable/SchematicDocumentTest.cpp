@@ -37,16 +37,6 @@ protected:
     TempFolder folder;
 };
 
-/** The address space the process holds now, in bytes. */
-rlim_t addressSpaceInUse()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, 7, "VmSize:") == 0)
-            return static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
-    return 0;
-}
 } // namespace
 
 TEST_F(SchematicDocumentTest, SavedWithTwoCoresReadsBackTheFiguresOfBothCores)

@@ -193,17 +193,6 @@ std::vector<std::string> strings(std::initializer_list<juce::String> list)
 
 const std::string C_declaration = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n";
 
-/** The address space the process holds now, in bytes. */
-rlim_t addressSpaceInUse()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, 7, "VmSize:") == 0)
-            return static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
-    return 0;
-}
-
 /** The action's answer, computed in a forked child that may take only room bytes of address
     space beyond what it holds: an allocation larger than that throws std::bad_alloc, as it
     does on a machine whose memory ran out. */

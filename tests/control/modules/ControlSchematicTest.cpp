@@ -263,17 +263,6 @@ std::string otherObject(int id)
     return "\n<COMPONENT DEF_ID=\"" + std::to_string(id) + "\" COMP_ID=\"7\"></COMPONENT>";
 }
 
-/** The address space the process holds now, in bytes. */
-rlim_t addressSpaceInUse()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, 7, "VmSize:") == 0)
-            return static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
-    return 0;
-}
-
 /** Components of one kind, repeated: what a file of a few bytes per component asks for. */
 std::string repeated(const std::string& component, int count)
 {

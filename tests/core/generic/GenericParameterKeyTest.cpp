@@ -229,17 +229,6 @@ INSTANTIATE_TEST_SUITE_P(
                     DevAttrCase { "unknown_tag", "<DEV_ATTR T=\"20\" V=\"5\"/>", 20, {}, 0 }),
     [](const testing::TestParamInfo<DevAttrCase>& info) { return std::string(info.param.name); });
 
-/** The address space the process holds now, in bytes. */
-rlim_t addressSpaceInUse()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, 7, "VmSize:") == 0)
-            return static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
-    return 0;
-}
-
 // A byte string of a peer's file (a schematic, a protocol description) reads in memory of the
 // order of its bytes: with a string per piece, the 4 MiB here would take some 180 MiB.
 TEST(GenericParameterKeyXml, ALongByteStringLoadsInMemoryOfItsOwnSize)
@@ -270,7 +259,7 @@ TEST(GenericParameterKeyXml, ALongByteStringLoadsInMemoryOfItsOwnSize)
     // little more.
     constexpr rlim_t C_room = 40 * 1024 * 1024;
     const auto outcome = dravik::test::answerInChild([&] {
-        const rlim_t inUse = addressSpaceInUse();
+        const rlim_t inUse = dravik::test::addressSpaceInUse();
         const rlimit bounds { inUse + C_room, inUse + C_room };
         if (inUse == 0 || setrlimit(RLIMIT_AS, &bounds) != 0)
             return false;

@@ -1283,16 +1283,27 @@ bool checkingPass(const char* text, size_t length, XReader reader, juce::String&
         state.build(builder.get());
     }
 
-    // Each piece as long as all before it, up to 4 MiB: the parser looks for the end of an
-    // unclosed comment, instruction or section from its start again with every piece, so pieces
-    // of 64 KiB made a document near the size cap take half a minute. Longer pieces than 4 MiB
-    // would pass the length up to which the parser looks ahead for the end of a run of text.
+    // While a comment, instruction, section or tag is still open the parser holds what it was
+    // given and looks for its end from its start again with every piece: pieces of 64 KiB made a
+    // document near the size cap take half a minute. The next piece is then as long as what the
+    // parser holds (up to 4 MiB), so that the looks add up to a few times the construct's length.
+    // Otherwise pieces stay short: the parser moves what it has not read yet to the front of its
+    // buffer every few KiB it reads, and a long piece made each such move as long.
+    // Longer pieces than 4 MiB would pass the length up to which the parser looks ahead for the
+    // end of a run of text.
     constexpr size_t C_longestPiece = 4 * 1024 * 1024;
-    for (size_t offset = fed; goingOn(status) && offset < length;)
+    const auto heldUnread = [context]() -> size_t {
+        const xmlParserInputPtr input = context->input;
+        if (input == nullptr || input->cur == nullptr || input->end == nullptr || input->end < input->cur)
+            return 0;
+        return static_cast<size_t>(input->end - input->cur);
+    };
+    for (size_t offset = fed, next = C_piece; goingOn(status) && offset < length;)
     {
-        const size_t piece = std::min(std::min(std::max(C_piece, offset), C_longestPiece), length - offset);
+        const size_t piece = std::min(next, length - offset);
         status = xmlParseChunk(context, text + offset, static_cast<int>(piece), 0);
         offset += piece;
+        next = std::min(std::max(C_piece, heldUnread()), C_longestPiece);
     }
     if (goingOn(status))
         status = xmlParseChunk(context, nullptr, 0, 1);

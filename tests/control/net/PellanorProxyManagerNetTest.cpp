@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 using namespace dravik::test;
@@ -353,9 +354,25 @@ TEST_F(PellanorProxyManager, AServiceThreadAskedToStopLeavesItsWaitForABusyMessa
 {
     // The message thread does not come back to its loop (in the engine's shutdown it never
     // does again).
-    Gate messageThreadBusy;
-    juce::MessageManager::callAsync([&] { messageThreadBusy.wait(); });
-    ASSERT_TRUE(messageThreadBusy.someoneWaits());
+    // Shared with the message thread, which may come to it late, and released on every way
+    // out: a failed check that left the message thread in the gate made the tear-down wait
+    // for it for ever, and the failure was never printed.
+    const auto messageThreadBusy = std::make_shared<Gate>();
+    juce::MessageManager::callAsync([busy = messageThreadBusy] { busy->wait(); });
+    std::atomic<bool> stopped { false };
+    std::thread stopping;
+    struct ReleaseOnExit
+    {
+        Gate& gate;
+        std::thread& stopping;
+        ~ReleaseOnExit()
+        {
+            gate.release();
+            if (stopping.joinable())
+                stopping.join();
+        }
+    } releaseOnExit { *messageThreadBusy, stopping };
+    ASSERT_TRUE(messageThreadBusy->someoneWaits());
 
     // A new device's information: the proxy is made, then its addition waits for the message
     // thread on the service's thread.
@@ -364,13 +381,10 @@ TEST_F(PellanorProxyManager, AServiceThreadAskedToStopLeavesItsWaitForABusyMessa
 
     // Stopping the service waits for its deliveries: the thread asked to stop gives the
     // announcement up.
-    std::atomic<bool> stopped { false };
-    std::thread stopping([&] {
+    stopping = std::thread([&] {
         service->XstopService();
         stopped = true;
     });
     EXPECT_TRUE(eventually([&] { return stopped.load(); })) << "the service's thread kept waiting for the message thread";
     EXPECT_EQ(proxies.count(), 0u) << "an addition was told without the message thread held";
-    messageThreadBusy.release();
-    stopping.join();
 }

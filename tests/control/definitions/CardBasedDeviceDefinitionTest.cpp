@@ -318,6 +318,37 @@ TEST_F(CardBasedDeviceTest, ADriverDocumentsRowCountsItsMissesAsARowFromOutside)
               lines.end());
 }
 
+// A driver document may hold any number of rows without ID before the one that loads: the
+// first few are told with the row's own line, the rest counted in one line, and the row after
+// them loads all the same.
+TEST_F(CardBasedDeviceTest, ADriverDocumentsRowsWithoutIDAreToldUpToABoundAndTheRestCounted)
+{
+    const LoggedLine withoutID = errorLine("XObjectDeifnition->XloadXML: Cannot find definition ID. Definition Skipped!");
+    for (const bool goodRow : { true, false })
+        for (const int count : { 1, 16, 17, 1000 })
+        {
+            SCOPED_TRACE(std::to_string(count) + (goodRow ? " rows before a driver" : " rows alone"));
+            std::string rows;
+            for (int i = 0; i < count; ++i)
+                rows += "<DEFINITION NAME=\"NO-ID\"/>";
+            const auto library = element("<LIBRARY><DRIVER_DEF>" + rows
+                                         + (goodRow ? "<DEFINITION ID=\"4500009\" NAME=\"First\" TYPE=\"2\"/>" : "")
+                                         + "</DRIVER_DEF><LUA_INTERFACE_DEF/></LIBRARY>");
+            ASSERT_NE(library, nullptr);
+            XLuaDriverContainer document;
+            bool loaded = ! goodRow;
+            const auto lines = capturedLog([&] { loaded = document.XloadXML(library.get()); });
+            std::vector<LoggedLine> expected(static_cast<size_t>(std::min(count, 16)), withoutID);
+            if (count > 16)
+                expected.push_back(errorLine("XLuaDriverContainer::XloadXML: " + std::to_string(count - 16) + " more definitions without ID skipped"));
+            if (! goodRow)
+                expected.push_back(errorLine("XLuaDriverContainer::XloadXML: Driver tag not found!"));
+            EXPECT_EQ(lines, expected);
+            EXPECT_EQ(loaded, goodRow);
+            EXPECT_EQ(document.XgetDriverID(), goodRow ? 4500009u : 0u);
+        }
+}
+
 TEST_F(CardBasedDeviceTest, DanteOptionsAndDefaultsByRate)
 {
     const auto row = element(R"(<DEFINITION ID="700002" NAME="DEV" DANTE_OPTION_AVAILABLE="TRUE" DANTE_TYPE="CARD_B CARD_Z CARD_C"

@@ -694,6 +694,55 @@ TEST_F(CardBasedDeviceTest, HardcodedCardsAreReckonedAtLeastAtWhatTheirSplitHold
     EXPECT_LE(static_cast<juce::int64>(peak), reckoned) << "the split holds " << peak << " bytes";
 }
 
+// The default Dante cards are split into a text per token, and each name the load looks up is
+// remembered with its answer until the load ends: the reckoning covers that peak, which the row
+// reaches at its last look-up, though it keeps three names at most.
+TEST_F(DefinitionTest, DefaultDanteCardsAreReckonedAtLeastAtWhatTheirSplitAndLookUpsHoldWhileTheRowLoads)
+{
+    class PeakLookup : public XDefinitionLookup
+    {
+    public:
+        PeakLookup() { XsetCurrent(this); }
+        ~PeakLookup() override { XsetCurrent(nullptr); }
+        PeakLookup(const PeakLookup&) = delete;
+        PeakLookup& operator=(const PeakLookup&) = delete;
+
+        XObjectDefinition* XgetDefinition(const juce::String& name) override { return XfindDefinition(name); }
+        XObjectDefinition* XfindDefinition(const juce::String&) override
+        {
+            ++asked;
+            peak = std::max(peak, heapInUse());
+            return nullptr;
+        }
+        XDeviceModelDefinition* XgetDeviceModelDefinition(std::uint16_t) override { return nullptr; }
+
+        int asked = 0;
+        size_t peak = 0;
+    };
+
+    constexpr int C_names = 64 * 1024;
+    std::string text;
+    for (int i = 0; i < C_names; ++i)
+        text += "D" + std::to_string(100000 + i) + " ";
+    const auto row = element("<DEFINITION ID=\"4000001\" NAME=\"DEV\" DANTE_DEFAULT_TYPE=\"" + text + "\"/>");
+    ASSERT_NE(row, nullptr);
+    const juce::int64 reckoned = XLuaDeviceDriverDefinitionLibrary::XreckonDefinitionCost(*row);
+
+    PeakLookup lookup;
+    const XCardBasedDeviceDefinition::XRowsFromOutside fromOutside;
+    XCardBasedDeviceDefinition loaded;
+    std::vector<LoggedLine> lines;
+    lookup.peak = heapInUse();
+    const size_t before = lookup.peak;
+    lines = capturedLog([&] { ASSERT_EQ(loaded.XloadXML(row.get()), 4000001u); });
+    // Every name misses at every rate: each asked for once, the misses past the first few counted.
+    EXPECT_EQ(lookup.asked, C_names);
+    EXPECT_EQ(lines.size(), 17u);
+    EXPECT_TRUE(loaded.XgetDanteDefaultCardName(0).isEmpty());
+    const size_t peak = lookup.peak - before;
+    EXPECT_LE(static_cast<juce::int64>(peak), reckoned) << "the load holds " << peak << " bytes at its peak";
+}
+
 size_t slotEntryCount(const XCardBasedDeviceDefinition& device)
 {
     size_t count = 0;

@@ -115,6 +115,15 @@ juce::int64 XCardBasedDeviceDefinition::XcountTokens(const juce::String& text)
     return XListAttribute::XcountTokens(text);
 }
 
+juce::int64 XCardBasedDeviceDefinition::XreckonDriverRowsCost(const juce::XmlElement& document)
+{
+    juce::int64 cost = 0;
+    for (const auto* driver : document.getChildWithTagNameIterator("DRIVER_DEF"))
+        for (const auto* row : driver->getChildWithTagNameIterator("DEFINITION"))
+            cost += XreckonListCost(*row);
+    return cost;
+}
+
 juce::int64 XCardBasedDeviceDefinition::XreckonListCost(const juce::XmlElement& element)
 {
     constexpr juce::int64 everySlotCard = C_textEntryCost + C_slotCount * C_rateCount * C_choiceEntryCost;

@@ -97,6 +97,9 @@ public:
         text of its own and remembered as looked up, a copy of its name each. Tokens are counted between white space, quotes or not, so
         that the reckoning errs on the high side. */
     static juce::int64 XreckonListCost(const juce::XmlElement& element);
+    /** What the driver rows of a Lua driver's document (the DEFINITION rows of its DRIVER_DEF
+        elements) build while they load: the rows are tried in turn until one loads. */
+    static juce::int64 XreckonDriverRowsCost(const juce::XmlElement& document);
     /** The white-space separated runs of a text: at least as many as the tokens it splits into. */
     static juce::int64 XcountTokens(const juce::String& text);
 

@@ -2,6 +2,8 @@
 
 #include "lua/XLuaDriverPage.h"
 
+#include "definitions/XCardBasedDeviceDefinition.h"
+#include "definitions/XLuaDeviceDriverDefinitionLibrary.h"
 #include "definitions/XLuaDriverCacheFile.h"
 #include "definitions/XToldRows.h"
 
@@ -273,6 +275,15 @@ bool XLuaDriverContainer::XloadDriverXML(const juce::String& path)
     const juce::XmlElement* library = root->hasTagName("ORVANE") ? root->getChildByName("LIBRARY") : nullptr;
     if (library == nullptr)
         return false;
+    // Outside a schematic's load nothing else reckons what the rows' card lists build (a few
+    // bytes of card names become choices of every slot at every rate): the file is held to the
+    // bound of the driver library's rows.
+    if (XCardBasedDeviceDefinition::XreckonDriverRowsCost(*library) > XLuaDeviceDriverDefinitionLibrary::C_maxHeldCost)
+    {
+        logError("XLuaDriverContainer::XloadDriverXML: Driver file not loaded, its rows would take more than "
+                 + juce::String(XLuaDeviceDriverDefinitionLibrary::C_maxHeldCost / (1024 * 1024)) + " MiB : " + file.getFileName());
+        return false;
+    }
     return XloadXML(library);
 }
 

@@ -1168,3 +1168,22 @@ TEST(XmlEnvelope, ValuesOfReferencesAreReadAsBeforeWithinTheBoundAndRefusedBeyon
         EXPECT_EQ(t->getStringAttribute("v").toStdString(), *c.value);
     }
 }
+
+// With a type declaration libxml2 keeps its own limits: they are what bounds its expansion of
+// entities that refer to others in an attribute value (its checks of the expansion against the
+// bytes read are lifted with those limits). Ten levels of ten references give a thousand
+// million bytes from one reference, which the parser would build in full before the pass could
+// refuse the document for the ampersands of its declaration.
+TEST(XmlEnvelope, OneReferenceToNestedEntitiesInAValueIsStoppedByTheParsersOwnLimit)
+{
+    const std::string subset = "<!ENTITY l0 \"vvvvvvvvvv\">" + eachOf(9, [](int i) {
+        return "<!ENTITY l" + std::to_string(i + 1) + " \"" + eachOf(10, [i](int) { return "&l" + std::to_string(i) + ";"; }) + "\">";
+    });
+    const std::string document = declaredDocument(subset, "<X A=\"&l9;\"/>");
+    EXPECT_EQ(answerInChild([&] {
+                  juce::String error;
+                  const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXML(document.data(), document.size(), error);
+                  return root == nullptr && error.isNotEmpty();
+              }),
+              ChildOutcome::True);
+}

@@ -340,11 +340,16 @@ public:
 
     /** An entity declared, with its replacement text: false when its elements hold more than
         the bounds take. */
-    bool entityDeclared(int type, const xmlChar* content)
+    bool entityDeclared(const xmlChar* name, int type, const xmlChar* content)
     {
         if (type != XML_INTERNAL_GENERAL_ENTITY || content == nullptr)
             return true;
-        const XMarkupCounts counts = countMarkup(reinterpret_cast<const char*>(content), std::strlen(reinterpret_cast<const char*>(content)));
+        const char* text = reinterpret_cast<const char*>(content);
+        const size_t length = std::strlen(text);
+        // The first declaration of a name is the one that holds.
+        if (name != nullptr && m_entityReferences.count(reinterpret_cast<const char*>(name)) == 0)
+            m_entityReferences.emplace(reinterpret_cast<const char*>(name), referencedEntities(text, length));
+        const XMarkupCounts counts = countMarkup(text, length);
         if (counts.most > XXMLTreeReader::C_maxAttributes)
             return refuse(tooManyAttributes());
         m_entityElements += counts.elements;
@@ -389,6 +394,10 @@ public:
         the text, and those of the entities at each reference). */
     bool elementsBegin()
     {
+        if (!m_entityReferences.empty()
+            && (static_cast<double>(m_references) + 1) * mostExpandedReferences() > XXMLTreeReader::C_maxEntityReferenceExpansions)
+            return refuse("has entities that expand to more than " + juce::String(static_cast<juce::int64>(XXMLTreeReader::C_maxEntityReferenceExpansions))
+                          + " references");
         if (m_mostDefaults == 0)
             return true;
         const double readings = static_cast<double>(m_references) + 1;
@@ -415,6 +424,78 @@ private:
         return false;
     }
 
+    /** The general entities an entity's text refers to, once per reference ("&name;", not a
+        character reference). */
+    static std::vector<std::string> referencedEntities(const char* text, size_t length)
+    {
+        std::vector<std::string> names;
+        const char* const end = text + length;
+        for (const char* p = static_cast<const char*>(std::memchr(text, '&', length)); p != nullptr;
+             p = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(end - p))))
+        {
+            ++p;
+            if (p < end && *p == '#')
+                continue;
+            const char* close = static_cast<const char*>(std::memchr(p, ';', static_cast<size_t>(end - p)));
+            if (close == nullptr)
+                break;
+            names.emplace_back(p, close);
+            p = close + 1;
+        }
+        return names;
+    }
+
+    /** The most references that one reference to a declared entity expands to, its own and
+        those of the entities its text refers to, and theirs in turn (an entity that refers to
+        itself, however far round, counts as without end). Walked without recursion: the
+        chain of entities may be as long as the declaration. */
+    double mostExpandedReferences() const
+    {
+        constexpr double C_endless = 1e300;
+        std::unordered_map<std::string, double> expanded;
+        std::unordered_map<std::string, bool> open;
+        double most = 0;
+        for (const auto& declared : m_entityReferences)
+        {
+            if (expanded.count(declared.first) != 0)
+                continue;
+            std::vector<std::pair<const std::string*, size_t>> walk { { &declared.first, 0 } };
+            open[declared.first] = true;
+            while (!walk.empty())
+            {
+                auto& [name, next] = walk.back();
+                const std::vector<std::string>& refers = m_entityReferences.at(*name);
+                if (next < refers.size())
+                {
+                    const std::string& child = refers[next++];
+                    const auto found = m_entityReferences.find(child);
+                    if (found == m_entityReferences.end() || expanded.count(child) != 0)
+                        continue;
+                    if (open[child])
+                    {
+                        expanded[child] = C_endless;
+                        continue;
+                    }
+                    open[child] = true;
+                    walk.emplace_back(&found->first, 0);
+                    continue;
+                }
+                double total = 0;
+                for (const std::string& child : refers)
+                {
+                    const auto found = expanded.find(child);
+                    total = std::min(C_endless, total + 1 + (found != expanded.end() ? found->second : 0));
+                }
+                const auto own = expanded.find(*name);
+                expanded[*name] = own != expanded.end() ? std::max(own->second, total) : total;
+                open[*name] = false;
+                most = std::max(most, expanded[*name]);
+                walk.pop_back();
+            }
+        }
+        return most;
+    }
+
     const XMarkupCounts m_text;
     const size_t m_references;
     const bool m_treeBuilt;
@@ -423,6 +504,7 @@ private:
     size_t m_entityAttributes = 0;
     size_t m_mostDefaults = 0;
     std::unordered_map<std::string, Declared> m_declared;
+    std::unordered_map<std::string, std::vector<std::string>> m_entityReferences;
     juce::String m_refusal;
 };
 
@@ -1023,7 +1105,7 @@ public:
     static void entityDecl(void* context, const xmlChar* name, int type, const xmlChar* publicId, const xmlChar* systemId, xmlChar* content)
     {
         XParseState& state = of(context);
-        if (!state.m_work.entityDeclared(type, content))
+        if (!state.m_work.entityDeclared(name, type, content))
             return state.stop(context);
         xmlSAX2EntityDecl(context, name, type, publicId, systemId, content);
     }

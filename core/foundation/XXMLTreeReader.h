@@ -20,6 +20,12 @@ public:
         the declaration's length in bytes (a few hundredths of a second at this figure). */
     static constexpr double C_maxEntityExpansionWork = 1 << 26;
 
+    /** The most references that the entities of a document's type declaration may expand to
+        at its references, counting those their texts refer to in turn: libxml2 reads an
+        entity's text again for each (about a microsecond a reference, a second at this
+        figure). The documents of this system declare no entities. */
+    static constexpr double C_maxEntityReferenceExpansions = 1 << 20;
+
     /** The most work JUCE's parser may be given to read the attribute values of a document
         it reads: it appends each entity or character reference of a value, and each run
         between them, measuring the value from its start each time, so the work is about the

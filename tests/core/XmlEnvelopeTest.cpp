@@ -1187,3 +1187,39 @@ TEST(XmlEnvelope, OneReferenceToNestedEntitiesInAValueIsStoppedByTheParsersOwnLi
               }),
               ChildOutcome::True);
 }
+
+// The same nested entities referred to once from element text: libxml2 read the entity's
+// text again at each level (ten times as long per level: minutes at nine). Entities that
+// expand to more references than the bound are refused before the first element is read, for
+// JUCE's parser and for a reader that parses with libxml2 itself; a few nested ones are not.
+TEST(XmlEnvelope, OneReferenceToNestedEntitiesInTextIsRefusedInTime)
+{
+    const std::string subset = "<!ENTITY l0 \"vvvvvvvvvv\">" + eachOf(9, [](int i) {
+        return "<!ENTITY l" + std::to_string(i + 1) + " \"" + eachOf(10, [i](int) { return "&l" + std::to_string(i) + ";"; }) + "\">";
+    });
+    const std::string document = declaredDocument(subset, "<X>&l9;</X>");
+    EXPECT_EQ(answerInChild([&] {
+                  juce::String error;
+                  const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXML(document.data(), document.size(), error);
+                  return root == nullptr && error == "has entities that expand to more than 1048576 references";
+              }),
+              ChildOutcome::True);
+    EXPECT_EQ(answerInChild([&] {
+                  juce::String error;
+                  return !XXMLTreeReader::XcheckParserWork(document.data(), document.size(), error)
+                         && error == "has entities that expand to more than 1048576 references";
+              }),
+              ChildOutcome::True);
+
+    // Three levels, 1110 references: within the bound, left to libxml2's own reading, as
+    // before (for JUCE's parser refused, as every declaration with an ampersand).
+    const std::string few = declaredDocument("<!ENTITY l0 \"vvvvvvvvvv\">" + eachOf(3, [](int i) {
+        return "<!ENTITY l" + std::to_string(i + 1) + " \"" + eachOf(10, [i](int) { return "&l" + std::to_string(i) + ";"; }) + "\">";
+    }), "<X>&l3;</X>");
+    juce::String error;
+    XXMLTreeReader::XcheckParserWork(few.data(), few.size(), error);
+    EXPECT_FALSE(error.startsWith("has entities that expand")) << error;
+    EXPECT_EQ(XXMLUtility::XparseXML(few.data(), few.size(), error), nullptr);
+    EXPECT_TRUE(error.isNotEmpty());
+    EXPECT_FALSE(error.startsWith("has entities that expand")) << error;
+}

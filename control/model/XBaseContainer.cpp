@@ -629,6 +629,8 @@ bool XBaseContainer::XcontainerClone(XBaseContainer* target)
 
 bool XBaseContainer::XreConnectChildComponentLinks()
 {
+    // One pass over the document's links: a file decides how many of them fail.
+    const XLink::XBindingPass pass("XBaseContainer::XreConnectChildComponentLinks");
     bool allConnected = true;
 
     for (auto* child : m_children)

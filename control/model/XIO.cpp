@@ -684,7 +684,9 @@ bool XIO::XaddInputLink(XComponent* link)
 
     if (m_inputLink != nullptr && m_inputLink != link)
     {
-        logError(numbered("XIO::XaddInputLink: Input alrady connected, cannot add link: ", XgetPointIndex()));
+        // Many links of a file may name one input: counted with their binding's failure.
+        if (XLink::XBindingPass::XtellsFailure())
+            logError(numbered("XIO::XaddInputLink: Input alrady connected, cannot add link: ", XgetPointIndex()));
         return false;
     }
 
@@ -1002,7 +1004,8 @@ bool XIO::XreConnectIOLinks()
         for (int i = 0; i < links->size(); ++i)
             if (auto* typed = asLink(links->XgetArray().getUnchecked(i)); typed != nullptr && ! typed->XreConnectLinks())
             {
-                logError(numbered("XIO::XreConnectIOLinks: Error reconnecting output link number:", i));
+                if (XLink::XBindingPass::XcountFailure())
+                    logError(numbered("XIO::XreConnectIOLinks: Error reconnecting output link number:", i));
                 result = false;
             }
 

@@ -31,6 +31,15 @@ void logError(const juce::String& text)
     XLogger::Xlog(XLOG_ERROR, text);
 }
 
+/** The binding pass alive on the thread: how deep, who began it, the links that failed. */
+struct BindingPass
+{
+    int depth = 0;
+    const char* binder = nullptr;
+    juce::int64 failures = 0;
+};
+thread_local BindingPass t_bindingPass;
+
 XConnectivityComponent* asConnectivity(XBaseObject* object)
 {
     return object != nullptr ? object->XasConnectivity() : nullptr;
@@ -385,6 +394,39 @@ int XLink::XgetDestIOBehavior() const
     return point != nullptr ? static_cast<int>(point->XgetPointBehavior()) : C_noPointBehavior;
 }
 
+XLink::XBindingPass::XBindingPass(const char* binder)
+{
+    if (t_bindingPass.depth++ == 0)
+        t_bindingPass = { 1, binder, 0 };
+}
+
+XLink::XBindingPass::~XBindingPass()
+{
+    if (--t_bindingPass.depth != 0)
+        return;
+
+    const juce::int64 untold = t_bindingPass.failures - C_toldBindingFailures;
+
+    if (untold > 0)
+        logError(juce::String(t_bindingPass.binder) + ": " + juce::String(untold)
+                 + (untold == 1 ? " more link could not be bound" : " more links could not be bound"));
+
+    t_bindingPass = {};
+}
+
+bool XLink::XBindingPass::XtellsFailure()
+{
+    return t_bindingPass.depth == 0 || t_bindingPass.failures < C_toldBindingFailures;
+}
+
+bool XLink::XBindingPass::XcountFailure()
+{
+    if (t_bindingPass.depth == 0)
+        return true;
+
+    return t_bindingPass.failures++ < C_toldBindingFailures;
+}
+
 bool XLink::XreConnectLinks()
 {
     auto* container = xcontainer();
@@ -414,7 +456,8 @@ bool XLink::XreConnectLinks()
 
     if (point == nullptr)
     {
-        logError("XLink::XreConnectLinks: Cannot get point. Error connecting inputs for destination object :" + id);
+        if (XBindingPass::XtellsFailure())
+            logError("XLink::XreConnectLinks: Cannot get point. Error connecting inputs for destination object :" + id);
         return false;
     }
 
@@ -422,7 +465,8 @@ bool XLink::XreConnectLinks()
     {
         if (! destination->XconnectInputPoint(m_destIndex, this))
         {
-            logError("XLink::XreConnectLinks: Error connecting inputs for destination object :" + id);
+            if (XBindingPass::XtellsFailure())
+                logError("XLink::XreConnectLinks: Error connecting inputs for destination object :" + id);
             return false;
         }
     }
@@ -430,13 +474,15 @@ bool XLink::XreConnectLinks()
     {
         if (! destination->XconnectInOutDestPoint(m_destIndex, this))
         {
-            logError("XLink::XreConnectLinks: Error connecting inout for destination object :" + id);
+            if (XBindingPass::XtellsFailure())
+                logError("XLink::XreConnectLinks: Error connecting inout for destination object :" + id);
             return false;
         }
     }
     else
     {
-        logError("XLink::XreConnectLinks: Invlid type. Error connecting inputs for destination object :" + id);
+        if (XBindingPass::XtellsFailure())
+            logError("XLink::XreConnectLinks: Invlid type. Error connecting inputs for destination object :" + id);
         return false;
     }
 

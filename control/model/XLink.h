@@ -137,6 +137,27 @@ public:
         missing or cannot take it. An end whose component is not in the container stays
         unbound without error. */
     bool XreConnectLinks();
+
+    /** The links of one document bind in one pass (a load, a copy of a container): the file a
+        peer puts on the device decides how many cannot be bound, each with its two lines. While
+        a pass is alive on the thread, the first C_toldBindingFailures links that cannot be bound
+        log their lines as ever, the others are counted, and the count is logged in one line when
+        the outermost pass ends. Outside a pass every failure is logged. */
+    class XBindingPass
+    {
+    public:
+        /** binder: who binds, the start of the counting line. */
+        explicit XBindingPass(const char* binder);
+        ~XBindingPass();
+        XBindingPass(const XBindingPass&) = delete;
+        XBindingPass& operator=(const XBindingPass&) = delete;
+
+        /** Whether the link being bound logs why it cannot be. */
+        static bool XtellsFailure();
+        /** The link being bound could not be: counts it; whether its point logs it. */
+        static bool XcountFailure();
+    };
+    static constexpr int C_toldBindingFailures = 16;
     /** Finds the source component and point again (undo of a removal) and makes that point
         the link's parent; null when it is gone. */
     XIO* XreObtainSourceIOObject();

@@ -1,6 +1,7 @@
 #include "modules/XControlSchematicContainer.h"
 
 #include "foundation/XCheckedNumber.h"
+#include "foundation/XListAttribute.h"
 #include "modules/XCTLIOModules.h"
 
 #include "compilable/XCompilableLoadReckoning.h"
@@ -132,6 +133,17 @@ juce::int64 XControlSchematicContainer::xreckonComponent(const juce::XmlElement&
     return XCompilableLoadReckoning::XreckonComponent(component, isBlockOrDrawing(id));
 }
 
+juce::int64 XControlSchematicContainer::xcountListEntries(const juce::String& list)
+{
+    juce::int64 entries = 1;
+
+    for (const char* p = list.toRawUTF8(); *p != 0; ++p)
+        if (XListAttribute::XisBreak(static_cast<juce::juce_wchar>(*p)))
+            ++entries;
+
+    return entries;
+}
+
 bool XControlSchematicContainer::xchargeLoad(juce::int64 cost)
 {
     m_loadCost += cost;
@@ -169,8 +181,10 @@ bool XControlSchematicContainer::XloadContainerXML(const juce::XmlElement* eleme
         return false;
 
     // Reckoned whole before anything is built: what a file asks for is refused before the
-    // memory is spent.
-    m_loadCost = 0;
+    // memory is spent. Read with the schematic's attributes, the load starts from what its own
+    // list took.
+    if (! m_readingDocument)
+        m_loadCost = 0;
     const juce::ScopedValueSetter<bool> loading(m_loading, true);
     juce::int64 reckoned = 0;
 
@@ -185,6 +199,14 @@ bool XControlSchematicContainer::xacceptLoadedChildren()
     return xdropForeignSourceLinks("XControlSchematicContainer::XloadContainerXML");
 }
 
+bool XControlSchematicContainer::XloadXML(const juce::XmlElement* element)
+{
+    // The load begins here: the attributes, then the components, under one budget.
+    m_loadCost = 0;
+    const juce::ScopedValueSetter<bool> reading(m_readingDocument, true);
+    return XDocumentContainer::XloadXML(element);
+}
+
 bool XControlSchematicContainer::XloadXMLAttribute(const juce::XmlElement* element)
 {
     if (! XDocumentContainer::XloadXMLAttribute(element))
@@ -197,6 +219,11 @@ bool XControlSchematicContainer::XloadXMLAttribute(const juce::XmlElement* eleme
 
     if (drivers.isNotEmpty())
     {
+        // An entry per separator and one more, each 4 bytes, and the array grows its room by
+        // half again: charged to the load before it is built, as the components' lists are.
+        if (m_readingDocument && ! xchargeLoad(xcountListEntries(drivers) * XCompilableLoadReckoning::C_driverEntryCost))
+            return false;
+
         // Every separator ends a token: two in a row give an empty token, which reads as 0.
         // Read in place, without a string per token (some 45 bytes each for a file's list).
         const char* const text = drivers.toRawUTF8();

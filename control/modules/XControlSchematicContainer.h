@@ -155,6 +155,9 @@ public:
     /** The document's attributes, "MAX_IO_BUF" (0 when absent) and "INSTALLED_DRIVERS": split
         at every blank, tab or line break, each token's number (0 without digits) in order. */
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
+    /** The attributes and the components as a document reads them, under one budget: the
+        entries of "INSTALLED_DRIVERS" count toward C_maxLoadCost with the components. */
+    bool XloadXML(const juce::XmlElement* element) override;
     bool XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3) override;
     /** "\n<CTL_SCHEMATIC", the attributes, the blocks and "EDIT_ATTR", "\n</CTL_SCHEMATIC>". */
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;
@@ -189,6 +192,8 @@ private:
     /** What the component of the element and everything below it would take, before anything
         is built (the points of a block or drawing are counted once they are read). */
     static juce::int64 xreckonComponent(const juce::XmlElement& component);
+    /** The entries a non-empty list attribute reads into: one per separator and one more. */
+    static juce::int64 xcountListEntries(const juce::String& list);
     /** Adds to what the load takes; false, with one level-1 line, beyond C_maxLoadCost. */
     bool xchargeLoad(juce::int64 cost);
     /** One level-1 line: the method and the cause. */
@@ -204,4 +209,6 @@ private:
     juce::int64 m_loadCost = 0;
     /** A load is under way. */
     bool m_loading = false;
+    /** The schematic's element is being read, its attributes first: they begin the load. */
+    bool m_readingDocument = false;
 };

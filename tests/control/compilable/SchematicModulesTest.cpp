@@ -289,6 +289,41 @@ TEST_F(SchematicModulesTest, ALoadAddsWhatItReadToWhatTheSchematicHoldsAndBindsI
     EXPECT_EQ(kept->XgetInputPoint(0)->XgetInputLink(), added->XgetOutputPoint(0)->XgetOutputLinks()[0]);
 }
 
+// A device's schematic binds its links as the control schematic does: its load tells the first
+// sixteen that cannot be bound and counts the others in one line.
+TEST_F(SchematicModulesTest, ALoadTellsTheFirstSixteenLinksThatCannotBeBoundAndCountsTheOthers)
+{
+    // Block 7's output holds 40 links into inputs 1 to 40 of block 8, which has one input.
+    std::string links;
+    for (int i = 1; i <= 40; ++i)
+        links += "<LA_LNK DEF_ID=\"290000\" SRCID=\"7\" DSTID=\"8\" DSTIDX=\"" + std::to_string(i) + "\"/>";
+    std::string text = "<ORVANE><SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"1\">"
+                       "<COMPONENT DEF_ID=\"5\" COMP_ID=\"7\" NAME=\"feeds\" NUM_IN=\"1\" NUM_OUT=\"1\"><LA_OUT DEF_ID=\"280000\" IO=\"1\">"
+                       + links + "</LA_OUT></COMPONENT><COMPONENT DEF_ID=\"5\" COMP_ID=\"8\" NAME=\"fed\" NUM_IN=\"1\" NUM_OUT=\"1\"/>"
+                         "</SCHEMATIC></ORVANE>";
+    for (int round = 0; round < 2; ++round)
+    {
+        auto loaded = makeSchematic(OrvaneDSPType_Dravik, 1);
+        const auto lines = capturedLog([&] {
+            EXPECT_FALSE(loaded->XloadContainerXMLFromDataBuffer(reinterpret_cast<unsigned char*>(text.data()),
+                                                                 static_cast<unsigned int>(text.size())));
+        });
+        std::vector<LoggedLine> told;
+        for (int i = 0; i < 16; ++i)
+        {
+            told.push_back(errorLine("XLink::XreConnectLinks: Cannot get point. Error connecting inputs for destination object :8"));
+            told.push_back(errorLine("XIO::XreConnectIOLinks: Error reconnecting output link number:" + std::to_string(i)));
+        }
+        told.push_back(errorLine("XConnectivityComponent::XreConnectComponentLinks: Error conencting Output Point index:0"));
+        told.push_back(errorLine("XBaseContainer::XreConnectChildComponentLinks: Error connecting component ID:7 Component Name:feeds"));
+        told.push_back(errorLine("XBaseContainer::XreConnectChildComponentLinks: 24 more links could not be bound"));
+        EXPECT_EQ(lines, told) << "load " << round;
+        auto* feeds = dynamic_cast<XDSPCompilableComponent*>(loaded->XgetChildComponent(7));
+        ASSERT_NE(feeds, nullptr);
+        EXPECT_EQ(feeds->XgetOutputPoint(0)->XgetOutputLinks().size(), 40);
+    }
+}
+
 TEST_F(SchematicModulesTest, ABlocksLinkIntoASystemModuleALoadReplacesStaysWithTheBlock)
 {
     // The schematic holds a system module (component 3). The file read next holds a block

@@ -938,6 +938,124 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase { "ZVRIODeviceControlDevices", 701023, "LORRIN_ID", 1280 * 1024, 1280 * 1024, associatedControlDevices }),
     [](const testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
 
+// The schematic's own driver list reads into an entry per separator and one more, 4 bytes
+// each with up to half as much room again as the array grows: 60 MB of blanks built some
+// 250 MiB beside the components, uncounted. It counts toward the bound with them.
+TEST_F(ControlSchematicTest, TheSchematicsOwnDriverListCountsTowardTheMemoryBoundWithItsComponents)
+{
+    const std::string blanks(1100000, ' ');
+    const auto load = [&](const std::string& components, std::vector<LoggedLine>& lines) {
+        const juce::File file = folder.child("drivers.xml");
+        EXPECT_TRUE(file.replaceWithText(juce::String::fromUTF8(
+            envelope(1, "\n<CTL_SCHEMATIC DEF_ID=\"130022\" INSTALLED_DRIVERS=\"" + blanks + "\">" + components + "\n</CTL_SCHEMATIC>").c_str())));
+        schematic = makeSchematic();
+        bool loaded = false;
+        lines = capturedLog([&] { loaded = schematic->XloadControlSchematicXML(file); });
+        return loaded;
+    };
+    std::vector<LoggedLine> lines;
+
+    // 1,100,001 entries reckon at 6.3 MiB; 378 device proxies and the unknown class at the end
+    // at 379 MiB. Together they pass the bound, and no component is built (the unknown class
+    // is never looked up). The list reckoned at 4 bytes an entry would fit.
+    EXPECT_FALSE(load(repeated("<COMPONENT DEF_ID=\"300007\"/>", 378) + otherObject(7777777), lines));
+    EXPECT_EQ(lines, std::vector<LoggedLine> { errorLine(C_beyondTheMemoryBound) });
+    EXPECT_TRUE(schematic->XgetAllChildrenArray().isEmpty());
+
+    // By itself the list fits and is read whole, as ever.
+    ASSERT_TRUE(load(addBlock(1), lines));
+    EXPECT_TRUE(lines.empty()) << lines.front();
+    const auto& list = schematic->XgetInstalledDriverList();
+    ASSERT_EQ(list.size(), 1100001);
+    EXPECT_EQ(std::count(list.begin(), list.end(), 0u), 1100001);
+    EXPECT_EQ(schematic->XgetNumberOfChild(), 1);
+}
+
+// Every link that cannot be bound logs why, and its point which link it was: a peer's file
+// decides how many (700,000 links wrote 1.4 million lines at each restart). A load tells the
+// first sixteen as ever and counts the others in one line; each load tells its own.
+TEST_F(ControlSchematicTest, ALoadTellsTheFirstSixteenLinksThatCannotBeBoundAndCountsTheOthers)
+{
+    // Block 1's output holds the links into block 2, which has two inputs: into its inputs 2,
+    // 3, ..., which it does not have, or all into its input 0, which the first link feeds
+    // (told apart by their source index, as duplicates would be taken away first).
+    const auto document = [](int links, bool oneInput) {
+        std::string text;
+        for (int i = 0; i < links; ++i)
+            text += "<CN_LNK DEF_ID=\"290015\" SRCID=\"1\" SRCIDX=\"" + std::to_string(oneInput ? i : 0) + "\" DSTID=\"2\" DSTIDX=\""
+                    + std::to_string(oneInput ? 0 : 2 + i) + "\"/>";
+        return envelope(1, schematicElement("\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"1\" NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\">"
+                                            "<CN_IN DEF_ID=\"280018\"/><CN_IN DEF_ID=\"280018\" NU=\"1\"/><CN_OUT DEF_ID=\"280018\" IO=\"1\">"
+                                            + text + "</CN_OUT></COMPONENT>" + addBlock(2)));
+    };
+    const struct
+    {
+        const char* name;
+        int links;
+        bool oneInput;
+    } cases[] = {
+        { "three into missing inputs", 3, false },  { "sixteen into missing inputs", 16, false },
+        { "seventeen into missing inputs", 17, false }, { "3000 into missing inputs", 3000, false },
+        { "3000 into one input", 3000, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int failing = c.oneInput ? c.links - 1 : c.links;
+        std::vector<LoggedLine> expected;
+        for (int i = 0; i < std::min(failing, 16); ++i)
+        {
+            const int index = c.oneInput ? i + 1 : i;
+            if (c.oneInput)
+            {
+                expected.push_back(errorLine("XIO::XaddInputLink: Input alrady connected, cannot add link: 0"));
+                expected.push_back(errorLine("XLink::XreConnectLinks: Error connecting inputs for destination object :2"));
+            }
+            else
+            {
+                expected.push_back(errorLine("XLink::XreConnectLinks: Cannot get point. Error connecting inputs for destination object :2"));
+            }
+            expected.push_back(errorLine("XIO::XreConnectIOLinks: Error reconnecting output link number:" + std::to_string(index)));
+        }
+        expected.push_back(errorLine("XConnectivityComponent::XreConnectComponentLinks: Error conencting Output Point index:0"));
+        expected.push_back(errorLine("XBaseContainer::XreConnectChildComponentLinks: Error connecting component ID:1 Component Name:"));
+        if (failing == 17)
+            expected.push_back(errorLine("XBaseContainer::XreConnectChildComponentLinks: 1 more link could not be bound"));
+        else if (failing > 17)
+            expected.push_back(errorLine("XBaseContainer::XreConnectChildComponentLinks: " + std::to_string(failing - 16)
+                                         + " more links could not be bound"));
+
+        const juce::File file = folder.child("links.xml");
+        ASSERT_TRUE(file.replaceWithText(document(c.links, c.oneInput)));
+        for (int round = 0; round < 2; ++round)
+        {
+            auto loaded = makeSchematic();
+            bool ok = true;
+            EXPECT_EQ(capturedLog([&] { ok = loaded->XloadControlSchematicXML(file); }), expected) << "load " << round;
+            EXPECT_FALSE(ok);
+            // Every link is kept and handled as ever: the one into input 0 feeds it.
+            ASSERT_NE(loaded->XgetChildComponent(1), nullptr);
+            auto* source = dynamic_cast<XCTLCompilableComponent*>(loaded->XgetChildComponent(1));
+            EXPECT_EQ(source->XgetOutputPoint(0)->XgetOutputLinks().size(), c.links);
+            auto* destination = dynamic_cast<XCTLCompilableComponent*>(loaded->XgetChildComponent(2));
+            EXPECT_EQ(destination->XgetInputPoint(0)->XgetInputLink() != nullptr, c.oneInput);
+        }
+    }
+
+    // Outside a load, a link that cannot be bound logs its line every time.
+    auto loaded = makeSchematic();
+    const juce::File file = folder.child("links.xml");
+    ASSERT_TRUE(file.replaceWithText(document(1, false)));
+    capturedLog([&] { loaded->XloadControlSchematicXML(file); });
+    auto* link = dynamic_cast<XLink*>(dynamic_cast<XCTLCompilableComponent*>(loaded->XgetChildComponent(1))->XgetOutputPoint(0)->XgetOutputLinks()[0]);
+    ASSERT_NE(link, nullptr);
+    const auto again = capturedLog([&] {
+        for (int i = 0; i < 20; ++i)
+            EXPECT_FALSE(link->XreConnectLinks());
+    });
+    EXPECT_EQ(again.size(), 20u);
+}
+
 // A Lua driver's document in a schematic holds its driver row, whose card lists split into
 // entries of their own while it loads: the load reckons them before anything is built.
 TEST_F(ControlSchematicTest, TheCardListsOfALuaDriverDocumentsRowCountTowardTheMemoryBound)

@@ -219,8 +219,11 @@ void XLuaDeviceDriverProcessor::XConsoleLog(const juce::String& line)
     {
         const std::lock_guard<std::mutex> console(m_consoleLock);
         m_console << line;
-        if (m_console.length() > C_consoleLimit)
-            m_console = m_console.substring(C_consoleDrop);
+        // The oldest 1500 characters go as often as it takes: one drop alone left a script's
+        // long error lines (a megabyte each) piling up on the console without end.
+        const int length = m_console.length();
+        if (length > C_consoleLimit)
+            m_console = m_console.substring((length - C_consoleLimit + C_consoleDrop - 1) / C_consoleDrop * C_consoleDrop);
         copy = m_console;
     }
     m_listeners.call([&](XLuaDeviceDriverListener& listener) { listener.XLuaDeviceDriverConsoleLogUpdated(copy); });

@@ -101,6 +101,41 @@ TEST_F(LuaRuntimeTest, TheConsoleKeepsItsNewestPartAbove3000Characters)
     EXPECT_EQ(driver->XgetConsoleMessage(), juce::String::repeatedString("a", 1500) + "tail\n");
 }
 
+// A script's error text can be as long as its memory allows, and its callbacks fail at every
+// event: the console keeps its newest part, dropped in steps of 1500 characters, whatever the
+// length of the lines that come.
+TEST_F(LuaRuntimeTest, TheConsoleStaysBoundedWhenLinesAreLongerThanItsLimit)
+{
+    auto driver = start(C_init + "end");
+    const struct
+    {
+        int before, line, kept;
+    } cases[] = {
+        { 0, 3001, 1501 },            // one drop
+        { 2000, 2000, 2500 },         // one drop, as with short lines
+        { 1000, 4600, 2600 },         // two drops
+        { 0, 1000000, 2500 },         // 666 drops
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.before) + " + " + std::to_string(c.line));
+        driver->XclearConsoleLog();
+        if (c.before > 0)
+            driver->XConsoleLog(juce::String::repeatedString("a", c.before));
+        const juce::String line = juce::String::repeatedString("b", c.line - 4) + "end\n";
+        driver->XConsoleLog(line);
+        const juce::String console = driver->XgetConsoleMessage();
+        EXPECT_EQ(console.length(), c.kept);
+        EXPECT_TRUE(console.endsWith("end\n"));
+        EXPECT_EQ(console, (juce::String::repeatedString("a", c.before) + line).getLastCharacters(c.kept));
+    }
+    // Two hundred failing callbacks of a megabyte each leave a console of its bound.
+    driver->XclearConsoleLog();
+    for (int i = 0; i < 200; ++i)
+        driver->XConsoleLog(juce::String::repeatedString("x", 1000000) + "\n");
+    EXPECT_LE(driver->XgetConsoleMessage().length(), 3000);
+}
+
 // The processor's operation behind the script function XConsoleLog (the overload beside the
 // console append): the debug flag puts the text on the console, the design-tool log flag in the
 // class-library log, and it answers true with either, both or neither.

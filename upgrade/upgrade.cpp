@@ -14,7 +14,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -528,34 +527,6 @@ long long centralHeaderSignatures(const juce::File& archive)
     }
     return found;
 }
-
-/** Keeps the files that programs started meanwhile may write (the limit is inherited by the
-    child) at a bound, and gives the process its own limit back at the end. */
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(long long bytes)
-    {
-        held = ::getrlimit(RLIMIT_FSIZE, &old) == 0;
-        if (!held)
-            return;
-        rlimit limited = old;
-        if (old.rlim_max == RLIM_INFINITY || static_cast<long long>(old.rlim_max) > bytes)
-            limited.rlim_cur = static_cast<rlim_t>(bytes);
-        held = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        if (held)
-            ::setrlimit(RLIMIT_FSIZE, &old);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit old {};
-    bool held = false;
-};
 } // namespace
 
 bool Upgrade::package_within_bounds(const char* filename)
@@ -638,14 +609,11 @@ void Upgrade::upgrade_package(const char* filename)
 
     // The package name comes from outside: it travels as one argument, never through a shell.
     const std::vector<std::string> command {"unzip", "-o", filename, "-d", C_packageFolder};
-    int status;
-    {
-        // A directory may claim fewer bytes than a member inflates to, and unzip writes what
-        // it inflates: no file it makes grows past the largest member a package may hold.
-        // Past that, unzip is stopped and the package taken as extracted in part.
-        const FileSizeLimit limit(C_packageMemberBytes);
-        status = dravik::io::runArgv(command);
-    }
+    // A directory may claim fewer bytes than a member inflates to, and unzip writes what it
+    // inflates: no file it makes grows past the largest member a package may hold. Past that,
+    // unzip is stopped and the package taken as extracted in part. The limit is unzip's alone:
+    // the tool's other threads go on writing their own files meanwhile.
+    const int status = dravik::io::runArgvWithFileSizeLimit(command, C_packageMemberBytes);
     if (status < 0)
     {
         console("Cannot extract firmware file: unzip -o %s -d %s (status %d)\r\n", filename, C_packageFolder, status);

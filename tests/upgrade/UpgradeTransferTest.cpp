@@ -1080,8 +1080,40 @@ TEST_F(UpgradeTransfer, AMemberInflatingPastWhatItsDirectoryClaimsIsCutOff)
     ASSERT_TRUE(writeFile(zip, bytes));
     rlimit before {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    // The board's runner, which also notes the tool's own limit on the files it writes each
+    // time it is asked to run a program without a shell.
+    struct LimitWatch : dravik::io::ShellRunner
+    {
+        std::vector<rlim_t> callerLimits;
+        int run(const std::string& line) override { return dravik::host::hostShellRunner().run(line); }
+        int runArgv(const std::vector<std::string>& argv) override
+        {
+            note();
+            return dravik::host::hostShellRunner().runArgv(argv);
+        }
+        int runArgvWithFileSizeLimit(const std::vector<std::string>& argv, long long bytes) override
+        {
+            note();
+            return dravik::host::hostShellRunner().runArgvWithFileSizeLimit(argv, bytes);
+        }
+        int runCapture(const std::string& line, std::string& output) override
+        {
+            return dravik::host::hostShellRunner().runCapture(line, output);
+        }
+        int signalProcess(pid_t pid, const std::string& name, int signal, const std::string& recordedAs) override
+        {
+            return dravik::host::hostShellRunner().signalProcess(pid, name, signal, recordedAs);
+        }
+        void note()
+        {
+            rlimit now {};
+            callerLimits.push_back(::getrlimit(RLIMIT_FSIZE, &now) == 0 ? now.rlim_cur : 0);
+        }
+    } shell;
+    dravik::io::setShellRunner(&shell);
 
     upgrade()->run(Upgrade::MODE_IO_PACKAGE, C_package, "");
+    dravik::io::setShellRunner(&dravik::host::hostShellRunner());
 
     EXPECT_LE(home.getChildFile("tmp/io_fw/card.xfw").getSize(), Upgrade::C_packageMemberBytes);
     const std::string packageFailed = logLine("[Upgrade] ", "Update Failed: FW file is corrupted\n");
@@ -1090,7 +1122,11 @@ TEST_F(UpgradeTransfer, AMemberInflatingPastWhatItsDirectoryClaimsIsCutOff)
     EXPECT_EQ(text.substr(text.size() - packageFailed.size()), packageFailed);
     EXPECT_EQ(text.find("Successful"), std::string::npos);
     EXPECT_EQ(reboots(), 1);
-    // The tool's own limit on the files it writes is given back.
+    // The limit is unzip's alone: the tool's own, which its other threads write under while
+    // unzip runs, is never lowered.
+    ASSERT_FALSE(shell.callerLimits.empty());
+    for (const rlim_t limit : shell.callerLimits)
+        EXPECT_EQ(limit, before.rlim_cur);
     rlimit now {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &now), 0);
     EXPECT_EQ(now.rlim_cur, before.rlim_cur);

@@ -127,6 +127,12 @@ juce::int64 XCardBasedDeviceDefinition::XreckonListCost(const juce::XmlElement& 
     for (int slot = 0; slot < C_slotCount; ++slot)
         cost += XcountTokens(element.getStringAttribute(slotAttributeName("SLOT_TYPE_", slot))) * oneSlotCard;
     cost += XcountTokens(element.getStringAttribute("DANTE_TYPE")) * oneSlotCard;
+    // The default Dante cards are split into a text per token, and each name the load looks
+    // up is remembered for the rest of the load: two copies of each name while the row loads,
+    // however few of them the row keeps.
+    const juce::String danteDefaults = element.getStringAttribute("DANTE_DEFAULT_TYPE");
+    cost += XcountTokens(danteDefaults) * (C_textEntryCost + C_lookupEntryCost)
+            + 2 * static_cast<juce::int64>(danteDefaults.getNumBytesAsUTF8());
     return cost;
 }
 

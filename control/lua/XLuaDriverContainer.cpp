@@ -2,6 +2,9 @@
 
 #include "lua/XLuaDriverPage.h"
 
+#include "definitions/XLuaDriverCacheFile.h"
+#include "definitions/XToldRows.h"
+
 #include "foundation/XLogger.h"
 #include "foundation/XSystemSettingBase.h"
 #include "foundation/XUtility.h"
@@ -199,17 +202,26 @@ bool XLuaDriverContainer::XloadXML(const juce::XmlElement* library)
     bool definitionLoaded = false;
     // The driver's document comes with a schematic or a package from outside.
     const XCardBasedDeviceDefinition::XRowsFromOutside fromOutside;
+    XToldRows withoutID;
     for (auto* driver : library->getChildWithTagNameIterator("DRIVER_DEF"))
     {
         for (auto* definition : driver->getChildWithTagNameIterator("DEFINITION"))
+        {
+            // A row without ID is refused before anything else is read: past the first few,
+            // such rows are only counted.
+            if (XLuaDriverCacheFile::XreadDefinitionID(*definition) == 0 && ! m_definition.XisZeroIDAllowed()
+                && ! withoutID.XtellNext())
+                continue;
             if (m_definition.XloadXML(definition) != 0)
             {
                 definitionLoaded = true;
                 break;
             }
+        }
         if (definitionLoaded)
             break;
     }
+    withoutID.XlogUntold("XLuaDriverContainer::XloadXML: ", "definitions without ID skipped");
     if (!definitionLoaded)
     {
         logError("XLuaDriverContainer::XloadXML: Driver tag not found!");

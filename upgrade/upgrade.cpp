@@ -143,7 +143,8 @@ int Upgrade::open_xfw_file(const char* path)
     {
         console("Cannot open XFW file\r");
         result = RESULT_CANNOT_OPEN;
-        write_log(TARGET_FILE, 0, 0);
+        if (!quietCheck)
+            write_log(TARGET_FILE, 0, 0);
         return 0;
     }
 
@@ -159,7 +160,8 @@ int Upgrade::open_xfw_file(const char* path)
         console("Error reading XFW CRC and Boot ID: %d\r\n", static_cast<int>(got));
         close_file();
         result = RESULT_CORRUPTED;
-        write_log(TARGET_FILE, 0, 0);
+        if (!quietCheck)
+            write_log(TARGET_FILE, 0, 0);
         return 0;
     }
     const std::uint32_t stored = be32(head);
@@ -184,14 +186,16 @@ int Upgrade::open_xfw_file(const char* path)
     {
         close_file();
         result = RESULT_CORRUPTED;
-        write_log(TARGET_FILE, 0, 0);
+        if (!quietCheck)
+            write_log(TARGET_FILE, 0, 0);
         return 0;
     }
     if (computed != stored)
     {
         close_file();
         result = RESULT_CHECKSUM;
-        write_log(TARGET_FILE, 0, 0);
+        if (!quietCheck)
+            write_log(TARGET_FILE, 0, 0);
         return 0;
     }
     return 1;
@@ -495,7 +499,69 @@ std::vector<std::string> folderEntries(const char* folder, bool& opened)
     std::sort(names.begin(), names.end());
     return names;
 }
+
+/** Every central-directory header signature in the archive. unzip walks the headers that
+    follow one another from the directory's start, whatever count the directory's end gives,
+    and each begins with one: this is at least the number of members unzip may extract. */
+long long centralHeaderSignatures(const juce::File& archive)
+{
+    static const char signature[4] = {'P', 'K', 1, 2};
+    juce::FileInputStream in(archive);
+    if (!in.openedOk())
+        return 0;
+    long long found = 0;
+    std::vector<char> buffer(64 * 1024 + 3);
+    std::size_t kept = 0;
+    for (;;)
+    {
+        const int n = in.read(buffer.data() + kept, static_cast<int>(buffer.size() - kept));
+        if (n <= 0)
+            break;
+        const std::size_t end = kept + static_cast<std::size_t>(n);
+        for (std::size_t i = 0; i + 4 <= end; ++i)
+            if (std::memcmp(buffer.data() + i, signature, 4) == 0)
+                ++found;
+        // The last 3 bytes may begin a signature that the next read completes.
+        kept = std::min<std::size_t>(3, end);
+        std::memmove(buffer.data(), buffer.data() + end - kept, kept);
+    }
+    return found;
+}
 } // namespace
+
+bool Upgrade::package_within_bounds(const char* filename)
+{
+    // An IO package comes from outside: what it would unpack to is known from its directory
+    // before anything is written to the device's storage.
+    const juce::File archive(XgetDevicePath(juce::String::fromUTF8(filename)));
+    juce::ZipFile zip(archive);
+    const int members = zip.getNumEntries();
+    if (members > C_packageMembers || centralHeaderSignatures(archive) > C_packageMembers)
+    {
+        console("Firmware package holds more than %d files\r", C_packageMembers);
+        return false;
+    }
+    long long total = 0;
+    for (int i = 0; i < members; ++i)
+    {
+        const juce::ZipFile::ZipEntry* entry = zip.getEntry(i);
+        if (entry == nullptr)
+            continue;
+        // A directory that marks a size for an archive of its own (0xFFFFFFFF) is refused here.
+        if (entry->uncompressedSize > C_packageMemberBytes)
+        {
+            console("Firmware package file too large: %s\r", entry->filename.toRawUTF8());
+            return false;
+        }
+        total += entry->uncompressedSize;
+    }
+    if (total > C_packageBytes)
+    {
+        console("Firmware package unpacks to more than %lld bytes\r", C_packageBytes);
+        return false;
+    }
+    return true;
+}
 
 void Upgrade::upgrade_package(const char* filename)
 {
@@ -533,9 +599,21 @@ void Upgrade::upgrade_package(const char* filename)
         return;
     }
 
+    if (!package_within_bounds(filename))
+    {
+        console("Cannot extract firmware file: unzip -o %s -d %s\r\n", filename, C_packageFolder);
+        result = RESULT_CORRUPTED;
+        write_log(TARGET_FILE, 0, 0);
+        return;
+    }
+
     // The package name comes from outside: it travels as one argument, never through a shell.
     const std::vector<std::string> command {"unzip", "-o", filename, "-d", C_packageFolder};
-    const int status = dravik::io::runArgv(command);
+    // A directory may claim fewer bytes than a member inflates to, and unzip writes what it
+    // inflates: no file it makes grows past the largest member a package may hold. Past that,
+    // unzip is stopped and the package taken as extracted in part. The limit is unzip's alone:
+    // the tool's other threads go on writing their own files meanwhile.
+    const int status = dravik::io::runArgvWithFileSizeLimit(command, C_packageMemberBytes);
     if (status < 0)
     {
         console("Cannot extract firmware file: unzip -o %s -d %s (status %d)\r\n", filename, C_packageFolder, status);
@@ -552,6 +630,7 @@ void Upgrade::upgrade_package(const char* filename)
         console("Cannot extract firmware file: unzip -o %s -d %s (status %d)\r\n", filename, C_packageFolder, status);
 
     int files = 0;
+    int failedChecks = 0;
     for (const auto& name : folderEntries(C_packageFolder, opened))
     {
         console("%s", name.c_str());
@@ -564,9 +643,20 @@ void Upgrade::upgrade_package(const char* filename)
         }
         ++files;
         result = RESULT_OK;
-        if (open_xfw_file(path.c_str()) == 1)
+        quietCheck = failedChecks >= C_toldCheckFailures;
+        const int checked = open_xfw_file(path.c_str());
+        quietCheck = false;
+        if (checked == 1)
             upgrade_fp_io();
+        else
+            ++failedChecks;
         close_file();
+    }
+    if (failedChecks > C_toldCheckFailures)
+    {
+        const int untold = failedChecks - C_toldCheckFailures;
+        append_line("[Upgrade] ", "Update Failed: " + std::to_string(untold) + (untold == 1 ? " more file" : " more files")
+                                      + " failed the firmware check\n");
     }
     if (files == 0 || incomplete)
     {
@@ -601,14 +691,6 @@ std::string Upgrade::version_of_slot(int slot) const
 
 void Upgrade::write_log(int target, int slot, unsigned int boot)
 {
-    std::FILE* log = std::fopen(C_logPath, "ab");
-    if (log == nullptr)
-    {
-        console("Cannot open log file to write\r");
-        return;
-    }
-    console("Writing to log file.\r");
-
     const std::uint8_t hi = static_cast<std::uint8_t>(boot >> 8);
     const std::uint8_t lo = static_cast<std::uint8_t>(boot);
     const std::string bootText {byte_to_hex(hi, true), byte_to_hex(hi, false), byte_to_hex(lo, true), byte_to_hex(lo, false)};
@@ -653,6 +735,18 @@ void Upgrade::write_log(int target, int slot, unsigned int boot)
             message += " [" + frontpanel_version() + " -> ]\n";
     }
 
+    append_line(prefix, message);
+}
+
+void Upgrade::append_line(const std::string& prefix, const std::string& message)
+{
+    std::FILE* log = std::fopen(C_logPath, "ab");
+    if (log == nullptr)
+    {
+        console("Cannot open log file to write\r");
+        return;
+    }
+    console("Writing to log file.\r");
     // Prefix and message each end with a NUL byte; the daemon's reader drops them.
     std::string line = prefix;
     line.push_back('\0');

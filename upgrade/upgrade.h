@@ -95,10 +95,27 @@ public:
     static constexpr const char* C_logPath = "./tmp/dravik_upgrade.log";
     static constexpr const char* C_packageFolder = "./tmp/io_fw";
 
+    /** An IO package holds one image for the front panel and one per kind of IO card, and the
+        card mask has 32 slots: a package with more members than this is not one. */
+    static constexpr int C_packageMembers = 64;
+    /** An image is 6 + 128 x 4098 bytes; a member may be up to twice that (bytes after the
+        blocks are only read by the check). Also the largest file unzip may write, since a
+        directory can claim less than its members inflate to. */
+    static constexpr long long C_packageMemberBytes = 2LL * (6 + 128 * 4098);
+    /** What the whole package may unpack to: 32 images. */
+    static constexpr long long C_packageBytes = 32LL * (6 + 128 * 4098);
+    /** Members of a package whose failed check is logged line by line; the rest are counted in
+        one line, so that a package of many small members cannot keep the board in the upgrade
+        for hours (every line is followed by the pause after a log line). */
+    static constexpr int C_toldCheckFailures = 16;
+
 private:
     Upgrade() = default;
 
     void finish();
+    /** The package's directory within the bounds above; otherwise a console line saying why. */
+    bool package_within_bounds(const char* filename);
+    void append_line(const std::string& prefix, const std::string& message);
     void close_file();
     bool read_block(std::uint8_t* into);
     int wait_reply(std::uint16_t command);
@@ -125,4 +142,6 @@ private:
     std::string currentVersions;
     std::FILE* fd = nullptr;
     Pacing pacing;
+    /** Set while package members past the told ones are checked: their failures log no line. */
+    bool quietCheck = false;
 };

@@ -13,6 +13,7 @@
 #include <sys/eventfd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -195,13 +196,11 @@ int runShellCapture(const std::string& commandLine, std::string& output)
     return exitStatusOf(::pclose(pipe));
 }
 
-int runArgv(const std::vector<std::string>& argv)
+namespace
 {
-    if (argv.empty())
-        return -1;
-    if (auto* shell = installedShell())
-        return shell->runArgv(argv);
-
+/** Runs the program without a shell; a limit of 0 or more bounds the files it writes. */
+int forkAndRun(const std::vector<std::string>& argv, long long fileSizeLimit)
+{
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (auto& a : argv)
@@ -213,6 +212,21 @@ int runArgv(const std::vector<std::string>& argv)
         return -1;
     if (pid == 0)
     {
+        if (fileSizeLimit >= 0)
+        {
+            // Only async-signal-safe calls between fork and exec. The child is stopped at the
+            // limit even where the caller ignores the signal.
+            rlimit limit {};
+            if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(126);
+            if (limit.rlim_max == RLIM_INFINITY || static_cast<long long>(limit.rlim_max) > fileSizeLimit)
+                limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
+            else
+                limit.rlim_cur = limit.rlim_max;
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(126);
+            ::signal(SIGXFSZ, SIG_DFL);
+        }
         ::execvp(args[0], args.data());
         ::_exit(127);
     }
@@ -221,6 +235,30 @@ int runArgv(const std::vector<std::string>& argv)
         if (errno != EINTR)
             return -1;
     return exitStatusOf(status);
+}
+} // namespace
+
+int runArgv(const std::vector<std::string>& argv)
+{
+    if (argv.empty())
+        return -1;
+    if (auto* shell = installedShell())
+        return shell->runArgv(argv);
+    return forkAndRun(argv, -1);
+}
+
+int ShellRunner::runArgvWithFileSizeLimit(const std::vector<std::string>& argv, long long)
+{
+    return runArgv(argv);
+}
+
+int runArgvWithFileSizeLimit(const std::vector<std::string>& argv, long long bytes)
+{
+    if (argv.empty() || bytes < 0)
+        return -1;
+    if (auto* shell = installedShell())
+        return shell->runArgvWithFileSizeLimit(argv, bytes);
+    return forkAndRun(argv, bytes);
 }
 
 namespace

@@ -50,6 +50,9 @@ public:
     virtual int run(const std::string& commandLine) = 0;
     /** A program and its arguments, run without a shell; answers its exit status. */
     virtual int runArgv(const std::vector<std::string>& argv) = 0;
+    /** runArgvWithFileSizeLimit (below) for the programs of this board. A runner that keeps no
+        processes cannot limit them: by default this is runArgv. */
+    virtual int runArgvWithFileSizeLimit(const std::vector<std::string>& argv, long long bytes);
     /** A command line whose standard output the caller wants; answers its exit status. */
     virtual int runCapture(const std::string& commandLine, std::string& output) = 0;
     /** signalProcess (below) for the processes of this board: 0, or -1 with errno set. A
@@ -80,6 +83,11 @@ int runShellCapture(const std::string& commandLine, std::string& output);
 /** Runs a program with its arguments and no shell, so that no outside text is ever parsed
     as shell syntax; answers the exit status, -1 when it could not be run. */
 int runArgv(const std::vector<std::string>& argv);
+/** As runArgv, and no file the program writes grows past that many bytes: past them it is
+    stopped (SIGXFSZ, answered as 128 and the signal). The limit is the program's alone, set in
+    the child before it starts: the caller's own limit, which its other threads write under,
+    stays as it is. */
+int runArgvWithFileSizeLimit(const std::vector<std::string>& argv, long long bytes);
 /** Sends the signal (kill(2) on the board) to the process of that number only while it runs
     the named program, its name as the kernel keeps it (/proc/<pid>/comm, at most 15
     characters): 0, or -1 with errno set, ESRCH when no such process runs that program, EINVAL

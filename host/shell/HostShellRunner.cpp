@@ -19,6 +19,7 @@
 #include <pthread.h>
 #include <set>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -193,12 +194,13 @@ public:
         return status;
     }
 
-    int runArgv(const std::vector<std::string>& argv)
+    /** A limit of 0 or more bounds the files a program run for real writes. */
+    int runArgv(const std::vector<std::string>& argv, long long fileSizeLimit)
     {
         CommandFds fds;
         if (!openDefaults(fds, STDOUT_FILENO))
             return -1;
-        return execute(argv, fds, false);
+        return execute(argv, fds, false, fileSizeLimit);
     }
 
 private:
@@ -360,7 +362,7 @@ private:
         return background ? 0 : status;
     }
 
-    int execute(std::vector<std::string> argv, CommandFds& fds, bool background)
+    int execute(std::vector<std::string> argv, CommandFds& fds, bool background, long long fileSizeLimit = -1)
     {
         int niceness = 0;
         if (argv[0] == "nice")
@@ -445,7 +447,7 @@ private:
             else
                 return refuse(fds, argv[0], a);
         }
-        return spawn(program, args, fds, niceness, background, deviceProgram);
+        return spawn(program, args, fds, niceness, background, deviceProgram, fileSizeLimit);
     }
 
     static int refuse(CommandFds& fds, const std::string& name, const std::string& argument)
@@ -455,7 +457,7 @@ private:
     }
 
     int spawn(const std::string& program, const std::vector<std::string>& args, CommandFds& fds, int niceness,
-              bool background, bool deviceProgram)
+              bool background, bool deviceProgram, long long fileSizeLimit)
     {
         std::vector<char*> argv;
         for (const auto& a : args)
@@ -477,6 +479,21 @@ private:
                 ::_exit(126);
             if (niceness != 0)
                 (void)::nice(niceness);
+            if (fileSizeLimit >= 0)
+            {
+                // As the board's runner does: the limit is the child's alone, and it is
+                // stopped at it even where this process ignores the signal.
+                rlimit limit{};
+                if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    ::_exit(126);
+                if (limit.rlim_max == RLIM_INFINITY || static_cast<long long>(limit.rlim_max) > fileSizeLimit)
+                    limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
+                else
+                    limit.rlim_cur = limit.rlim_max;
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    ::_exit(126);
+                ::signal(SIGXFSZ, SIG_DFL);
+            }
             ::syscall(SYS_close_range, 3u, ~0u, 0u);
             ::execv(program.c_str(), argv.data());
             ::_exit(127);
@@ -584,7 +601,14 @@ int HostShellRunner::runCapture(const std::string& commandLine, std::string& out
 
 int HostShellRunner::runArgv(const std::vector<std::string>& argv)
 {
-    return onShellThread([&]() { return xrunArgv(argv); });
+    return onShellThread([&]() { return xrunArgv(argv, -1); });
+}
+
+int HostShellRunner::runArgvWithFileSizeLimit(const std::vector<std::string>& argv, long long bytes)
+{
+    if (bytes < 0)
+        return -1;
+    return onShellThread([&]() { return xrunArgv(argv, bytes); });
 }
 
 int HostShellRunner::xrun(const std::string& commandLine)
@@ -627,7 +651,7 @@ int HostShellRunner::xrunCapture(const std::string& commandLine, std::string& ou
     return status;
 }
 
-int HostShellRunner::xrunArgv(const std::vector<std::string>& argv)
+int HostShellRunner::xrunArgv(const std::vector<std::string>& argv, long long fileSizeLimit)
 {
     if (argv.empty())
         return -1;
@@ -640,7 +664,7 @@ int HostShellRunner::xrunArgv(const std::vector<std::string>& argv)
     }
     record(context, argvAsCommandLine(argv));
     Executor executor(context, [this, &context]() { reboot(context, rebootAction); });
-    return executor.runArgv(argv);
+    return executor.runArgv(argv, fileSizeLimit);
 }
 
 int HostShellRunner::signalProcess(pid_t pid, const std::string& programName, int signal, const std::string& recordedAs)

@@ -27,6 +27,9 @@ public:
 
     int run(const std::string& commandLine) override;
     int runArgv(const std::vector<std::string>& argv) override;
+    /** The limit is set in the child of a program run for real, as on the board. A simulated
+        command runs in this process, whose own limit must stay as it is: it runs unlimited. */
+    int runArgvWithFileSizeLimit(const std::vector<std::string>& argv, long long bytes) override;
     int runCapture(const std::string& commandLine, std::string& output) override;
     /** Reaches only the board's own processes (the simulated daemons and the device's programs
         the shell started), never one of the host: the signal goes as the board's kill command
@@ -51,7 +54,7 @@ public:
 private:
     int xrun(const std::string& commandLine);
     int xrunCapture(const std::string& commandLine, std::string& output);
-    int xrunArgv(const std::vector<std::string>& argv);
+    int xrunArgv(const std::vector<std::string>& argv, long long fileSizeLimit);
 
     std::recursive_mutex lock;
     std::function<void()> rebootAction;

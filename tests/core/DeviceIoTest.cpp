@@ -8,7 +8,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <thread>
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,8 +113,11 @@ TEST(DeviceIo, ShellLinesGoToTheInstalledRunner)
     std::string zone;
     EXPECT_EQ(io::runShellCapture("date +%Z", zone), 0);
     EXPECT_EQ(zone, "UTC\n");
+    // A runner that keeps no processes runs a program under a limit as any other.
+    EXPECT_EQ(io::runArgvWithFileSizeLimit({ "unzip", "-o", "io.zip" }, 4096), 3);
     io::setShellRunner(nullptr);
-    EXPECT_EQ(shell.lines, (std::vector<std::string> { "ifconfig eth0 up", "argv:udhcpc", "capture:date +%Z" }));
+    EXPECT_EQ(shell.lines,
+              (std::vector<std::string> { "ifconfig eth0 up", "argv:udhcpc", "capture:date +%Z", "argv:unzip" }));
 }
 
 namespace
@@ -247,6 +253,69 @@ TEST(DeviceIo, AProgramKilledByASignalAnswersAsAShellReportsIt)
     EXPECT_EQ(io::runShellCapture("printf out; kill -s KILL $$", output), 128 + SIGKILL);
     EXPECT_EQ(output, "out");
     EXPECT_EQ(io::runArgv({ "sh", "-c", "exit 9" }), 9);
+}
+
+// A program run under a file-size limit is stopped when a file it writes would grow past it.
+// The limit is the child's alone: the caller's stays as it was, and while the child runs the
+// caller's other threads write past that size as ever (a limit of the whole process would end
+// it with SIGXFSZ, or here, with the signal ignored, cut its write short).
+TEST(DeviceIo, AFileSizeLimitBoundsOnlyTheChildRunUnderIt)
+{
+    constexpr long long limitBytes = 64 * 1024;
+    dravik::test::TempFolder folder;
+    const std::string gate = folder.child("gate").getFullPathName().toStdString();
+    const std::string childOut = folder.child("child.out").getFullPathName().toStdString();
+    const std::string ownOut = folder.child("own.out").getFullPathName().toStdString();
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    // Were the caller's limit lowered, its own write past it fails instead of ending the test.
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+
+    // The child waits at the gate (a fifo) until the caller has written its own file, then
+    // writes four times the limit.
+    int status = -2;
+    int releaseFd = -1;
+    std::thread runner([&]() {
+        status = io::runArgvWithFileSizeLimit(
+            { "sh", "-c", "read line < \"$1\"; head -c \"$2\" /dev/zero > \"$3\"", "sh", gate,
+              std::to_string(4 * limitBytes), childOut },
+            limitBytes);
+        // Should the child never open the gate, this releases the caller's open of it.
+        releaseFd = ::open(gate.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    });
+    // Opening the gate for writing waits for the child to open it: it runs under its limit now.
+    const int gateFd = ::open(gate.c_str(), O_WRONLY | O_CLOEXEC);
+    rlimit during {};
+    const bool gotDuring = ::getrlimit(RLIMIT_FSIZE, &during) == 0;
+    const std::string own(size_t(2 * limitBytes), 'x');
+    const int ownFd = ::open(ownOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const ssize_t ownWritten = ownFd >= 0 ? ::write(ownFd, own.data(), own.size()) : -1;
+    if (ownFd >= 0)
+        ::close(ownFd);
+    if (gateFd >= 0)
+    {
+        [[maybe_unused]] const ssize_t n = ::write(gateFd, "go\n", 3);
+        ::close(gateFd);
+    }
+    runner.join();
+    if (releaseFd >= 0)
+        ::close(releaseFd);
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_EQ(status, 128 + SIGXFSZ);
+    struct stat written {};
+    ASSERT_EQ(::stat(childOut.c_str(), &written), 0);
+    EXPECT_LE(written.st_size, limitBytes);
+    ASSERT_TRUE(gotDuring);
+    EXPECT_EQ(during.rlim_cur, before.rlim_cur);
+    EXPECT_EQ(ownWritten, static_cast<ssize_t>(own.size()));
+    rlimit after {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &after), 0);
+    EXPECT_EQ(after.rlim_cur, before.rlim_cur);
 }
 
 TEST(DeviceIo, ShellQuoteKeepsEveryCharacterLiteral)

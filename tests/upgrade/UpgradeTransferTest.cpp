@@ -26,6 +26,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using dravik::host::HostShellRunner;
@@ -950,6 +951,241 @@ TEST_F(UpgradeTransfer, AnUnzipThatCannotStartEndsInTheReboot)
     EXPECT_EQ(log(), logLine("[Upgrade] ", "Update Failed: FW file is corrupted\n"));
     EXPECT_EQ(reboots(), 1);
     EXPECT_FALSE(micro->flashImage(MicroFlashArea::ioCard, 0).present);
+}
+
+// ---- IO package bounds --------------------------------------------------------------------
+
+namespace
+{
+std::uint32_t le32At(const Bytes& b, size_t at)
+{
+    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 | std::uint32_t(b[at + 3]) << 24;
+}
+
+void putLe32(Bytes& b, size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+/** The offset of the archive's directory end. */
+size_t directoryEnd(const Bytes& zip)
+{
+    for (size_t at = zip.size() - 22;; --at)
+        if (le32At(zip, at) == 0x06054b50 || at == 0)
+            return at;
+}
+
+/** Makes every member's local and central header claim that it unpacks to that many bytes. */
+bool claimUnpackedSize(Bytes& zip, std::uint32_t bytes)
+{
+    const size_t end = directoryEnd(zip);
+    const int members = zip[end + 10] | zip[end + 11] << 8;
+    size_t at = le32At(zip, end + 16);
+    for (int i = 0; i < members; ++i)
+    {
+        if (le32At(zip, at) != 0x02014b50)
+            return false;
+        putLe32(zip, at + 24, bytes);
+        putLe32(zip, le32At(zip, at + 42) + 22, bytes);
+        at += 46 + size_t(zip[at + 28] | zip[at + 29] << 8) + size_t(zip[at + 30] | zip[at + 31] << 8)
+              + size_t(zip[at + 32] | zip[at + 33] << 8);
+    }
+    return true;
+}
+
+/** Makes the directory's end count one member, whatever the directory holds. */
+bool countOneMember(Bytes& zip)
+{
+    const size_t end = directoryEnd(zip);
+    zip[end + 8] = zip[end + 10] = 1;
+    zip[end + 9] = zip[end + 11] = 0;
+    return true;
+}
+
+std::vector<std::pair<juce::String, Bytes>> tinyMembers(int count)
+{
+    std::vector<std::pair<juce::String, Bytes>> members;
+    for (int i = 0; i < count; ++i)
+        members.push_back({"m" + juce::String(i).paddedLeft('0', 3) + ".xfw", Bytes {std::uint8_t(i)}});
+    return members;
+}
+
+/** The regular files unzip left in the package folder. */
+int unpackedFiles(const juce::File& home)
+{
+    return home.getChildFile("tmp/io_fw").getNumberOfChildFiles(juce::File::findFiles);
+}
+} // namespace
+
+// A package whose directory says it holds more than an IO package does is refused before unzip
+// writes anything, with the one line of a package that cannot be extracted, and the reboot.
+TEST_F(UpgradeTransfer, APackageBeyondWhatAnIoPackageHoldsIsRefusedBeforeAnythingIsUnpacked)
+{
+    setBoard([](MicroBoardInfo& b) { b.slotBootIds = {0x7002}; });
+    const Bytes card = xfwFile(0x7002, imageBlocks(40));
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<juce::String, Bytes>> members;
+        std::function<bool(Bytes&)> patch;
+    };
+    std::vector<std::pair<juce::String, Bytes>> cardAndTiny = tinyMembers(Upgrade::C_packageMembers);
+    cardAndTiny.insert(cardAndTiny.begin(), {"a_card.xfw", card});
+    std::vector<std::pair<juce::String, Bytes>> cardAndFew = tinyMembers(32);
+    cardAndFew.insert(cardAndFew.begin(), {"a_card.xfw", card});
+    const Case cases[] = {
+        {"a few hundred members", tinyMembers(300), [](Bytes&) { return true; }},
+        {"one member more than the bound", cardAndTiny, [](Bytes&) { return true; }},
+        {"a member claiming more than a member may hold", {{"a_card.xfw", card}},
+         [](Bytes& zip) { return claimUnpackedSize(zip, std::uint32_t(Upgrade::C_packageMemberBytes + 1)); }},
+        {"members claiming more in all than a package may hold", cardAndFew,
+         [](Bytes& zip) { return claimUnpackedSize(zip, std::uint32_t(Upgrade::C_packageBytes / 32)); }},
+        {"a directory whose end counts fewer members than it holds", cardAndTiny, countOneMember},
+    };
+    const std::string refused = logLine("[Upgrade] ", "Update Failed: FW file is corrupted\n");
+    int expectedReboots = 0;
+    for (const auto& c : cases)
+    {
+        home.getChildFile("tmp/dravik_upgrade.log").deleteFile();
+        ASSERT_TRUE(home.getChildFile("tmp/io_fw").createDirectory());
+        ASSERT_TRUE(writePatchedZip(root.child(juce::String(C_package).substring(1)), c.members, c.patch)) << c.name;
+
+        upgrade()->run(Upgrade::MODE_IO_PACKAGE, C_package, ";3.1");
+
+        EXPECT_EQ(log(), refused) << c.name;
+        EXPECT_EQ(unpackedFiles(home), 0) << c.name;
+        EXPECT_FALSE(micro->flashImage(MicroFlashArea::ioCard, 0).present) << c.name;
+        EXPECT_EQ(reboots(), ++expectedReboots) << c.name;
+    }
+}
+
+// A directory may claim less than a member inflates to, and unzip writes what it inflates: no
+// file grows past the largest member a package may hold, and the package is logged as failed.
+TEST_F(UpgradeTransfer, AMemberInflatingPastWhatItsDirectoryClaimsIsCutOff)
+{
+    const juce::File zip = root.child(juce::String(C_package).substring(1));
+    {
+        juce::MemoryBlock zeros(size_t(4 * Upgrade::C_packageMemberBytes), true);
+        juce::ZipFile::Builder builder;
+        builder.addEntry(new juce::MemoryInputStream(zeros, true), 9, "card.xfw", juce::Time(2024, 0, 1, 0, 0));
+        zip.getParentDirectory().createDirectory();
+        juce::FileOutputStream out(zip);
+        ASSERT_TRUE(out.openedOk() && builder.writeToStream(out, nullptr));
+    }
+    juce::MemoryBlock raw;
+    ASSERT_TRUE(zip.loadFileAsData(raw));
+    Bytes bytes(static_cast<const std::uint8_t*>(raw.getData()), static_cast<const std::uint8_t*>(raw.getData()) + raw.getSize());
+    ASSERT_TRUE(claimUnpackedSize(bytes, 6 + 128 * 4098));
+    ASSERT_TRUE(writeFile(zip, bytes));
+    rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    // The board's runner, which also notes the tool's own limit on the files it writes each
+    // time it is asked to run a program without a shell.
+    struct LimitWatch : dravik::io::ShellRunner
+    {
+        std::vector<rlim_t> callerLimits;
+        int run(const std::string& line) override { return dravik::host::hostShellRunner().run(line); }
+        int runArgv(const std::vector<std::string>& argv) override
+        {
+            note();
+            return dravik::host::hostShellRunner().runArgv(argv);
+        }
+        int runArgvWithFileSizeLimit(const std::vector<std::string>& argv, long long bytes) override
+        {
+            note();
+            return dravik::host::hostShellRunner().runArgvWithFileSizeLimit(argv, bytes);
+        }
+        int runCapture(const std::string& line, std::string& output) override
+        {
+            return dravik::host::hostShellRunner().runCapture(line, output);
+        }
+        int signalProcess(pid_t pid, const std::string& name, int signal, const std::string& recordedAs) override
+        {
+            return dravik::host::hostShellRunner().signalProcess(pid, name, signal, recordedAs);
+        }
+        void note()
+        {
+            rlimit now {};
+            callerLimits.push_back(::getrlimit(RLIMIT_FSIZE, &now) == 0 ? now.rlim_cur : 0);
+        }
+    } shell;
+    dravik::io::setShellRunner(&shell);
+
+    upgrade()->run(Upgrade::MODE_IO_PACKAGE, C_package, "");
+    dravik::io::setShellRunner(&dravik::host::hostShellRunner());
+
+    EXPECT_LE(home.getChildFile("tmp/io_fw/card.xfw").getSize(), Upgrade::C_packageMemberBytes);
+    const std::string packageFailed = logLine("[Upgrade] ", "Update Failed: FW file is corrupted\n");
+    const std::string text = log();
+    ASSERT_GE(text.size(), packageFailed.size());
+    EXPECT_EQ(text.substr(text.size() - packageFailed.size()), packageFailed);
+    EXPECT_EQ(text.find("Successful"), std::string::npos);
+    EXPECT_EQ(reboots(), 1);
+    // The limit is unzip's alone: the tool's own, which its other threads write under while
+    // unzip runs, is never lowered.
+    ASSERT_FALSE(shell.callerLimits.empty());
+    for (const rlim_t limit : shell.callerLimits)
+        EXPECT_EQ(limit, before.rlim_cur);
+    rlimit now {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &now), 0);
+    EXPECT_EQ(now.rlim_cur, before.rlim_cur);
+}
+
+// Every member failing its check writes a line and the pause after it: past the first sixteen,
+// the failures are counted in one line, so a package costs a bounded number of lines and pauses.
+// Members that pass are flashed and logged as ever.
+TEST_F(UpgradeTransfer, MembersFailingTheirCheckAreLoggedSixteenAtMostThenCounted)
+{
+    setBoard([](MicroBoardInfo& b) { b.slotBootIds = {0x7002}; });
+    const std::string flashed = logLine("[IO Card][00][7002] ", "Update Successful [3.1 -> ]\n");
+    const std::string corrupted = logLine("[Upgrade] ", "Update Failed: FW file is corrupted\n");
+    struct Case
+    {
+        int failing;
+        std::string rest;
+    };
+    const Case cases[] = {
+        {1, ""},
+        {16, ""},
+        {17, logLine("[Upgrade] ", "Update Failed: 1 more file failed the firmware check\n")},
+        {60, logLine("[Upgrade] ", "Update Failed: 44 more files failed the firmware check\n")},
+    };
+    for (const auto& c : cases)
+    {
+        home.getChildFile("tmp/dravik_upgrade.log").deleteFile();
+        std::vector<std::pair<juce::String, Bytes>> members = tinyMembers(c.failing);
+        members.insert(members.begin(), {"a_card.xfw", xfwFile(0x7002, imageBlocks(41 + c.failing))});
+        ASSERT_TRUE(writeZip(root.child(juce::String(C_package).substring(1)), members));
+
+        upgrade()->run(Upgrade::MODE_IO_PACKAGE, C_package, ";3.1");
+
+        std::string expected = flashed;
+        for (int i = 0; i < std::min(c.failing, Upgrade::C_toldCheckFailures); ++i)
+            expected += corrupted;
+        EXPECT_EQ(log(), expected + c.rest) << c.failing;
+        EXPECT_TRUE(micro->flashImage(MicroFlashArea::ioCard, 0).blocks == imageBlocks(41 + c.failing)) << c.failing;
+    }
+}
+
+// A package at the bounds, its card image as large as a member may be and the rest of its
+// members folders, is unpacked and flashed as any other.
+TEST_F(UpgradeTransfer, APackageAtTheBoundsIsUnpackedAndFlashed)
+{
+    setBoard([](MicroBoardInfo& b) { b.slotBootIds = {0x7002}; });
+    Bytes blocks = imageBlocks(50);
+    blocks.resize(size_t(Upgrade::C_packageMemberBytes) - 6, 0x5A);
+    std::vector<std::pair<juce::String, Bytes>> members {{"a_card.xfw", xfwFile(0x7002, blocks)}};
+    for (int i = 1; i < Upgrade::C_packageMembers; ++i)
+        members.push_back({"d" + juce::String(i).paddedLeft('0', 2) + "/", Bytes {}});
+    ASSERT_TRUE(writeZip(root.child(juce::String(C_package).substring(1)), members));
+
+    upgrade()->run(Upgrade::MODE_IO_PACKAGE, C_package, ";3.1");
+
+    EXPECT_EQ(log(), logLine("[IO Card][00][7002] ", "Update Successful [3.1 -> ]\n"));
+    EXPECT_TRUE(micro->flashImage(MicroFlashArea::ioCard, 0).blocks == imageBlocks(50));
+    EXPECT_EQ(home.getChildFile("tmp/io_fw/a_card.xfw").getSize(), Upgrade::C_packageMemberBytes);
+    EXPECT_EQ(reboots(), 1);
 }
 
 // ---- Upgrade log --------------------------------------------------------------------------

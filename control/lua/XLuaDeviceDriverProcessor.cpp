@@ -325,6 +325,19 @@ bool XLuaDeviceDriverProcessor::xisRegistered(Registry<T>& registry, int id, con
 }
 
 template <typename T>
+bool XLuaDeviceDriverProcessor::xhasRoom(Registry<T>& registry, const juce::String& refused, Results& r)
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_registryLock);
+        if (registry.objects.size() < static_cast<size_t>(C_maxOpenPerKind))
+            return true;
+    }
+    XConsoleLog(refused);
+    r = { number(0) };
+    return false;
+}
+
+template <typename T>
 int XLuaDeviceDriverProcessor::xregister(Registry<T>& registry, std::shared_ptr<T> object)
 {
     const std::lock_guard<std::mutex> lock(m_registryLock);
@@ -684,6 +697,11 @@ void XLuaDeviceDriverProcessor::XTCPServerSetup(const Args& a, Results& r)
         XConsoleLog("XTCPServerSetup: Error setup TCP server at Port : " + juce::String(port));
         return;
     }
+    // Set-ups run under the processor lock, one at a time: the room found here is still there
+    // when the server is registered below.
+    if (!xhasRoom(m_tcpServers, "XTCPServerSetup: Error too many TCP servers open (" + juce::String(C_maxOpenPerKind)
+                                    + "), refused Port : " + juce::String(port), r))
+        return;
     bool ok = false;
     auto server = std::make_shared<XTCPLuaServer>(port, NetworkProtocol_Controller, ok);
     if (!ok)
@@ -727,6 +745,9 @@ void XLuaDeviceDriverProcessor::XTCPClientSetup(const Args& a, Results& r)
         XConsoleLog("XTCPClientSetup: Invalid TCP IP and Port : " + ip + ":" + juce::String(port));
         return;
     }
+    if (!xhasRoom(m_tcpClients, "XTCPClientSetup: Error too many TCP clients open (" + juce::String(C_maxOpenPerKind)
+                                    + "), refused : " + ip + ":" + juce::String(port), r))
+        return;
     auto client = std::make_shared<XTCPLuaClient>(ip, port);
     client->XoverrideConnectionIdleTimeoutValue(asInt(a[2]));
     client->XaddLuaServerListener(this);
@@ -769,6 +790,9 @@ void XLuaDeviceDriverProcessor::XUDPServerSetup(const Args& a, Results& r)
         XConsoleLog("XUDPServerSetup: Invalid UDP Server Port : " + juce::String(port));
         return;
     }
+    if (!xhasRoom(m_udpServers, "XUDPServerSetup: Error too many UDP servers open (" + juce::String(C_maxOpenPerKind)
+                                    + "), refused Port : " + juce::String(port), r))
+        return;
     bool ok = false;
     auto server = std::make_shared<XUDPLuaServer>(port, ok);
     if (!ok)
@@ -898,8 +922,10 @@ bool XLuaDeviceDriverProcessor::XrunDetached(std::function<void()> request, cons
 }
 
 template <typename T>
-void XLuaDeviceDriverProcessor::xsetupURLClient(Registry<T>& registry, Results& r)
+void XLuaDeviceDriverProcessor::xsetupURLClient(Registry<T>& registry, const juce::String& refused, Results& r)
 {
+    if (!xhasRoom(registry, refused, r))
+        return;
     // The listener is in place before the thread runs, so no reply of the new client is lost.
     auto client = std::make_shared<T>();
     client->XaddURLListener(this);
@@ -911,7 +937,7 @@ void XLuaDeviceDriverProcessor::xsetupURLClient(Registry<T>& registry, Results& 
 
 void XLuaDeviceDriverProcessor::XURLClientSetup(const Args&, Results& r)
 {
-    xsetupURLClient(m_urlClients, r);
+    xsetupURLClient(m_urlClients, "XURLClientSetup: Error too many URL clients open, limit : " + juce::String(C_maxOpenPerKind), r);
 }
 
 void XLuaDeviceDriverProcessor::XURLClientClose(const Args& a, Results& r)
@@ -1015,7 +1041,7 @@ void XLuaDeviceDriverProcessor::XURLJsonGetDouble(const Args& a, Results& r)
 
 void XLuaDeviceDriverProcessor::XHTTPClientSetup(const Args&, Results& r)
 {
-    xsetupURLClient(m_httpClients, r);
+    xsetupURLClient(m_httpClients, "XHTTPClientSetup: Error too many HTTP clients open, limit : " + juce::String(C_maxOpenPerKind), r);
 }
 
 void XLuaDeviceDriverProcessor::XHTTPClientClose(const Args& a, Results& r)

@@ -141,6 +141,12 @@ public:
     static constexpr int C_consoleDrop = 1500;
     static constexpr int C_threadStopMs = 10000;
     static constexpr int C_serverStopMs = 120000;
+    /** Most objects of one kind (TCP servers, TCP clients, UDP servers, URL clients, HTTP
+        clients) that one driver holds open at a time. A driver talks to one device and needs a
+        few of each; its script, though, comes from an uploaded definition, and each open object
+        may hold a thread and a socket: a loop of set-ups would otherwise make thousands. A
+        set-up beyond it is refused like any failed set-up; a close makes room again. */
+    static constexpr int C_maxOpenPerKind = 64;
 
 private:
     template <typename T>
@@ -174,13 +180,17 @@ private:
                                       Results failure);
     template <typename T>
     bool xisRegistered(Registry<T>& registry, int id, const T* object);
+    /** True while the registry holds fewer than C_maxOpenPerKind objects; otherwise logs the
+        refusal on the console and gives the script the failed set-up's result. */
+    template <typename T>
+    bool xhasRoom(Registry<T>& registry, const juce::String& refused, Results& r);
     template <typename T>
     int xregister(Registry<T>& registry, std::shared_ptr<T> object);
     template <typename T>
     std::shared_ptr<T> xunregister(Registry<T>& registry, int id);
     /** Makes a URL or HTTP client of the registry, heard by this processor, and gives the script its ID. */
     template <typename T>
-    void xsetupURLClient(Registry<T>& registry, Results& r);
+    void xsetupURLClient(Registry<T>& registry, const juce::String& refused, Results& r);
     /** Takes the object the script names by the ID in its first argument out of the registry
         and closes it, answering true; one that is not there is logged with the message and
         answered false. */

@@ -2,8 +2,9 @@
 // datagram into a validated parameter proxy value and a proxy write reaches the script; a
 // script's TCP server sees the created event before data and a large send in pieces of at most
 // 1024 bytes; the JSON readers against an HTTP server; a driver's stop ends a request to a
-// silent peer; a script that closes a socket while a delivery of it waits is not held; and a
-// driver that builds its device's commands from number parameters sends the board's bytes.
+// silent peer; a script that closes a socket while a delivery of it waits is not held; a
+// driver that builds its device's commands from number parameters sends the board's bytes; and
+// a driver holds at most a bounded number of open objects of each kind.
 #include "../CaseIsolation.h"
 #include "../lua/LuaRuntimeTestSupport.h"
 
@@ -17,6 +18,8 @@
 #include "proxies/XProxyProcessorPool.h"
 
 #include <gmock/gmock.h>
+
+#include <dirent.h>
 
 #include <thread>
 
@@ -323,4 +326,100 @@ TEST_F(LuaDriverNet, NumberParametersBecomeTheBoardsCommandBytes)
     proxy->XwaitForRunningCommands(static_cast<int>(scaled(C_WaitLimit).count()));
     proxy->XremoveReference();
 }
+
+/** The entries of a folder of /proc/self: the process's threads or its open descriptors. */
+int entriesOf(const char* folder)
+{
+    int count = 0;
+    if (DIR* entries = ::opendir(folder))
+    {
+        while (const dirent* entry = ::readdir(entries))
+            count += entry->d_name[0] != '.';
+        ::closedir(entries);
+    }
+    return count;
+}
+
+/** One kind of object a script opens: a Lua function open(i) that sets the i-th one up (and
+    uses it where the set-up alone holds nothing yet) and gives its ID, the kind's close, and
+    the console line of a refused open(164). */
+struct OpenKind
+{
+    const char* name;
+    const char* open;
+    const char* close;
+    const char* refused;
+};
+
+void PrintTo(const OpenKind& kind, std::ostream* out)
+{
+    *out << kind.name;
+}
+
+constexpr int C_clientPeerPort = 15040;
+
+const OpenKind C_openKinds[] = {
+    { "TCPServers", "return XTCPServerSetup(PID, 20000 + i, 0)", "XTCPServerClose",
+      "XTCPServerSetup: Error too many TCP servers open (64), refused Port : 20164" },
+    // Each client connects to the peer, so that an open client holds its reader thread and socket.
+    { "TCPClients", "local c = XTCPClientSetup(PID, '127.0.0.1', 15040, 0) XTCPClientSendMessage(PID, c, 'x') return c",
+      "XTCPClientClose", "XTCPClientSetup: Error too many TCP clients open (64), refused : 127.0.0.1:15040" },
+    { "UDPServers", "return XUDPServerSetup(PID, 21000 + i)", "XUDPServerClose",
+      "XUDPServerSetup: Error too many UDP servers open (64), refused Port : 21164" },
+    { "URLClients", "return XURLClientSetup(PID)", "XURLClientClose",
+      "XURLClientSetup: Error too many URL clients open, limit : 64" },
+    { "HTTPClients", "return XHTTPClientSetup(PID)", "XHTTPClientClose",
+      "XHTTPClientSetup: Error too many HTTP clients open, limit : 64" },
+};
+
+class LuaDriverOpenBound : public LuaDriverNet, public testing::WithParamInterface<OpenKind>
+{
+};
+
+TEST_P(LuaDriverOpenBound, ASetUpBeyondTheBoundIsRefusedWithItsLineAndMakesNothingAndACloseMakesRoom)
+{
+    static_assert(XLuaDeviceDriverProcessor::C_maxOpenPerKind == 64, "the refused lines name the bound");
+    const OpenKind& kind = GetParam();
+    juce::StreamingSocket peer; // what the TCP clients connect to; their connections wait in its backlog
+    ASSERT_TRUE(peer.createListener(C_clientPeerPort, "127.0.0.1"));
+    auto driver = start(C_init + "IDS = {} for i = 1, 64 do IDS[i] = open(i) end report('ids', table.concat(IDS, ','))\n"
+                        "end\n"
+                        "function open(i) " + kind.open + " end\n"
+                        "function LuaUIUpdatedCallback(key, value)\n"
+                        "  if key == 'more' then\n"
+                        "    local refused = 0 for i = 65, 164 do if open(i) == 0 then refused = refused + 1 end end\n"
+                        "    report('refused', refused)\n"
+                        "  else\n"
+                        "    report('closed', tostring(" + kind.close + "(PID, IDS[7])))\n"
+                        "    report('again', open(200)) report('beyond', open(164))\n"
+                        "  end\n"
+                        "end");
+    ASSERT_NE(driver, nullptr);
+    ASSERT_TRUE(listener.waitFor("ids")) << driver->XgetConsoleMessage();
+    std::string within;
+    for (int id = 1; id <= 64; ++id)
+        within += (id > 1 ? "," : "") + std::to_string(id) + ".0";
+    ASSERT_THAT(listener.valuesOf("ids"), testing::ElementsAre(within)) << driver->XgetConsoleMessage();
+
+    // A hundred set-ups more: each refused, and not one thread or socket made for them.
+    const int threads = entriesOf("/proc/self/task"), descriptors = entriesOf("/proc/self/fd");
+    XDSPGenericParameterID more;
+    more.XaddKeyAttr(juce::String("more"));
+    driver->XUIChangedHandler(&more, juce::var(1));
+    EXPECT_THAT(listener.valuesOf("refused"), testing::ElementsAre("100"));
+    EXPECT_LE(entriesOf("/proc/self/task"), threads);
+    EXPECT_LE(entriesOf("/proc/self/fd"), descriptors);
+    EXPECT_THAT(driver->XgetConsoleMessage().toStdString(), testing::HasSubstr(kind.refused));
+
+    // A close makes room for one again, which gets the freed ID.
+    XDSPGenericParameterID close;
+    close.XaddKeyAttr(juce::String("close"));
+    driver->XUIChangedHandler(&close, juce::var(1));
+    EXPECT_THAT(listener.valuesOf("closed"), testing::ElementsAre("true"));
+    EXPECT_THAT(listener.valuesOf("again"), testing::ElementsAre("7.0"));
+    EXPECT_THAT(listener.valuesOf("beyond"), testing::ElementsAre("0.0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKind, LuaDriverOpenBound, testing::ValuesIn(C_openKinds),
+                         [](const testing::TestParamInfo<OpenKind>& info) { return std::string(info.param.name); });
 } // namespace

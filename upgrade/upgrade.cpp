@@ -7,6 +7,7 @@
 #include "board/XDeviceIo.h"
 #include "board/XMicroFirmware.h"
 #include "foundation/XDevicePath.h"
+#include "foundation/XUtility.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -500,33 +501,6 @@ std::vector<std::string> folderEntries(const char* folder, bool& opened)
     return names;
 }
 
-/** Every central-directory header signature in the archive. unzip walks the headers that
-    follow one another from the directory's start, whatever count the directory's end gives,
-    and each begins with one: this is at least the number of members unzip may extract. */
-long long centralHeaderSignatures(const juce::File& archive)
-{
-    static const char signature[4] = {'P', 'K', 1, 2};
-    juce::FileInputStream in(archive);
-    if (!in.openedOk())
-        return 0;
-    long long found = 0;
-    std::vector<char> buffer(64 * 1024 + 3);
-    std::size_t kept = 0;
-    for (;;)
-    {
-        const int n = in.read(buffer.data() + kept, static_cast<int>(buffer.size() - kept));
-        if (n <= 0)
-            break;
-        const std::size_t end = kept + static_cast<std::size_t>(n);
-        for (std::size_t i = 0; i + 4 <= end; ++i)
-            if (std::memcmp(buffer.data() + i, signature, 4) == 0)
-                ++found;
-        // The last 3 bytes may begin a signature that the next read completes.
-        kept = std::min<std::size_t>(3, end);
-        std::memmove(buffer.data(), buffer.data() + end - kept, kept);
-    }
-    return found;
-}
 } // namespace
 
 bool Upgrade::package_within_bounds(const char* filename)
@@ -536,7 +510,7 @@ bool Upgrade::package_within_bounds(const char* filename)
     const juce::File archive(XgetDevicePath(juce::String::fromUTF8(filename)));
     juce::ZipFile zip(archive);
     const int members = zip.getNumEntries();
-    if (members > C_packageMembers || centralHeaderSignatures(archive) > C_packageMembers)
+    if (members > C_packageMembers || XUtility::XcountZipCentralHeaders(archive) > C_packageMembers)
     {
         console("Firmware package holds more than %d files\r", C_packageMembers);
         return false;

@@ -299,6 +299,11 @@ public:
     static bool XgenerateDirectoryZipFile(const juce::String& archivePath, const juce::File& directory);
     static bool XunzipFile(const juce::File& archive, const juce::File& targetDirectory);
     static juce::StringArray XgetZipFileNames(const juce::File& archive);
+    /** Every central-directory header signature in the archive's bytes. unzip walks the
+        headers that follow one another from the directory's start, whatever count the
+        directory's end gives, and each begins with one: this is at least the number of members
+        unzip may extract from an archive a peer sent, 0 for a file that cannot be read. */
+    static juce::int64 XcountZipCentralHeaders(const juce::File& archive);
     static bool XunzipIndividualFileWithinZipFile(const juce::File& archive, const juce::String& entryName,
                                                   const juce::File& targetDirectory);
     static bool XunzipBinaryData(const void* bytes, unsigned int count, const juce::File& targetDirectory);

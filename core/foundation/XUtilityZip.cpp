@@ -5,8 +5,11 @@
 // read past the end. Every operation reports through its result only.
 #include "foundation/XUtility.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -240,6 +243,31 @@ juce::StringArray XUtility::XgetZipFileNames(const juce::File& archive)
     }
 
     return names;
+}
+
+juce::int64 XUtility::XcountZipCentralHeaders(const juce::File& archive)
+{
+    static const char signature[4] = {'P', 'K', 1, 2};
+    juce::FileInputStream in(archive);
+    if (! in.openedOk())
+        return 0;
+    juce::int64 found = 0;
+    std::vector<char> buffer(64 * 1024 + 3);
+    std::size_t kept = 0;
+    for (;;)
+    {
+        const int n = in.read(buffer.data() + kept, static_cast<int>(buffer.size() - kept));
+        if (n <= 0)
+            break;
+        const std::size_t end = kept + static_cast<std::size_t>(n);
+        for (std::size_t i = 0; i + 4 <= end; ++i)
+            if (std::memcmp(buffer.data() + i, signature, 4) == 0)
+                ++found;
+        // The last 3 bytes may begin a signature that the next read completes.
+        kept = std::min<std::size_t>(3, end);
+        std::memmove(buffer.data(), buffer.data() + end - kept, kept);
+    }
+    return found;
 }
 
 bool XUtility::XunzipIndividualFileWithinZipFile(const juce::File& archive, const juce::String& entryName,

@@ -14,6 +14,7 @@
 
 #include "board/XDeviceIo.h"
 #include "foundation/XDevicePath.h"
+#include "foundation/XUtility.h"
 #include "setting/XSystemSetting.h"
 
 #include <dirent.h>
@@ -154,6 +155,41 @@ bool leading_number(const std::string& text, int& number)
 bool is_acceptable_archive_path(const std::string& path)
 {
     return !path.empty() && path[0] != '-';
+}
+
+/** The largest member the archive's directory names when the directory is within the bounds
+    of a processor image archive; otherwise -1 and a console line saying why. */
+long long archive_largest_member(const std::string& archive_path)
+{
+    const juce::File archive(XgetDevicePath(juce::String::fromUTF8(archive_path.c_str())));
+    juce::ZipFile zip(archive);
+    const int members = zip.getNumEntries();
+    if (members > C_ArchiveMembers || XUtility::XcountZipCentralHeaders(archive) > C_ArchiveMembers)
+    {
+        DebugMsg::print_console("Firmware archive holds more than ", C_ArchiveMembers, " files: ", archive_path);
+        return -1;
+    }
+    long long largest = 0;
+    long long total = 0;
+    for (int i = 0; i < members; ++i)
+    {
+        const juce::ZipFile::ZipEntry* entry = zip.getEntry(i);
+        if (entry == nullptr)
+            continue;
+        if (entry->uncompressedSize > C_ArchiveMemberBytes)
+        {
+            DebugMsg::print_console("Firmware archive file too large: ", entry->filename.toStdString());
+            return -1;
+        }
+        largest = std::max<long long>(largest, entry->uncompressedSize);
+        total += entry->uncompressedSize;
+    }
+    if (total > C_ArchiveBytes)
+    {
+        DebugMsg::print_console("Firmware archive unpacks to more than ", C_ArchiveBytes, " bytes: ", archive_path);
+        return -1;
+    }
+    return largest;
 }
 
 void flush_folder(const char* folder)
@@ -325,10 +361,12 @@ bool run_cpu_image(DravikPlatformLogic& logic, const std::string& archive_path)
 
     remove_stale_images();
     // The path comes from the network: it goes to unzip as one argument, never through a
-    // shell.
-    const int unzipped = is_acceptable_archive_path(archive_path)
-                             ? dravik::io::runArgv({"unzip", "-o", archive_path, "-d", C_TmpFolder})
-                             : -1;
+    // shell. What unzip may write is bounded by the archive's directory, read first; a member
+    // that inflates past what it claims stops unzip, and the archive is not extracted.
+    const long long largest = is_acceptable_archive_path(archive_path) ? archive_largest_member(archive_path) : -1;
+    const int unzipped =
+        largest >= 0 ? dravik::io::runArgvWithFileSizeLimit({"unzip", "-o", archive_path, "-d", C_TmpFolder}, largest)
+                     : -1;
     // unzip answers 1 for warnings with every file extracted; anything above is a failure.
     if (unzipped < 0 || unzipped > 1)
     {

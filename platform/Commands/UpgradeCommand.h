@@ -54,6 +54,16 @@ constexpr std::uint32_t C_CopyBlockSize = 4096;
 constexpr const char* C_DspSegmentPath = "./tmp/dravik_dsp.bin";
 constexpr const char* C_AppSegmentPath = "./tmp/dravik_app.tar";
 constexpr const char* C_FlashDevice = "/dev/mtd0";
+/** What a processor image archive may hold, read from its directory before unzip writes
+    anything: the image (header, DSP segment and application segment) and a few files beside
+    it. The archive is uploaded by a peer, and a few kilobytes of it can unpack to gigabytes.
+    No file unzip writes grows past the largest member the directory names, since a directory
+    can claim less than a member inflates to. */
+constexpr int C_ArchiveMembers = 16;
+/** The largest member: the image, its application segment up to 123 MiB. */
+constexpr long long C_ArchiveMemberBytes = 128LL * 1024 * 1024;
+/** What the whole archive may unpack to. */
+constexpr long long C_ArchiveBytes = 160LL * 1024 * 1024;
 /** Board-microcontroller command that brackets the flashing of the processor image (data
     byte 1 before, 0 after), a board firmware value. */
 constexpr int C_cmdCpuUpgrade = 19;

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -548,6 +549,220 @@ TEST_F(UpgradeCommandTest, CpuAndMainBoardModeHandsOverAfterTheCpuUpgradeEvenWhe
     EXPECT_EQ(execs[0][1], "0");
     EXPECT_EQ(execs[0][2], "/root/tmp/board/mainboard.xfw");
     // The exec failed: the device is rebooted rather than left without a system handler.
+    EXPECT_EQ(reboots, 1);
+}
+
+// ---- What a processor image archive may unpack to -----------------------------------------
+
+namespace
+{
+std::uint32_t le32_at(const std::string& b, size_t at)
+{
+    return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
+           std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+}
+
+unsigned le16_at(const std::string& b, size_t at)
+{
+    return unsigned(std::uint8_t(b[at])) | unsigned(std::uint8_t(b[at + 1])) << 8;
+}
+
+void put_le32(std::string& b, size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = static_cast<char>(value >> (8 * i));
+}
+
+size_t directory_end(const std::string& zip)
+{
+    for (size_t at = zip.size() - 22; at > 0; --at)
+        if (le32_at(zip, at) == 0x06054b50)
+            return at;
+    return 0;
+}
+
+/** Makes the named member's local and central header claim that it unpacks to that many
+    bytes; false when the directory names no such member. */
+bool claim_unpacked_size(std::string& zip, const std::string& name, std::uint32_t bytes)
+{
+    const size_t end = directory_end(zip);
+    const unsigned members = le16_at(zip, end + 10);
+    size_t at = le32_at(zip, end + 16);
+    for (unsigned i = 0; i < members && le32_at(zip, at) == 0x02014b50; ++i)
+    {
+        const unsigned nameLength = le16_at(zip, at + 28);
+        if (zip.compare(at + 46, nameLength, name) == 0)
+        {
+            put_le32(zip, at + 24, bytes);
+            put_le32(zip, le32_at(zip, at + 42) + 22, bytes);
+            return true;
+        }
+        at += 46 + nameLength + le16_at(zip, at + 30) + le16_at(zip, at + 32);
+    }
+    return false;
+}
+
+/** Makes the directory's end count one member, whatever the directory holds. */
+bool count_one_member(std::string& zip)
+{
+    const size_t end = directory_end(zip);
+    zip[end + 8] = zip[end + 10] = 1;
+    zip[end + 9] = zip[end + 11] = 0;
+    return end != 0;
+}
+
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+Members image_and_notes(int notes)
+{
+    Members members{{"dravik_unified_v4.10.0.xfw", cpu_image(C_DspSegmentSize, tar_archive())}};
+    for (int i = 0; i < notes; ++i)
+        members.push_back({"note" + std::to_string(i) + ".txt", "release note " + std::to_string(i)});
+    return members;
+}
+
+/** The names of the files the folder holds. */
+std::vector<std::string> files_in(const juce::File& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& file : folder.findChildFiles(juce::File::findFiles, false))
+        names.push_back(file.getFileName().toStdString());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+} // namespace
+
+class CpuArchiveBoundsTest : public UpgradeCommandTest
+{
+protected:
+    /** Writes the members (deflated) into "/root/tmp/Firmware.zip", then lets patch change
+        its bytes. */
+    bool put_patched_archive(const Members& members, const std::function<bool(std::string&)>& patch)
+    {
+        juce::ZipFile::Builder builder;
+        for (const auto& m : members)
+        {
+            juce::MemoryBlock data(m.second.data(), m.second.size());
+            builder.addEntry(new juce::MemoryInputStream(data, true), 9, m.first, juce::Time(2024, 0, 1, 0, 0));
+        }
+        juce::MemoryOutputStream out;
+        if (!builder.writeToStream(out, nullptr))
+            return false;
+        std::string bytes(static_cast<const char*>(out.getData()), out.getDataSize());
+        if (!patch(bytes))
+            return false;
+        const juce::File file = deviceFile("/root/tmp/Firmware.zip");
+        file.getParentDirectory().createDirectory();
+        return file.replaceWithData(bytes.data(), bytes.size());
+    }
+
+    /** Clears what an earlier case unpacked into "./tmp/". */
+    void clear_unpacked()
+    {
+        for (const auto& file : deviceFile("/root/tmp").findChildFiles(juce::File::findFiles, false))
+            if (file.getFileName() != "Firmware.zip")
+                file.deleteFile();
+    }
+};
+
+// An archive whose directory says it holds more than a processor image archive does is refused
+// before unzip runs: nothing of it is written, nothing is flashed, the upgrade is logged as
+// failed and the device reboots.
+TEST_F(CpuArchiveBoundsTest, AnArchiveBeyondWhatAnImageArchiveHoldsIsRefusedBeforeUnzipRuns)
+{
+    const struct
+    {
+        const char* what;
+        Members members;
+        std::function<bool(std::string&)> patch;
+        std::string why;
+    } cases[] = {
+        {"one member more than the bound", image_and_notes(C_ArchiveMembers), [](std::string&) { return true; },
+         "[DEBUG] Firmware archive holds more than 16 files: /root/tmp/Firmware.zip\n"},
+        {"a directory whose end counts fewer members than it holds", image_and_notes(C_ArchiveMembers), count_one_member,
+         "[DEBUG] Firmware archive holds more than 16 files: /root/tmp/Firmware.zip\n"},
+        {"a member claiming more than a member may hold", image_and_notes(1),
+         [](std::string& zip) {
+             return claim_unpacked_size(zip, "dravik_unified_v4.10.0.xfw", std::uint32_t(C_ArchiveMemberBytes + 1));
+         },
+         "[DEBUG] Firmware archive file too large: dravik_unified_v4.10.0.xfw\n"},
+        {"members claiming more in all than an archive may hold", image_and_notes(2),
+         [](std::string& zip) {
+             return claim_unpacked_size(zip, "note0.txt", std::uint32_t(C_ArchiveMemberBytes)) &&
+                    claim_unpacked_size(zip, "note1.txt", std::uint32_t(C_ArchiveBytes - C_ArchiveMemberBytes));
+         },
+         "[DEBUG] Firmware archive unpacks to more than 167772160 bytes: /root/tmp/Firmware.zip\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        clear_unpacked();
+        deviceFile("/dev/mtd0").deleteFile();
+        ASSERT_TRUE(put_patched_archive(c.members, c.patch));
+        const size_t shellBefore = shellLines().size();
+        const int rebootsBefore = reboots;
+
+        run(DravikCommand_SetStr, "1");
+
+        const auto shell = shellLines();
+        for (auto line = shell.begin() + static_cast<std::ptrdiff_t>(shellBefore); line != shell.end(); ++line)
+            EXPECT_NE(line->compare(0, 6, "unzip "), 0) << *line;
+        EXPECT_EQ(files_in(deviceFile("/root/tmp")), (std::vector<std::string>{"Firmware.zip", "dravik_backup.dat",
+                                                                               "dravik_upgrade.log"}));
+        EXPECT_NE(lastConsole.find(c.why + "[DEBUG] Cannot extract firmware file: /root/tmp/Firmware.zip\n"),
+                  std::string::npos)
+            << lastConsole;
+        EXPECT_FALSE(deviceFile("/dev/mtd0").exists());
+        EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
+        EXPECT_EQ(reboots, rebootsBefore + 1);
+    }
+}
+
+// A directory may claim less than a member inflates to, and unzip writes what it inflates: no
+// file grows past the largest member the directory names, unzip is stopped there and the
+// archive is not flashed. The daemon's own limit on the files it writes stays as it was.
+TEST_F(CpuArchiveBoundsTest, AMemberInflatingPastWhatItsDirectoryClaimsIsCutOffAndNeverFlashed)
+{
+    if (!unzipAvailable())
+        GTEST_SKIP() << "the unzip program is not installed on this machine";
+    Members members = image_and_notes(0);
+    members.push_back({"zeros.bin", std::string(4 * (C_ImageHeaderSize + C_DspSegmentSize), '\0')});
+    ASSERT_TRUE(put_patched_archive(members, [](std::string& zip) { return claim_unpacked_size(zip, "zeros.bin", 1024); }));
+    deviceFile("/dev/mtd0").deleteFile();
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+
+    run(DravikCommand_SetStr, "1");
+
+    EXPECT_TRUE(hasShellLine("unzip -o /root/tmp/Firmware.zip -d ./tmp/"));
+    EXPECT_LE(deviceFile("/root/tmp/zeros.bin").getSize(), juce::int64(members[0].second.size()));
+    EXPECT_NE(lastConsole.find("[DEBUG] Cannot extract firmware file: /root/tmp/Firmware.zip\n"), std::string::npos)
+        << lastConsole;
+    EXPECT_FALSE(deviceFile("/dev/mtd0").exists());
+    EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
+    EXPECT_EQ(reboots, 1);
+    rlimit now{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &now), 0);
+    EXPECT_EQ(now.rlim_cur, before.rlim_cur);
+}
+
+// An archive at the bound of members, the image beside files of its own, is unpacked and
+// flashed as any other.
+TEST_F(CpuArchiveBoundsTest, AnArchiveOfTheImageAndFilesBesideItUpToTheBoundIsFlashed)
+{
+    if (!unzipAvailable())
+        GTEST_SKIP() << "the unzip program is not installed on this machine";
+    const Members members = image_and_notes(C_ArchiveMembers - 1);
+    ASSERT_TRUE(put_patched_archive(members, [](std::string&) { return true; }));
+
+    run(DravikCommand_SetStr, "1");
+
+    const std::string flash = readDevice("/dev/mtd0");
+    ASSERT_GE(flash.size(), C_DspSegmentSize);
+    EXPECT_TRUE(flash.compare(0, C_DspSegmentSize, members[0].second, C_ImageHeaderSize, C_DspSegmentSize) == 0);
+    EXPECT_EQ(readDevice("/root/tmp/dravik_app.tar"), tar_archive());
+    EXPECT_EQ(readDevice("/root/tmp/note14.txt"), "release note 14");
+    EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Successful [4.10.0 -> ]\n");
     EXPECT_EQ(reboots, 1);
 }
 

@@ -6,6 +6,8 @@
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
 
+#include <memory>
+
 const juce::String XModuleValue::C_presetValueTypeTag(" VT=\"");
 const juce::String XModuleValue::C_presetValueTag(" V=\"");
 const juce::String XModuleValue::C_endQuote("\"");
@@ -187,13 +189,27 @@ bool XModulePreset::XloadXML(const juce::XmlElement* element)
     if (! XBaseObject::XloadXML(element))
         return false;
 
+    // A set comes from files and devices' buffers of any size, and may name one key any number
+    // of times: the first repeats are told as the adding tells them, the rest only counted and
+    // told in one line when the set is read.
+    juce::int64 repeats = 0;
+
     for (const auto* child : element->getChildWithTagNameIterator(XModuleValue::C_elementName))
     {
-        auto* value = new XModuleValue();
+        auto value = std::make_unique<XModuleValue>();
         value->XloadModuleValueXML(child);
-        if (! XaddValue(value))
-            delete value;
+        if (repeats >= C_toldRepeats && m_values.contains(value->XgenerateParamKey()))
+            ++repeats;
+        else if (XaddValue(value.get()))
+            value.release();
+        else
+            ++repeats;
     }
+
+    if (const juce::int64 untold = repeats - C_toldRepeats; untold > 0)
+        XLogger::Xlog(XLOG_ERROR, "XModulePreset::XloadXML: preset " + juce::String(m_presetID) + ": " + juce::String(untold)
+                                      + (untold == 1 ? " more DSP value" : " more DSP values")
+                                      + " of a key already held not added");
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "compilable/XCompilableLoadReckoning.h"
 
 #include "compilable/XModulePreset.h"
+#include "definitions/XCardBasedDeviceDefinition.h"
 #include "foundation/XListAttribute.h"
 
 #include "model/XBaseContainer.h"
@@ -47,15 +48,19 @@ constexpr ListAttribute C_listAttributes[] = {
     { 400014, "LORRIN_ID", C_controlDeviceEntryCost },
 };
 
+// A Lua driver's document: its driver rows are read as the Lua driver library reads a row.
+constexpr OrvaneObjectID C_luaDriverDocumentID = 130026;
+
 /** What the lists of a component of another class build, by the class its element names. */
 juce::int64 listAttributesCost(const juce::XmlElement& element)
 {
     XObjectFactoryRow row;
 
-    if (! XObjectFactory::XfindRow(XBaseObject::XgetXMLObjectType(&element), row) || row.kind != XObjectFactoryRowKind::XbuildsClass)
+    const OrvaneObjectID id = XBaseObject::XgetXMLObjectType(&element);
+    if (! XObjectFactory::XfindRow(id, row) || row.kind != XObjectFactoryRowKind::XbuildsClass)
         return 0;
 
-    juce::int64 cost = 0;
+    juce::int64 cost = id == C_luaDriverDocumentID ? XCardBasedDeviceDefinition::XreckonDriverRowsCost(element) : 0;
 
     for (const auto& list : C_listAttributes)
         if (list.familyCode == row.familyCode)

@@ -40,7 +40,8 @@ constexpr juce::int64 C_maxLoadCost = 384LL * 1024 * 1024;
 bool XisDrawing(int objectID);
 /** What the component of the element and everything below it would take, before anything is
     built: a block or drawing (blockOrDrawing) by its elements, its points counted once read;
-    any other class by every element it holds and the entries its lists build. */
+    any other class by every element it holds and the entries its lists build (a Lua driver
+    document's driver rows by what their card lists split into). */
 juce::int64 XreckonComponent(const juce::XmlElement& component, bool blockOrDrawing);
 /** What the points a component laid out once read take (up to 256 on each side). */
 juce::int64 XpointsCost(int inputs, int outputs);

@@ -115,6 +115,15 @@ juce::int64 XCardBasedDeviceDefinition::XcountTokens(const juce::String& text)
     return XListAttribute::XcountTokens(text);
 }
 
+juce::int64 XCardBasedDeviceDefinition::XreckonDriverRowsCost(const juce::XmlElement& document)
+{
+    juce::int64 cost = 0;
+    for (const auto* driver : document.getChildWithTagNameIterator("DRIVER_DEF"))
+        for (const auto* row : driver->getChildWithTagNameIterator("DEFINITION"))
+            cost += XreckonListCost(*row);
+    return cost;
+}
+
 juce::int64 XCardBasedDeviceDefinition::XreckonListCost(const juce::XmlElement& element)
 {
     constexpr juce::int64 everySlotCard = C_textEntryCost + C_slotCount * C_rateCount * C_choiceEntryCost;
@@ -127,6 +136,12 @@ juce::int64 XCardBasedDeviceDefinition::XreckonListCost(const juce::XmlElement& 
     for (int slot = 0; slot < C_slotCount; ++slot)
         cost += XcountTokens(element.getStringAttribute(slotAttributeName("SLOT_TYPE_", slot))) * oneSlotCard;
     cost += XcountTokens(element.getStringAttribute("DANTE_TYPE")) * oneSlotCard;
+    // The default Dante cards are split into a text per token, and each name the load looks
+    // up is remembered for the rest of the load: two copies of each name while the row loads,
+    // however few of them the row keeps.
+    const juce::String danteDefaults = element.getStringAttribute("DANTE_DEFAULT_TYPE");
+    cost += XcountTokens(danteDefaults) * (C_textEntryCost + C_lookupEntryCost)
+            + 2 * static_cast<juce::int64>(danteDefaults.getNumBytesAsUTF8());
     return cost;
 }
 

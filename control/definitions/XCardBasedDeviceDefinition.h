@@ -93,9 +93,13 @@ public:
         a number per token. A card named in SLOT_TYPE, SLOT_TYPE_<n> or DANTE_TYPE becomes a
         text of its own, which the choices keep, and may join the choices of every slot at
         every rate (SLOT_TYPE), of its slot at every rate (SLOT_TYPE_<n>) or of the Dante card
-        at every rate (DANTE_TYPE). Tokens are counted between white space, quotes or not, so
+        at every rate (DANTE_TYPE). A default Dante card (DANTE_DEFAULT_TYPE) is split into a
+        text of its own and remembered as looked up, a copy of its name each. Tokens are counted between white space, quotes or not, so
         that the reckoning errs on the high side. */
     static juce::int64 XreckonListCost(const juce::XmlElement& element);
+    /** What the driver rows of a Lua driver's document (the DEFINITION rows of its DRIVER_DEF
+        elements) build while they load: the rows are tried in turn until one loads. */
+    static juce::int64 XreckonDriverRowsCost(const juce::XmlElement& document);
     /** The white-space separated runs of a text: at least as many as the tokens it splits into. */
     static juce::int64 XcountTokens(const juce::String& text);
 
@@ -120,6 +124,10 @@ public:
     static constexpr juce::int64 C_numberEntryCost = 8;
     static constexpr juce::int64 C_textEntryCost = 80;
     static constexpr juce::int64 C_choiceEntryCost = 40;
+    /** A name a load looked up, remembered with its answer for the rest of the load: a hash
+        node with its key and a bucket slot, a rehash's old and new buckets side by side
+        included (88 bytes). */
+    static constexpr juce::int64 C_lookupEntryCost = 96;
 
 protected:
     XCardBasedDeviceDefinition(const XCardBasedDeviceDefinition&) = default;

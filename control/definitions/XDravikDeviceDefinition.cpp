@@ -5,6 +5,7 @@
 #include "definitions/XDeviceModelDefinition.h"
 #include "definitions/XLuaDeviceDriverDefinitionLibrary.h"
 #include "definitions/XLuaDriverCacheFile.h"
+#include "definitions/XToldRows.h"
 #include "foundation/XCheckedNumber.h"
 #include "foundation/XDevicePath.h"
 #include "foundation/XLogger.h"
@@ -252,6 +253,8 @@ bool XDravikDeviceDefinitionLibrary::XreInstallLuaDriverDeviceXML(const XLuaDriv
 
     const std::lock_guard<std::recursive_mutex> lock(xgetLock());
     bool result = true;
+    // The file may hold any number of rows of other IDs: past the first few they are counted.
+    XToldRows notLuaDriverIDs;
     file.XforEachDefinition([&](const juce::XmlElement& element, unsigned int id) {
         if (id == 0)
         {
@@ -264,8 +267,9 @@ bool XDravikDeviceDefinitionLibrary::XreInstallLuaDriverDeviceXML(const XLuaDriv
         // row of a built-in device.
         if (! XLuaDriverCacheFile::XisLuaDriverID(id))
         {
-            XLogger::Xlog(XLOG_ERROR, "XDravikDeviceDefinitionLibrary->XreInstallLuaDriverDeviceXML: Definition ID is not a Lua driver ID. Skipping definition id="
-                                          + juce::String(id) + " in file : " + fileName);
+            if (notLuaDriverIDs.XtellNext())
+                XLogger::Xlog(XLOG_ERROR, "XDravikDeviceDefinitionLibrary->XreInstallLuaDriverDeviceXML: Definition ID is not a Lua driver ID. Skipping definition id="
+                                              + juce::String(id) + " in file : " + fileName);
             result = false;
             return true;
         }
@@ -289,5 +293,7 @@ bool XDravikDeviceDefinitionLibrary::XreInstallLuaDriverDeviceXML(const XLuaDriv
         }
         return true;
     });
+    notLuaDriverIDs.XlogUntold("XDravikDeviceDefinitionLibrary->XreInstallLuaDriverDeviceXML: ",
+                               "definitions whose ID is not a Lua driver ID skipped in file : " + fileName);
     return result;
 }

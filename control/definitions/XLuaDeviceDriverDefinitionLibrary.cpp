@@ -1,6 +1,7 @@
 #include "definitions/XLuaDeviceDriverDefinitionLibrary.h"
 
 #include "definitions/XLuaDriverCacheFile.h"
+#include "definitions/XToldRows.h"
 #include "foundation/XLogger.h"
 #include "foundation/XXMLUtility.h"
 
@@ -115,10 +116,13 @@ bool XLuaDeviceDriverDefinitionLibrary::XreInstallLuaDriverXML(const XLuaDriverC
     // file, once for the whole install however often they name it.
     XLuaDriverStatusReader statuses(&file);
     bool result = true;
+    // The file may hold any number of rows without ID: past the first few they are counted.
+    XToldRows withoutID;
     file.XforEachDefinition([&](const juce::XmlElement& element, unsigned int id) {
         if (id == 0)
         {
-            logInstall("Cannot obtain proper protocol ID for file : " + fileName);
+            if (withoutID.XtellNext())
+                logInstall("Cannot obtain proper protocol ID for file : " + fileName);
             result = false;
         }
         else if (! xinstallDefinition(element, id, statuses))
@@ -127,6 +131,8 @@ bool XLuaDeviceDriverDefinitionLibrary::XreInstallLuaDriverXML(const XLuaDriverC
         }
         return true;
     });
+    withoutID.XlogUntold("XLuaDeviceDriverDefinitionLibrary->XinstallLuaDriverXML: ",
+                         "definitions without proper protocol ID in file : " + fileName);
     return result;
 }
 

@@ -2,6 +2,11 @@
 
 #include "lua/XLuaDriverPage.h"
 
+#include "definitions/XCardBasedDeviceDefinition.h"
+#include "definitions/XLuaDeviceDriverDefinitionLibrary.h"
+#include "definitions/XLuaDriverCacheFile.h"
+#include "definitions/XToldRows.h"
+
 #include "foundation/XLogger.h"
 #include "foundation/XSystemSettingBase.h"
 #include "foundation/XUtility.h"
@@ -199,17 +204,26 @@ bool XLuaDriverContainer::XloadXML(const juce::XmlElement* library)
     bool definitionLoaded = false;
     // The driver's document comes with a schematic or a package from outside.
     const XCardBasedDeviceDefinition::XRowsFromOutside fromOutside;
+    XToldRows withoutID;
     for (auto* driver : library->getChildWithTagNameIterator("DRIVER_DEF"))
     {
         for (auto* definition : driver->getChildWithTagNameIterator("DEFINITION"))
+        {
+            // A row without ID is refused before anything else is read: past the first few,
+            // such rows are only counted.
+            if (XLuaDriverCacheFile::XreadDefinitionID(*definition) == 0 && ! m_definition.XisZeroIDAllowed()
+                && ! withoutID.XtellNext())
+                continue;
             if (m_definition.XloadXML(definition) != 0)
             {
                 definitionLoaded = true;
                 break;
             }
+        }
         if (definitionLoaded)
             break;
     }
+    withoutID.XlogUntold("XLuaDriverContainer::XloadXML: ", "definitions without ID skipped");
     if (!definitionLoaded)
     {
         logError("XLuaDriverContainer::XloadXML: Driver tag not found!");
@@ -261,6 +275,15 @@ bool XLuaDriverContainer::XloadDriverXML(const juce::String& path)
     const juce::XmlElement* library = root->hasTagName("ORVANE") ? root->getChildByName("LIBRARY") : nullptr;
     if (library == nullptr)
         return false;
+    // Outside a schematic's load nothing else reckons what the rows' card lists build (a few
+    // bytes of card names become choices of every slot at every rate): the file is held to the
+    // bound of the driver library's rows.
+    if (XCardBasedDeviceDefinition::XreckonDriverRowsCost(*library) > XLuaDeviceDriverDefinitionLibrary::C_maxHeldCost)
+    {
+        logError("XLuaDriverContainer::XloadDriverXML: Driver file not loaded, its rows would take more than "
+                 + juce::String(XLuaDeviceDriverDefinitionLibrary::C_maxHeldCost / (1024 * 1024)) + " MiB : " + file.getFileName());
+        return false;
+    }
     return XloadXML(library);
 }
 

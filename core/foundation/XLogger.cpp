@@ -6,6 +6,7 @@
 
 #include <iostream>
 #include <mutex>
+#include <string>
 
 namespace
 {
@@ -104,9 +105,19 @@ void XLogger::Xlog(XLogLevel level, XLiteralID id)
 
 void XLogger::XlogBuffer(XLogLevel level, juce::String text, void* buffer, unsigned int length)
 {
+    // Appending to the text byte by byte would measure it from its start each time: the hex
+    // is made apart, three characters a byte, and joined once.
     const auto* bytes = static_cast<const unsigned char*>(buffer);
-    if (bytes != nullptr)
-        for (unsigned int i = 0; i < length; ++i)
-            text << juce::String::formatted("%02x ", static_cast<unsigned int>(bytes[i]));
+    if (bytes != nullptr && length != 0)
+    {
+        static constexpr char C_digits[] = "0123456789abcdef";
+        std::string hex(static_cast<size_t>(length) * 3, ' ');
+        for (size_t i = 0; i < length; ++i)
+        {
+            hex[3 * i] = C_digits[bytes[i] >> 4];
+            hex[3 * i + 1] = C_digits[bytes[i] & 0x0F];
+        }
+        text += juce::String(juce::CharPointer_ASCII(hex.c_str()));
+    }
     Xlog(level, text);
 }

@@ -70,7 +70,20 @@ struct XMarkupCounts
     size_t attributes = 0; // of all elements together
     size_t most = 0;       // on one element
     size_t namespaces = 0; // attributes named "xmlns" or "xmlns:..."
+    double valueWork = 0;  // referenceWork of all attribute values together
 };
+
+/** About how many bytes JUCE's parser walks to read an attribute value: it appends each
+    reference and each run between references to the value as it goes, and every append
+    measures the value from its start. So the work is the references times the value's length;
+    text, CDATA and comments it gathers in one go. */
+double referenceWork(const char* value, const char* end)
+{
+    size_t references = 0;
+    for (const char* p = value; (p = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(end - p)))) != nullptr; ++p)
+        ++references;
+    return static_cast<double>(references) * static_cast<double>(end - value);
+}
 
 /** Past the first closing run of bytes from p, or the end. */
 const char* pastClosing(const char* p, const char* end, const char* closing, size_t closingLength)
@@ -129,6 +142,8 @@ XMarkupCounts countMarkup(const char* text, size_t length)
             if (c == '"' || c == '\'')
             {
                 const auto* close = static_cast<const char*>(std::memchr(q + 1, c, static_cast<size_t>(end - q - 1)));
+                if (!declaration && close != nullptr)
+                    counts.valueWork += referenceWork(q + 1, close);
                 q = close != nullptr ? close + 1 : end;
                 name = nullptr;
                 inName = false;
@@ -595,9 +610,14 @@ public:
         if (!tag.plain || !rawTag(tag, open, tagEnd) || !rawTagIsSafe(open + 1 + tag.length, tagEnd, attributeCount))
             return abandon();
 
-        std::unique_ptr<juce::XmlElement> element = attributeCount > C_attributesSetOneByOne
-                                                        ? madeByJuce(open, tagEnd, tag, attributeCount)
-                                                        : madeOneByOne(tag, attributeCount, attributes);
+        // JUCE's parser reads the values of such a tag in time of their references times their
+        // length: past the bound the tree is left to the caller, whose check of the whole
+        // document refuses it then.
+        const bool byJuce = attributeCount > C_attributesSetOneByOne;
+        if (byJuce && (m_juceValueWork += valueWorkOf(open + 1 + tag.length, tagEnd)) > XXMLTreeReader::C_maxAttributeValueWork)
+            return abandon();
+        std::unique_ptr<juce::XmlElement> element = byJuce ? madeByJuce(open, tagEnd, tag, attributeCount)
+                                                           : madeOneByOne(tag, attributeCount, attributes);
         if (element == nullptr)
             return abandon();
 
@@ -701,6 +721,24 @@ private:
         appends them to the list. Past this many, where the walks would cost more than that
         parser's reading of the tag, the element is made by that parser. */
     static constexpr int C_attributesSetOneByOne = 256;
+
+    /** referenceWork of the quoted values in a start tag's bytes after its name. */
+    static double valueWorkOf(const char* p, const char* end)
+    {
+        double work = 0;
+        while (p < end)
+        {
+            const auto* quote = std::find_if(p, end, [](char c) { return c == '"' || c == '\''; });
+            if (quote == end)
+                break;
+            const auto* close = static_cast<const char*>(std::memchr(quote + 1, *quote, static_cast<size_t>(end - quote - 1)));
+            if (close == nullptr)
+                break;
+            work += referenceWork(quote + 1, close);
+            p = close + 1;
+        }
+        return work;
+    }
 
     /** The element JUCE's parser makes of the start tag's own bytes: the tree JUCE makes of the
         document holds the same element (its children come after). Null when it is not the
@@ -809,6 +847,7 @@ private:
     XNameTable m_names;
     XValueTable m_values;
     juce::String m_decoded;
+    double m_juceValueWork = 0; // of the tags made by JUCE's parser so far
     bool m_building = true;
     std::unique_ptr<juce::XmlElement> m_root;
     std::vector<Open> m_open;
@@ -1354,6 +1393,10 @@ bool checkingPass(const char* text, size_t length, XReader reader, juce::String&
             ++treesBuilt;
     }
     builder.reset();
+    // Where JUCE's parser is to read the document, the check or the caller (no tree built),
+    // its values must not cost it more than the bound; the builder's own reading is linear.
+    if (forJuce && error.isEmpty() && (tree == nullptr || *tree == nullptr) && markup.valueWork > XXMLTreeReader::C_maxAttributeValueWork)
+        error = "has too many entity references for the length of its attribute values";
     xmlFreeDoc(context->myDoc);
     xmlFreeParserCtxt(context);
     return error.isEmpty();

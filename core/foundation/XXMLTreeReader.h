@@ -20,6 +20,15 @@ public:
         the declaration's length in bytes (a few hundredths of a second at this figure). */
     static constexpr double C_maxEntityExpansionWork = 1 << 26;
 
+    /** The most work JUCE's parser may be given to read the attribute values of a document
+        it reads: it appends each entity or character reference of a value, and each run
+        between them, measuring the value from its start each time, so the work is about the
+        references times the value's length in bytes, summed over all values (a few tenths of
+        a second at this figure). The values this system writes escape few characters of
+        their text: a script of a mebibyte in which every sixteenth character is escaped
+        stays below it. */
+    static constexpr double C_maxAttributeValueWork = double(1ull << 36);
+
     /** The most attributes taken on one element, its own with those its type declaration
         gives it by default. libxml2 compares each attribute of an element with all those
         before it, and JUCE's tree sets each after walking those before it: both take time of
@@ -46,7 +55,9 @@ public:
         declaration, if it has one, gives JUCE's parser no entity to expand without end (no
         ampersand stands in the text that parser takes as the declaration), no more than
         C_maxEntityExpansionWork to expand its references, and libxml2 no more than
-        C_maxAttributeDefaultWork for its attribute defaults. The elements are counted from the
+        C_maxAttributeDefaultWork for its attribute defaults; where that parser is to read the
+        document (no tree is built), its attribute values give it no more than
+        C_maxAttributeValueWork. The elements are counted from the
         bytes, so a text that libxml2 would read in an encoding whose markup is not in bytes of
         its own (UTF-16, UTF-32, EBCDIC, UTF-7, ISO-2022; not ASCII, the ISO-8859 and Windows
         ones, Shift_JIS, EUC, Big5, GB) is refused as "not UTF-8" before it is read. No DTD or
@@ -55,7 +66,8 @@ public:
         levels", "has an element with more than 1024 attributes", "has more than 64 namespace
         declarations", "has too many attribute defaults for the number of its elements", "has
         an ampersand in its document type declaration", "has too many entity references for
-        the length of its document type declaration", "not UTF-8", "no content" or "too
+        the length of its document type declaration", "has too many entity references for the
+        length of its attribute values", "not UTF-8", "no content" or "too
         large").
 
         JUCE's parser reads some faults as their writer meant them, and the check lets them

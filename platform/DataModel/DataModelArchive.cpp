@@ -14,6 +14,7 @@
 #include <boost/archive/impl/basic_binary_oprimitive.ipp>
 #include <boost/serialization/array_optimization.hpp>
 #include <boost/serialization/collection_size_type.hpp>
+#include <boost/serialization/detail/stack_constructor.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -77,6 +78,9 @@ public:
     /** A count that is only a hint (a map's bucket count): read as written, not bounded and
         never refused; whoever uses it caps it. */
     uint32_t load_size_hint() { return load_u32(); }
+
+    /** What the map keeps of its elements; null keeps every one. */
+    DataFileStorage::Keep* keep = nullptr;
 
 protected:
     using base::load;
@@ -270,11 +274,33 @@ void boost::serialization::load(DataFileIArchive& ar, DataFileMap& map, const un
         boost::serialization::throw_exception(archive_exception(archive_exception::unsupported_class_version));
 
     map.clear();
+    DataFileStorage::Keep* keep = ar.keep;
+    std::size_t others = 0;
     // The element count is bounded by the file's size; as many buckets as elements will do.
     map.rehash(std::min<std::size_t>(buckets, count));
-    stl::archive_input_unordered_map<DataFileIArchive, DataFileMap> readElement;
+    // Read as Boost's own reader does, but an element of a key the reader does not take past
+    // its number of those is read and not held.
     for (std::size_t left = count; left > 0; --left)
-        readElement(ar, map, itemVersion);
+    {
+        detail::stack_construct<DataFileIArchive, DataFileMap::value_type> element(ar, itemVersion);
+        ar >> make_nvp("item", element.reference());
+        const std::string& key = element.reference().first;
+        if (keep != nullptr && !keep->known(key) && map.find(key) == map.end())
+        {
+            if (others >= keep->others)
+            {
+                ++keep->dropped;
+                continue;
+            }
+            ++others;
+        }
+        const auto result = map.insert(std::move(element.reference()));
+        if (result.second)
+            ar.reset_object_address(&result.first->second, &element.reference().second);
+    }
+    // The table was sized for every element of the file; it holds only what was kept.
+    if (keep != nullptr && keep->dropped > 0)
+        map.rehash(0);
 }
 
 void boost::serialization::load(DataFileIArchive& ar, DataModelValue& value, const unsigned int version)
@@ -310,11 +336,12 @@ bool DataFileStorage::write_to(std::string& bytes) const
 
 namespace
 {
-bool readStorage(std::istream& in, uint64_t size, DataFileStorage& storage)
+bool readStorage(std::istream& in, uint64_t size, DataFileStorage& storage, DataFileStorage::Keep* keep = nullptr)
 {
     try
     {
         DataFileIArchive archive(in, size);
+        archive.keep = keep;
         archive >> storage;
         return true;
     }
@@ -335,6 +362,16 @@ bool readStorage(std::istream& in, uint64_t size, DataFileStorage& storage)
 
 bool DataFileStorage::read_from_file(const std::string& path)
 {
+    return read_from(path, nullptr);
+}
+
+bool DataFileStorage::read_from_file(const std::string& path, Keep& keep)
+{
+    return read_from(path, &keep);
+}
+
+bool DataFileStorage::read_from(const std::string& path, Keep* keep)
+{
     std::ifstream in(path, std::ios::in | std::ios::binary);
     if (!in.is_open())
         return false;
@@ -347,7 +384,7 @@ bool DataFileStorage::read_from_file(const std::string& path)
     in.seekg(0, std::ios::beg);
     if (size <= 0 || !in)
         return false;
-    return readStorage(in, static_cast<uint64_t>(size), *this);
+    return readStorage(in, static_cast<uint64_t>(size), *this, keep);
 }
 
 bool DataFileStorage::read_from_bytes(const std::string& bytes)

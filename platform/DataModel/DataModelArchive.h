@@ -18,6 +18,8 @@
 #include <boost/serialization/utility.hpp>
 #include <boost/serialization/variant.hpp>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
@@ -45,4 +47,18 @@ struct DataFileStorage
     bool read_from_file(const std::string& path);
     /** The same for bytes already in memory. */
     bool read_from_bytes(const std::string& bytes);
+
+    /** What a read keeps: every element whose key `known` takes, and of the others only the
+        first `others` keys; the rest is counted in `dropped`. */
+    struct Keep
+    {
+        std::function<bool(const std::string&)> known;
+        std::size_t others = 0;
+        std::size_t dropped = 0;
+    };
+    /** read_from_file keeping only what `keep` takes. */
+    bool read_from_file(const std::string& path, Keep& keep);
+
+private:
+    bool read_from(const std::string& path, Keep* keep);
 };

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <new>
 #include <stdexcept>
+#include <unordered_set>
 
 // ---- File operations -----------------------------------------------------------------------
 
@@ -557,8 +558,23 @@ void DataModelContainer::load_data_file()
 {
     bool read = false;
     {
+        // Every key the model has is taken; of the others only so many.
+        std::unordered_set<std::string> known;
+        {
+            std::lock_guard<std::recursive_mutex> lock(object_mutex);
+            known.reserve(entries.size());
+            for (const auto& entry : entries)
+                known.insert(entry.first);
+        }
+        DataFileStorage::Keep keep;
+        keep.known = [&known](const std::string& key) { return known.count(key) != 0; };
+        keep.others = C_MaxStoredOtherKeys;
         std::lock_guard<std::mutex> lock(storage_mutex);
-        read = storage.read_from_file(C_DataFilePath);
+        read = storage.read_from_file(C_DataFilePath, keep);
+        if (keep.dropped > 0)
+            DebugMsg::print_console("Data file: ", keep.dropped,
+                                    " stored values of keys this model does not have dropped, ",
+                                    C_MaxStoredOtherKeys, " kept");
     }
     if (read)
     {

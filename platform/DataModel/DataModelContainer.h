@@ -49,6 +49,11 @@ public:
     static constexpr const char* C_DataTempPath = "./data/dravik_data.tmp";
     static constexpr const char* C_DataFolderPath = "./data";
     static constexpr const char* C_BackupFilePath = "./tmp/dravik_backup.dat";
+    /** The stored values of keys the model does not have that the load keeps (a key an older
+        or newer version had): far more than any version's model holds. The file lies in the
+        data folder, which the file commands write, and every element it keeps stays in memory
+        and is copied at each save; the rest is dropped with a line that counts it. */
+    static constexpr std::size_t C_MaxStoredOtherKeys = 65536;
     /** How often the persistence thread looks for changes to save. */
     static constexpr std::chrono::milliseconds C_SaveInterval{10000};
 

@@ -186,8 +186,12 @@ void DravikClock::get_clock_data(int& ntp_enabled, std::string& time_zone)
             return;
         }
     }
+    // Only the two keys are held: the data file comes from outside and may hold millions of
+    // other values.
     DataFileStorage stored;
-    if (!stored.read_from_file(DataModelContainer::C_DataFilePath))
+    DataFileStorage::Keep keep;
+    keep.known = [](const std::string& key) { return key == C_NtpKey || key == C_TimeZoneKey; };
+    if (!stored.read_from_file(DataModelContainer::C_DataFilePath, keep))
     {
         DebugMsg::print_console("get_clock_data exception");
         return;

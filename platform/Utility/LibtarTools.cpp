@@ -217,6 +217,15 @@ bool LibtarTools::extract_tar(const std::string& archive_path, const std::string
             tar_close(t);
             return false;
         }
+        // A name, link text or linked entry of PATH_MAX or more can never be made (the entry's
+        // path, symlink(2) and link(2) refuse it), so the entry is refused before its text is
+        // walked: the walk looks at every step of the path so far, which on a long text of many
+        // steps would take time in the square of its length.
+        if (joined(root, name).size() >= PATH_MAX)
+        {
+            tar_close(t);
+            return false;
+        }
         const bool replaces = TH_ISSYM(t) || TH_ISLNK(t);
         int links = 0;
         std::string target;
@@ -224,14 +233,28 @@ bool LibtarTools::extract_tar(const std::string& archive_path, const std::string
         bool safe = walk_inside(root, root, name, !replaces, false, links, target) && !(replaces && target == root);
         // A symbolic link's target counts from the folder the link lies in.
         if (safe && TH_ISSYM(t))
-            safe = link_text_stays_inside(root, parent_of(target), entry_link(t));
+        {
+            const std::string text = entry_link(t);
+            if (text.size() >= PATH_MAX)
+            {
+                tar_close(t);
+                return false;
+            }
+            safe = link_text_stays_inside(root, parent_of(target), text);
+        }
         std::string existing;
         if (safe && TH_ISLNK(t))
         {
             // A hard link names an earlier entry of the archive: below the destination, not
             // where the process happens to work.
+            const std::string linked = hard_link_entry(t);
+            if (linked.size() >= PATH_MAX)
+            {
+                tar_close(t);
+                return false;
+            }
             links = 0;
-            safe = walk_inside(root, root, hard_link_entry(t), false, false, links, existing) && existing != root;
+            safe = walk_inside(root, root, linked, false, false, links, existing) && existing != root;
             // A second name for a symbolic link is a link in another folder: its relative
             // target must stay inside counted from there.
             struct stat status;

@@ -8,7 +8,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -228,6 +230,52 @@ TEST_F(LogFileTest, BufferIsLoggedAsTextFollowedByHexBytes)
     EXPECT_TRUE(std::regex_match(lines[0], std::regex(C_stamp + R"( \*ERROR  \* T01 ab )"))) << lines[0];
     EXPECT_TRUE(std::regex_match(lines[1], std::regex(C_stamp + R"( \*ERROR  \* empty)"))) << lines[1];
     EXPECT_TRUE(std::regex_match(lines[2], std::regex(C_stamp + R"( \*ERROR  \* null)"))) << lines[2];
+}
+
+TEST_F(LogFileTest, EveryByteValueIsLoggedAsTwoLowerCaseHexDigitsAndABlank)
+{
+    if (!inOwnProcessWritingTheFile())
+        return;
+    unsigned char bytes[512];
+    std::string expected = "all ";
+    for (int i = 0; i < 512; ++i)
+    {
+        bytes[i] = static_cast<unsigned char>(i % 256);
+        expected += juce::String::formatted("%02x ", static_cast<unsigned int>(bytes[i])).toStdString();
+    }
+    XLogger::XlogBuffer(XLOG_ERROR, "all ", bytes, sizeof bytes);
+
+    const auto lines = splitCrLfLines(logText());
+    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_TRUE(std::regex_match(lines[0].substr(0, 23), std::regex(C_stamp))) << lines[0];
+    EXPECT_EQ(lines[0].substr(23), " *ERROR  * " + expected);
+}
+
+// The bytes are formatted before the level filter: a buffer of some hundred KiB took half a
+// minute when its text was built byte by byte, each append measuring the text from its start.
+TEST(Logger, ABufferIsFormattedInTimeOfItsLength)
+{
+    const auto timeOf = [](size_t length) {
+        std::vector<unsigned char> bytes(length);
+        for (size_t i = 0; i < length; ++i)
+            bytes[i] = static_cast<unsigned char>(i * 7);
+        const auto start = std::chrono::steady_clock::now();
+        XLogger::XlogBuffer(XLOG_DEBUG, "dump ", bytes.data(), static_cast<unsigned int>(length)); // filtered out at ERROR
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const XLogLevel before = XLogger::C_CurrentLogLevel.load();
+    XLogger::C_CurrentLogLevel = XLOG_ERROR;
+    // The best of three, so that a pause of the machine does not count.
+    double small = 1e9;
+    double large = 1e9;
+    for (int i = 0; i < 3; ++i)
+        small = std::min(small, timeOf(16u << 10));
+    for (int i = 0; i < 3; ++i)
+        large = std::min(large, timeOf(256u << 10));
+    // 16 times the bytes: linear work takes about 16 times as long, work that grows with the
+    // square some 250 times.
+    XLogger::C_CurrentLogLevel = before;
+    EXPECT_LT(large, 60 * std::max(small, 1e-3)) << "16 KiB: " << small << " s, 256 KiB: " << large << " s";
 }
 
 TEST_F(LogFileTest, LinesFromManyThreadsStayWholeAndNoneIsLost)

@@ -1086,3 +1086,104 @@ TEST(XmlEnvelope, AnOpenCommentOrInstructionOfALargeDocumentIsRefusedInLinearTim
         EXPECT_LT(large, 120 * std::max(small, 1e-3)) << "1 MiB: " << small << " s, 24 MiB: " << large << " s";
     }
 }
+
+namespace
+{
+/** A document whose element t holds the value; with text, the checking pass leaves the tree to
+    JUCE's parser, without it the pass builds the tree itself. */
+std::string withValue(const std::string& value, bool text)
+{
+    return C_declaration + "<ORVANE>" + (text ? "x" : "") + "<t v=\"" + value + "\"/></ORVANE>";
+}
+} // namespace
+
+// JUCE's parser appends each reference of an attribute value, and each run between them, to the
+// value, measuring it from its start each time: 4 MiB of "&amp;" in one value took it 7 seconds,
+// the size cap half an hour. Where it is to read the document, such a value is refused in time
+// of the document's length.
+TEST(XmlEnvelope, AValueOfManyReferencesOnJucesRoadIsRefusedInLinearTime)
+{
+    const auto timeOf = [](size_t references, bool refused) {
+        const std::string bytes = withValue(repeated("&amp;", static_cast<int>(references)), true);
+        juce::String error;
+        const auto start = std::chrono::steady_clock::now();
+        const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXML(bytes.data(), bytes.size(), error);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(root == nullptr, refused) << error;
+        return seconds;
+    };
+    // The best of three, so that a pause of the machine does not count.
+    double small = 1e9;
+    double large = 1e9;
+    for (int i = 0; i < 3; ++i)
+        small = std::min(small, timeOf(50000, false));  // 250 kB, read
+    for (int i = 0; i < 3; ++i)
+        large = std::min(large, timeOf(800000, true)); // 4 MB, refused
+    // 16 times the bytes: linear work takes about 16 times as long, JUCE's reading some 250 times.
+    EXPECT_LT(large, 60 * std::max(small, 1e-3)) << "250 kB: " << small << " s, 4 MB: " << large << " s";
+}
+
+TEST(XmlEnvelope, ValuesOfReferencesAreReadAsBeforeWithinTheBoundAndRefusedBeyondItOnJucesRoadOnly)
+{
+    const std::string refusal = "has too many entity references for the length of its attribute values";
+    const std::string ordinary = "a&amp;b &lt;c&gt; &quot;d&quot; &apos;e&apos; &#38;&#x41;&#66;";
+    const std::string ordinaryRead = "a&b <c> \"d\" 'e' &AB";
+    const std::string huge = repeated("&amp;", 800000);
+    // An element of more attributes than the tree builder sets one by one is made by JUCE's
+    // parser from its tag's bytes, even where the builder makes the rest of the tree.
+    std::string manyAttributes;
+    for (int i = 0; i < 300; ++i)
+        manyAttributes += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    const struct
+    {
+        const char* name;
+        std::string document;
+        std::optional<std::string> value; // none: refused with the refusal
+    } cases[] = {
+        { "ordinary references, tree left to JUCE's parser", withValue(ordinary, true), ordinaryRead },
+        { "ordinary references, tree built by the pass", withValue(ordinary, false), ordinaryRead },
+        { "many small values with references, tree left to JUCE's parser",
+          C_declaration + "<ORVANE>x" + repeated("<u v=\"&amp;&lt;&gt;\"/>", 200000) + "<t v=\"" + ordinary + "\"/></ORVANE>",
+          ordinaryRead },
+        { "a value of many references, tree built by the pass (in linear time)", withValue(huge, false), std::string(800000, '&') },
+        { "a value of many references, tree left to JUCE's parser", withValue(huge, true), std::nullopt },
+        { "a value of many references on an element made by JUCE's parser",
+          C_declaration + "<ORVANE><t" + manyAttributes + " v=\"" + huge + "\"/></ORVANE>", std::nullopt },
+        { "a masked control character leaves the tree to JUCE's parser", withValue("\x01" + huge, false), std::nullopt },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        juce::String error;
+        const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXML(c.document.data(), c.document.size(), error);
+        if (!c.value)
+        {
+            EXPECT_EQ(root, nullptr);
+            EXPECT_EQ(error.toStdString(), refusal);
+            continue;
+        }
+        ASSERT_NE(root, nullptr) << error;
+        const juce::XmlElement* t = root->getChildByName("t");
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->getStringAttribute("v").toStdString(), *c.value);
+    }
+}
+
+// With a type declaration libxml2 keeps its own limits: they are what bounds its expansion of
+// entities that refer to others in an attribute value (its checks of the expansion against the
+// bytes read are lifted with those limits). Ten levels of ten references give a thousand
+// million bytes from one reference, which the parser would build in full before the pass could
+// refuse the document for the ampersands of its declaration.
+TEST(XmlEnvelope, OneReferenceToNestedEntitiesInAValueIsStoppedByTheParsersOwnLimit)
+{
+    const std::string subset = "<!ENTITY l0 \"vvvvvvvvvv\">" + eachOf(9, [](int i) {
+        return "<!ENTITY l" + std::to_string(i + 1) + " \"" + eachOf(10, [i](int) { return "&l" + std::to_string(i) + ";"; }) + "\">";
+    });
+    const std::string document = declaredDocument(subset, "<X A=\"&l9;\"/>");
+    EXPECT_EQ(answerInChild([&] {
+                  juce::String error;
+                  const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXML(document.data(), document.size(), error);
+                  return root == nullptr && error.isNotEmpty();
+              }),
+              ChildOutcome::True);
+}

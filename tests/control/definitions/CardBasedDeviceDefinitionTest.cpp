@@ -318,6 +318,37 @@ TEST_F(CardBasedDeviceTest, ADriverDocumentsRowCountsItsMissesAsARowFromOutside)
               lines.end());
 }
 
+// A driver document may hold any number of rows without ID before the one that loads: the
+// first few are told with the row's own line, the rest counted in one line, and the row after
+// them loads all the same.
+TEST_F(CardBasedDeviceTest, ADriverDocumentsRowsWithoutIDAreToldUpToABoundAndTheRestCounted)
+{
+    const LoggedLine withoutID = errorLine("XObjectDeifnition->XloadXML: Cannot find definition ID. Definition Skipped!");
+    for (const bool goodRow : { true, false })
+        for (const int count : { 1, 16, 17, 1000 })
+        {
+            SCOPED_TRACE(std::to_string(count) + (goodRow ? " rows before a driver" : " rows alone"));
+            std::string rows;
+            for (int i = 0; i < count; ++i)
+                rows += "<DEFINITION NAME=\"NO-ID\"/>";
+            const auto library = element("<LIBRARY><DRIVER_DEF>" + rows
+                                         + (goodRow ? "<DEFINITION ID=\"4500009\" NAME=\"First\" TYPE=\"2\"/>" : "")
+                                         + "</DRIVER_DEF><LUA_INTERFACE_DEF/></LIBRARY>");
+            ASSERT_NE(library, nullptr);
+            XLuaDriverContainer document;
+            bool loaded = ! goodRow;
+            const auto lines = capturedLog([&] { loaded = document.XloadXML(library.get()); });
+            std::vector<LoggedLine> expected(static_cast<size_t>(std::min(count, 16)), withoutID);
+            if (count > 16)
+                expected.push_back(errorLine("XLuaDriverContainer::XloadXML: " + std::to_string(count - 16) + " more definitions without ID skipped"));
+            if (! goodRow)
+                expected.push_back(errorLine("XLuaDriverContainer::XloadXML: Driver tag not found!"));
+            EXPECT_EQ(lines, expected);
+            EXPECT_EQ(loaded, goodRow);
+            EXPECT_EQ(document.XgetDriverID(), goodRow ? 4500009u : 0u);
+        }
+}
+
 TEST_F(CardBasedDeviceTest, DanteOptionsAndDefaultsByRate)
 {
     const auto row = element(R"(<DEFINITION ID="700002" NAME="DEV" DANTE_OPTION_AVAILABLE="TRUE" DANTE_TYPE="CARD_B CARD_Z CARD_C"
@@ -661,6 +692,55 @@ TEST_F(CardBasedDeviceTest, HardcodedCardsAreReckonedAtLeastAtWhatTheirSplitHold
         EXPECT_EQ(tokens.size(), 256 * 1024 + 1); // the split's last, empty token included
     }
     EXPECT_LE(static_cast<juce::int64>(peak), reckoned) << "the split holds " << peak << " bytes";
+}
+
+// The default Dante cards are split into a text per token, and each name the load looks up is
+// remembered with its answer until the load ends: the reckoning covers that peak, which the row
+// reaches at its last look-up, though it keeps three names at most.
+TEST_F(DefinitionTest, DefaultDanteCardsAreReckonedAtLeastAtWhatTheirSplitAndLookUpsHoldWhileTheRowLoads)
+{
+    class PeakLookup : public XDefinitionLookup
+    {
+    public:
+        PeakLookup() { XsetCurrent(this); }
+        ~PeakLookup() override { XsetCurrent(nullptr); }
+        PeakLookup(const PeakLookup&) = delete;
+        PeakLookup& operator=(const PeakLookup&) = delete;
+
+        XObjectDefinition* XgetDefinition(const juce::String& name) override { return XfindDefinition(name); }
+        XObjectDefinition* XfindDefinition(const juce::String&) override
+        {
+            ++asked;
+            peak = std::max(peak, heapInUse());
+            return nullptr;
+        }
+        XDeviceModelDefinition* XgetDeviceModelDefinition(std::uint16_t) override { return nullptr; }
+
+        int asked = 0;
+        size_t peak = 0;
+    };
+
+    constexpr int C_names = 64 * 1024;
+    std::string text;
+    for (int i = 0; i < C_names; ++i)
+        text += "D" + std::to_string(100000 + i) + " ";
+    const auto row = element("<DEFINITION ID=\"4000001\" NAME=\"DEV\" DANTE_DEFAULT_TYPE=\"" + text + "\"/>");
+    ASSERT_NE(row, nullptr);
+    const juce::int64 reckoned = XLuaDeviceDriverDefinitionLibrary::XreckonDefinitionCost(*row);
+
+    PeakLookup lookup;
+    const XCardBasedDeviceDefinition::XRowsFromOutside fromOutside;
+    XCardBasedDeviceDefinition loaded;
+    std::vector<LoggedLine> lines;
+    lookup.peak = heapInUse();
+    const size_t before = lookup.peak;
+    lines = capturedLog([&] { ASSERT_EQ(loaded.XloadXML(row.get()), 4000001u); });
+    // Every name misses at every rate: each asked for once, the misses past the first few counted.
+    EXPECT_EQ(lookup.asked, C_names);
+    EXPECT_EQ(lines.size(), 17u);
+    EXPECT_TRUE(loaded.XgetDanteDefaultCardName(0).isEmpty());
+    const size_t peak = lookup.peak - before;
+    EXPECT_LE(static_cast<juce::int64>(peak), reckoned) << "the load holds " << peak << " bytes at its peak";
 }
 
 size_t slotEntryCount(const XCardBasedDeviceDefinition& device)

@@ -409,6 +409,36 @@ TEST_F(DravikDeviceTest, RowsOfAnUploadedCacheFileAreRefusedAtTheBoundOnWhatThey
     EXPECT_LE(built, static_cast<size_t>(Library::C_maxHeldCost)) << "built " << built << " bytes";
 }
 
+// An uploaded cache file may hold any number of rows of IDs that are no Lua driver's: the first
+// few are told with the row's own line, the rest counted in one line, and the driver rows
+// beside them are installed.
+TEST_F(DravikDeviceTest, RowsOfAnUploadedCacheFileThatAreNoLuaDriversAreToldUpToABoundAndTheRestCounted)
+{
+    for (const int count : { 1, 16, 17, 1000 })
+    {
+        SCOPED_TRACE(count);
+        std::string rows = R"(<DEFINITION ID="4500001" NAME="GOOD" PROCESSOR=""/>)";
+        for (int i = 1; i <= count; ++i)
+            rows += "\n<DEFINITION ID=\"" + std::to_string(i) + "\"/>";
+        rows += R"(<DEFINITION ID="4500002" NAME="AFTER" PROCESSOR=""/>)";
+        const juce::String path = cacheFile("Lua_4500001.xml", rows);
+        bool installed = true;
+        const auto lines = capturedLog([&] { installed = devices.XreInstallLuaDriverDeviceXML(path); });
+        std::vector<LoggedLine> expected;
+        for (int i = 1; i <= std::min(count, 16); ++i)
+            expected.push_back(errorLine("XDravikDeviceDefinitionLibrary->XreInstallLuaDriverDeviceXML: Definition ID is not a Lua driver ID. "
+                                         "Skipping definition id=" + std::to_string(i) + " in file : Lua_4500001.xml"));
+        if (count > 16)
+            expected.push_back(errorLine("XDravikDeviceDefinitionLibrary->XreInstallLuaDriverDeviceXML: " + std::to_string(count - 16)
+                                         + " more definitions whose ID is not a Lua driver ID skipped in file : Lua_4500001.xml"));
+        EXPECT_EQ(lines, expected);
+        EXPECT_FALSE(installed);
+        EXPECT_NE(device("GOOD"), nullptr);
+        EXPECT_NE(device("AFTER"), nullptr);
+        EXPECT_EQ(devices.XgetNumberOfDefinition(), 2);
+    }
+}
+
 TEST_F(DravikDeviceTest, ALuaDriverCacheFileInstallsAndReloadsInPlace)
 {
     loadDevices(R"(<DEFINITION ID="4500001" NAME="LUA-DEV" PROCESSOR="" NUM_IN="2" SET_NAME="TRUE"/>)");

@@ -158,6 +158,31 @@ TEST_F(LuaDriverLibraryTest, ADefinitionWithoutIDFailsTheFileWhileItsOtherDefini
     EXPECT_TRUE(library.XisLuaDriverNameUsed("BUILT-IN"));
 }
 
+// An uploaded cache file may hold any number of rows without ID: the first few are told with
+// the row's own line, the rest counted in one line, and the drivers beside them are installed.
+TEST_F(LuaDriverLibraryTest, RowsWithoutIDAreToldUpToABoundAndTheRestCounted)
+{
+    for (const int count : { 1, 16, 17, 1000 })
+    {
+        SCOPED_TRACE(count);
+        std::string rows = driverRow(4500006, "GOOD");
+        for (int i = 0; i < count; ++i)
+            rows += "<DEFINITION NAME=\"NO-ID\"/>\n";
+        rows += driverRow(4500007, "AFTER");
+        bool installed = true;
+        const auto lines = install(cacheFile(4500006, rows), installed);
+        std::vector<LoggedLine> expected(static_cast<size_t>(std::min(count, 16)),
+                                         installLine("Cannot obtain proper protocol ID for file : Lua_4500006.xml"));
+        if (count > 16)
+            expected.push_back(installLine(std::to_string(count - 16) + " more definitions without proper protocol ID in file : Lua_4500006.xml"));
+        EXPECT_EQ(lines, expected);
+        EXPECT_FALSE(installed);
+        auto installedIDs = ids(library.XgetDefinitionIDList());
+        std::sort(installedIDs.begin(), installedIDs.end());
+        EXPECT_THAT(installedIDs, ElementsAre(4500006, 4500007));
+    }
+}
+
 TEST_F(LuaDriverLibraryTest, TheSignatureIndexFindsOnlyLiveCustomDrivers)
 {
     bool installed = false;

@@ -165,6 +165,34 @@ TEST_F(LuaDriverDocument, FilesThatBreakJucesParserAreRefusedBeforeItSeesThem)
     EXPECT_TRUE(document.XloadDriverXML(write("<ORVANE>" + body + "</ORVANE>")));
 }
 
+// A few bytes of card names in a row build choices of every slot at every rate: a driver file
+// whose rows would build more than the driver library holds of its rows is refused unread,
+// one of a few cards loads as it did.
+TEST_F(LuaDriverDocument, AFileWhoseRowsCardListsWouldTakeTooMuchIsRefusedUnread)
+{
+    const auto file = [&](const std::string& slotTypes) {
+        return write("<ORVANE><LIBRARY><DRIVER_DEF><DEFINITION ID=\"4500009\" NAME=\"First\" TYPE=\"2\" SLOT_TYPE=\"" + slotTypes
+                     + "\"/></DRIVER_DEF><LUA_INTERFACE_DEF DEF_ID=\"130026\"/></LIBRARY></ORVANE>");
+    };
+    std::string many;
+    for (int i = 0; i < 100 * 1000; ++i)
+        many += "a ";
+    const juce::String tooMuch = file(many);
+    XLuaDriverContainer refused;
+    bool loaded = true;
+    const auto lines = capturedLog([&] { loaded = refused.XloadDriverXML(tooMuch); });
+    EXPECT_FALSE(loaded);
+    const std::vector<LoggedLine> expected { errorLine("XLuaDriverContainer::XloadDriverXML: Driver file not loaded, its rows would take more than 128 MiB : "
+                                                       + juce::File(tooMuch).getFileName().toStdString()) };
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(refused.XgetDriverID(), 0u);
+
+    XLuaDriverContainer document;
+    ASSERT_TRUE(document.XloadDriverXML(file("CARD_A CARD_B")));
+    EXPECT_EQ(document.XgetDriverID(), 4500009u);
+    EXPECT_EQ(document.XgetDefinition().XgetAllAvailableIOCardTypeName(), "CARD_A CARD_B");
+}
+
 // Read as JUCE's parser reads it: past a document type declaration without an ampersand, and
 // large (here more than 16 MiB; above 64 MiB a driver document is not read, as a peer's).
 TEST_F(LuaDriverDocument, ALargeFileWithADocumentTypeIsRead)

@@ -13,6 +13,7 @@
 #include "design/XDravikControlDevice.h"
 #include "design/XDravikDSPDevice.h"
 #include "design/XTevrinDevice.h"
+#include "lua/XLuaDriverContainer.h"
 #include "setting/XSystemSetting.h"
 
 #include "foundation/XDevicePath.h"
@@ -936,6 +937,40 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase { "DSPDeviceControlDevices", 700700, "LORRIN_ID", 1280 * 1024, 1280 * 1024, associatedControlDevices },
         ListCase { "ZVRIODeviceControlDevices", 701023, "LORRIN_ID", 1280 * 1024, 1280 * 1024, associatedControlDevices }),
     [](const testing::TestParamInfo<ListCase>& info) { return std::string(info.param.name); });
+
+// A Lua driver's document in a schematic holds its driver row, whose card lists split into
+// entries of their own while it loads: the load reckons them before anything is built.
+TEST_F(ControlSchematicTest, TheCardListsOfALuaDriverDocumentsRowCountTowardTheMemoryBound)
+{
+    const auto document = [](const std::string& slotTypes) {
+        return "\n<COMPONENT DEF_ID=\"130026\" COMP_ID=\"3\"><DRIVER_DEF><DEFINITION ID=\"4500009\" NAME=\"First\" TYPE=\"2\" SLOT_TYPE=\""
+               + slotTypes + "\"/></DRIVER_DEF><LUA_INTERFACE_DEF DEF_ID=\"130026\"/></COMPONENT>";
+    };
+    const auto load = [&](const std::string& body, std::vector<LoggedLine>& lines) {
+        const juce::File file = juce::File(folder.path()).getChildFile("driver.xml");
+        EXPECT_TRUE(file.replaceWithText(juce::String::fromUTF8(envelope(1, schematicElement(body)).c_str())));
+        bool loaded = false;
+        lines = capturedLog([&] { loaded = schematic->XloadControlSchematicXML(file); });
+        return loaded;
+    };
+    std::vector<LoggedLine> lines;
+
+    // 400 KB of card names: each may join the choices of every slot at every rate.
+    std::string many;
+    for (int i = 0; i < 200 * 1000; ++i)
+        many += "a ";
+    EXPECT_FALSE(load(document(many), lines));
+    EXPECT_EQ(lines, std::vector<LoggedLine> { errorLine(C_beyondTheMemoryBound) });
+    EXPECT_TRUE(schematic->XgetAllChildrenArray().isEmpty());
+
+    // A document of a few cards loads as it did, its row read.
+    ASSERT_TRUE(load(document("CARD_A CARD_B"), lines));
+    ASSERT_EQ(schematic->XgetNumberOfChild(), 1);
+    auto* driver = dynamic_cast<XLuaDriverContainer*>(schematic->XgetAllChildrenArray()[0]);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->XgetDriverID(), 4500009u);
+    EXPECT_EQ(driver->XgetDefinition().XgetAllAvailableIOCardTypeName(), "CARD_A CARD_B");
+}
 
 TEST_F(ControlSchematicTest, ComponentsOfOtherClassesAreReadAsTheirClasses)
 {

@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 using dravik::test::eventually;
@@ -617,6 +618,62 @@ TEST_F(DataModelPersistenceTest, StoredValuesTheModelNoLongerTakesStayPersisted)
     EXPECT_EQ(stored.data.at("/Sys/Removed"), DataModelValue(7));
     EXPECT_EQ(stored.data.at("/Sys/Narrowed"), DataModelValue(9));
     EXPECT_EQ(stored.data.at(C_level), DataModelValue(1));
+}
+
+// The data folder is written by the file commands: a file of many small elements of keys the
+// model does not have would otherwise stay whole in memory and be copied at every save.
+TEST_F(DataModelPersistenceTest, StoredValuesOfKeysTheModelDoesNotHaveAreKeptUpToABound)
+{
+    const size_t bound = DataModelContainer::C_MaxStoredOtherKeys;
+    const auto otherKey = [](size_t i) { return "/Old/" + std::to_string(i); };
+    struct Case
+    {
+        const char* what;
+        size_t others;
+    } cases[] = {{"within the bound", bound}, {"beyond the bound", bound + 1000}};
+    for (const Case& c : cases)
+    {
+        // The other keys first, the model's own last: these are taken wherever they lie.
+        ArchiveBytes file;
+        file.header(currentLibraryVersion()).classInfo().classInfo();
+        file.u32(static_cast<uint32_t>(c.others + 2)).u32(0).u32(0);
+        for (size_t i = 0; i < c.others; ++i)
+        {
+            if (i == 0)
+                file.classInfo().str(otherKey(i)).trackedClassInfo(0);
+            else
+                file.str(otherKey(i)).u32(static_cast<uint32_t>(i));
+            file.u32(VALUE_INT).u32(static_cast<uint32_t>(i));
+        }
+        file.str(C_level).u32(static_cast<uint32_t>(c.others)).u32(VALUE_INT).u32(1);
+        file.str(C_name).u32(static_cast<uint32_t>(c.others + 1)).u32(VALUE_STRING).str("Kept");
+        ASSERT_TRUE(writeText(root.file("data/dravik_data.bin"), file.s)) << c.what;
+
+        auto dm = restart();
+        EXPECT_EQ(dm->get_data_to_int(C_level), 1) << c.what;
+        EXPECT_EQ(dm->get_data_to_str(C_name), "Kept") << c.what;
+        const size_t dropped = c.others - std::min(c.others, bound);
+        if (dropped == 0)
+            EXPECT_EQ(lastLoadOutput, "") << c.what;
+        else
+            EXPECT_EQ(lastLoadOutput, "[DEBUG] Data file: " + std::to_string(dropped)
+                                          + " stored values of keys this model does not have dropped, "
+                                          + std::to_string(bound) + " kept\n")
+                << c.what;
+
+        dm->set_data(SET_DATA_SILENT, C_gain, 2.5f);
+        ASSERT_TRUE(dm->save_data_file()) << c.what;
+        DataFileStorage saved;
+        ASSERT_TRUE(saved.read_from_file(root.file("data/dravik_data.bin").getFullPathName().toStdString()));
+        std::unordered_map<std::string, DataModelValue> expected;
+        for (size_t i = 0; i < std::min(c.others, bound); ++i)
+            expected.emplace(otherKey(i), static_cast<int>(i));
+        expected.emplace(C_level, 1);
+        expected.emplace(C_name, text("Kept"));
+        expected.emplace(C_gain, 2.5f);
+        EXPECT_EQ(saved.data.size(), expected.size()) << c.what;
+        EXPECT_TRUE(saved.data == expected) << c.what;
+    }
 }
 
 TEST_F(DataModelPersistenceTest, DamagedFileLeavesDefaultsAndStartsNormally)

@@ -8,12 +8,14 @@
 
 #include "rtc/HostClock.h"
 #include "support/BoardServicesFixture.h"
+#include "../../core/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <sys/resource.h>
 
 using dravik::host::HostClock;
 using dravik::host::MicroFault;
@@ -239,6 +241,40 @@ TEST_F(ClockServiceTest, TheStoredSettingsAreReadFromTheDataFile)
     EXPECT_EQ("[DEBUG] get_clock_data exception\n", out);
     EXPECT_EQ(0, ntp);
     EXPECT_EQ("", zoneText);
+}
+
+// The data file comes from outside and may hold millions of other values: the clock holds its
+// two, not the file's whole storage (some 100 bytes a value), while it reads them.
+TEST_F(ClockServiceTest, TheStoredSettingsAreFoundAmongManyOtherValuesWithoutHoldingThem)
+{
+    auto clock = makeClock();
+    // Written by a child, so that this process's heap does not keep room for the values that
+    // the reading child could take without asking for more address space.
+    ASSERT_EQ(dravik::test::answerInChild([&] {
+                  std::unordered_map<std::string, DataModelValue> values;
+                  constexpr int C_others = 400000;
+                  values.reserve(C_others + 2);
+                  for (int i = 0; i < C_others; ++i)
+                      values.emplace("/X/" + std::to_string(i), DataModelValue(i));
+                  values.emplace("/Sys/NTPEnable", DataModelValue(std::string("1")));
+                  values.emplace("/Sys/TimeZone", DataModelValue(std::string("EST5")));
+                  writeDataFile(values);
+                  return !::testing::Test::HasFailure();
+              }),
+              dravik::test::ChildOutcome::True);
+
+    // Holding every value would take some 40 MB beyond the file's bytes.
+    const auto outcome = dravik::test::answerInChild([&] {
+        const rlim_t room = dravik::test::addressSpaceInUse() + 24u * 1024 * 1024;
+        const rlimit bounds { room, room };
+        if (setrlimit(RLIMIT_AS, &bounds) != 0)
+            return false;
+        int ntp = -1;
+        std::string zoneText;
+        clock->get_clock_data(ntp, zoneText);
+        return ntp == 1 && zoneText == "EST5";
+    });
+    EXPECT_EQ(outcome, dravik::test::ChildOutcome::True);
 }
 
 TEST_F(ClockServiceTest, NtpIsStartedAfterStoppingARunningOneAndStoppedByItsPidFile)

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <fcntl.h>
 #include <libtar.h>
 #include <libxml/parser.h>
@@ -517,6 +520,84 @@ TEST_F(ArchiveToolsTest, AHardLinkIsMadeToItsEntryBelowTheDestination)
     struct stat secret;
     ASSERT_EQ(::stat(folder.child("secret").getFullPathName().toRawUTF8(), &secret), 0);
     EXPECT_EQ(secret.st_nlink, 1u);
+}
+
+TEST_F(ArchiveToolsTest, ALongTextOfManyStepsIsRefusedInTimeInProportionToItsLength)
+{
+    using Clock = std::chrono::steady_clock;
+    ASSERT_TRUE(folder.child("dest").createDirectory());
+    // A text far beyond PATH_MAX, "a/" repeated: each kind of text an entry carries.
+    struct Case
+    {
+        const char* what;
+        std::function<CraftedEntry(const std::string&)> entry;
+    } cases[] = {
+        {"an entry's name", [](const std::string& text) { return CraftedEntry{text, REGTYPE, "", "x"}; }},
+        {"a symbolic link's text", [](const std::string& text) { return CraftedEntry{"l", SYMTYPE, text, ""}; }},
+        {"a hard link's entry", [](const std::string& text) { return CraftedEntry{"h", LNKTYPE, text, ""}; }},
+    };
+    const auto steps = [](size_t n) {
+        std::string text;
+        for (size_t i = 0; i < n; ++i)
+            text += "a/";
+        return text + "f";
+    };
+    for (const Case& c : cases)
+    {
+        const auto refusalTime = [&](size_t n) {
+            writeCraftedTar(path("long.tar"), {c.entry(steps(n))});
+            // The best of three, so that a pause of the machine does not count.
+            auto best = Clock::duration::max();
+            for (int attempt = 0; attempt < 3; ++attempt)
+            {
+                const auto begin = Clock::now();
+                EXPECT_FALSE(LibtarTools::extract_tar(path("long.tar"), path("dest"))) << c.what << ", " << n;
+                best = std::min(best, Clock::now() - begin);
+            }
+            return best;
+        };
+        const auto shorter = refusalTime(20000);
+        const auto longer = refusalTime(160000);
+        const auto us = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::microseconds>(d).count(); };
+        // Eight times the steps; a walk over every step of the path so far takes sixty-four
+        // times as long.
+        EXPECT_LE(longer.count(), 20 * std::max<Clock::rep>(shorter.count(), 1))
+            << c.what << ": 160000 steps took " << us(longer) << " us, 20000 steps " << us(shorter) << " us";
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(path("dest")));
+}
+
+TEST_F(ArchiveToolsTest, ANameOfManyStepsJustBelowPathMaxIsExtractedAndOneOfPathMaxIsRefused)
+{
+    ASSERT_TRUE(folder.child("dest").createDirectory());
+    const std::string root = std::filesystem::weakly_canonical(path("dest")).string();
+    // The name below the destination, joined to it, takes `length` characters.
+    const auto nameOf = [&](size_t length) {
+        std::string name;
+        while (root.size() + 1 + name.size() + 4 + 100 < length)
+            name += "ddd/";
+        return name + std::string(length - root.size() - 1 - name.size(), 'f');
+    };
+    const std::string below = nameOf(PATH_MAX - 1);
+    ASSERT_EQ(root.size() + 1 + below.size(), size_t(PATH_MAX - 1));
+    ASSERT_GT(std::count(below.begin(), below.end(), '/'), 900);
+    writeCraftedTar(path("below.tar"), below, REGTYPE, "", "deep");
+    EXPECT_TRUE(LibtarTools::extract_tar(path("below.tar"), path("dest")));
+    std::ifstream in(root + "/" + below);
+    std::string content;
+    std::getline(in, content);
+    EXPECT_EQ(content, "deep");
+
+    const std::string atLimit = nameOf(PATH_MAX);
+    writeCraftedTar(path("limit.tar"), atLimit, REGTYPE, "", "none");
+    EXPECT_FALSE(LibtarTools::extract_tar(path("limit.tar"), path("dest")));
+    // Nothing was made at that name: its folder holds no entry of its last step.
+    const size_t slash = atLimit.find_last_of('/');
+    std::error_code error;
+    for (const auto& made : std::filesystem::directory_iterator(root + "/" + atLimit.substr(0, slash), error))
+    {
+        EXPECT_NE(made.path().filename().string(), atLimit.substr(slash + 1));
+    }
 }
 
 namespace

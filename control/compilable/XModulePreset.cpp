@@ -1,6 +1,7 @@
 #include "compilable/XModulePreset.h"
 
 #include "definitions/XDSPModuleDefinition.h"
+#include "definitions/XToldRows.h"
 #include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
@@ -192,21 +193,22 @@ bool XModulePreset::XloadXML(const juce::XmlElement* element)
     // A set comes from files and devices' buffers of any size, and may name one key any number
     // of times: the first repeats are told as the adding tells them, the rest only counted and
     // told in one line when the set is read.
-    juce::int64 repeats = 0;
+    XToldRows repeats;
 
     for (const auto* child : element->getChildWithTagNameIterator(XModuleValue::C_elementName))
     {
         auto value = std::make_unique<XModuleValue>();
         value->XloadModuleValueXML(child);
-        if (repeats >= C_toldRepeats && m_values.contains(value->XgenerateParamKey()))
-            ++repeats;
-        else if (XaddValue(value.get()))
-            value.release();
-        else
-            ++repeats;
+        if (m_values.contains(value->XgenerateParamKey()))
+        {
+            if (repeats.XtellNext())
+                XaddValue(value.get()); // refused, with its line
+            continue;
+        }
+        XaddValue(value.release());
     }
 
-    if (const juce::int64 untold = repeats - C_toldRepeats; untold > 0)
+    if (const juce::int64 untold = repeats.XgetUntold(); untold > 0)
         XLogger::Xlog(XLOG_ERROR, "XModulePreset::XloadXML: preset " + juce::String(m_presetID) + ": " + juce::String(untold)
                                       + (untold == 1 ? " more DSP value" : " more DSP values")
                                       + " of a key already held not added");

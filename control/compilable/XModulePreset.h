@@ -89,11 +89,8 @@ public:
     void XobjectInitialize() override;
     /** The base clone, then the preset ID and a copy of every value into the target. */
     void XobjectClone(XBaseObject* target, bool flag) override;
-    /** The repeats of a key one load tells line by line; the rest are counted in one line. */
-    static constexpr int C_toldRepeats = 16;
-
     /** The attributes ("ID", low 16 bits, unchecked), then every "DSP_V" child; a duplicate key
-        keeps the first value (the first C_toldRepeats repeats logged as the adding logs them,
+        keeps the first value (the first 16 repeats logged as the adding logs them,
         the rest counted in one line). Loading never fails on a value: a binary value takes the
         bytes of the hexadecimal digits its text holds. */
     bool XloadXML(const juce::XmlElement* element) override;

@@ -163,6 +163,9 @@ TEST_F(SchematicModulesTest, AJSONListLoadsInTimeInProportionToItsEntries)
             EXPECT_EQ(into->XgetNumberOfChild(), entries);
             if (into->XgetNumberOfChild() != entries)
                 break;
+            // The drawing reaches below the last module (its bottom plus the margin of 200).
+            EXPECT_EQ(into->XgetContainerHeight(), 10 + 70 * (entries - 1) + 60 + 200);
+            EXPECT_EQ(into->XgetContainerWidth(), 700);
             for (int index : { 0, entries - 1 })
             {
                 auto* module = awAt(*into, index);

@@ -609,8 +609,10 @@ void Upgrade::upgrade_package(const char* filename)
     {
         console("%s", name.c_str());
         const std::string path = std::string(C_packageFolder) + "/" + name;
+        // A link is no file of the package: what it names (anything on the device, a file of
+        // the kernel's that reads without end) is never read.
         struct stat info {};
-        if (name == "." || name == ".." || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        if (name == "." || name == ".." || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         {
             console("Skipping this file\r");
             continue;

@@ -790,6 +790,28 @@ TEST_F(UpgradeTransfer, PackageFlashesEveryFileItHolds)
     EXPECT_EQ(reboots(), 1);
 }
 
+// A member that is a link names a file anywhere (a huge one, or one of the kernel's that
+// reads without end): it is skipped as a folder is, and what it names is never read.
+TEST_F(UpgradeTransfer, ALinkInAPackageIsSkippedAndWhatItNamesNeverRead)
+{
+    setBoard([](MicroBoardInfo& b) { b.slotBootIds = {0x7002}; });
+    const juce::File outside = root.child("outside/card.xfw");
+    ASSERT_TRUE(writeFile(outside, xfwFile(0x7002, imageBlocks(24))));
+    const juce::File source = root.child("link_source");
+    ASSERT_TRUE(source.createDirectory());
+    ASSERT_EQ(::symlink(outside.getFullPathName().toRawUTF8(), source.getChildFile("card.xfw").getFullPathName().toRawUTF8()), 0);
+    const juce::File zip = root.child("root/tmp/board/io.zip");
+    ASSERT_TRUE(zip.getParentDirectory().createDirectory());
+    const std::string command = "cd '" + source.getFullPathName().toStdString() + "' && zip -q -y '" + zip.getFullPathName().toStdString() + "' card.xfw";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    upgrade()->run(Upgrade::MODE_IO_PACKAGE, C_package, ";3.1");
+
+    EXPECT_FALSE(micro->flashImage(MicroFlashArea::ioCard, 0).present);
+    EXPECT_EQ(log(), logLine("[Upgrade] ", "Update Failed: FW file is corrupted\n"));
+    EXPECT_EQ(reboots(), 1);
+}
+
 TEST_F(UpgradeTransfer, PackageNameNeverReachesAShell)
 {
     setBoard([](MicroBoardInfo& b) { b.slotBootIds = {0x7002}; });

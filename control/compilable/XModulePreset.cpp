@@ -1,10 +1,13 @@
 #include "compilable/XModulePreset.h"
 
 #include "definitions/XDSPModuleDefinition.h"
+#include "definitions/XToldRows.h"
 #include "foundation/XCheckedNumber.h"
 #include "foundation/XLogger.h"
 #include "foundation/XUtility.h"
 #include "foundation/XXMLUtility.h"
+
+#include <memory>
 
 const juce::String XModuleValue::C_presetValueTypeTag(" VT=\"");
 const juce::String XModuleValue::C_presetValueTag(" V=\"");
@@ -187,13 +190,28 @@ bool XModulePreset::XloadXML(const juce::XmlElement* element)
     if (! XBaseObject::XloadXML(element))
         return false;
 
+    // A set comes from files and devices' buffers of any size, and may name one key any number
+    // of times: the first repeats are told as the adding tells them, the rest only counted and
+    // told in one line when the set is read.
+    XToldRows repeats;
+
     for (const auto* child : element->getChildWithTagNameIterator(XModuleValue::C_elementName))
     {
-        auto* value = new XModuleValue();
+        auto value = std::make_unique<XModuleValue>();
         value->XloadModuleValueXML(child);
-        if (! XaddValue(value))
-            delete value;
+        if (m_values.contains(value->XgenerateParamKey()))
+        {
+            if (repeats.XtellNext())
+                XaddValue(value.get()); // refused, with its line
+            continue;
+        }
+        XaddValue(value.release());
     }
+
+    if (const juce::int64 untold = repeats.XgetUntold(); untold > 0)
+        XLogger::Xlog(XLOG_ERROR, "XModulePreset::XloadXML: preset " + juce::String(m_presetID) + ": " + juce::String(untold)
+                                      + (untold == 1 ? " more DSP value" : " more DSP values")
+                                      + " of a key already held not added");
     return true;
 }
 

@@ -90,8 +90,9 @@ public:
     /** The base clone, then the preset ID and a copy of every value into the target. */
     void XobjectClone(XBaseObject* target, bool flag) override;
     /** The attributes ("ID", low 16 bits, unchecked), then every "DSP_V" child; a duplicate key
-        keeps the first value. Loading never fails on a value: a binary value takes the bytes
-        of the hexadecimal digits its text holds. */
+        keeps the first value (the first 16 repeats logged as the adding logs them,
+        the rest counted in one line). Loading never fails on a value: a binary value takes the
+        bytes of the hexadecimal digits its text holds. */
     bool XloadXML(const juce::XmlElement* element) override;
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
     /** "\n<PRESET", the attributes, ">", every value, "\n</PRESET>". */

@@ -413,6 +413,15 @@ juce::int64 XSchematicContainer::xreckonElement(const juce::XmlElement& element)
     return cost;
 }
 
+namespace
+{
+void logLoadRefused(const char* operation)
+{
+    logError(juce::String("XSchematicContainer::") + operation + ": Schematic not loaded, its components would take more than "
+             + juce::String(XSchematicContainer::C_maxLoadCost / (1024 * 1024)) + " MiB");
+}
+} // namespace
+
 bool XSchematicContainer::xchargeLoad(juce::int64 cost)
 {
     m_loadCost += cost;
@@ -420,8 +429,7 @@ bool XSchematicContainer::xchargeLoad(juce::int64 cost)
     if (m_loadCost <= C_maxLoadCost)
         return true;
 
-    logError("XSchematicContainer::XloadXML: Schematic not loaded, its components would take more than "
-             + juce::String(C_maxLoadCost / (1024 * 1024)) + " MiB");
+    logLoadRefused("XloadXML");
     return false;
 }
 
@@ -961,16 +969,34 @@ bool XSchematicContainer::XloadContainerAWJsonFromDataBuffer(const unsigned char
     if (! list.isArray())
         return true;
 
+    // The members of the control list, as the schematic names them.
+    using Keys = XDSPOrvaneSchematic;
+    const auto buildsModule = [](const juce::var& entry) {
+        return entry.hasProperty(Keys::C_modNameTag) && entry.hasProperty(Keys::C_classIDTag);
+    };
+
+    // Every entry with a name and a class builds a module: a list from a device may hold as
+    // many as its size takes, so they are reckoned before any is built, against the bound of
+    // the schematic's other loads.
+    const juce::int64 modules = std::count_if(list.getArray()->begin(), list.getArray()->end(), buildsModule);
+
+    if (modules > C_maxLoadCost / XCompilableLoadReckoning::C_componentCost)
+    {
+        logLoadRefused("XloadContainerAWJsonFromDataBuffer");
+        return false;
+    }
+
+    // The drawing is sized once the modules are in, not after each one (which went over all
+    // modules held, for each module added).
+    const XScopedResizeDeferral resize(*this);
+
     // Each entry is added as it is read: an entry that cannot be made ends the load with false
     // and leaves the modules added before it.
     int y = 10;
 
-    // The members of the control list, as the schematic names them.
-    using Keys = XDSPOrvaneSchematic;
-
     for (const auto& entry : *list.getArray())
     {
-        if (! entry.hasProperty(Keys::C_modNameTag) || ! entry.hasProperty(Keys::C_classIDTag))
+        if (! buildsModule(entry))
             continue;
 
         const auto id = static_cast<OrvaneObjectID>(entry.getProperty(Keys::C_classIDTag, {}).toString().getHexValue32() & 0xFFFF);

@@ -127,7 +127,9 @@ public:
     bool XwriteSchematicXML(juce::FileOutputStream& stream, bool withValues) { return xwriteFile(stream, withValues); }
     bool XloadContainerXMLFromDataBuffer(unsigned char* data, unsigned int size) override;
     bool XloadContainerXMLFromResource(const char* name) override;
-    /** Builds definition-driven modules from a JSON module list. */
+    /** Builds definition-driven modules from a JSON module list. The modules its entries
+        would build are reckoned first: beyond C_maxLoadCost the list is refused with one line,
+        and nothing is built. */
     bool XloadContainerAWJsonFromDataBuffer(const unsigned char* data, unsigned int size);
 
     /** What the modules of the element (its children and those of the system modules) would

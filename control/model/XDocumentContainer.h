@@ -41,6 +41,35 @@ public:
     bool XloadPropertyAttributes(XPropertyDataList& list, bool editable, bool other) override;
     bool XupdatePropertyAttributes(OrvanePropertyID id, juce::var& value) override;
 
+protected:
+    /** While it lives, children added or removed leave the drawing's size as it is; when it
+        ends, the drawing is sized once when the number of children changed: the same size as
+        after each child, without going over all children for each one. */
+    class XScopedResizeDeferral
+    {
+    public:
+        explicit XScopedResizeDeferral(XDocumentContainer& container)
+            : m_container(container)
+            , m_childrenBefore(container.XgetNumberOfChild())
+            , m_wasDeferred(container.m_resizeDeferred)
+        {
+            container.m_resizeDeferred = true;
+        }
+        ~XScopedResizeDeferral()
+        {
+            m_container.m_resizeDeferred = m_wasDeferred;
+            if (! m_wasDeferred && m_container.XgetNumberOfChild() != m_childrenBefore)
+                m_container.XresizeDocumentContainerBasedOnChild();
+        }
+        XScopedResizeDeferral(const XScopedResizeDeferral&) = delete;
+        XScopedResizeDeferral& operator=(const XScopedResizeDeferral&) = delete;
+
+    private:
+        XDocumentContainer& m_container;
+        const int m_childrenBefore;
+        const bool m_wasDeferred;
+    };
+
 private:
     juce::String m_title;
     juce::String m_number;

@@ -135,6 +135,60 @@ TEST_F(ModulePresetTest, ReadingTakesLongNamesUnderAModuleDefinitionNameAndKeeps
     EXPECT_EQ(valueOf(*set, keyOf(3, 4, 5, 7)), juce::var(12));
 }
 
+TEST_F(ModulePresetTest, RepeatsOfAKeyAreToldForTheFirstSixteenAndTheRestCountedInOneLine)
+{
+    // A set read from a file or a device's buffer may repeat one key without end: each repeat
+    // is refused as before, but only the first sixteen write the adding's line; one more line
+    // counts the rest. What the set holds is the same whatever the count.
+    const std::string added = "XModulePreset::XaddValue: Error adding DSP value to preset";
+    const struct
+    {
+        int repeats;
+        std::vector<std::string> lines;
+    } cases[] = {
+        { 1, { added } },
+        { 16, std::vector<std::string>(16, added) },
+        { 17, [&] {
+             std::vector<std::string> lines(16, added);
+             lines.push_back("XModulePreset::XloadXML: preset 1000: 1 more DSP value of a key already held not added");
+             return lines;
+         }() },
+        { 100000, [&] {
+             std::vector<std::string> lines(16, added);
+             lines.push_back("XModulePreset::XloadXML: preset 1000: 99984 more DSP values of a key already held not added");
+             return lines;
+         }() },
+    };
+
+    for (const auto& c : cases)
+    {
+        // The first value of the key, another key between the repeats, the repeats (each with
+        // its own value) and a last new key after them.
+        std::string xml = R"(<PRESET ID="1000"><DSP_V MT="1" C="2" A="3" P="4" V="7"/><DSP_V P="9" V="5"/>)";
+        for (int i = 0; i < c.repeats; ++i)
+            xml += R"(<DSP_V MT="1" C="2" A="3" P="4" V=")" + std::to_string(i + 100) + "\"/>";
+        xml += R"(<DSP_V P="10" VT="3" V="last"/></PRESET>)";
+
+        std::unique_ptr<XModulePreset> set;
+        const auto lines = capturedLog([&] { set = loadedSet(xml); });
+
+        std::vector<LoggedLine> expected;
+        for (const auto& line : c.lines)
+            expected.push_back(errorLine(line));
+        EXPECT_EQ(lines, expected) << c.repeats << " repeats";
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->XgetPresetID(), 1000);
+        EXPECT_EQ(set->XgetNumberOfValues(), 3) << c.repeats << " repeats";
+        EXPECT_EQ(valueOf(*set, keyOf(1, 2, 3, 4)), juce::var(7)) << c.repeats << " repeats";
+        EXPECT_EQ(valueOf(*set, keyOf(0, 0, 0, 9)), juce::var(5)) << c.repeats << " repeats";
+        EXPECT_EQ(valueOf(*set, keyOf(0, 0, 0, 10)), juce::var("last")) << c.repeats << " repeats";
+    }
+
+    // Each load tells its own first repeats.
+    const auto again = capturedLog([&] { loadedSet(R"(<PRESET><DSP_V P="1"/><DSP_V P="1"/></PRESET>)"); });
+    EXPECT_EQ(again, std::vector<LoggedLine> { errorLine(added) });
+}
+
 TEST_F(ModulePresetTest, OneValueReadsItsTypeTextAndDescriptorFromTheElementsAttributes)
 {
     struct Case

@@ -11,6 +11,8 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+
 using namespace dravik::test;
 
 namespace
@@ -122,6 +124,88 @@ TEST_F(SchematicModulesTest, AJSONListBeyond64MiBIsRefusedUnread)
     ASSERT_NE(at.data(), nullptr);
     EXPECT_TRUE(schematic->XloadContainerAWJsonFromDataBuffer(at.data(), at.size()));
     EXPECT_EQ(schematic->XgetNumberOfChild(), 1);
+}
+
+namespace
+{
+/** A list of entries of 33 bytes each: "{"mod_name":"a","classID":"86b"}". */
+std::string entriesList(int entries, const std::string& name = "a")
+{
+    std::string text = "[";
+    for (int i = 0; i < entries; ++i)
+        text += (i == 0 ? "" : ",") + std::string(R"({"mod_name":")") + name + R"(","classID":"86b"})";
+    return text + "]";
+}
+} // namespace
+
+TEST_F(SchematicModulesTest, AJSONListLoadsInTimeInProportionToItsEntries)
+{
+    // A device's list may hold as many entries as 64 MiB take: each one costs the load the
+    // same, however many came before it. Four times the entries are timed against one time
+    // them, each the best of three loads into a new schematic, so that a pause of the machine
+    // does not count; a cost that grows with the modules already held takes some sixteen times.
+    using Clock = std::chrono::steady_clock;
+    constexpr int smaller = 4000;
+    constexpr int larger = 4 * smaller;
+
+    const auto bestLoad = [this](int entries) {
+        const std::string text = entriesList(entries);
+        auto best = Clock::duration::max();
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            auto into = makeSchematic(OrvaneDSPType_Dravik, 1);
+            const auto begin = Clock::now();
+            const bool loaded = into->XloadContainerAWJsonFromDataBuffer(reinterpret_cast<const unsigned char*>(text.data()),
+                                                                         static_cast<unsigned int>(text.size()));
+            best = std::min(best, Clock::now() - begin);
+            EXPECT_TRUE(loaded);
+            // What the load builds: every entry, in order, in a column.
+            EXPECT_EQ(into->XgetNumberOfChild(), entries);
+            if (into->XgetNumberOfChild() != entries)
+                break;
+            // The drawing reaches below the last module (its bottom plus the margin of 200).
+            EXPECT_EQ(into->XgetContainerHeight(), 10 + 70 * (entries - 1) + 60 + 200);
+            EXPECT_EQ(into->XgetContainerWidth(), 700);
+            for (int index : { 0, entries - 1 })
+            {
+                auto* module = awAt(*into, index);
+                EXPECT_NE(module, nullptr);
+                if (module == nullptr)
+                    continue;
+                EXPECT_EQ(module->XgetComponentY(), 10 + 70 * index);
+                // The schematic's names are unique: the repeated name takes a number.
+                EXPECT_EQ(module->XgetComponentName(), index == 0 ? juce::String("a") : "a-" + juce::String(index));
+            }
+        }
+        return best;
+    };
+
+    const auto small = bestLoad(smaller);
+    const auto large = bestLoad(larger);
+    const auto us = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::microseconds>(d).count(); };
+    EXPECT_LT(large.count(), 8 * std::max<Clock::rep>(small.count(), 1))
+        << larger << " entries took " << us(large) << " us, " << smaller << " entries " << us(small) << " us";
+}
+
+TEST_F(SchematicModulesTest, AJSONListOfMoreModulesThanTheLoadBoundTakesIsRefusedUnbuilt)
+{
+    // Every entry builds a module: the entries are reckoned as modules before any is built,
+    // against the bound of a schematic's load, and a list beyond it is refused with its line.
+    // Entries without a class build nothing and are not reckoned.
+    constexpr juce::int64 fitting = XCompilableLoadReckoning::C_maxLoadCost / XCompilableLoadReckoning::C_componentCost;
+    const std::string beyond = entriesList(static_cast<int>(fitting) + 1);
+    bool loaded = true;
+    const auto lines = capturedLog([&] { loaded = loadJson(beyond); });
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(lines, std::vector<LoggedLine> { errorLine("XSchematicContainer::XloadContainerAWJsonFromDataBuffer: Schematic not "
+                                                         "loaded, its components would take more than 384 MiB") });
+    EXPECT_EQ(schematic->XgetNumberOfChild(), 0);
+
+    // The same count of entries of which one has no class fits, and builds the rest.
+    std::string within = entriesList(static_cast<int>(fitting));
+    within.insert(1, R"({"mod_name":"none"},)");
+    EXPECT_TRUE(loadJson(within));
+    EXPECT_EQ(schematic->XgetNumberOfChild(), static_cast<int>(fitting));
 }
 
 TEST_F(SchematicModulesTest, AJSONListStopsAtAnEntryThatIsNoDefinitionDrivenModuleAndKeepsTheModulesAddedBeforeIt)

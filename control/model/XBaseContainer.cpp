@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 const juce::String XBaseContainer::C_containerWidthTag(" CONTAINER_WIDTH=\"");
@@ -470,6 +471,10 @@ bool XBaseContainer::XloadContainerXML(const juce::XmlElement* element)
     if (element == nullptr)
         return false;
 
+    // One pass over the document's components: a file decides how many duplicate links
+    // their points remove as they are read. It ends with the reading, before the binding.
+    std::optional<XIO::XReadingPass> reading(std::in_place, "XBaseContainer->XloadContainerXML");
+
     for (auto* childElement : element->getChildIterator())
     {
         if (! xisAllowedChildElement(childElement->getTagName()))
@@ -504,6 +509,8 @@ bool XBaseContainer::XloadContainerXML(const juce::XmlElement* element)
 
         XaddChild(child.release());
     }
+
+    reading.reset();
 
     for (auto* attributes : element->getChildWithTagNameIterator(XComponentEditingAttributes::C_elementName))
     {
@@ -641,9 +648,10 @@ bool XBaseContainer::XreConnectChildComponentLinks()
             continue;
 
         const auto* named = asNamed(child);
-        XLogger::Xlog(XLOG_ERROR, "XBaseContainer::XreConnectChildComponentLinks: Error connecting component ID:"
-                                      + juce::String(child->XgetComponentID()) + " Component Name:"
-                                      + (named != nullptr ? named->XgetComponentName() : juce::String()));
+        if (XLink::XBindingPass::XcountFailure(XLink::XBindingPass::XFailure::component))
+            XLogger::Xlog(XLOG_ERROR, "XBaseContainer::XreConnectChildComponentLinks: Error connecting component ID:"
+                                          + juce::String(child->XgetComponentID()) + " Component Name:"
+                                          + (named != nullptr ? named->XgetComponentName() : juce::String()));
         allConnected = false;
     }
 

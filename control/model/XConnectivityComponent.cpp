@@ -493,7 +493,9 @@ bool XConnectivityComponent::XreConnectComponentLinks()
         for (int i = 0; i < visited(points, count); ++i)
             if (auto* point = points[i]; point != nullptr && ! point->XreConnectIOLinks())
             {
-                logError(juce::String(text) + juce::String(i));
+                // A file decides how many points hold links that cannot be bound.
+                if (XLink::XBindingPass::XcountFailure(XLink::XBindingPass::XFailure::point))
+                    logError(juce::String(text) + juce::String(i));
                 result = false;
             }
     };

@@ -80,6 +80,15 @@ void logError(const juce::String& text)
     XLogger::Xlog(XLOG_ERROR, text);
 }
 
+/** The reading pass alive on the thread: how deep, who began it, the duplicates removed. */
+struct ReadingPass
+{
+    int depth = 0;
+    const char* reader = nullptr;
+    juce::int64 duplicates = 0;
+};
+thread_local ReadingPass t_readingPass;
+
 juce::String numbered(const char* text, int number)
 {
     return juce::String(text) + juce::String(number);
@@ -1063,6 +1072,34 @@ bool XIO::XreConnectIOLinksFromPastedObjects(XIO* model, const juce::Array<unsig
     return result;
 }
 
+XIO::XReadingPass::XReadingPass(const char* reader)
+{
+    if (t_readingPass.depth++ == 0)
+        t_readingPass = { 1, reader, 0 };
+}
+
+XIO::XReadingPass::~XReadingPass()
+{
+    if (--t_readingPass.depth != 0)
+        return;
+
+    const juce::int64 untold = t_readingPass.duplicates - C_toldDuplicateRemovals;
+
+    if (untold > 0)
+        logError(juce::String(t_readingPass.reader) + ": " + juce::String(untold)
+                 + (untold == 1 ? " more duplicate link removed" : " more duplicate links removed"));
+
+    t_readingPass = {};
+}
+
+bool XIO::XReadingPass::XcountDuplicate()
+{
+    if (t_readingPass.depth == 0)
+        return true;
+
+    return t_readingPass.duplicates++ < C_toldDuplicateRemovals;
+}
+
 bool XIO::XremoveDuplicateOutputLinks()
 {
     // Links with the same ends form a set: the first of a set (as the list runs) stays, and the
@@ -1142,7 +1179,8 @@ bool XIO::XremoveDuplicateOutputLinks()
             link->XdisconnectComponent();
             m_outputLinks.clear();
             xreleaseLink(link);
-            logError("XIO::XremoveDuplicateOutputLinks: Detected duplicate links! Removing duplicates");
+            if (XReadingPass::XcountDuplicate())
+                logError("XIO::XremoveDuplicateOutputLinks: Detected duplicate links! Removing duplicates");
         }
 
     m_outputLinks.swapWith(staying);

@@ -251,6 +251,25 @@ public:
     /** Removes later links with the same ends as an earlier one; false when any was found. */
     bool XremoveDuplicateOutputLinks();
 
+    /** The components of one document are read in one pass (a load): the file a peer puts on
+        the device decides how many duplicate links their points remove, each with its line.
+        While a pass is alive on the thread, the first C_toldDuplicateRemovals removals log their
+        line as ever, the others are counted, and the count is logged in one line when the
+        outermost pass ends. Outside a pass every removal is logged. */
+    class XReadingPass
+    {
+    public:
+        /** reader: who reads, the start of the counting line. */
+        explicit XReadingPass(const char* reader);
+        ~XReadingPass();
+        XReadingPass(const XReadingPass&) = delete;
+        XReadingPass& operator=(const XReadingPass&) = delete;
+
+        /** A duplicate link is being removed: counts it; whether its line is logged. */
+        static bool XcountDuplicate();
+    };
+    static constexpr int C_toldDuplicateRemovals = 16;
+
     bool XcheckLinkTagName(juce::String& name);
     bool XapplyLinkTagName(juce::String& name);
     bool XhasLinkTag(juce::String& name);

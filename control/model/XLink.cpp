@@ -31,12 +31,12 @@ void logError(const juce::String& text)
     XLogger::Xlog(XLOG_ERROR, text);
 }
 
-/** The binding pass alive on the thread: how deep, who began it, the links that failed. */
+/** The binding pass alive on the thread: how deep, who began it, what failed of each kind. */
 struct BindingPass
 {
     int depth = 0;
     const char* binder = nullptr;
-    juce::int64 failures = 0;
+    juce::int64 failures[3] = { 0, 0, 0 };
 };
 thread_local BindingPass t_bindingPass;
 
@@ -397,7 +397,11 @@ int XLink::XgetDestIOBehavior() const
 XLink::XBindingPass::XBindingPass(const char* binder)
 {
     if (t_bindingPass.depth++ == 0)
-        t_bindingPass = { 1, binder, 0 };
+    {
+        t_bindingPass = {};
+        t_bindingPass.depth = 1;
+        t_bindingPass.binder = binder;
+    }
 }
 
 XLink::XBindingPass::~XBindingPass()
@@ -405,26 +409,33 @@ XLink::XBindingPass::~XBindingPass()
     if (--t_bindingPass.depth != 0)
         return;
 
-    const juce::int64 untold = t_bindingPass.failures - C_toldBindingFailures;
+    // In the order their lines come: a link's, then its point's, then its component's.
+    static const char* const counted[][2] = { { " more link could not be bound", " more links could not be bound" },
+                                              { " more point could not be bound", " more points could not be bound" },
+                                              { " more component could not be bound", " more components could not be bound" } };
 
-    if (untold > 0)
-        logError(juce::String(t_bindingPass.binder) + ": " + juce::String(untold)
-                 + (untold == 1 ? " more link could not be bound" : " more links could not be bound"));
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        const juce::int64 untold = t_bindingPass.failures[kind] - C_toldBindingFailures;
+
+        if (untold > 0)
+            logError(juce::String(t_bindingPass.binder) + ": " + juce::String(untold) + counted[kind][untold == 1 ? 0 : 1]);
+    }
 
     t_bindingPass = {};
 }
 
 bool XLink::XBindingPass::XtellsFailure()
 {
-    return t_bindingPass.depth == 0 || t_bindingPass.failures < C_toldBindingFailures;
+    return t_bindingPass.depth == 0 || t_bindingPass.failures[static_cast<int>(XFailure::link)] < C_toldBindingFailures;
 }
 
-bool XLink::XBindingPass::XcountFailure()
+bool XLink::XBindingPass::XcountFailure(XFailure kind)
 {
     if (t_bindingPass.depth == 0)
         return true;
 
-    return t_bindingPass.failures++ < C_toldBindingFailures;
+    return t_bindingPass.failures[static_cast<int>(kind)]++ < C_toldBindingFailures;
 }
 
 bool XLink::XreConnectLinks()

@@ -139,14 +139,23 @@ public:
     bool XreConnectLinks();
 
     /** The links of one document bind in one pass (a load, a copy of a container): the file a
-        peer puts on the device decides how many cannot be bound, each with its two lines. While
-        a pass is alive on the thread, the first C_toldBindingFailures links that cannot be bound
-        log their lines as ever, the others are counted, and the count is logged in one line when
-        the outermost pass ends. Outside a pass every failure is logged. */
+        peer puts on the device decides how many links cannot be bound, each with its two lines,
+        and how many points and components hold them, each with its line. While a pass is alive
+        on the thread, the first C_toldBindingFailures of each kind log their lines as ever, the
+        others are counted, and each kind's count is logged in one line when the outermost pass
+        ends. Outside a pass every failure is logged. */
     class XBindingPass
     {
     public:
-        /** binder: who binds, the start of the counting line. */
+        /** What could not be bound: a link, a point that holds one, a component that holds one. */
+        enum class XFailure
+        {
+            link,
+            point,
+            component
+        };
+
+        /** binder: who binds, the start of the counting lines. */
         explicit XBindingPass(const char* binder);
         ~XBindingPass();
         XBindingPass(const XBindingPass&) = delete;
@@ -154,8 +163,9 @@ public:
 
         /** Whether the link being bound logs why it cannot be. */
         static bool XtellsFailure();
-        /** The link being bound could not be: counts it; whether its point logs it. */
-        static bool XcountFailure();
+        /** A link (by default), or a point or component holding one, could not be bound:
+            counts it; whether its line is logged. */
+        static bool XcountFailure(XFailure kind = XFailure::link);
     };
     static constexpr int C_toldBindingFailures = 16;
     /** Finds the source component and point again (undo of a removal) and makes that point

@@ -408,6 +408,64 @@ TEST_F(SchematicModulesTest, ALoadTellsTheFirstSixteenLinksThatCannotBeBoundAndC
     }
 }
 
+// The other lines of a device's schematic load are bounded as the control schematic's are: the
+// duplicate links its blocks' points remove, and the points and blocks whose links cannot be
+// bound, each kind told sixteen times and the others counted in one line.
+TEST_F(SchematicModulesTest, ALoadTellsTheFirstSixteenDuplicatesPointsAndBlocksOfFailedLinksAndCountsTheOthers)
+{
+    // Blocks 1, 2, ... hold two equal links from their output into input 1 of block 100, which
+    // has one input: the second goes as a duplicate, the first cannot be bound.
+    const auto document = [](int blocks) {
+        std::string text = "<ORVANE><SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"1\">";
+        for (int b = 1; b <= blocks; ++b)
+        {
+            const std::string link = "<LA_LNK DEF_ID=\"290000\" SRCID=\"" + std::to_string(b) + "\" DSTID=\"100\" DSTIDX=\"1\"/>";
+            text += "<COMPONENT DEF_ID=\"5\" COMP_ID=\"" + std::to_string(b) + "\" NAME=\"feeds" + std::to_string(b)
+                    + "\" NUM_IN=\"1\" NUM_OUT=\"1\"><LA_OUT DEF_ID=\"280000\" IO=\"1\">" + link + link + "</LA_OUT></COMPONENT>";
+        }
+        return text + "<COMPONENT DEF_ID=\"5\" COMP_ID=\"100\" NAME=\"fed\" NUM_IN=\"1\" NUM_OUT=\"1\"/></SCHEMATIC></ORVANE>";
+    };
+    for (const int blocks : { 3, 17, 40 })
+    {
+        SCOPED_TRACE(blocks);
+        std::string text = document(blocks);
+        std::vector<LoggedLine> told(static_cast<size_t>(std::min(blocks, 16)),
+                                     errorLine("XIO::XremoveDuplicateOutputLinks: Detected duplicate links! Removing duplicates"));
+        const auto counted = [&](const std::string& who, const std::string& one, const std::string& many) {
+            if (blocks > 16)
+                told.push_back(errorLine(who + ": " + std::to_string(blocks - 16) + (blocks == 17 ? one : many)));
+        };
+        counted("XBaseContainer->XloadContainerXML", " more duplicate link removed", " more duplicate links removed");
+        for (int b = 1; b <= std::min(blocks, 16); ++b)
+        {
+            told.push_back(errorLine("XLink::XreConnectLinks: Cannot get point. Error connecting inputs for destination object :100"));
+            told.push_back(errorLine("XIO::XreConnectIOLinks: Error reconnecting output link number:0"));
+            told.push_back(errorLine("XConnectivityComponent::XreConnectComponentLinks: Error conencting Output Point index:0"));
+            told.push_back(errorLine("XBaseContainer::XreConnectChildComponentLinks: Error connecting component ID:" + std::to_string(b)
+                                     + " Component Name:feeds" + std::to_string(b)));
+        }
+        counted("XBaseContainer::XreConnectChildComponentLinks", " more link could not be bound", " more links could not be bound");
+        counted("XBaseContainer::XreConnectChildComponentLinks", " more point could not be bound", " more points could not be bound");
+        counted("XBaseContainer::XreConnectChildComponentLinks", " more component could not be bound", " more components could not be bound");
+
+        for (int round = 0; round < 2; ++round)
+        {
+            auto loaded = makeSchematic(OrvaneDSPType_Dravik, 1);
+            const auto lines = capturedLog([&] {
+                EXPECT_FALSE(loaded->XloadContainerXMLFromDataBuffer(reinterpret_cast<unsigned char*>(text.data()),
+                                                                     static_cast<unsigned int>(text.size())));
+            });
+            EXPECT_EQ(lines, told) << "load " << round;
+            for (int b = 1; b <= blocks; ++b)
+            {
+                auto* feeds = dynamic_cast<XDSPCompilableComponent*>(loaded->XgetChildComponent(static_cast<unsigned short>(b)));
+                ASSERT_NE(feeds, nullptr);
+                EXPECT_EQ(feeds->XgetOutputPoint(0)->XgetOutputLinks().size(), 1);
+            }
+        }
+    }
+}
+
 TEST_F(SchematicModulesTest, ABlocksLinkIntoASystemModuleALoadReplacesStaysWithTheBlock)
 {
     // The schematic holds a system module (component 3). The file read next holds a block

@@ -1056,6 +1056,178 @@ TEST_F(ControlSchematicTest, ALoadTellsTheFirstSixteenLinksThatCannotBeBoundAndC
     EXPECT_EQ(again.size(), 20u);
 }
 
+// Each point and each component whose links cannot all be bound logs its line as well, and a
+// file decides how many there are (256 outputs a block, as many blocks as fit). A load tells
+// the first sixteen of each as ever and counts the others in one line each.
+TEST_F(ControlSchematicTest, ALoadTellsTheFirstSixteenPointsAndComponentsWhoseLinksCannotBeBoundAndCountsTheOthers)
+{
+    // Blocks 1, 2, ... have `points` outputs, each with one link into input 2 of block 1000,
+    // which has two inputs.
+    const auto document = [](int blocks, int points) {
+        std::string text;
+        for (int b = 1; b <= blocks; ++b)
+        {
+            text += "\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"" + std::to_string(b)
+                    + "\" NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\"><CN_IN DEF_ID=\"280018\"/><CN_IN DEF_ID=\"280018\" NU=\"1\"/>";
+            for (int p = 0; p < points; ++p)
+                text += "<CN_OUT DEF_ID=\"280018\" IO=\"1\"><CN_LNK DEF_ID=\"290015\" SRCID=\"" + std::to_string(b) + "\" SRCIDX=\""
+                        + std::to_string(p) + "\" DSTID=\"1000\" DSTIDX=\"2\"/></CN_OUT>";
+            text += "</COMPONENT>";
+        }
+        return envelope(1, schematicElement(text + addBlock(1000)));
+    };
+    const struct
+    {
+        const char* name;
+        int blocks;
+        int points;
+    } cases[] = {
+        { "one block of three points", 1, 3 },     { "one block of sixteen points", 1, 16 },
+        { "one block of seventeen points", 1, 17 }, { "one block of 256 points", 1, 256 },
+        { "three blocks of one point", 3, 1 },     { "seventeen blocks of one point", 17, 1 },
+        { "300 blocks of one point", 300, 1 },     { "40 blocks of 40 points", 40, 40 },
+    };
+    const juce::File file = folder.child("points.xml");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<LoggedLine> expected;
+        int links = 0, points = 0;
+        for (int b = 1; b <= c.blocks; ++b)
+        {
+            for (int p = 0; p < c.points; ++p, ++links, ++points)
+            {
+                if (links < 16)
+                {
+                    expected.push_back(errorLine("XLink::XreConnectLinks: Cannot get point. Error connecting inputs for destination object :1000"));
+                    expected.push_back(errorLine("XIO::XreConnectIOLinks: Error reconnecting output link number:0"));
+                }
+                if (points < 16)
+                    expected.push_back(errorLine("XConnectivityComponent::XreConnectComponentLinks: Error conencting Output Point index:"
+                                                 + std::to_string(p)));
+            }
+            if (b <= 16)
+                expected.push_back(errorLine("XBaseContainer::XreConnectChildComponentLinks: Error connecting component ID:"
+                                             + std::to_string(b) + " Component Name:"));
+        }
+        const auto counted = [&](int failed, const std::string& one, const std::string& many) {
+            if (failed > 16)
+                expected.push_back(errorLine("XBaseContainer::XreConnectChildComponentLinks: " + std::to_string(failed - 16)
+                                             + (failed == 17 ? one : many)));
+        };
+        counted(links, " more link could not be bound", " more links could not be bound");
+        counted(points, " more point could not be bound", " more points could not be bound");
+        counted(c.blocks, " more component could not be bound", " more components could not be bound");
+
+        ASSERT_TRUE(file.replaceWithText(document(c.blocks, c.points)));
+        for (int round = 0; round < 2; ++round)
+        {
+            auto loaded = makeSchematic();
+            bool ok = true;
+            EXPECT_EQ(capturedLog([&] { ok = loaded->XloadControlSchematicXML(file); }), expected) << "load " << round;
+            EXPECT_FALSE(ok);
+            // Every link stays on its point, unbound at its destination.
+            for (int b = 1; b <= c.blocks; ++b)
+            {
+                auto* source = dynamic_cast<XCTLCompilableComponent*>(loaded->XgetChildComponent(static_cast<unsigned short>(b)));
+                ASSERT_NE(source, nullptr);
+                ASSERT_EQ(source->XgetNumberOfOutputConnection(), c.points);
+                for (int p = 0; p < c.points; ++p)
+                    ASSERT_EQ(source->XgetOutputPoint(p)->XgetOutputLinks().size(), 1) << b << " " << p;
+            }
+        }
+    }
+
+    // Outside a load, a block whose points cannot bind their links logs every point.
+    auto loaded = makeSchematic();
+    ASSERT_TRUE(file.replaceWithText(document(1, 40)));
+    capturedLog([&] { loaded->XloadControlSchematicXML(file); });
+    auto* source = dynamic_cast<XCTLCompilableComponent*>(loaded->XgetChildComponent(1));
+    ASSERT_NE(source, nullptr);
+    std::vector<LoggedLine> again;
+    for (int p = 0; p < 40; ++p)
+    {
+        again.push_back(errorLine("XLink::XreConnectLinks: Cannot get point. Error connecting inputs for destination object :1000"));
+        again.push_back(errorLine("XIO::XreConnectIOLinks: Error reconnecting output link number:0"));
+        again.push_back(errorLine("XConnectivityComponent::XreConnectComponentLinks: Error conencting Output Point index:" + std::to_string(p)));
+    }
+    bool bound = true;
+    EXPECT_EQ(capturedLog([&] { bound = source->XreConnectComponentLinks(); }), again);
+    EXPECT_FALSE(bound);
+}
+
+// A point's duplicate links are removed as its block is read, each with its line: a file of a
+// few hundred thousand equal links wrote as many lines. A load tells the first sixteen as ever
+// and counts the others in one line; the first of equal links stays and binds.
+TEST_F(ControlSchematicTest, ALoadTellsTheFirstSixteenDuplicateLinksItRemovesAndCountsTheOthers)
+{
+    // Blocks 1, 2, ... each hold `links` equal links from their output into input 0 of their
+    // neighbour, block 101, 102, ...
+    const auto blocks = [](int count, int links) {
+        std::string text;
+        for (int b = 1; b <= count; ++b)
+        {
+            text += "\n<COMPONENT DEF_ID=\"800304\" COMP_ID=\"" + std::to_string(b)
+                    + "\" NUM_IN=\"2\" CH_OFFSET_DONE=\"TRUE\"><CN_IN DEF_ID=\"280018\"/><CN_IN DEF_ID=\"280018\" NU=\"1\"/>"
+                      "<CN_OUT DEF_ID=\"280018\" IO=\"1\">";
+            for (int i = 0; i < links; ++i)
+                text += "<CN_LNK DEF_ID=\"290015\" SRCID=\"" + std::to_string(b) + "\" DSTID=\"" + std::to_string(100 + b) + "\"/>";
+            text += "</CN_OUT></COMPONENT>" + addBlock(100 + b);
+        }
+        return text;
+    };
+    const struct
+    {
+        const char* name;
+        int blocks;
+        int links;
+    } cases[] = {
+        { "three equal links", 1, 3 },         { "seventeen equal links", 1, 17 },    { "eighteen equal links", 1, 18 },
+        { "3000 equal links", 1, 3000 },       { "40 blocks of two equal links", 40, 2 },
+        { "20 blocks of 30 equal links", 20, 30 },
+    };
+    const LoggedLine removed = errorLine("XIO::XremoveDuplicateOutputLinks: Detected duplicate links! Removing duplicates");
+    const juce::File file = folder.child("duplicates.xml");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int duplicates = c.blocks * (c.links - 1);
+        std::vector<LoggedLine> expected(static_cast<size_t>(std::min(duplicates, 16)), removed);
+        if (duplicates == 17)
+            expected.push_back(errorLine("XBaseContainer->XloadContainerXML: 1 more duplicate link removed"));
+        else if (duplicates > 17)
+            expected.push_back(errorLine("XBaseContainer->XloadContainerXML: " + std::to_string(duplicates - 16) + " more duplicate links removed"));
+
+        ASSERT_TRUE(file.replaceWithText(envelope(1, schematicElement(blocks(c.blocks, c.links)))));
+        for (int round = 0; round < 2; ++round)
+        {
+            auto loaded = makeSchematic();
+            bool ok = false;
+            EXPECT_EQ(capturedLog([&] { ok = loaded->XloadControlSchematicXML(file); }), expected) << "load " << round;
+            EXPECT_TRUE(ok);
+            for (int b = 1; b <= c.blocks; ++b)
+            {
+                auto* source = dynamic_cast<XCTLCompilableComponent*>(loaded->XgetChildComponent(static_cast<unsigned short>(b)));
+                auto* destination = dynamic_cast<XCTLCompilableComponent*>(loaded->XgetChildComponent(static_cast<unsigned short>(100 + b)));
+                ASSERT_NE(source, nullptr);
+                ASSERT_NE(destination, nullptr);
+                ASSERT_EQ(source->XgetOutputPoint(0)->XgetOutputLinks().size(), 1);
+                EXPECT_EQ(destination->XgetInputPoint(0)->XgetInputLink(), source->XgetOutputPoint(0)->XgetOutputLinks()[0]);
+            }
+        }
+    }
+
+    // Outside a load, a block read on its own logs every duplicate it removes.
+    auto alone = make<XCTLCompilableComponent>(800304);
+    ASSERT_NE(alone, nullptr);
+    const auto element = juce::parseXML(blocks(1, 40).substr(1, blocks(1, 40).find("</COMPONENT>") + 11));
+    ASSERT_NE(element, nullptr);
+    bool read = false;
+    EXPECT_EQ(capturedLog([&] { read = alone->XloadXML(element.get()); }), std::vector<LoggedLine>(39, removed));
+    EXPECT_TRUE(read);
+    EXPECT_EQ(alone->XgetOutputPoint(0)->XgetOutputLinks().size(), 1);
+}
+
 // A Lua driver's document in a schematic holds its driver row, whose card lists split into
 // entries of their own while it loads: the load reckons them before anything is built.
 TEST_F(ControlSchematicTest, TheCardListsOfALuaDriverDocumentsRowCountTowardTheMemoryBound)

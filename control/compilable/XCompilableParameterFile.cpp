@@ -2,6 +2,7 @@
 // an XML document of type 12, and the factory parameters of a module kind read from a file of
 // the same form embedded in the program.
 #include "compilable/XCompilableComponent.h"
+#include "compilable/XModulePreset.h"
 
 #include "definitions/XDSPModuleDefinition.h"
 #include "foundation/BinaryData.h"
@@ -137,6 +138,9 @@ bool XCompilableComponent::XimportCurrentValueFromFile(const juce::File& source,
         error = XLiteral::XgetString(C_invalidFileTypeText);
         return false;
     }
+    // The file may hold any number of sets before the current values, each repeating a key:
+    // their repeats are counted together.
+    const XModulePreset::XReadingPass reading("XCompilableComponent::XimportCurrentValueFromFile");
     return ximportCurrentValueFromDocument(*root, error);
 }
 

@@ -27,6 +27,23 @@ juce::String keyText(int32_t key)
 {
     return juce::String::formatted("%08x", static_cast<unsigned int>(key));
 }
+
+/** The reading pass alive on the thread: how deep, who began it, the repeats of its sets. */
+struct ReadingPass
+{
+    int depth = 0;
+    const char* reader = nullptr;
+    XToldRows repeats;
+};
+thread_local ReadingPass t_readingPass;
+
+/** One line for the repeats beyond those told, when there are any. */
+void logUntoldRepeats(const juce::String& prefix, const XToldRows& repeats)
+{
+    if (const juce::int64 untold = repeats.XgetUntold(); untold > 0)
+        XLogger::Xlog(XLOG_ERROR, prefix + ": " + juce::String(untold) + (untold == 1 ? " more DSP value" : " more DSP values")
+                                      + " of a key already held not added");
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -192,8 +209,9 @@ bool XModulePreset::XloadXML(const juce::XmlElement* element)
 
     // A set comes from files and devices' buffers of any size, and may name one key any number
     // of times: the first repeats are told as the adding tells them, the rest only counted and
-    // told in one line when the set is read.
-    XToldRows repeats;
+    // told in one line when the set is read, or, within a reading pass, when the pass ends.
+    XToldRows own;
+    XToldRows& repeats = t_readingPass.depth > 0 ? t_readingPass.repeats : own;
 
     for (const auto* child : element->getChildWithTagNameIterator(XModuleValue::C_elementName))
     {
@@ -208,11 +226,27 @@ bool XModulePreset::XloadXML(const juce::XmlElement* element)
         XaddValue(value.release());
     }
 
-    if (const juce::int64 untold = repeats.XgetUntold(); untold > 0)
-        XLogger::Xlog(XLOG_ERROR, "XModulePreset::XloadXML: preset " + juce::String(m_presetID) + ": " + juce::String(untold)
-                                      + (untold == 1 ? " more DSP value" : " more DSP values")
-                                      + " of a key already held not added");
+    if (&repeats == &own)
+        logUntoldRepeats("XModulePreset::XloadXML: preset " + juce::String(m_presetID), own);
     return true;
+}
+
+XModulePreset::XReadingPass::XReadingPass(const char* reader)
+{
+    if (t_readingPass.depth++ == 0)
+    {
+        t_readingPass.reader = reader;
+        t_readingPass.repeats = {};
+    }
+}
+
+XModulePreset::XReadingPass::~XReadingPass()
+{
+    if (--t_readingPass.depth != 0)
+        return;
+
+    logUntoldRepeats(t_readingPass.reader, t_readingPass.repeats);
+    t_readingPass = {};
 }
 
 bool XModulePreset::XupdateXMLAttribute(juce::FileOutputStream* stream, bool flag2, bool flag3)

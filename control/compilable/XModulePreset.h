@@ -91,9 +91,25 @@ public:
     void XobjectClone(XBaseObject* target, bool flag) override;
     /** The attributes ("ID", low 16 bits, unchecked), then every "DSP_V" child; a duplicate key
         keeps the first value (the first 16 repeats logged as the adding logs them,
-        the rest counted in one line). Loading never fails on a value: a binary value takes the
-        bytes of the hexadecimal digits its text holds. */
+        the rest counted in one line; within a reading pass the count is the pass's). Loading
+        never fails on a value: a binary value takes the bytes of the hexadecimal digits its
+        text holds. */
     bool XloadXML(const juce::XmlElement* element) override;
+
+    /** The value sets of one document from outside are read in one pass (a load): a document
+        may hold any number of small sets, each repeating a key. While a pass is alive on the
+        thread, the first 16 repeats of all its sets log the adding's line, the others are
+        counted, and the count is logged in one line when the outermost pass ends. Outside a
+        pass each set counts its own repeats. */
+    class XReadingPass
+    {
+    public:
+        /** reader: who reads, the start of the counting line. */
+        explicit XReadingPass(const char* reader);
+        ~XReadingPass();
+        XReadingPass(const XReadingPass&) = delete;
+        XReadingPass& operator=(const XReadingPass&) = delete;
+    };
     bool XloadXMLAttribute(const juce::XmlElement* element) override;
     /** "\n<PRESET", the attributes, ">", every value, "\n</PRESET>". */
     bool XupdateXML(juce::FileOutputStream* stream, bool flag1, bool flag2, bool flag3) override;

@@ -2,6 +2,7 @@
 
 
 #include "compilable/XAWDSPModuleComponent.h"
+#include "compilable/XModulePreset.h"
 
 #include "model/XCardConnectivityComponent.h"
 #include "model/XIO.h"
@@ -338,6 +339,9 @@ bool XSchematicContainer::XloadContainerXMLFromDataBuffer(unsigned char* data, u
         return false;
     }
 
+    // The device decides how many value sets its modules carry and how often each repeats a
+    // key: the repeats of the whole buffer are counted together.
+    const XModulePreset::XReadingPass reading("XSchematicContainer->XloadContainerXMLFromDataBuffer");
     return XloadXML(schematic);
 }
 

@@ -118,7 +118,10 @@ bool XControlSchematicContainer::xloadFile(const juce::File& file, bool checkTyp
     }
 
     // Read into this schematic, beside what it holds; a load that fails keeps what it read
-    // before the failure (the engine then drops the schematic).
+    // before the failure (the engine then drops the schematic). The file decides how many
+    // value sets its blocks carry and how often each repeats a key: the repeats of the whole
+    // file are counted together.
+    const XModulePreset::XReadingPass reading("XControlSchematicContainer::XloadControlSchematicXML");
     return XloadXML(schematic);
 }
 

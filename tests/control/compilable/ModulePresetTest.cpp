@@ -184,9 +184,83 @@ TEST_F(ModulePresetTest, RepeatsOfAKeyAreToldForTheFirstSixteenAndTheRestCounted
         EXPECT_EQ(valueOf(*set, keyOf(0, 0, 0, 10)), juce::var("last")) << c.repeats << " repeats";
     }
 
-    // Each load tells its own first repeats.
+    // Each set read on its own (outside a reading pass) tells its own first repeats.
     const auto again = capturedLog([&] { loadedSet(R"(<PRESET><DSP_V P="1"/><DSP_V P="1"/></PRESET>)"); });
     EXPECT_EQ(again, std::vector<LoggedLine> { errorLine(added) });
+}
+
+TEST_F(ModulePresetTest, WithinAReadingPassTheRepeatsOfAllItsSetsAreToldForTheFirstSixteenAndCountedInOneLineAtItsEnd)
+{
+    // A document of many small sets, each repeating a key once or a few times, is read in one
+    // pass: the repeats of all its sets share the sixteen lines and the one count, which the
+    // outermost pass logs when it ends. Each set still holds what it held read on its own.
+    const std::string added = "XModulePreset::XaddValue: Error adding DSP value to preset";
+    const struct
+    {
+        int sets;
+        int repeatsPerSet;
+        std::vector<std::string> lines;
+    } cases[] = {
+        { 4, 4, std::vector<std::string>(16, added) },
+        { 17, 1, [&] {
+             std::vector<std::string> lines(16, added);
+             lines.push_back("Document reader: 1 more DSP value of a key already held not added");
+             return lines;
+         }() },
+        { 1000, 1, [&] {
+             std::vector<std::string> lines(16, added);
+             lines.push_back("Document reader: 984 more DSP values of a key already held not added");
+             return lines;
+         }() },
+        { 100, 17, [&] {
+             std::vector<std::string> lines(16, added);
+             lines.push_back("Document reader: 1684 more DSP values of a key already held not added");
+             return lines;
+         }() },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::string xml = R"(<PRESET ID="7"><DSP_V MT="1" C="2" A="3" P="4" V="7"/>)";
+        for (int i = 0; i < c.repeatsPerSet; ++i)
+            xml += R"(<DSP_V MT="1" C="2" A="3" P="4" V=")" + std::to_string(i + 100) + "\"/>";
+        xml += R"(<DSP_V P="10" V="11"/></PRESET>)";
+        const auto element = parsed(xml);
+        ASSERT_NE(element, nullptr);
+
+        std::vector<std::unique_ptr<XModulePreset>> sets;
+        const auto lines = capturedLog([&] {
+            const XModulePreset::XReadingPass outer("Document reader");
+            for (int i = 0; i < c.sets; ++i)
+            {
+                // A pass begun inside another (a load within a load) adds to the outer one.
+                const XModulePreset::XReadingPass inner("Inner reader");
+                sets.push_back(std::make_unique<XModulePreset>());
+                EXPECT_TRUE(sets.back()->XloadXML(element.get()));
+            }
+        });
+
+        std::vector<LoggedLine> expected;
+        for (const auto& line : c.lines)
+            expected.push_back(errorLine(line));
+        EXPECT_EQ(lines, expected) << c.sets << " x " << c.repeatsPerSet;
+        for (const auto& loaded : sets)
+        {
+            EXPECT_EQ(loaded->XgetPresetID(), 7);
+            EXPECT_EQ(loaded->XgetNumberOfValues(), 2);
+            EXPECT_EQ(valueOf(*loaded, keyOf(1, 2, 3, 4)), juce::var(7));
+            EXPECT_EQ(valueOf(*loaded, keyOf(0, 0, 0, 10)), juce::var(11));
+        }
+    }
+
+    // Once the pass is over, a set read on its own counts its repeats again from the start.
+    std::string many = "<PRESET ID=\"3\">";
+    for (int i = 0; i < 18; ++i)
+        many += R"(<DSP_V P="1"/>)";
+    many += "</PRESET>";
+    std::vector<LoggedLine> expected(16, errorLine(added));
+    expected.push_back(errorLine("XModulePreset::XloadXML: preset 3: 1 more DSP value of a key already held not added"));
+    EXPECT_EQ(capturedLog([&] { loadedSet(many); }), expected);
 }
 
 TEST_F(ModulePresetTest, OneValueReadsItsTypeTextAndDescriptorFromTheElementsAttributes)

@@ -372,3 +372,58 @@ TEST_F(ParameterFileTest, AnExportCutShortLeavesTheTargetAsItWas)
     EXPECT_THAT(log, testing::Contains(errorLine("XCompilableComponent::XexportCurrentValueToFile: Error writing footer")));
     EXPECT_EQ(readText(file), "old");
 }
+
+// A file may put any number of small sets before the current values, each repeating a key: the
+// repeats of the whole file share the sixteen lines and one count, where each set told its own.
+TEST_F(ParameterFileTest, TheRepeatsOfAKeyInAllTheSetsOfAFileAreToldForTheFirstSixteenAndCountedInOneLine)
+{
+    const std::string good = exportedText();
+    const auto presetAt = good.find("\n<PRESET");
+    ASSERT_NE(presetAt, std::string::npos);
+    const std::string added = "XModulePreset::XaddValue: Error adding DSP value to preset";
+
+    const struct
+    {
+        int sets;
+        int repeatsPerSet;
+        const char* count; // the counting line, none when empty
+    } cases[] = {
+        { 4, 4, "" },
+        { 1000, 1, "XCompilableComponent::XimportCurrentValueFromFile: 984 more DSP values of a key already held not added" },
+        { 20, 17, "XCompilableComponent::XimportCurrentValueFromFile: 324 more DSP values of a key already held not added" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.sets) + " x " + std::to_string(c.repeatsPerSet));
+        std::string sets;
+        for (int i = 0; i < c.sets; ++i)
+        {
+            sets += "<PRESET ID=\"3\"><DSP_V P=\"1\"/>";
+            for (int r = 0; r < c.repeatsPerSet; ++r)
+                sets += "<DSP_V P=\"1\"/>";
+            sets += "</PRESET>";
+        }
+        ASSERT_TRUE(writeText(file, good.substr(0, presetAt) + sets + good.substr(presetAt)));
+
+        auto module = block();
+        juce::String error("untouched");
+        bool imported = false;
+        const auto lines = capturedLog([&] { imported = module->XimportCurrentValueFromFile(file, error); });
+        ASSERT_TRUE(imported) << error;
+        EXPECT_EQ(error, "untouched");
+        std::vector<LoggedLine> expected(16, errorLine(added));
+        if (*c.count != 0)
+            expected.push_back(errorLine(c.count));
+        EXPECT_EQ(lines, expected);
+        juce::var value;
+        ASSERT_TRUE(module->XgetCurrentValue(key(0, 1, 0, 3), value));
+        EXPECT_EQ(value, juce::var(0.1));
+    }
+
+    // A file read after it counts from the start again.
+    ASSERT_TRUE(writeText(file, good.substr(0, presetAt) + "<PRESET ID=\"3\"><DSP_V P=\"1\"/><DSP_V P=\"1\"/></PRESET>" + good.substr(presetAt)));
+    auto module = block();
+    juce::String error;
+    EXPECT_EQ(capturedLog([&] { EXPECT_TRUE(module->XimportCurrentValueFromFile(file, error)) << error; }),
+              std::vector<LoggedLine> { errorLine(added) });
+}

@@ -1,6 +1,7 @@
 // The DSP schematic as a document: its SCHEMATIC element and file, loads from files, buffers and
 // embedded documents (into the schematic, beside what it holds), its system modules, properties
 // and children.
+#include "DSPFixtureLibrary.h"
 #include "SchematicTestSupport.h"
 #include "../../core/ChildProcess.h"
 
@@ -739,5 +740,69 @@ TEST_F(SchematicDocumentTest, ALoadOfBlocksOfOneNameInManyLetterCasesOrOfItsGene
         EXPECT_LT(large, bound) << shape.shape << ": "
                                 << std::chrono::duration_cast<std::chrono::microseconds>(large).count() << " us for 8,000 blocks, "
                                 << std::chrono::duration_cast<std::chrono::microseconds>(small).count() << " us for 200";
+    }
+}
+
+// A device's buffer may carry any number of small value sets, each repeating a key: the repeats
+// of the whole buffer share the sixteen lines and one count, where each set told its own.
+TEST_F(SchematicDocumentTest, TheRepeatsOfAKeyInAllTheValueSetsOfABufferAreToldForTheFirstSixteenAndCountedInOneLine)
+{
+    const ScopedDSPFixtureLibrary library;
+    const std::string added = "XModulePreset::XaddValue: Error adding DSP value to preset";
+    const struct
+    {
+        int sets;
+        int repeatsPerSet;
+        const char* count; // the counting line, none when empty
+    } cases[] = {
+        { 4, 4, "" },
+        { 1000, 1, "XSchematicContainer->XloadContainerXMLFromDataBuffer: 984 more DSP values of a key already held not added" },
+        { 100, 17, "XSchematicContainer->XloadContainerXMLFromDataBuffer: 1684 more DSP values of a key already held not added" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.sets) + " x " + std::to_string(c.repeatsPerSet));
+        // Two blocks share the sets; each set keeps the first value of its key and the key after
+        // the repeats.
+        std::string blocks;
+        for (int b = 1; b <= 2; ++b)
+        {
+            blocks += "<COMPONENT DEF_ID=\"5\" COMP_ID=\"" + std::to_string(b) + "\" NUM_IN=\"1\" NUM_OUT=\"1\">";
+            for (int i = 0; i < c.sets / 2; ++i)
+            {
+                blocks += "<PRESET ID=\"" + std::to_string(i % 200) + "\"><DSP_V P=\"1\" V=\"7\"/>";
+                for (int r = 0; r < c.repeatsPerSet; ++r)
+                    blocks += "<DSP_V P=\"1\" V=\"" + std::to_string(r + 100) + "\"/>";
+                blocks += "<DSP_V P=\"2\" V=\"9\"/></PRESET>";
+            }
+            blocks += "</COMPONENT>";
+        }
+        std::string text = "<ORVANE><SCHEMATIC DEF_ID=\"130005\">" + blocks + "</SCHEMATIC></ORVANE>";
+
+        auto schematic = makeSchematic(OrvaneDSPType_Dravik, 1);
+        bool loaded = false;
+        const auto lines = capturedLog([&] {
+            loaded = schematic->XloadContainerXMLFromDataBuffer(reinterpret_cast<unsigned char*>(text.data()),
+                                                                static_cast<unsigned int>(text.size()));
+        });
+        ASSERT_TRUE(loaded);
+        std::vector<LoggedLine> expected(16, errorLine(added));
+        if (*c.count != 0)
+            expected.push_back(errorLine(c.count));
+        EXPECT_EQ(lines, expected);
+        ASSERT_EQ(schematic->XgetNumberOfChild(), 2);
+        for (unsigned short id : { 1, 2 })
+        {
+            auto* module = dynamic_cast<XCompilableComponent*>(schematic->XgetChildComponent(id));
+            ASSERT_NE(module, nullptr);
+            const XModulePreset* set = module->XgetPreset(0);
+            ASSERT_NE(set, nullptr);
+            EXPECT_EQ(set->XgetNumberOfValues(), 2);
+            juce::var value;
+            EXPECT_TRUE(set->XgetValue(1, value));
+            EXPECT_EQ(value, juce::var(7));
+            EXPECT_TRUE(set->XgetValue(2, value));
+            EXPECT_EQ(value, juce::var(9));
+        }
     }
 }

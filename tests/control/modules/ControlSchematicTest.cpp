@@ -461,6 +461,58 @@ TEST_F(ControlSchematicTest, TheValuesOfAProtocolsAttributesCountTowardTheMemory
     EXPECT_EQ(generic->XgetDeviceAttributeBuffer().xvalueLength(0), C_value);
 }
 
+// The file may give each of many blocks a value set that repeats a key: the repeats of the whole
+// file share the sixteen lines and one count, where each block's set told its own.
+TEST_F(ControlSchematicTest, TheRepeatsOfAKeyInTheValueSetsOfAllBlocksAreToldForTheFirstSixteenAndCountedInOneLine)
+{
+    const std::string added = "XModulePreset::XaddValue: Error adding DSP value to preset";
+    const struct
+    {
+        int blocks;
+        int repeatsPerSet;
+        const char* count; // the counting line, none when empty
+    } cases[] = {
+        { 4, 4, "" },
+        { 1000, 1, "XControlSchematicContainer::XloadControlSchematicXML: 984 more DSP values of a key already held not added" },
+        { 50, 17, "XControlSchematicContainer::XloadControlSchematicXML: 834 more DSP values of a key already held not added" },
+    };
+    const juce::File file = juce::File(folder.path()).getChildFile("repeats.xml");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.blocks) + " x " + std::to_string(c.repeatsPerSet));
+        std::string blocks;
+        for (int b = 1; b <= c.blocks; ++b)
+        {
+            std::string set = "<PRESET ID=\"1000\"><DSP_V P=\"1\" V=\"7\"/>";
+            for (int r = 0; r < c.repeatsPerSet; ++r)
+                set += "<DSP_V P=\"1\" V=\"" + std::to_string(r + 100) + "\"/>";
+            set += "</PRESET>";
+            std::string element = addBlock(b);
+            element.insert(element.rfind("</COMPONENT>"), set);
+            blocks += element;
+        }
+        ASSERT_TRUE(file.replaceWithText(juce::String::fromUTF8(envelope(1, schematicElement(blocks)).c_str())));
+
+        auto loadedInto = makeSchematic();
+        bool loaded = false;
+        const auto lines = capturedLog([&] { loaded = loadedInto->XloadControlSchematicXML(file); });
+        ASSERT_TRUE(loaded);
+        std::vector<LoggedLine> expected(16, errorLine(added));
+        if (*c.count != 0)
+            expected.push_back(errorLine(c.count));
+        EXPECT_EQ(lines, expected);
+        ASSERT_EQ(loadedInto->XgetAllChildrenArray().size(), c.blocks);
+        for (unsigned short id : { 1, c.blocks })
+        {
+            auto* module = dynamic_cast<XCTLCompilableComponent*>(loadedInto->XgetChildComponent(id));
+            ASSERT_NE(module, nullptr);
+            juce::var value;
+            EXPECT_TRUE(module->XgetCurrentValue(1, value));
+            EXPECT_EQ(value, juce::var(7));
+        }
+    }
+}
+
 TEST_F(ControlSchematicTest, ADeviceFileTooDeepOrWithTooManyEntityReferencesIsRefusedAndTheSchematicStays)
 {
     std::string nested;

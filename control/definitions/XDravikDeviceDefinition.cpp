@@ -255,6 +255,8 @@ bool XDravikDeviceDefinitionLibrary::XreInstallLuaDriverDeviceXML(const XLuaDriv
     bool result = true;
     // The file may hold any number of rows of other IDs: past the first few they are counted.
     XToldRows notLuaDriverIDs;
+    // And any number of new rows of a name already held.
+    const XDuplicateNames duplicateNames(*this);
     file.XforEachDefinition([&](const juce::XmlElement& element, unsigned int id) {
         if (id == 0)
         {
@@ -295,5 +297,7 @@ bool XDravikDeviceDefinitionLibrary::XreInstallLuaDriverDeviceXML(const XLuaDriv
     });
     notLuaDriverIDs.XlogUntold("XDravikDeviceDefinitionLibrary->XreInstallLuaDriverDeviceXML: ",
                                "definitions whose ID is not a Lua driver ID skipped in file : " + fileName);
+    duplicateNames.XlogUntold("XDravikDeviceDefinitionLibrary->XreInstallLuaDriverDeviceXML: ",
+                              "definitions of a name already held in file : " + fileName);
     return result;
 }

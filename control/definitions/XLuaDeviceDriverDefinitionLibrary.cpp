@@ -118,6 +118,8 @@ bool XLuaDeviceDriverDefinitionLibrary::XreInstallLuaDriverXML(const XLuaDriverC
     bool result = true;
     // The file may hold any number of rows without ID: past the first few they are counted.
     XToldRows withoutID;
+    // And any number of new rows of a name or description already held.
+    const XDuplicateNames duplicateNames(*this);
     file.XforEachDefinition([&](const juce::XmlElement& element, unsigned int id) {
         if (id == 0)
         {
@@ -133,6 +135,8 @@ bool XLuaDeviceDriverDefinitionLibrary::XreInstallLuaDriverXML(const XLuaDriverC
     });
     withoutID.XlogUntold("XLuaDeviceDriverDefinitionLibrary->XinstallLuaDriverXML: ",
                          "definitions without proper protocol ID in file : " + fileName);
+    duplicateNames.XlogUntold("XLuaDeviceDriverDefinitionLibrary->XinstallLuaDriverXML: ",
+                              "definitions of a name or description already held in file : " + fileName);
     return result;
 }
 
@@ -240,11 +244,24 @@ bool XLuaDeviceDriverDefinitionLibrary::xaddDefinition(XObjectDefinition* defini
     const std::lock_guard<std::recursive_mutex> lock(xgetLock());
     // The names are registered whatever the base answered: a driver reloaded under its own ID
     // is refused there as a duplicate and still holds its (perhaps new) name.
-    const bool added = XObjectDefinitionLibrary::xaddDefinition(definition);
+    // A row repeats a name when the library or a registry holds its name, or a registry its
+    // description: its lines are told or counted as one.
+    auto& names = XLuaDeviceDriverDefinition::C_nameChecker;
+    auto& descriptions = XLuaDeviceDriverDefinition::C_descriptionChecker;
+    const bool repeats = definition != nullptr
+                         && ((XgetDefinition(definition->XgetDefinitionID()) == nullptr
+                              && XcheckDuplicateDefinitionName(definition->XgetDefinitionName()))
+                             || names.XisNameUsed(definition->XgetDefinitionName())
+                             || descriptions.XisNameUsed(definition->XgetDefinitionDescription()));
+    const bool tells = xtellsDuplicateName(repeats);
+    const bool added = xaddDefinitionTelling(definition, tells);
     if (definition == nullptr)
         return false;
-    XLuaDeviceDriverDefinition::C_nameChecker.XaddName(definition->XgetDefinitionName());
-    XLuaDeviceDriverDefinition::C_descriptionChecker.XaddName(definition->XgetDefinitionDescription());
+    // A name already registered stays as it is; registering it again only logs it.
+    if (tells || ! names.XisNameUsed(definition->XgetDefinitionName()))
+        names.XaddName(definition->XgetDefinitionName());
+    if (tells || ! descriptions.XisNameUsed(definition->XgetDefinitionDescription()))
+        descriptions.XaddName(definition->XgetDefinitionDescription());
     const auto* driver = dynamic_cast<const XLuaDeviceDriverDefinition*>(definition);
     const unsigned int id = definition->XgetDefinitionID();
     if (driver != nullptr && driver->XgetDriverSignature().isNotEmpty() && XLuaDeviceDriverDefinition::XisLuaDriverIDCustomID(id))

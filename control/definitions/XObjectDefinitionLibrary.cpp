@@ -253,7 +253,37 @@ bool XObjectDefinitionLibrary::XremoveDefinition(unsigned int definitionID)
     return true;
 }
 
+XObjectDefinitionLibrary::XDuplicateNames::XDuplicateNames(XObjectDefinitionLibrary& library)
+    : m_library(library), m_outer(library.m_duplicateNames)
+{
+    m_library.m_duplicateNames = &m_rows;
+}
+
+XObjectDefinitionLibrary::XDuplicateNames::~XDuplicateNames()
+{
+    m_library.m_duplicateNames = m_outer;
+}
+
+void XObjectDefinitionLibrary::XDuplicateNames::XlogUntold(const juce::String& prefix, const juce::String& what) const
+{
+    m_rows.XlogUntold(prefix, what);
+}
+
+bool XObjectDefinitionLibrary::xtellsDuplicateName(bool repeats)
+{
+    const std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return ! repeats || m_duplicateNames == nullptr || m_duplicateNames->XtellNext();
+}
+
 bool XObjectDefinitionLibrary::xaddDefinition(XObjectDefinition* definition)
+{
+    const std::lock_guard<std::recursive_mutex> lock(m_lock);
+    const bool repeats = definition != nullptr && m_byID.count(definition->XgetDefinitionID()) == 0
+                         && m_byName.count(nameKey(definition->XgetDefinitionName())) != 0;
+    return xaddDefinitionTelling(definition, xtellsDuplicateName(repeats));
+}
+
+bool XObjectDefinitionLibrary::xaddDefinitionTelling(XObjectDefinition* definition, bool tellsDuplicateName)
 {
     const std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (definition == nullptr)
@@ -268,7 +298,7 @@ bool XObjectDefinitionLibrary::xaddDefinition(XObjectDefinition* definition)
         return false;
     }
     m_byID.emplace(definition->XgetDefinitionID(), definition);
-    if (! m_byName.emplace(nameKey(definition->XgetDefinitionName()), definition).second)
+    if (! m_byName.emplace(nameKey(definition->XgetDefinitionName()), definition).second && tellsDuplicateName)
         XLogger::Xlog(XLOG_ERROR, "XObjectDefinitionLibrary::xaddDefinition: try to add in duplicate definition name="
                                       + definition->XgetDefinitionName());
     xcontentChanged();

@@ -16,6 +16,7 @@
 // the lock is recursive because a kind's overrides of xaddDefinition and xremoveDefinition run
 // inside the base's operations and call back into them.
 #include "definition/XObjectDefinition.h"
+#include "definitions/XToldRows.h"
 
 #include <juce_core/juce_core.h>
 
@@ -101,6 +102,33 @@ protected:
         return xtakeLoadedDefinition(std::move(definition), element, libraryName);
     }
 
+    /** The add of xaddDefinition; tellsDuplicateName: whether a name already held is logged. */
+    bool xaddDefinitionTelling(XObjectDefinition* definition, bool tellsDuplicateName);
+    /** Whether a definition about to be added logs the lines of the names it repeats (repeats:
+        whether it repeats one). Always, but while an install counts its rows of names already
+        held (XDuplicateNames), the row is counted and only the first few are told. */
+    bool xtellsDuplicateName(bool repeats);
+
+    /** The install of one document from outside, under the library's lock: it may hold any
+        number of new rows of names already held, each logged. While it lives, the first few of
+        them log their lines, the others are only counted. */
+    class XDuplicateNames
+    {
+    public:
+        explicit XDuplicateNames(XObjectDefinitionLibrary& library);
+        ~XDuplicateNames();
+        XDuplicateNames(const XDuplicateNames&) = delete;
+        XDuplicateNames& operator=(const XDuplicateNames&) = delete;
+
+        /** One ERROR line "<prefix><count> more <what>", when rows went untold. */
+        void XlogUntold(const juce::String& prefix, const juce::String& what) const;
+
+    private:
+        XObjectDefinitionLibrary& m_library;
+        XToldRows* m_outer;
+        XToldRows m_rows;
+    };
+
     /** The recursive lock of the library, for kinds that keep state of their own. */
     std::recursive_mutex& xgetLock() const { return m_lock; }
 
@@ -122,6 +150,8 @@ private:
 
     static std::atomic<std::uint64_t> s_contentGeneration;
     mutable std::recursive_mutex m_lock;
+    /** The rows of names already held of the install alive, null outside one. */
+    XToldRows* m_duplicateNames = nullptr;
     std::unordered_map<unsigned int, XObjectDefinition*> m_byID;
     std::unordered_map<juce::uint64, XObjectDefinition*> m_byName;
     std::vector<XObjectDefinition*> m_removed;

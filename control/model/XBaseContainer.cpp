@@ -207,6 +207,14 @@ void XBaseContainer::XaddChild(XBaseObject* child)
     }
 
     unsigned short id = child->XgetComponentID();
+    // A file read in one pass may give any number of its children one ID: the child is
+    // counted once, and past the first few of a pass its lines are not logged.
+    std::optional<bool> tellsDuplicate;
+    const auto tellDuplicate = [&tellsDuplicate] {
+        if (! tellsDuplicate.has_value())
+            tellsDuplicate = XIO::XReadingPass::XcountDuplicateChild();
+        return *tellsDuplicate;
+    };
 
     if (id == 0)
     {
@@ -215,7 +223,8 @@ void XBaseContainer::XaddChild(XBaseObject* child)
     }
     else if (m_componentIDs->XisIDUsed(id, child))
     {
-        XLogger::Xlog(XLOG_ERROR, "XBaseContainer::XaddChild: duplicate child compID. Cannot add to ID list :" + juce::String(id));
+        if (tellDuplicate())
+            XLogger::Xlog(XLOG_ERROR, "XBaseContainer::XaddChild: duplicate child compID. Cannot add to ID list :" + juce::String(id));
     }
     else
     {
@@ -224,7 +233,7 @@ void XBaseContainer::XaddChild(XBaseObject* child)
 
     if (m_byComponentID.find(id) == m_byComponentID.end())
         m_byComponentID.emplace(id, child);
-    else
+    else if (tellDuplicate())
         XLogger::Xlog(XLOG_ERROR, "XBaseContainer::XaddChild: duplicate child compID :" + juce::String(id));
 
     m_children.add(child);

@@ -86,6 +86,7 @@ struct ReadingPass
     int depth = 0;
     const char* reader = nullptr;
     juce::int64 duplicates = 0;
+    juce::int64 duplicateChildren = 0;
 };
 thread_local ReadingPass t_readingPass;
 
@@ -1075,7 +1076,7 @@ bool XIO::XreConnectIOLinksFromPastedObjects(XIO* model, const juce::Array<unsig
 XIO::XReadingPass::XReadingPass(const char* reader)
 {
     if (t_readingPass.depth++ == 0)
-        t_readingPass = { 1, reader, 0 };
+        t_readingPass = { 1, reader, 0, 0 };
 }
 
 XIO::XReadingPass::~XReadingPass()
@@ -1089,6 +1090,12 @@ XIO::XReadingPass::~XReadingPass()
         logError(juce::String(t_readingPass.reader) + ": " + juce::String(untold)
                  + (untold == 1 ? " more duplicate link removed" : " more duplicate links removed"));
 
+    const juce::int64 untoldChildren = t_readingPass.duplicateChildren - C_toldDuplicateRemovals;
+
+    if (untoldChildren > 0)
+        logError(juce::String(t_readingPass.reader) + ": " + juce::String(untoldChildren)
+                 + (untoldChildren == 1 ? " more child of a duplicate compID added" : " more children of a duplicate compID added"));
+
     t_readingPass = {};
 }
 
@@ -1098,6 +1105,14 @@ bool XIO::XReadingPass::XcountDuplicate()
         return true;
 
     return t_readingPass.duplicates++ < C_toldDuplicateRemovals;
+}
+
+bool XIO::XReadingPass::XcountDuplicateChild()
+{
+    if (t_readingPass.depth == 0)
+        return true;
+
+    return t_readingPass.duplicateChildren++ < C_toldDuplicateRemovals;
 }
 
 bool XIO::XremoveDuplicateOutputLinks()

@@ -255,7 +255,8 @@ public:
         the device decides how many duplicate links their points remove, each with its line.
         While a pass is alive on the thread, the first C_toldDuplicateRemovals removals log their
         line as ever, the others are counted, and the count is logged in one line when the
-        outermost pass ends. Outside a pass every removal is logged. */
+        outermost pass ends. Outside a pass every removal is logged. The children the file
+        gives a component ID another child holds are told and counted so as well. */
     class XReadingPass
     {
     public:
@@ -267,6 +268,9 @@ public:
 
         /** A duplicate link is being removed: counts it; whether its line is logged. */
         static bool XcountDuplicate();
+        /** A child whose component ID another child holds is being added to a container:
+            counts it; whether its lines are logged. The first C_toldDuplicateRemovals are. */
+        static bool XcountDuplicateChild();
     };
     static constexpr int C_toldDuplicateRemovals = 16;
 

@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <sys/eventfd.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -198,6 +200,128 @@ int runShellCapture(const std::string& commandLine, std::string& output)
 
 namespace
 {
+void closeFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+/** A descriptor of 3 or more, so that putting it in place of 1 or 2 never closes another. */
+int aboveStandard(int fd)
+{
+    if (fd < 0 || fd > 2)
+        return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    return moved;
+}
+
+bool writeAllTo(int fd, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+} // namespace
+
+ChildOutputRelay::~ChildOutputRelay()
+{
+    for (Stream& s : streams)
+    {
+        closeFd(s.readEnd);
+        closeFd(s.writeEnd);
+    }
+}
+
+bool ChildOutputRelay::prepare(int out, int err)
+{
+    const int targets[2] = { out, err };
+    struct stat info[2] {};
+    bool regular[2] {};
+    for (int k = 0; k < 2; ++k)
+        regular[k] = targets[k] >= 0 && ::fstat(targets[k], &info[k]) == 0 && S_ISREG(info[k].st_mode);
+    errSharesOut = regular[0] && regular[1] && info[0].st_dev == info[1].st_dev && info[0].st_ino == info[1].st_ino;
+    for (int k = 0; k < 2; ++k)
+    {
+        if (!regular[k] || (k == 1 && errSharesOut))
+            continue;
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return false;
+        streams[k].readEnd = aboveStandard(ends[0]);
+        streams[k].writeEnd = aboveStandard(ends[1]);
+        streams[k].target = targets[k];
+        if (streams[k].readEnd < 0 || streams[k].writeEnd < 0)
+            return false;
+    }
+    return true;
+}
+
+void ChildOutputRelay::adoptInChild() const
+{
+    if (streams[0].writeEnd >= 0)
+        ::dup2(streams[0].writeEnd, STDOUT_FILENO);
+    if (streams[1].writeEnd >= 0)
+        ::dup2(streams[1].writeEnd, STDERR_FILENO);
+    else if (errSharesOut)
+        ::dup2(streams[0].writeEnd, STDERR_FILENO);
+}
+
+void ChildOutputRelay::relay()
+{
+    for (Stream& s : streams)
+        closeFd(s.writeEnd);
+    char buffer[4096];
+    for (;;)
+    {
+        pollfd fds[2];
+        nfds_t count = 0;
+        Stream* polled[2];
+        for (Stream& s : streams)
+            if (s.readEnd >= 0)
+            {
+                fds[count] = pollfd { s.readEnd, POLLIN, 0 };
+                polled[count++] = &s;
+            }
+        if (count == 0)
+            return;
+        if (::poll(fds, count, -1) < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        for (nfds_t i = 0; i < count; ++i)
+        {
+            if (fds[i].revents == 0)
+                continue;
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (n <= 0)
+            {
+                closeFd(polled[i]->readEnd);
+                continue;
+            }
+            // A target that takes no more is drained all the same, so that the child never
+            // waits on a full pipe.
+            if (polled[i]->target >= 0 && !writeAllTo(polled[i]->target, buffer, static_cast<size_t>(n)))
+                polled[i]->target = -1;
+        }
+    }
+}
+
+namespace
+{
 /** Runs the program without a shell; a limit of 0 or more bounds the files it writes. */
 int forkAndRun(const std::vector<std::string>& argv, long long fileSizeLimit)
 {
@@ -207,6 +331,9 @@ int forkAndRun(const std::vector<std::string>& argv, long long fileSizeLimit)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
+    ChildOutputRelay output;
+    if (fileSizeLimit >= 0 && !output.prepare(STDOUT_FILENO, STDERR_FILENO))
+        return -1;
     const pid_t pid = ::fork();
     if (pid < 0)
         return -1;
@@ -214,6 +341,7 @@ int forkAndRun(const std::vector<std::string>& argv, long long fileSizeLimit)
     {
         if (fileSizeLimit >= 0)
         {
+            output.adoptInChild();
             // Only async-signal-safe calls between fork and exec. The child is stopped at the
             // limit even where the caller ignores the signal.
             rlimit limit {};
@@ -230,6 +358,7 @@ int forkAndRun(const std::vector<std::string>& argv, long long fileSizeLimit)
         ::execvp(args[0], args.data());
         ::_exit(127);
     }
+    output.relay();
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0)
         if (errno != EINTR)

@@ -88,6 +88,43 @@ int runArgv(const std::vector<std::string>& argv);
     the child before it starts: the caller's own limit, which its other threads write under,
     stays as it is. */
 int runArgvWithFileSizeLimit(const std::vector<std::string>& argv, long long bytes);
+/** A file-size limit applies to every file the child writes, its standard output and error
+    too when they are regular files (a console written to a file, which may already be past
+    the limit): the child would be stopped at its first line of output. For each of the two
+    that is a regular file the child is given a pipe instead, and the caller copies what comes
+    through to its own descriptor while the child runs. Pipes, terminals and devices are left
+    as they are: the limit does not apply to them. */
+class ChildOutputRelay
+{
+public:
+    ChildOutputRelay() = default;
+    ~ChildOutputRelay();
+    ChildOutputRelay(const ChildOutputRelay&) = delete;
+    ChildOutputRelay& operator=(const ChildOutputRelay&) = delete;
+
+    /** Before fork: out and err are what the child's 1 and 2 would be. False when a pipe
+        cannot be made. */
+    bool prepare(int out, int err);
+    /** In the child, after its 1 and 2 are set and before exec: the pipes take their place
+        (async-signal-safe calls only). */
+    void adoptInChild() const;
+    /** In the caller after fork: copies what comes through the pipes to out and err until
+        the child and whatever it started have closed them. */
+    void relay();
+
+private:
+    struct Stream
+    {
+        int target = -1;
+        int readEnd = -1;
+        int writeEnd = -1;
+    };
+    Stream streams[2];
+    /** fd 2 shares the pipe of fd 1 when both are the same file, so that their lines keep
+        their order. */
+    bool errSharesOut = false;
+};
+
 /** Sends the signal (kill(2) on the board) to the process of that number only while it runs
     the named program, its name as the kernel keeps it (/proc/<pid>/comm, at most 15
     characters): 0, or -1 with errno set, ESRCH when no such process runs that program, EINVAL

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <limits>
 
 const juce::String XXMLUtility::C_sspace DRAVIK_STARTUP_STEP(18) = " ";
@@ -351,12 +352,25 @@ juce::String XXMLUtility::XconvertTextForXML(const juce::String& text)
     if (std::strpbrk(text.toRawUTF8(), "&\"'<>") == nullptr)
         return text;
 
-    // The ampersand goes first so that the entities made by the later steps stay as they are.
-    return text.replace(C_amp, C_XMLamp)
-        .replace(C_quot, C_XMLquot)
-        .replace(C_apos, C_XMLapos)
-        .replace(C_lt, C_XMLlt)
-        .replace(C_gt, C_XMLgt);
+    // One pass over the bytes: a replacement per character made a text of many of them take
+    // time of the square of its length (a driver's script of a mebibyte: minutes).
+    const char* const bytes = text.toRawUTF8();
+    const size_t length = std::strlen(bytes);
+    std::string escaped;
+    escaped.reserve(length + length / 4);
+    for (size_t i = 0; i < length; ++i)
+    {
+        switch (bytes[i])
+        {
+            case '&': escaped += C_XMLamp.toRawUTF8(); break;
+            case '"': escaped += C_XMLquot.toRawUTF8(); break;
+            case '\'': escaped += C_XMLapos.toRawUTF8(); break;
+            case '<': escaped += C_XMLlt.toRawUTF8(); break;
+            case '>': escaped += C_XMLgt.toRawUTF8(); break;
+            default: escaped += bytes[i]; break;
+        }
+    }
+    return juce::String::fromUTF8(escaped.data(), static_cast<int>(escaped.size()));
 }
 
 // ---- Reading documents ---------------------------------------------------------------------

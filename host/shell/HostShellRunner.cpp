@@ -465,6 +465,14 @@ private:
         argv.push_back(nullptr);
         const std::string cwd = context.cwd;
 
+        // As the board's runner does: a console that is a regular file is reached through a
+        // pipe, which the limit does not cut.
+        dravik::io::ChildOutputRelay output;
+        if (fileSizeLimit >= 0 && !background && !output.prepare(fds.fd[1], fds.fd[2]))
+        {
+            writeAll(fds.fd[2], "sh: can't make a pipe\n");
+            return 2;
+        }
         const pid_t pid = ::fork();
         if (pid < 0)
         {
@@ -475,6 +483,7 @@ private:
         {
             for (int k = 0; k < 3; ++k)
                 ::dup2(fds.fd[k], k);
+            output.adoptInChild();
             if (::chdir(cwd.c_str()) != 0)
                 ::_exit(126);
             if (niceness != 0)
@@ -511,6 +520,7 @@ private:
             }).detach();
             return 0;
         }
+        output.relay();
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0)
             if (errno != EINTR)

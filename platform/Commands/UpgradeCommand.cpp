@@ -19,6 +19,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -382,11 +383,20 @@ bool run_cpu_image(DravikPlatformLogic& logic, const std::string& archive_path)
     }
     std::string image;
     while (const dirent* entry = ::readdir(folder))
-        if (is_image_name(entry->d_name))
+    {
+        if (!is_image_name(entry->d_name))
+            continue;
+        // The archive comes from a peer, and a member may be a link that unzip restores: what
+        // it names (any file or device of the board) would be copied and flashed past every
+        // bound on the archive. Only a file the archive itself holds is an image.
+        struct stat info {};
+        const std::string path = std::string(C_TmpFolder) + entry->d_name;
+        if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
         {
-            image = std::string(C_TmpFolder) + entry->d_name;
+            image = path;
             DebugMsg::print_console("xfw file = ", image);
         }
+    }
     ::closedir(folder);
 
     std::ifstream in(image, std::ios::binary);

@@ -1,5 +1,6 @@
 #include "board/XDeviceIo.h"
 #include "TestSupport.h"
+#include "StandardOutputInFile.h"
 
 #include <gtest/gtest.h>
 
@@ -316,6 +317,45 @@ TEST(DeviceIo, AFileSizeLimitBoundsOnlyTheChildRunUnderIt)
     rlimit after {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &after), 0);
     EXPECT_EQ(after.rlim_cur, before.rlim_cur);
+}
+
+// The limit bounds the files the child writes, not the caller's console: a console sent to a
+// regular file already past the limit still takes the child's lines, and the child is stopped
+// only at a file of its own that grows past the limit.
+TEST(DeviceIo, AFileSizeLimitLeavesAConsoleInAFileLargerThanItToTheChild)
+{
+    constexpr long long limitBytes = 64 * 1024;
+    dravik::test::TempFolder folder;
+    const std::string console = folder.child("console.log").getFullPathName().toStdString();
+    const std::string small = folder.child("small.bin").getFullPathName().toStdString();
+    const std::string large = folder.child("large.bin").getFullPathName().toStdString();
+    const std::string earlier(size_t(2 * limitBytes), 'c');
+    {
+        std::ofstream file(console, std::ios::binary);
+        file << earlier;
+    }
+    int underLimit = -2;
+    int pastLimit = -2;
+    {
+        const dravik::test::StandardOutputInFile out(console);
+        ASSERT_TRUE(out.ok());
+        underLimit = io::runArgvWithFileSizeLimit(
+            { "sh", "-c", "echo extracting: small.bin; head -c 1000 /dev/zero > \"$1\"", "sh", small }, limitBytes);
+        pastLimit = io::runArgvWithFileSizeLimit(
+            { "sh", "-c", "echo extracting: large.bin; head -c \"$2\" /dev/zero > \"$1\"", "sh", large,
+              std::to_string(4 * limitBytes) },
+            limitBytes);
+    }
+
+    EXPECT_EQ(underLimit, 0);
+    struct stat written {};
+    ASSERT_EQ(::stat(small.c_str(), &written), 0);
+    EXPECT_EQ(written.st_size, 1000);
+    EXPECT_EQ(pastLimit, 128 + SIGXFSZ);
+    ASSERT_EQ(::stat(large.c_str(), &written), 0);
+    EXPECT_LE(written.st_size, limitBytes);
+    EXPECT_EQ(dravik::test::readText(juce::File(console)),
+              earlier + "extracting: small.bin\nextracting: large.bin\n");
 }
 
 TEST(DeviceIo, ShellQuoteKeepsEveryCharacterLiteral)

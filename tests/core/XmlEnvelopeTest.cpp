@@ -781,6 +781,34 @@ TEST(XmlEnvelope, LuaDriverHeaderGivesTypeAndVersionWithoutConsoleCheck)
     EXPECT_EQ(version, "before");
 }
 
+// A driver's script of a mebibyte holds a hundred thousand characters to escape: a replacement
+// per character took minutes.
+TEST(XmlEnvelope, EscapingTakesTimeInProportionToTheText)
+{
+    const auto timeOf = [](size_t lines) {
+        juce::String text;
+        {
+            std::string bytes;
+            for (size_t i = 0; i < lines; ++i)
+                bytes += "if a < b and c > d then s = \"x\" & t end\n";
+            text = juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size()));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const juce::String escaped = XXMLUtility::XconvertTextForXML(text);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(escaped.length(), text.length() + static_cast<int>(lines) * (3 + 3 + 5 + 5 + 4));
+        return seconds;
+    };
+    double small = 1e9;
+    double large = 1e9;
+    for (int i = 0; i < 3; ++i)
+        small = std::min(small, timeOf(1500));
+    for (int i = 0; i < 3; ++i)
+        large = std::min(large, timeOf(24000));
+    // 16 times the text: linear work about 16 times as long, a replacement per character some 250.
+    EXPECT_LT(large, 60 * std::max(small, 1e-4)) << "1500 lines: " << small << " s, 24000 lines: " << large << " s";
+}
+
 TEST(XmlEnvelope, EscapingReplacesTheFiveSpecialCharactersAmpersandFirst)
 {
     const juce::String text = juce::String::fromUTF8("a&b\"c'd<e>f \xc3\xbc");
@@ -1121,6 +1149,25 @@ TEST(XmlEnvelope, AValueOfManyReferencesOnJucesRoadIsRefusedInLinearTime)
         large = std::min(large, timeOf(800000, true)); // 4 MB, refused
     // 16 times the bytes: linear work takes about 16 times as long, JUCE's reading some 250 times.
     EXPECT_LT(large, 60 * std::max(small, 1e-3)) << "250 kB: " << small << " s, 4 MB: " << large << " s";
+}
+
+// A driver's script as this system writes it: its line feeds as they are (so JUCE's parser reads
+// the document) and a few characters of each line escaped. A script of a mebibyte reads.
+TEST(XmlEnvelope, AScriptOfAMebibyteAsThisSystemWritesItIsRead)
+{
+    const std::string line = "if a < b and c > d then s = \"x\" & t end\n";
+    std::string script;
+    while (script.size() < (1u << 20))
+        script += line;
+    const std::string escaped = XXMLUtility::XconvertTextForXML(juce::String::fromUTF8(script.c_str())).toStdString();
+    ASSERT_NE(escaped.find('\n'), std::string::npos);
+    const std::string document = C_declaration + "<ORVANE><D LUA_SCRIPT=\"" + escaped + "\"/></ORVANE>";
+    juce::String error;
+    const std::unique_ptr<juce::XmlElement> root = XXMLUtility::XparseXML(document.data(), document.size(), error);
+    ASSERT_NE(root, nullptr) << error;
+    const juce::XmlElement* d = root->getChildByName("D");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->getStringAttribute("LUA_SCRIPT").toStdString(), script);
 }
 
 TEST(XmlEnvelope, ValuesOfReferencesAreReadAsBeforeWithinTheBoundAndRefusedBeyondItOnJucesRoadOnly)

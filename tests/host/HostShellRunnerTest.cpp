@@ -1,4 +1,5 @@
 #include "HostShellFixture.h"
+#include "StandardOutputInFile.h"
 #include "net/HostNetwork.h"
 #include "rtc/HostClock.h"
 #include "shell/SimProcesses.h"
@@ -208,6 +209,45 @@ TEST_F(HostShellRunnerTest, UnzipExtractsAnUploadIntoTheDevicesFolder)
 
     EXPECT_EQ(io::runShell("unzip -o /root/data/Firmware.zip -d ./tmp/ > /dev/null"), 0);
     EXPECT_EQ(readDevice("/root/tmp/dravik_dsp.bin"), "firmware");
+}
+
+// unzip under a file-size limit, its console a regular file already past the limit: its lines
+// reach the console, and only a member of its own that grows past the limit stops it.
+TEST_F(HostShellRunnerTest, UnzipUnderAFileSizeLimitWritesItsLinesToAConsoleInAFileLargerThanIt)
+{
+    if (::access("/usr/bin/unzip", X_OK) != 0 && ::access("/bin/unzip", X_OK) != 0)
+        GTEST_SKIP() << "the unzip program is not installed on this machine";
+    constexpr long long limitBytes = 64 * 1024;
+    const auto put_zip = [this](const char* devicePath, const std::string& content) {
+        juce::ZipFile::Builder builder;
+        juce::MemoryBlock data(content.data(), content.size());
+        builder.addEntry(new juce::MemoryInputStream(data, false), 9, "member.bin", juce::Time(2024, 0, 1, 0, 0));
+        juce::FileOutputStream zip(deviceFile(devicePath));
+        return zip.openedOk() && builder.writeToStream(zip, nullptr);
+    };
+    ASSERT_TRUE(put_zip("/root/data/small.zip", "firmware"));
+    ASSERT_TRUE(put_zip("/root/data/large.zip", std::string(size_t(4 * limitBytes), '\0')));
+    const std::string console = root.child("console.log").getFullPathName().toStdString();
+    const std::string earlier(size_t(2 * limitBytes), 'c');
+    ASSERT_TRUE(dravik::test::writeText(root.child("console.log"), earlier));
+    int small = -2;
+    int large = -2;
+    {
+        const dravik::test::StandardOutputInFile out(console);
+        ASSERT_TRUE(out.ok());
+        small = io::runArgvWithFileSizeLimit({"unzip", "-o", "/root/data/small.zip", "-d", "./tmp/small"}, limitBytes);
+        large = io::runArgvWithFileSizeLimit({"unzip", "-o", "/root/data/large.zip", "-d", "./tmp/large"}, limitBytes);
+    }
+
+    EXPECT_EQ(small, 0);
+    EXPECT_EQ(readDevice("/root/tmp/small/member.bin"), "firmware");
+    EXPECT_EQ(large, 128 + SIGXFSZ);
+    EXPECT_LE(deviceFile("/root/tmp/large/member.bin").getSize(), limitBytes);
+    const std::string text = dravik::test::readText(root.child("console.log"));
+    ASSERT_GE(text.size(), earlier.size());
+    EXPECT_EQ(text.compare(0, earlier.size(), earlier), 0);
+    EXPECT_NE(text.find("small.zip", earlier.size()), std::string::npos) << text.substr(earlier.size());
+    EXPECT_NE(text.find("tmp/small/member.bin", earlier.size()), std::string::npos) << text.substr(earlier.size());
 }
 
 TEST_F(HostShellRunnerTest, FlashcpWritesTheImageIntoTheSimulatedFlashPaddedWithErasedBytes)

@@ -466,6 +466,43 @@ TEST_F(SchematicModulesTest, ALoadTellsTheFirstSixteenDuplicatesPointsAndBlocksO
     }
 }
 
+// A device's schematic uploaded as a buffer is bounded as the control schematic is: the
+// children added under a component ID another child holds are told sixteen times and the
+// others counted in one line, and every one of them is added.
+TEST_F(SchematicModulesTest, ALoadTellsTheFirstSixteenChildrenOfADuplicateCompIDAndCountsTheOthers)
+{
+    for (const int blocks : { 2, 17, 18, 500 })
+    {
+        SCOPED_TRACE(blocks);
+        std::string text = "<ORVANE><SCHEMATIC DEF_ID=\"130005\" DSP_TYPE=\"1\">";
+        for (int b = 1; b <= blocks; ++b)
+            text += "<COMPONENT DEF_ID=\"5\" COMP_ID=\"9\" NAME=\"same" + std::to_string(b) + "\" NUM_IN=\"1\" NUM_OUT=\"1\"/>";
+        text += "</SCHEMATIC></ORVANE>";
+        const int repeats = blocks - 1;
+        std::vector<LoggedLine> told;
+        for (int i = 0; i < std::min(repeats, 16); ++i)
+        {
+            told.push_back(errorLine("XBaseContainer::XaddChild: duplicate child compID. Cannot add to ID list :9"));
+            told.push_back(errorLine("XBaseContainer::XaddChild: duplicate child compID :9"));
+        }
+        if (repeats > 16)
+            told.push_back(errorLine("XBaseContainer->XloadContainerXML: " + std::to_string(repeats - 16)
+                                     + (repeats == 17 ? " more child of a duplicate compID added" : " more children of a duplicate compID added")));
+        for (int round = 0; round < 2; ++round)
+        {
+            auto loaded = makeSchematic(OrvaneDSPType_Dravik, 1);
+            bool ok = false;
+            const auto lines = capturedLog([&] {
+                ok = loaded->XloadContainerXMLFromDataBuffer(reinterpret_cast<unsigned char*>(text.data()),
+                                                             static_cast<unsigned int>(text.size()));
+            });
+            EXPECT_EQ(lines, told) << "load " << round;
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(loaded->XgetNumberOfChild(), blocks);
+        }
+    }
+}
+
 TEST_F(SchematicModulesTest, ABlocksLinkIntoASystemModuleALoadReplacesStaysWithTheBlock)
 {
     // The schematic holds a system module (component 3). The file read next holds a block

@@ -439,6 +439,50 @@ TEST_F(DravikDeviceTest, RowsOfAnUploadedCacheFileThatAreNoLuaDriversAreToldUpTo
     }
 }
 
+// An uploaded cache file may hold any number of new device rows of a name already held: the
+// first few are told with the row's own line, the rest counted in one line, and every row is
+// installed, reachable by its ID.
+TEST_F(DravikDeviceTest, NewRowsOfAnUploadedCacheFileOfANameAlreadyHeldAreToldUpToABoundAndTheRestCounted)
+{
+    for (const int count : { 1, 16, 17, 1000 })
+    {
+        SCOPED_TRACE(count);
+        XDravikDeviceDefinitionLibrary fresh;
+        std::string rows;
+        for (int i = 0; i <= count; ++i)
+            rows += "\n<DEFINITION ID=\"" + std::to_string(4500001 + i) + "\" NAME=\"SAME\" PROCESSOR=\"\"/>";
+        rows += R"(<DEFINITION ID="4504000" NAME="AFTER" PROCESSOR=""/>)";
+        const juce::String path = cacheFile("Lua_4500001.xml", rows);
+        bool installed = false;
+        const auto lines = capturedLog([&] { installed = fresh.XreInstallLuaDriverDeviceXML(path); });
+        std::vector<LoggedLine> expected(static_cast<size_t>(std::min(count, 16)),
+                                         errorLine("XObjectDefinitionLibrary::xaddDefinition: try to add in duplicate definition name=SAME"));
+        if (count > 16)
+            expected.push_back(errorLine("XDravikDeviceDefinitionLibrary->XreInstallLuaDriverDeviceXML: " + std::to_string(count - 16)
+                                         + " more definitions of a name already held in file : Lua_4500001.xml"));
+        EXPECT_EQ(lines, expected);
+        EXPECT_TRUE(installed);
+        EXPECT_EQ(fresh.XgetDefinitionIDList().size(), count + 2);
+        for (int i = 0; i <= count; ++i)
+            ASSERT_NE(fresh.XgetDefinition(static_cast<unsigned int>(4500001 + i)), nullptr) << i;
+        EXPECT_EQ(fresh.XgetDefinitionID("SAME"), 4500001u);
+        EXPECT_EQ(fresh.XgetDefinitionID("AFTER"), 4504000u);
+    }
+
+    // Outside an install every such row logs its line.
+    XDravikDeviceDefinitionLibrary fresh;
+    const auto lines = capturedLog([&] {
+        for (int i = 0; i < 20; ++i)
+        {
+            const auto row = juce::parseXML("<DEFINITION ID=\"" + std::to_string(4500100 + i) + "\" NAME=\"ALONE\" PROCESSOR=\"\"/>");
+            ASSERT_NE(row, nullptr);
+            EXPECT_TRUE(fresh.XreloadComponentDefinition(row.get()));
+        }
+    });
+    EXPECT_EQ(lines, std::vector<LoggedLine>(19, errorLine("XObjectDefinitionLibrary::xaddDefinition: try to add in duplicate definition name=ALONE")));
+    EXPECT_EQ(fresh.XgetDefinitionIDList().size(), 20);
+}
+
 TEST_F(DravikDeviceTest, ALuaDriverCacheFileInstallsAndReloadsInPlace)
 {
     loadDevices(R"(<DEFINITION ID="4500001" NAME="LUA-DEV" PROCESSOR="" NUM_IN="2" SET_NAME="TRUE"/>)");

@@ -183,6 +183,64 @@ TEST_F(LuaDriverLibraryTest, RowsWithoutIDAreToldUpToABoundAndTheRestCounted)
     }
 }
 
+// An uploaded cache file may hold any number of new rows of a name (and description) already
+// held, each logged with its lines: the first few rows are told as ever, the rest counted in
+// one line, and every row is installed all the same, reachable by its ID.
+TEST_F(LuaDriverLibraryTest, NewRowsOfANameAlreadyHeldAreToldUpToABoundAndTheRestCounted)
+{
+    const auto repeated = [](const std::string& name) {
+        return std::vector<LoggedLine>{ errorLine("XObjectDefinitionLibrary::xaddDefinition: try to add in duplicate definition name=" + name),
+                                        errorLine("XUniqueName::XaddName: Duplicate name already exists Name=\"" + name + "\""),
+                                        errorLine("XUniqueName::XaddName: Duplicate name already exists Name=\"" + name + " driver\"") };
+    };
+    for (const int count : { 1, 16, 17, 1000 })
+    {
+        SCOPED_TRACE(count);
+        XLuaDeviceDriverDefinitionLibrary fresh;
+        std::string rows = driverRow(4500006, "SAME");
+        for (int i = 1; i <= count; ++i)
+            rows += driverRow(4500006 + static_cast<unsigned int>(i), "SAME");
+        rows += driverRow(4504000, "AFTER");
+        bool installed = false;
+        const juce::String path = cacheFile(4500006, rows);
+        const auto lines = capturedLog([&] { installed = fresh.XreInstallLuaDriverXML(path); });
+        std::vector<LoggedLine> expected;
+        for (int i = 0; i < std::min(count, 16); ++i)
+            for (const auto& line : repeated("SAME"))
+                expected.push_back(line);
+        if (count > 16)
+            expected.push_back(installLine(std::to_string(count - 16)
+                                           + " more definitions of a name or description already held in file : Lua_4500006.xml"));
+        EXPECT_EQ(lines, expected);
+        EXPECT_TRUE(installed);
+        EXPECT_EQ(fresh.XgetDefinitionIDList().size(), count + 2);
+        for (int i = 0; i <= count; ++i)
+            ASSERT_NE(fresh.XgetLuaDeviceDriverDefinition(4500006 + static_cast<unsigned int>(i)), nullptr) << i;
+        EXPECT_EQ(fresh.XgetDefinitionID("SAME"), 4500006u);
+        EXPECT_EQ(fresh.XgetDefinitionID("AFTER"), 4504000u);
+        EXPECT_TRUE(fresh.XisLuaDriverNameUsed("SAME"));
+        EXPECT_TRUE(fresh.XisLuaDriverNameUsed("AFTER"));
+        EXPECT_TRUE(fresh.XisLuaDriverDescriptionUsed("AFTER driver"));
+    }
+
+    // Outside an install every such row logs its lines.
+    XLuaDeviceDriverDefinitionLibrary fresh;
+    std::vector<LoggedLine> expected;
+    const auto lines = capturedLog([&] {
+        for (unsigned int i = 0; i < 20; ++i)
+        {
+            const auto row = juce::parseXML(driverRow(4500100 + i, "ALONE"));
+            ASSERT_NE(row, nullptr);
+            EXPECT_TRUE(fresh.XreloadComponentDefinition(row.get()));
+        }
+    });
+    for (int i = 1; i < 20; ++i)
+        for (const auto& line : repeated("ALONE"))
+            expected.push_back(line);
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(fresh.XgetDefinitionIDList().size(), 20);
+}
+
 TEST_F(LuaDriverLibraryTest, TheSignatureIndexFindsOnlyLiveCustomDrivers)
 {
     bool installed = false;

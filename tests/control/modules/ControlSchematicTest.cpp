@@ -1228,6 +1228,68 @@ TEST_F(ControlSchematicTest, ALoadTellsTheFirstSixteenDuplicateLinksItRemovesAnd
     EXPECT_EQ(alone->XgetOutputPoint(0)->XgetOutputLinks().size(), 1);
 }
 
+// Each child added under a component ID another child holds logs two lines, and a file decides
+// how many there are. A load tells the first sixteen children's lines as ever and counts the
+// others in one line; every child is added all the same, found by its ID only as the first.
+TEST_F(ControlSchematicTest, ALoadTellsTheFirstSixteenChildrenOfADuplicateCompIDAndCountsTheOthers)
+{
+    const juce::File file = folder.child("same-ids.xml");
+    for (const int repeats : { 1, 3, 16, 17, 18, 1000 })
+    {
+        SCOPED_TRACE(repeats);
+        // Block 7, then `repeats` more blocks of ID 7, then block 8.
+        std::string blocks = addBlock(8);
+        for (int i = 0; i <= repeats; ++i)
+            blocks = addBlock(7) + blocks;
+        std::vector<LoggedLine> expected;
+        for (int i = 0; i < std::min(repeats, 16); ++i)
+        {
+            expected.push_back(errorLine("XBaseContainer::XaddChild: duplicate child compID. Cannot add to ID list :7"));
+            expected.push_back(errorLine("XBaseContainer::XaddChild: duplicate child compID :7"));
+        }
+        if (repeats == 17)
+            expected.push_back(errorLine("XBaseContainer->XloadContainerXML: 1 more child of a duplicate compID added"));
+        else if (repeats > 17)
+            expected.push_back(errorLine("XBaseContainer->XloadContainerXML: " + std::to_string(repeats - 16)
+                                         + " more children of a duplicate compID added"));
+
+        ASSERT_TRUE(file.replaceWithText(envelope(1, schematicElement(blocks))));
+        for (int round = 0; round < 2; ++round)
+        {
+            auto loaded = makeSchematic();
+            bool ok = false;
+            EXPECT_EQ(capturedLog([&] { ok = loaded->XloadControlSchematicXML(file); }), expected) << "load " << round;
+            EXPECT_TRUE(ok);
+            ASSERT_EQ(loaded->XgetNumberOfChild(), repeats + 2);
+            const auto children = loaded->XgetAllChildrenArray();
+            for (int i = 0; i <= repeats; ++i)
+                EXPECT_EQ(children[i]->XgetComponentID(), 7) << i;
+            EXPECT_EQ(loaded->XgetChildComponent(7), children[0]);
+            EXPECT_EQ(loaded->XgetChildComponent(8), children[repeats + 1]);
+        }
+    }
+
+    // Outside a load, every child added under a held ID logs its two lines.
+    auto schematic = makeSchematic();
+    const auto lines = capturedLog([&] {
+        for (int i = 0; i < 40; ++i)
+        {
+            auto block = make<XCTLCompilableComponent>(800304, schematic.get());
+            ASSERT_NE(block, nullptr);
+            block->XsetComponentID(7);
+            schematic->XaddChild(block.release());
+        }
+    });
+    std::vector<LoggedLine> again;
+    for (int i = 1; i < 40; ++i)
+    {
+        again.push_back(errorLine("XBaseContainer::XaddChild: duplicate child compID. Cannot add to ID list :7"));
+        again.push_back(errorLine("XBaseContainer::XaddChild: duplicate child compID :7"));
+    }
+    EXPECT_EQ(lines, again);
+    EXPECT_EQ(schematic->XgetNumberOfChild(), 40);
+}
+
 // A Lua driver's document in a schematic holds its driver row, whose card lists split into
 // entries of their own while it loads: the load reckons them before anything is built.
 TEST_F(ControlSchematicTest, TheCardListsOfALuaDriverDocumentsRowCountTowardTheMemoryBound)

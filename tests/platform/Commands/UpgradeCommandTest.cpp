@@ -766,6 +766,45 @@ TEST_F(CpuArchiveBoundsTest, AnArchiveOfTheImageAndFilesBesideItUpToTheBoundIsFl
     EXPECT_EQ(reboots, 1);
 }
 
+// A member with the image's name that is a link (zip -y) claims only the link's few bytes, so
+// the directory is within every bound, and unzip restores the link. What it names is no file of
+// the archive: it is never copied nor flashed, and the upgrade fails as for an archive without
+// its image.
+TEST_F(CpuArchiveBoundsTest, AnImageThatIsALinkIsNeverCopiedNorFlashed)
+{
+    if (!unzipAvailable() || ::access("/usr/bin/zip", X_OK) != 0)
+        GTEST_SKIP() << "the zip and unzip programs are not installed on this machine";
+    // What the link names is a whole image, so that following it would flash it.
+    const juce::File outside = root.child("outside/elsewhere.bin");
+    ASSERT_TRUE(outside.getParentDirectory().createDirectory());
+    const std::string named = cpu_image(C_DspSegmentSize, tar_archive());
+    ASSERT_TRUE(outside.replaceWithData(named.data(), named.size()));
+    const juce::File source = root.child("link_source");
+    ASSERT_TRUE(source.createDirectory());
+    ASSERT_EQ(::symlink(outside.getFullPathName().toRawUTF8(),
+                        source.getChildFile("dravik_unified_v9.xfw").getFullPathName().toRawUTF8()),
+              0);
+    // A file beside the link, so that the archive is one of an ordinary size.
+    ASSERT_TRUE(source.getChildFile("pad.bin").replaceWithData(std::string(1 << 20, '\0').data(), 1 << 20));
+    const juce::File zip = deviceFile("/root/tmp/Firmware.zip");
+    ASSERT_TRUE(zip.getParentDirectory().createDirectory());
+    const std::string command = "cd '" + source.getFullPathName().toStdString() + "' && zip -q -y '" +
+                                zip.getFullPathName().toStdString() + "' dravik_unified_v9.xfw pad.bin";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    deviceFile("/dev/mtd0").deleteFile();
+
+    run(DravikCommand_SetStr, "1");
+
+    EXPECT_TRUE(hasShellLine("unzip -o /root/tmp/Firmware.zip -d ./tmp/"));
+    EXPECT_EQ(lastConsole.find("[DEBUG] xfw file = "), std::string::npos) << lastConsole;
+    EXPECT_NE(lastConsole.find("[DEBUG] Cannot open file: \n"), std::string::npos) << lastConsole;
+    EXPECT_FALSE(deviceFile("/root/tmp/dravik_dsp.bin").exists());
+    EXPECT_FALSE(deviceFile("/root/tmp/dravik_app.tar").exists());
+    EXPECT_FALSE(deviceFile("/dev/mtd0").exists());
+    EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
+    EXPECT_EQ(reboots, 1);
+}
+
 // ---- The upgrade log at the next start -----------------------------------------------------
 
 /** A line as the upgrade tool writes it: its prefix and its message, each ended by a NUL. */

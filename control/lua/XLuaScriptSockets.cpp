@@ -21,17 +21,12 @@ XTCPLuaServer::~XTCPLuaServer() = default;
 
 void XTCPLuaServer::XsetConnectionIdleTimeout(int timeoutMs)
 {
-    m_idleTimeoutMs = timeoutMs;
+    // 0 or less: the base's tick closes no connection for idleness, but still drops one that
+    // ended. A live connection stays until the peer ends it or the script closes the server;
+    // an ended one is taken off, reported to the script and its ID freed at the next tick, so
+    // that a peer that connects and closes again and again leaves nothing behind (each ended
+    // connection held its processor and its ID for ever before).
     XoverrideProcessorIdleTimeoutValue(timeoutMs);
-}
-
-void XTCPLuaServer::XtimerCallback()
-{
-    // Without an idle time-out the script owns its connections until it closes the server:
-    // not even an ended one is taken from it behind its back.
-    if (m_idleTimeoutMs <= 0)
-        return;
-    XTCPServer::XtimerCallback();
 }
 
 XTCPProcessor* XTCPLuaServer::xcreateProcessor(juce::StreamingSocket* socket)

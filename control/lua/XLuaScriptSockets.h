@@ -49,10 +49,10 @@ public:
     void XaddLuaServerListener(XLuaNetworkListener* listener) { m_luaListeners.add(listener); }
     void XremoveLuaServerListener(XLuaNetworkListener* listener) { m_luaListeners.remove(listener); }
 
-    /** The idle time-out of the connections; 0 or less: the tick removes none, idle or ended. */
+    /** The idle time-out of the connections; 0 or less: the tick closes none for idleness and
+        removes only those that ended. */
     void XsetConnectionIdleTimeout(int timeoutMs);
 
-    void XtimerCallback() override;
     void XincomingTCPMessageHandler(int connectionID, const juce::MemoryBlock& message, uint32_t length,
                                     juce::MemoryBlock& reply, uint32_t* replyLength, uint8_t* flag) override;
 
@@ -64,7 +64,6 @@ private:
     static int xregisterFraming(int port);
 
     std::atomic<int> m_serverID { 0 };
-    std::atomic<int> m_idleTimeoutMs { C_defaultIdleTimeoutMs };
     juce::CriticalSection m_idLock; // the connection ID allocator
     XUnique32BitID m_connectionIDs;
     XConcurrentListenerList<XLuaNetworkListener> m_luaListeners;

@@ -304,9 +304,15 @@ juce::String XURLClientConnection::xperformSync(const Request& request, int& sta
     return reply;
 }
 
+size_t XURLClientConnection::Request::bytes() const
+{
+    return url.getNumBytesAsUTF8() + method.getNumBytesAsUTF8() + headers.getNumBytesAsUTF8() + body.getNumBytesAsUTF8();
+}
+
 bool XURLClientConnection::xenqueue(Request request)
 {
     const juce::String url = request.url;
+    const size_t size = request.bytes();
     const juce::int64 key = url.hashCode64();
     // A listener may queue from the thread itself, which must not wait for its own end; every
     // other caller starts one at a time, so that a second finds the flag the first has set.
@@ -318,10 +324,13 @@ bool XURLClientConnection::xenqueue(Request request)
         const juce::ScopedLock lock(m_lock);
         if (m_queue.contains(key))
             return false;
+        if (m_queue.size() >= C_maxQueuedRequests || size > C_maxQueuedBytes - m_queuedBytes)
+            return false;
         // A thread that has not decided to end looks at the queue again before it does.
         if (m_running)
         {
             m_queue.set(key, std::move(request));
+            m_queuedBytes += size;
             return true;
         }
         if (onOwnThread)
@@ -331,6 +340,7 @@ bool XURLClientConnection::xenqueue(Request request)
             return false;
         }
         m_queue.set(key, std::move(request));
+        m_queuedBytes += size;
     }
     // The thread that cleared the flag may still be between its last use of the lock and its
     // end (or finishing the request under way when the client was stopped); a thread that still
@@ -338,7 +348,11 @@ bool XURLClientConnection::xenqueue(Request request)
     if (! waitForThreadToExit(C_timeoutMs * 2 + 1000))
     {
         const juce::ScopedLock lock(m_lock);
-        m_queue.remove(key);
+        if (m_queue.contains(key))
+        {
+            m_queuedBytes -= m_queue[key].bytes();
+            m_queue.remove(key);
+        }
         XLogger::Xlog(XLOG_ERROR, "XURLClientConnection::xenqueue: the last request does not end; refused " + url);
         return false;
     }
@@ -382,6 +396,7 @@ void XURLClientConnection::run()
                 return;
             }
             request = first.getValue();
+            m_queuedBytes -= request.bytes();
             m_queue.remove(first.getKey());
         }
         int status = 0;

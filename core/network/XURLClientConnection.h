@@ -56,7 +56,8 @@ public:
     juce::String XsendURLRequest(const juce::String& url, const juce::String& method, const juce::String& headers,
                                  const juce::String& body, int& status, bool& jsonOK);
 
-    /** Queue a request; false while the same URL is queued. */
+    /** Queue a request; false while the same URL is queued, or when the queue already holds
+        C_maxQueuedRequests requests or the request would take it beyond C_maxQueuedBytes. */
     bool XaddAsyncURLCall(const juce::String& url, bool get);
     bool XaddAsyncURLGetRequest(const juce::String& url);
     bool XaddAsyncURLRequest(const juce::String& url, const juce::String& method, const juce::String& headers,
@@ -78,6 +79,14 @@ public:
     static constexpr int C_maxRedirects = 5;
     /** A reply that announces more is not read (the empty text). */
     static constexpr juce::int64 C_maxReplyBytes = 64 * 1024 * 1024;
+    /** Most requests waiting in the queue, and most bytes of their URLs, methods, headers and
+        bodies together. A driver keeps a request or two under way for its device, and a repeat
+        of a queued URL is refused anyway; the requests, though, come from a driver's script,
+        and each queued copy is held outside the script's own memory budget: a loop of requests
+        to distinct URLs with large bodies grew the process by hundreds of MiB in a fraction of
+        a second. A request beyond either bound is refused as a repeated URL is. */
+    static constexpr int C_maxQueuedRequests = 64;
+    static constexpr size_t C_maxQueuedBytes = 4 * 1024 * 1024;
 
 private:
     struct Request
@@ -85,6 +94,8 @@ private:
         juce::String url;
         bool get = true;
         juce::String method, headers, body;
+        /** The bytes the request holds, counted against C_maxQueuedBytes. */
+        size_t bytes() const;
     };
 
     /** One request: the reply text, status and parsed JSON (json is left alone on failure). */
@@ -102,6 +113,7 @@ private:
     juce::CriticalSection m_startLock; // one start of the queue's thread at a time, taken before m_lock
     juce::CriticalSection m_lock; // the queue, the running flag and both JSON values
     juce::HashMap<juce::int64, Request> m_queue { 101 };
+    size_t m_queuedBytes = 0; // of the requests in m_queue
     XConcurrentListenerList<XURLConnectionListener> m_listeners;
     juce::var m_syncJSON;
     juce::var m_asyncJSON;

@@ -3,8 +3,9 @@
 // script's TCP server sees the created event before data and a large send in pieces of at most
 // 1024 bytes; the JSON readers against an HTTP server; a driver's stop ends a request to a
 // silent peer; a script that closes a socket while a delivery of it waits is not held; a
-// driver that builds its device's commands from number parameters sends the board's bytes; and
-// a driver holds at most a bounded number of open objects of each kind.
+// driver that builds its device's commands from number parameters sends the board's bytes; a
+// server without idle time-out drops connections that ended and keeps live ones; and a driver
+// holds at most a bounded number of open objects of each kind.
 #include "../CaseIsolation.h"
 #include "../lua/LuaRuntimeTestSupport.h"
 
@@ -270,6 +271,64 @@ TEST_F(LuaDriverNet, AScriptThatClosesASocketIsNotHeldByADeliveryWaitingForTheDr
     ASSERT_TRUE(listener.waitFor("closed"));
     EXPECT_THAT(listener.valuesOf("closed"), testing::ElementsAre("true"));
     EXPECT_THAT(listener.valuesOf("udp"), testing::IsEmpty());
+}
+
+// A server without idle time-out keeps a live connection for as long as its peer keeps it, but
+// drops one whose peer has gone, tells the script and frees its ID: a peer that connected and
+// closed again and again left each connection and its ID held for ever.
+TEST_F(LuaDriverNet, AServerWithoutIdleTimeOutDropsEndedConnectionsAndKeepsALiveOne)
+{
+    auto driver = start(C_init + R"(
+        XTCPServerSetup(PID, 15016, 0)
+    end
+    CREATED, CLOSED = 0, 0
+    function LuaTCPServerConnectionCreatedCallback(s, c) CREATED = CREATED + 1 report('created', CREATED) report('id', c) end
+    function LuaTCPServerConnectionClosedCallback(s, c) CLOSED = CLOSED + 1 report('closed', CLOSED) report('closedID', c) end
+    function LuaTCPServerMessageReceivedCallback(s, c, data) XTCPServerReplyMessage(PID, s, c, c .. ':' .. data) end)");
+    ASSERT_NE(driver, nullptr);
+    auto tick = [] { XNetworkTimerManager::XgetInstance()->XexternalTimeOut(); };
+    auto last = [&](const std::string& key) {
+        const auto values = listener.valuesOf(key);
+        return values.empty() ? std::string() : values.back();
+    };
+
+    juce::StreamingSocket live;
+    ASSERT_TRUE(live.connect("127.0.0.1", 15016, 3000));
+    ASSERT_TRUE(eventually([&] { return last("created") == "1"; }));
+    ASSERT_EQ(last("id"), "1.0");
+
+    constexpr int C_cycles = 200;
+    for (int i = 0; i < C_cycles; ++i)
+    {
+        juce::StreamingSocket peer;
+        ASSERT_TRUE(peer.connect("127.0.0.1", 15016, 3000)) << i;
+        peer.close();
+    }
+    const std::string allCreated = std::to_string(C_cycles + 1);
+    ASSERT_TRUE(eventually([&] { return last("created") == allCreated; }));
+
+    // Every ended connection is dropped and reported at a tick; the live one is not.
+    EXPECT_TRUE(eventually([&] {
+        tick();
+        return last("closed") == std::to_string(C_cycles);
+    })) << "ended connections reported: " << last("closed");
+    for (int i = 0; i < 5; ++i)
+        tick();
+    EXPECT_EQ(last("closed"), std::to_string(C_cycles)) << "a live connection was dropped";
+    EXPECT_THAT(listener.valuesOf("closedID"), testing::Not(testing::Contains("1.0")));
+
+    // Their IDs are free again: the next connection gets one of them, not one after them all.
+    juce::StreamingSocket next;
+    ASSERT_TRUE(next.connect("127.0.0.1", 15016, 3000));
+    const std::string nextCreated = std::to_string(C_cycles + 2);
+    ASSERT_TRUE(eventually([&] { return last("created") == nextCreated; }));
+    EXPECT_LE(std::stod(last("id")), C_cycles + 1.0);
+
+    // The live connection is still served under its own ID.
+    ASSERT_EQ(live.write("ping", 4), 4);
+    char reply[16] {};
+    ASSERT_EQ(live.read(reply, 8, true), 8);
+    EXPECT_EQ(std::string(reply, 8), "1.0:ping");
 }
 
 TEST_F(LuaDriverNet, NumberParametersBecomeTheBoardsCommandBytes)

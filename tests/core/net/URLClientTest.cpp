@@ -312,6 +312,66 @@ TEST_F(URLClient, QueueRefusesAURLWhileItIsQueuedAndReportsEachRequest)
     client.XremoveURLListener(&completions);
 }
 
+// The requests a script queues are bounded in number and in bytes: one beyond either bound is
+// refused as a repeated URL is, and never sent; the queue takes requests again once it drains.
+// Without the bounds a loop of requests to distinct URLs with large bodies held each copy.
+TEST_F(URLClient, AQueueBeyondItsBoundOfRequestsOrBytesRefusesTheRequestAndHoldsNothingOfIt)
+{
+    static_assert(XURLClientConnection::C_maxQueuedRequests == 64, "the count of requests below");
+    struct Case
+    {
+        const char* name;
+        int within;          // requests that the queue takes while the first is under way
+        size_t bodyBytes;    // the body of each of them and of the refused one
+        bool full;           // no room left even for a GET without body
+    };
+    const Case cases[] = {
+        { "count", 64, 10, true },
+        { "bytes", 3, XURLClientConnection::C_maxQueuedBytes / 3 - 100, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        XURLClientConnection queue;
+        Completions completions;
+        queue.XaddURLListener(&completions);
+        const std::string body(c.bodyBytes, 'b');
+        const std::string prefix = std::string("/") + c.name;
+
+        server.hold("/number");
+        ASSERT_TRUE(queue.XaddAsyncURLGetRequest(server.url("/number")));
+        ASSERT_TRUE(eventually([&] { return server.requestCount() >= 1 && server.requests().back().target == "/number"; }));
+        const size_t before = server.requestCount();
+        for (int i = 0; i < c.within; ++i)
+            EXPECT_TRUE(queue.XaddAsyncURLRequest(server.url(prefix + std::to_string(i)), "PUT", "", body)) << i;
+        EXPECT_FALSE(queue.XaddAsyncURLRequest(server.url(prefix + "-beyond"), "PUT", "", body)) << "queued beyond the bound";
+        if (c.full)
+        {
+            EXPECT_FALSE(queue.XaddAsyncURLGetRequest(server.url(prefix + "-beyond-get"))) << "queued beyond the bound";
+        }
+        server.release();
+
+        // The queue drains and its thread ends: what was taken was sent, the refused ones never.
+        ASSERT_TRUE(eventually([&] { return completions.all().size() == static_cast<size_t>(c.within) + 1; }));
+        ASSERT_TRUE(eventually([&] { return ! queue.isThreadRunning(); }));
+        EXPECT_EQ(completions.all().size(), static_cast<size_t>(c.within) + 1);
+        const auto requests = server.requests();
+        EXPECT_EQ(requests.size(), before + static_cast<size_t>(c.within));
+        for (size_t i = before; i < requests.size(); ++i)
+        {
+            EXPECT_THAT(requests[i].target, testing::Not(testing::HasSubstr("beyond")));
+            EXPECT_EQ(requests[i].body.size(), c.bodyBytes);
+        }
+
+        // Drained, the queue takes a request again.
+        ASSERT_TRUE(queue.XaddAsyncURLRequest(server.url(prefix + "-beyond"), "PUT", "", body));
+        EXPECT_TRUE(eventually([&] { return completions.all().size() == static_cast<size_t>(c.within) + 2; }));
+        EXPECT_EQ(completions.all().back().url, server.url(prefix + "-beyond"));
+        queue.XremoveURLListener(&completions);
+        queue.XstopClient();
+    }
+}
+
 // A request queued while the queue's thread is ending (here: stopped while it reported its
 // last request) is never left behind for a thread that will not come: it is refused, and the
 // next request for that URL starts a new thread once the old one has ended.

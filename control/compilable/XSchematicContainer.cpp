@@ -282,6 +282,9 @@ bool XSchematicContainer::XloadSchematicXML(const juce::File& file)
         return false;
     }
 
+    // A schematic file may come from elsewhere: the repeats of its value sets are told as a
+    // device's buffer tells them.
+    const XModulePreset::XReadingPass reading("XSchematicContainer::XloadSchematicXML");
     return XloadXML(schematic);
 }
 

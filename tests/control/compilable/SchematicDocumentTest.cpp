@@ -804,5 +804,19 @@ TEST_F(SchematicDocumentTest, TheRepeatsOfAKeyInAllTheValueSetsOfABufferAreToldF
             EXPECT_TRUE(set->XgetValue(2, value));
             EXPECT_EQ(value, juce::var(9));
         }
+
+        // The same document as a schematic file: told and counted alike, under the file's load.
+        const juce::File file = folder.child("repeats.xml");
+        ASSERT_TRUE(file.replaceWithText(juce::String::fromUTF8(text.c_str())));
+        auto fromFile = makeSchematic(OrvaneDSPType_Dravik, 1);
+        const auto fileLines = capturedLog([&] { loaded = fromFile->XloadSchematicXML(file); });
+        ASSERT_TRUE(loaded);
+        std::vector<LoggedLine> expectedOfFile(16, errorLine(added));
+        if (*c.count != 0)
+            expectedOfFile.push_back(errorLine(juce::String(c.count)
+                                                   .replace("XSchematicContainer->XloadContainerXMLFromDataBuffer", "XSchematicContainer::XloadSchematicXML")
+                                                   .toStdString()));
+        EXPECT_EQ(fileLines, expectedOfFile);
+        EXPECT_EQ(fromFile->XgetNumberOfChild(), 2);
     }
 }

@@ -182,6 +182,13 @@ long long archive_largest_member(const std::string& archive_path)
             DebugMsg::print_console("Firmware archive file too large: ", entry->filename.toStdString());
             return -1;
         }
+        // unzip makes a link as it is stored, where the upgrade then reads its image and writes
+        // its segments and its log: through it, anything on the device is read or overwritten.
+        if (entry->isSymbolicLink)
+        {
+            DebugMsg::print_console("Firmware archive holds a link: ", entry->filename.toStdString());
+            return -1;
+        }
         largest = std::max<long long>(largest, entry->uncompressedSize);
         total += entry->uncompressedSize;
     }

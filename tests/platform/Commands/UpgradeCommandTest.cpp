@@ -795,12 +795,58 @@ TEST_F(CpuArchiveBoundsTest, AnImageThatIsALinkIsNeverCopiedNorFlashed)
 
     run(DravikCommand_SetStr, "1");
 
-    EXPECT_TRUE(hasShellLine("unzip -o /root/tmp/Firmware.zip -d ./tmp/"));
+    // Refused by its directory before anything is unpacked.
+    EXPECT_FALSE(hasShellLine("unzip -o /root/tmp/Firmware.zip -d ./tmp/"));
     EXPECT_EQ(lastConsole.find("[DEBUG] xfw file = "), std::string::npos) << lastConsole;
-    EXPECT_NE(lastConsole.find("[DEBUG] Cannot open file: \n"), std::string::npos) << lastConsole;
+    EXPECT_NE(lastConsole.find("[DEBUG] Firmware archive holds a link: dravik_unified_v9.xfw\n"), std::string::npos) << lastConsole;
+    EXPECT_NE(lastConsole.find("[DEBUG] Cannot extract firmware file: /root/tmp/Firmware.zip\n"), std::string::npos) << lastConsole;
+    EXPECT_FALSE(deviceFile("/root/tmp/dravik_unified_v9.xfw").exists());
     EXPECT_FALSE(deviceFile("/root/tmp/dravik_dsp.bin").exists());
     EXPECT_FALSE(deviceFile("/root/tmp/dravik_app.tar").exists());
     EXPECT_FALSE(deviceFile("/dev/mtd0").exists());
+    EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
+    EXPECT_EQ(reboots, 1);
+}
+
+// Links in the archive named as the files the upgrade writes (its two segments, its log) lead
+// anywhere: such an archive is refused before it is unpacked, and what they name is never
+// written.
+TEST_F(CpuArchiveBoundsTest, LinksNamedAsTheFilesTheUpgradeWritesAreRefusedBeforeAnythingIsWritten)
+{
+    if (!unzipAvailable() || ::access("/usr/bin/zip", X_OK) != 0)
+        GTEST_SKIP() << "the zip and unzip programs are not installed on this machine";
+    const juce::File source = root.child("link_source");
+    ASSERT_TRUE(source.createDirectory());
+    const std::string image = cpu_image(C_DspSegmentSize, tar_archive());
+    ASSERT_TRUE(source.getChildFile("dravik_unified_v9.xfw").replaceWithData(image.data(), image.size()));
+    std::vector<juce::File> victims;
+    std::string members = "dravik_unified_v9.xfw";
+    for (const char* name : { "dravik_app.tar", "dravik_dsp.bin", "dravik_upgrade.log" })
+    {
+        const juce::File victim = root.child(std::string("outside/") + name + ".victim");
+        ASSERT_TRUE(victim.getParentDirectory().createDirectory());
+        ASSERT_TRUE(victim.replaceWithText("precious"));
+        ASSERT_EQ(::symlink(victim.getFullPathName().toRawUTF8(), source.getChildFile(name).getFullPathName().toRawUTF8()), 0);
+        victims.push_back(victim);
+        members += std::string(" ") + name;
+    }
+    const juce::File zip = deviceFile("/root/tmp/Firmware.zip");
+    ASSERT_TRUE(zip.getParentDirectory().createDirectory());
+    const std::string command = "cd '" + source.getFullPathName().toStdString() + "' && zip -q -y '" +
+                                zip.getFullPathName().toStdString() + "' " + members;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    run(DravikCommand_SetStr, "1");
+
+    for (const auto& victim : victims)
+        EXPECT_EQ(victim.loadFileAsString(), "precious") << victim.getFileName();
+    EXPECT_FALSE(hasShellLine("unzip -o /root/tmp/Firmware.zip -d ./tmp/"));
+    EXPECT_NE(lastConsole.find("[DEBUG] Firmware archive holds a link: dravik_app.tar\n"), std::string::npos) << lastConsole;
+    EXPECT_FALSE(deviceFile("/root/tmp/dravik_app.tar").exists());
+    EXPECT_FALSE(deviceFile("/root/tmp/dravik_dsp.bin").exists());
+    struct stat info {};
+    ASSERT_EQ(::lstat(deviceFile("/root/tmp/dravik_upgrade.log").getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
     EXPECT_EQ(reboots, 1);
 }

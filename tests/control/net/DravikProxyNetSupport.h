@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
+#include <mutex>
+
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <algorithm>
@@ -124,7 +127,7 @@ private:
 class ProgressAnnouncements
 {
 public:
-    ProgressAnnouncements(XDeviceProxy& watched, std::uint64_t deviceID) : proxy(watched), reports(deviceID)
+    ProgressAnnouncements(XDeviceProxy& watched, std::uint64_t deviceID) : proxy(watched), reports(retained(deviceID))
     {
         {
             // A broadcaster's listeners are the message thread's: its deliveries read them there.
@@ -167,8 +170,18 @@ private:
         std::atomic<int> count { 0 };
     };
 
+    /** A recorder that lives as long as the process: the service's threads keep running past
+        a case, and a call under way when the recorder is signed off may still reach it. */
+    static Reports& retained(std::uint64_t deviceID)
+    {
+        static std::mutex keeping;
+        static std::list<Reports> kept;
+        const std::lock_guard<std::mutex> hold(keeping);
+        return kept.emplace_back(deviceID);
+    }
+
     XDeviceProxy& proxy;
-    Reports reports;
+    Reports& reports;
     ActionRecorder actions;
 };
 

@@ -76,13 +76,17 @@ struct XMarkupCounts
 /** About how many bytes JUCE's parser walks to read an attribute value: it appends each
     reference and each run between references to the value as it goes, and every append
     measures the value from its start. So the work is the references times the value's length;
-    text, CDATA and comments it gathers in one go. */
+    text, CDATA and comments it gathers in one go. A value longer than a few mebibytes no longer
+    stays in the processor's caches, and each of its walks runs at the memory's pace, some
+    twenty times slower: its work counts once more for every 2 MiB of its length. */
 double referenceWork(const char* value, const char* end)
 {
     size_t references = 0;
     for (const char* p = value; (p = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(end - p)))) != nullptr; ++p)
         ++references;
-    return static_cast<double>(references) * static_cast<double>(end - value);
+    const double length = static_cast<double>(end - value);
+    constexpr double C_cachedLength = 2.0 * 1024 * 1024;
+    return static_cast<double>(references) * length * std::max(1.0, length / C_cachedLength);
 }
 
 /** Past the first closing run of bytes from p, or the end. */

@@ -1197,6 +1197,10 @@ TEST(XmlEnvelope, ValuesOfReferencesAreReadAsBeforeWithinTheBoundAndRefusedBeyon
         { "a value of many references on an element made by JUCE's parser",
           C_declaration + "<ORVANE><t" + manyAttributes + " v=\"" + huge + "\"/></ORVANE>", std::nullopt },
         { "a masked control character leaves the tree to JUCE's parser", withValue("\x01" + huge, false), std::nullopt },
+        // 16 MiB with a reference every 2 KiB: JUCE's parser copies the long value at the
+        // memory's pace for each (ten seconds and more).
+        { "a long value of few references, tree left to JUCE's parser", withValue(repeated(std::string(2047, 'v') + "&amp;", 8192), true),
+          std::nullopt },
     };
     for (const auto& c : cases)
     {

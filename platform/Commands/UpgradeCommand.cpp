@@ -18,6 +18,8 @@
 #include "setting/XSystemSetting.h"
 
 #include <dirent.h>
+#include <filesystem>
+#include <map>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -156,6 +158,26 @@ bool leading_number(const std::string& text, int& number)
 bool is_acceptable_archive_path(const std::string& path)
 {
     return !path.empty() && path[0] != '-';
+}
+
+/** The symbolic links in the folder and below it, each with the text it holds (the walk does
+    not follow them). */
+std::map<std::string, std::string> links_below(const char* folder)
+{
+    std::map<std::string, std::string> links;
+    std::error_code error;
+    const std::filesystem::recursive_directory_iterator end;
+    for (std::filesystem::recursive_directory_iterator at(folder, std::filesystem::directory_options::skip_permission_denied, error);
+         !error && at != end; at.increment(error))
+    {
+        std::error_code kind;
+        if (at->is_symlink(kind))
+        {
+            std::error_code text;
+            links[at->path().string()] = std::filesystem::read_symlink(at->path(), text).string();
+        }
+    }
+    return links;
 }
 
 /** The largest member the archive's directory names when the directory is within the bounds
@@ -372,9 +394,20 @@ bool run_cpu_image(DravikPlatformLogic& logic, const std::string& archive_path)
     // shell. What unzip may write is bounded by the archive's directory, read first; a member
     // that inflates past what it claims stops unzip, and the archive is not extracted.
     const long long largest = is_acceptable_archive_path(archive_path) ? archive_largest_member(archive_path) : -1;
+    const std::map<std::string, std::string> linksBefore = largest >= 0 ? links_below(C_TmpFolder) : std::map<std::string, std::string>();
     const int unzipped =
         largest >= 0 ? dravik::io::runArgvWithFileSizeLimit({"unzip", "-o", archive_path, "-d", C_TmpFolder}, largest)
                      : -1;
+    // unzip also makes links from fields of the archive that its directory check does not
+    // read, and from members past the count its directory gives: every link it made goes
+    // before the upgrade reads or writes anything there (the image, the segments, the log).
+    if (largest >= 0)
+        for (const auto& [path, target] : links_below(C_TmpFolder))
+        {
+            const auto before = linksBefore.find(path);
+            if (before == linksBefore.end() || before->second != target)
+                ::unlink(path.c_str());
+        }
     // unzip answers 1 for warnings with every file extracted; anything above is a failure.
     if (unzipped < 0 || unzipped > 1)
     {

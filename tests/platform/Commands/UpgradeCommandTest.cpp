@@ -851,6 +851,48 @@ TEST_F(CpuArchiveBoundsTest, LinksNamedAsTheFilesTheUpgradeWritesAreRefusedBefor
     EXPECT_EQ(reboots, 1);
 }
 
+// unzip walks the entries past the count the directory's end gives, where the directory check
+// reads no further: a link stored there comes out all the same. Every link unzip made is gone
+// before the upgrade writes its log (or anything else), and what it named is never written.
+TEST_F(CpuArchiveBoundsTest, ALinkUnzipMakesPastWhatTheDirectoryCountsIsRemovedBeforeAnythingIsWritten)
+{
+    if (!unzipAvailable() || ::access("/usr/bin/zip", X_OK) != 0)
+        GTEST_SKIP() << "the zip and unzip programs are not installed on this machine";
+    const juce::File victim = root.child("outside/victim.txt");
+    ASSERT_TRUE(victim.getParentDirectory().createDirectory());
+    ASSERT_TRUE(victim.replaceWithText("precious"));
+    const juce::File source = root.child("link_source");
+    ASSERT_TRUE(source.createDirectory());
+    // Longer than the link's text: unzip writes that text as a file first, under the limit of
+    // the largest member the directory names.
+    ASSERT_TRUE(source.getChildFile("notes.txt").replaceWithText(juce::String::repeatedString("notes ", 700)));
+    ASSERT_EQ(::symlink(victim.getFullPathName().toRawUTF8(), source.getChildFile("dravik_upgrade.log").getFullPathName().toRawUTF8()), 0);
+    const juce::File zip = deviceFile("/root/tmp/Firmware.zip");
+    ASSERT_TRUE(zip.getParentDirectory().createDirectory());
+    const std::string command = "cd '" + source.getFullPathName().toStdString() + "' && zip -q -y '" +
+                                zip.getFullPathName().toStdString() + "' notes.txt dravik_upgrade.log";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    // The directory's end counts one entry of the two: the link is not among those read.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(zip.loadFileAsData(bytes));
+    ASSERT_GT(bytes.getSize(), 22u);
+    auto* end = static_cast<unsigned char*>(bytes.getData()) + bytes.getSize() - 22;
+    ASSERT_EQ(std::memcmp(end, "PK\x05\x06", 4), 0);
+    ASSERT_EQ(end[8], 2);
+    end[8] = end[10] = 1;
+    ASSERT_TRUE(zip.replaceWithData(bytes.getData(), bytes.getSize()));
+
+    run(DravikCommand_SetStr, "1");
+
+    EXPECT_TRUE(hasShellLine("unzip -o /root/tmp/Firmware.zip -d ./tmp/"));
+    EXPECT_EQ(victim.loadFileAsString(), "precious") << lastConsole;
+    struct stat info {};
+    ASSERT_EQ(::lstat(deviceFile("/root/tmp/dravik_upgrade.log").getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
+    EXPECT_EQ(reboots, 1);
+}
+
 // ---- The upgrade log at the next start -----------------------------------------------------
 
 /** A line as the upgrade tool writes it: its prefix and its message, each ended by a NUL. */

@@ -8,6 +8,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -227,6 +229,10 @@ TEST_F(DravikProxyFiles, AFetchIntoAFolderThatTakesNoChangeFailsAndLogsTheCopyIt
         EXPECT_EQ(local.loadFileAsString(), "old");
         EXPECT_FALSE(folder.getChildFile("absent.log").exists());
         EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+        // The servers' threads log their own lines meanwhile (a slow machine lets one fall in).
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const LoggedLine& line) { return line.message.rfind("XDravikDeviceProxy", 0) != 0; }),
+                    lines.end());
         if (earlierCopy)
             EXPECT_THAT(lines, ElementsAre(errorLine(removing + target.getFullPathName().toStdString())));
         else

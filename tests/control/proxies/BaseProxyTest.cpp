@@ -149,7 +149,7 @@ TEST_F(BaseProxy, ActionsAreSentAsTheirLetterAndIndexedOnesWithTheirNumber)
     EXPECT_THAT(recorder.untilMarker("P"), ElementsAre("a", "z", "A", "N@2", "v@31"));
     EXPECT_EQ(lines, (std::vector<LoggedLine> { errorLine("XBaseProxy->XsendActionMessage: Invalid action type :42"),
                                                 errorLine("XBaseProxy->XsendActionMessage: Invalid action type :-1") }));
-    proxy.removeActionListener(&recorder);
+    removeOnMessageThread(proxy, recorder);
 }
 
 /** A worker whose thread is taken already, so that starting it for a command fails, as it

@@ -220,7 +220,7 @@ TEST_F(CantorelleDSPProxy, OnlineChangesAreAnnouncedFollowTheTickAndQueueTheCame
     EXPECT_THAT(lines, testing::Contains(errorLine("XCantorelleDSPDeviceProxy->XperformRemoteCommand: Online Full Read action failed after all retry.")));
     proxy->XsendActionMessage(XProxyAction_Firmware);
     EXPECT_THAT(recorder.untilMarker("j"), ElementsAre("c", "c"));
-    proxy->removeActionListener(&recorder);
+    removeOnMessageThread(*proxy, recorder);
 }
 
 TEST_F(CantorelleDSPProxy, CommandsOtherThanOnlineAndOfflineAreTheBases)

@@ -206,7 +206,7 @@ TEST_F(DanteManager, RenamingMovesTheNameEntryOnlyWhenBothNamesAllowIt)
     EXPECT_EQ(a->XgetDeviceName(), "Side");
     a->XsendActionMessage(XProxyAction_Firmware);
     EXPECT_THAT(recorder.untilMarker("j"), ElementsAre("d"));
-    a->removeActionListener(&recorder);
+    removeOnMessageThread(*a, recorder);
 }
 
 TEST_F(DanteManager, OnlyAnOfflineProxyIsRemovedAndEveryRemovedListenerIsToldOnce)

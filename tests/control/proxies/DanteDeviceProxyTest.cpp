@@ -54,7 +54,7 @@ protected:
         step();
         proxy->XsendActionMessage(XProxyAction_Firmware); // "j", sent by no Dante handler
         auto sent = recorder.untilMarker("j");
-        proxy->removeActionListener(&recorder);
+        removeOnMessageThread(*proxy, recorder);
         return sent;
     }
 

@@ -181,7 +181,7 @@ TEST_F(DeviceProxy, IdentityUpdatesSendWhatChanged)
     proxy->XsendActionMessage(XProxyAction_DeviceSettings);
 
     EXPECT_THAT(recorder.untilMarker("k"), ElementsAre("j", "d", "a", "d"));
-    proxy->removeActionListener(&recorder);
+    removeOnMessageThread(*proxy, recorder);
 }
 
 TEST_F(DeviceProxy, AnIdentityUpdateKeepsTheOwnPresetHashes)
@@ -219,7 +219,7 @@ TEST_F(DeviceProxy, StatusWordsSendTheirActions)
     EXPECT_TRUE(proxy->XisDeviceRTCError(ahead));
     EXPECT_FALSE(ahead);
     EXPECT_EQ(proxy->XisDeviceReady(), OrvaneDeviceReadyStatus_Ready);
-    proxy->removeActionListener(&recorder);
+    removeOnMessageThread(*proxy, recorder);
 }
 
 struct ProgressStep
@@ -294,7 +294,7 @@ TEST_F(DeviceProxy, ALoadEndedWithItsProgressShownClearsItAndTellsIt)
     EXPECT_TRUE(record->XisDeviceActionInProgress());
     proxy->XsendActionMessage(XProxyAction_Firmware);
     EXPECT_THAT(recorder.untilMarker("j"), ElementsAre("f", "f", "d", "f"));
-    proxy->removeActionListener(&recorder);
+    removeOnMessageThread(*proxy, recorder);
 }
 
 TEST_F(DeviceProxy, OverridingADifferentDeviceIDIsWarnedOf)

@@ -205,7 +205,7 @@ TEST_F(DravikProxy, OnlineChangesAreAnnounced)
     // workers may add their own messages in between.
     const auto before = recorder.untilMarker("j");
     EXPECT_EQ(std::count(before.begin(), before.end(), "c"), 2);
-    proxy->removeActionListener(&recorder);
+    removeOnMessageThread(*proxy, recorder);
 }
 
 TEST_F(DravikProxy, VersionTextAndIOPointTableEdges)

@@ -3,6 +3,7 @@
 // a one-second clock, pauses that return at once, a recorder of action messages, a gate that
 // holds a command until the test lets it go, and a proxy whose commands the test can watch.
 #include "../../core/CapturedLog.h"
+#include "foundation/XMessageThreadLock.h"
 #include "JuceMessageLoop.h"
 #include "TestSupport.h"
 
@@ -85,6 +86,15 @@ MessageLocked<T> makeMessageLocked(Args&&... args)
     if (!XProxyManagerSupport::XunderMessageLock(make))
         make();
     return MessageLocked<T>(made);
+}
+
+/** Signs a listener off a broadcaster while the message thread is held: a delivery that has
+    found the listener among the broadcaster's but not yet called it would otherwise reach it
+    once the caller has destroyed it. */
+inline void removeOnMessageThread(juce::ActionBroadcaster& broadcaster, juce::ActionListener& listener)
+{
+    const XMessageThreadLock onMessageThread(nullptr);
+    broadcaster.removeActionListener(&listener);
 }
 
 /** Collects the action messages of a broadcaster (delivered on the message thread). */

@@ -247,6 +247,9 @@ TEST_F(ClockServiceTest, TheStoredSettingsAreReadFromTheDataFile)
 // two, not the file's whole storage (some 100 bytes a value), while it reads them.
 TEST_F(ClockServiceTest, TheStoredSettingsAreFoundAmongManyOtherValuesWithoutHoldingThem)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the instrumented runtimes end a process whose allocation fails instead of throwing";
+#endif
     auto clock = makeClock();
     // Written by a child, so that this process's heap does not keep room for the values that
     // the reading child could take without asking for more address space.

@@ -342,18 +342,8 @@ int forkAndRun(const std::vector<std::string>& argv, long long fileSizeLimit)
         if (fileSizeLimit >= 0)
         {
             output.adoptInChild();
-            // Only async-signal-safe calls between fork and exec. The child is stopped at the
-            // limit even where the caller ignores the signal.
-            rlimit limit {};
-            if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+            if (!limitFileSizeInChild(fileSizeLimit))
                 ::_exit(126);
-            if (limit.rlim_max == RLIM_INFINITY || static_cast<long long>(limit.rlim_max) > fileSizeLimit)
-                limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
-            else
-                limit.rlim_cur = limit.rlim_max;
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                ::_exit(126);
-            ::signal(SIGXFSZ, SIG_DFL);
         }
         ::execvp(args[0], args.data());
         ::_exit(127);
@@ -366,6 +356,23 @@ int forkAndRun(const std::vector<std::string>& argv, long long fileSizeLimit)
     return exitStatusOf(status);
 }
 } // namespace
+
+bool limitFileSizeInChild(long long bytes)
+{
+    // Only async-signal-safe calls: this runs between fork and exec. The child is stopped at
+    // the limit even where the caller ignores the signal.
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return false;
+    if (limit.rlim_max == RLIM_INFINITY || static_cast<long long>(limit.rlim_max) > bytes)
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+    else
+        limit.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return false;
+    ::signal(SIGXFSZ, SIG_DFL);
+    return true;
+}
 
 int runArgv(const std::vector<std::string>& argv)
 {

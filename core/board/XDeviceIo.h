@@ -88,6 +88,10 @@ int runArgv(const std::vector<std::string>& argv);
     the child before it starts: the caller's own limit, which its other threads write under,
     stays as it is. */
 int runArgvWithFileSizeLimit(const std::vector<std::string>& argv, long long bytes);
+/** In a child between fork and exec (async-signal-safe): no file it writes grows past bytes
+    (never above the hard limit), and it is stopped there even where the parent ignores the
+    signal; false when the limit cannot be set. */
+bool limitFileSizeInChild(long long bytes);
 /** A file-size limit applies to every file the child writes, its standard output and error
     too when they are regular files (a console written to a file, which may already be past
     the limit): the child would be stopped at its first line of output. For each of the two

@@ -488,21 +488,9 @@ private:
                 ::_exit(126);
             if (niceness != 0)
                 (void)::nice(niceness);
-            if (fileSizeLimit >= 0)
-            {
-                // As the board's runner does: the limit is the child's alone, and it is
-                // stopped at it even where this process ignores the signal.
-                rlimit limit{};
-                if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
-                    ::_exit(126);
-                if (limit.rlim_max == RLIM_INFINITY || static_cast<long long>(limit.rlim_max) > fileSizeLimit)
-                    limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
-                else
-                    limit.rlim_cur = limit.rlim_max;
-                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                    ::_exit(126);
-                ::signal(SIGXFSZ, SIG_DFL);
-            }
+            // As the board's runner does: the limit is the child's alone.
+            if (fileSizeLimit >= 0 && !dravik::io::limitFileSizeInChild(fileSizeLimit))
+                ::_exit(126);
             ::syscall(SYS_close_range, 3u, ~0u, 0u);
             ::execv(program.c_str(), argv.data());
             ::_exit(127);

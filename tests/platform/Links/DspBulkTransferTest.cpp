@@ -1,4 +1,5 @@
 #include "support/SharcTestBoard.h"
+#include "../../core/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -43,16 +44,6 @@ public:
     }
 };
 
-/** The address space the process holds now, in bytes. */
-rlim_t addressSpaceInUse()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.compare(0, 7, "VmSize:") == 0)
-            return static_cast<rlim_t>(std::stoull(line.substr(7))) * 1024;
-    return 0;
-}
 /** Maps the bulk regions with only `room` bytes of address space left to the process, writes
     the outcome to standard error and ends the process. */
 [[noreturn]] void mapWithRoom(rlim_t room)

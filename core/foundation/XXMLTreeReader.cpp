@@ -76,9 +76,10 @@ struct XMarkupCounts
 /** About how many bytes JUCE's parser walks to read an attribute value: it appends each
     reference and each run between references to the value as it goes, and every append
     measures the value from its start. So the work is the references times the value's length;
-    text, CDATA and comments it gathers in one go. A value longer than a few mebibytes no longer
-    stays in the processor's caches, and each of its walks runs at the memory's pace, some
-    twenty times slower: its work counts once more for every 2 MiB of its length. */
+    text, CDATA and comments it gathers in one go. Values of tens of mebibytes took far longer
+    per unit of that work than short ones (60 MiB with a few thousand references: over two
+    minutes within the bound), so a value longer than 2 MiB has its work multiplied by its
+    length in units of 2 MiB. */
 double referenceWork(const char* value, const char* end)
 {
     size_t references = 0;

@@ -29,10 +29,11 @@ public:
     /** The most work JUCE's parser may be given to read the attribute values of a document
         it reads: it appends each entity or character reference of a value, and each run
         between them, measuring the value from its start each time, so the work is about the
-        references times the value's length in bytes, counted once more for every 2 MiB of a
-        longer value's length, summed over all values (some seconds at this figure). A driver's script is written with its line feeds as they are, which
-        leaves its document to that parser: a script of a mebibyte and a half with five
-        escaped characters in every line of 45 stays below it. */
+        references times the value's length in bytes, times the length in units of 2 MiB for
+        a longer value, summed over all values (some seconds at this figure). A driver's
+        script is written with its line feeds as they are, which leaves its document to that
+        parser: a script of a mebibyte and a half with five escaped characters in every line
+        of 45 stays below it. */
     static constexpr double C_maxAttributeValueWork = double(1ull << 38);
 
     /** The most attributes taken on one element, its own with those its type declaration

@@ -18,9 +18,8 @@
 #include "setting/XSystemSetting.h"
 
 #include <dirent.h>
-#include <filesystem>
-#include <map>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -31,8 +30,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -160,24 +161,45 @@ bool is_acceptable_archive_path(const std::string& path)
     return !path.empty() && path[0] != '-';
 }
 
-/** The symbolic links in the folder and below it, each with the text it holds (the walk does
-    not follow them). */
-std::map<std::string, std::string> links_below(const char* folder)
+/** The symbolic links in the folder and below it, each with the text it holds, and whether every
+    entry below it was read. The walk follows no link and holds a few folders open at a time
+    (the deepest folders an archive makes would use up the descriptors of a walk holding one per
+    level); a folder it cannot read, or an entry it cannot look at, leaves the list unwhole. */
+struct LinksBelow
 {
     std::map<std::string, std::string> links;
-    std::error_code error;
-    const std::filesystem::recursive_directory_iterator end;
-    for (std::filesystem::recursive_directory_iterator at(folder, std::filesystem::directory_options::skip_permission_denied, error);
-         !error && at != end; at.increment(error))
+    bool whole = true;
+};
+
+LinksBelow* g_linksBeingRead = nullptr;
+
+int note_link(const char* path, const struct stat*, int kind, struct FTW*)
+{
+    if (kind == FTW_DNR || kind == FTW_NS)
+        g_linksBeingRead->whole = false;
+    else if (kind == FTW_SL || kind == FTW_SLN)
     {
-        std::error_code kind;
-        if (at->is_symlink(kind))
-        {
-            std::error_code text;
-            links[at->path().string()] = std::filesystem::read_symlink(at->path(), text).string();
-        }
+        std::error_code error;
+        g_linksBeingRead->links[path] = std::filesystem::read_symlink(path, error).string();
+        if (error)
+            g_linksBeingRead->whole = false;
     }
-    return links;
+    return 0;
+}
+
+LinksBelow links_below(const char* folder)
+{
+    // The walk's callback reaches its list through one pointer: one walk at a time.
+    static std::mutex walking;
+    const std::lock_guard<std::mutex> lock(walking);
+    LinksBelow found;
+    g_linksBeingRead = &found;
+    // From the folder's "." entry: the folder itself may be a link to where the board keeps it.
+    const std::string start = std::string(folder) + ".";
+    if (::nftw(start.c_str(), note_link, 8, FTW_PHYS) != 0)
+        found.whole = false;
+    g_linksBeingRead = nullptr;
+    return found;
 }
 
 /** The largest member the archive's directory names when the directory is within the bounds
@@ -394,22 +416,30 @@ bool run_cpu_image(DravikPlatformLogic& logic, const std::string& archive_path)
     // shell. What unzip may write is bounded by the archive's directory, read first; a member
     // that inflates past what it claims stops unzip, and the archive is not extracted.
     const long long largest = is_acceptable_archive_path(archive_path) ? archive_largest_member(archive_path) : -1;
-    const std::map<std::string, std::string> linksBefore = largest >= 0 ? links_below(C_TmpFolder) : std::map<std::string, std::string>();
+    const LinksBelow linksBefore = largest >= 0 ? links_below(C_TmpFolder) : LinksBelow();
     const int unzipped =
         largest >= 0 ? dravik::io::runArgvWithFileSizeLimit({"unzip", "-o", archive_path, "-d", C_TmpFolder}, largest)
                      : -1;
     // unzip also makes links from fields of the archive that its directory check does not
     // read, and from members past the count its directory gives: every link it made goes
     // before the upgrade reads or writes anything there (the image, the segments, the log).
+    // What cannot be walked whole is not taken: a link may be left in it.
+    bool linksRemoved = true;
     if (largest >= 0)
-        for (const auto& [path, target] : links_below(C_TmpFolder))
+    {
+        const LinksBelow after = links_below(C_TmpFolder);
+        linksRemoved = after.whole;
+        for (const auto& [path, target] : after.links)
         {
-            const auto before = linksBefore.find(path);
-            if (before == linksBefore.end() || before->second != target)
-                ::unlink(path.c_str());
+            const auto before = linksBefore.links.find(path);
+            if ((before == linksBefore.links.end() || before->second != target) && ::unlink(path.c_str()) != 0)
+                linksRemoved = false;
         }
+        if (!linksRemoved)
+            DebugMsg::print_console("Firmware archive unpacked files that could not all be checked for links: ", archive_path);
+    }
     // unzip answers 1 for warnings with every file extracted; anything above is a failure.
-    if (unzipped < 0 || unzipped > 1)
+    if (unzipped < 0 || unzipped > 1 || !linksRemoved)
     {
         DebugMsg::print_console("Cannot extract firmware file: ", archive_path);
         return false;

@@ -15,6 +15,8 @@
 
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -889,6 +891,196 @@ TEST_F(CpuArchiveBoundsTest, ALinkUnzipMakesPastWhatTheDirectoryCountsIsRemovedB
     struct stat info {};
     ASSERT_EQ(::lstat(deviceFile("/root/tmp/dravik_upgrade.log").getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
+    EXPECT_EQ(reboots, 1);
+}
+
+namespace
+{
+/** Lowers the process's open-file limit to a few descriptors above those it holds now. */
+class FewOpenFiles
+{
+public:
+    explicit FewOpenFiles(int more)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &saved);
+        const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (lowestFree >= 0)
+            ::close(lowestFree);
+        rlimit limited = saved;
+        limited.rlim_cur = static_cast<rlim_t>(lowestFree + more);
+        ::setrlimit(RLIMIT_NOFILE, &limited);
+    }
+    ~FewOpenFiles() { ::setrlimit(RLIMIT_NOFILE, &saved); }
+    FewOpenFiles(const FewOpenFiles&) = delete;
+    FewOpenFiles& operator=(const FewOpenFiles&) = delete;
+
+private:
+    rlimit saved{};
+};
+} // namespace
+
+// Folders deeper than the device has descriptors for a walk that holds one per level: a link
+// at their bottom and one named as the log, both past the directory's count, are found and
+// removed all the same, and what they name is never written.
+TEST_F(CpuArchiveBoundsTest, LinksUnzipMakesBelowFoldersDeeperThanTheOpenFileLimitAreRemoved)
+{
+    if (!unzipAvailable() || ::access("/usr/bin/zip", X_OK) != 0)
+        GTEST_SKIP() << "the zip and unzip programs are not installed on this machine";
+    const juce::File victim = root.child("outside/victim.txt");
+    ASSERT_TRUE(victim.getParentDirectory().createDirectory());
+    ASSERT_TRUE(victim.replaceWithText("precious"));
+    const juce::File source = root.child("link_source");
+    std::string deep = "deep";
+    for (int level = 0; level < 100; ++level)
+        deep += "/d";
+    ASSERT_TRUE(source.getChildFile(deep).createDirectory());
+    ASSERT_TRUE(source.getChildFile(deep + "/notes.txt").replaceWithText(juce::String::repeatedString("notes ", 700)));
+    const std::string victimPath = victim.getFullPathName().toStdString();
+    ASSERT_EQ(::symlink(victimPath.c_str(), source.getChildFile(deep + "/lnk").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ(::symlink(victimPath.c_str(), source.getChildFile("dravik_upgrade.log").getFullPathName().toRawUTF8()), 0);
+    const juce::File zip = deviceFile("/root/tmp/Firmware.zip");
+    ASSERT_TRUE(zip.getParentDirectory().createDirectory());
+    // No folder entries (-D): the directory's end is made to count the one file only.
+    const std::string command = "cd '" + source.getFullPathName().toStdString() + "' && zip -q -y -D '" +
+                                zip.getFullPathName().toStdString() + "' " + deep + "/notes.txt " + deep +
+                                "/lnk dravik_upgrade.log";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(zip.loadFileAsData(bytes));
+    ASSERT_GT(bytes.getSize(), 22u);
+    auto* end = static_cast<unsigned char*>(bytes.getData()) + bytes.getSize() - 22;
+    ASSERT_EQ(std::memcmp(end, "PK\x05\x06", 4), 0);
+    ASSERT_EQ(end[8], 3);
+    end[8] = end[10] = 1;
+    ASSERT_TRUE(zip.replaceWithData(bytes.getData(), bytes.getSize()));
+
+    {
+        const FewOpenFiles few(40);
+        run(DravikCommand_SetStr, "1");
+    }
+
+    EXPECT_TRUE(hasShellLine("unzip -o /root/tmp/Firmware.zip -d ./tmp/"));
+    EXPECT_EQ(victim.loadFileAsString(), "precious") << lastConsole;
+    struct stat info {};
+    EXPECT_NE(::lstat(deviceFile("/root/tmp/" + deep + "/lnk").getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE(deviceFile("/root/tmp/" + deep + "/notes.txt").existsAsFile()) << lastConsole;
+    ASSERT_EQ(::lstat(deviceFile("/root/tmp/dravik_upgrade.log").getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
+    EXPECT_EQ(reboots, 1);
+}
+
+namespace
+{
+/** Makes a chain of `levels` folders "a" below the folder, each inside the one before, by
+    descriptor (the chain's whole path may be longer than a path the system takes). */
+bool make_folder_chain(const juce::File& folder, int levels, const char* link_name, const char* link_text)
+{
+    int at = ::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; at >= 0 && level < levels; ++level)
+    {
+        const int next = ::mkdirat(at, "a", 0755) == 0 ? ::openat(at, "a", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        ::close(at);
+        at = next;
+    }
+    const bool made = at >= 0 && ::symlinkat(link_text, at, link_name) == 0;
+    if (at >= 0)
+        ::close(at);
+    return made;
+}
+
+/** Removes such a chain and whatever its deepest folder holds, one descriptor at a time. */
+void remove_folder_chain(const juce::File& folder)
+{
+    int at = ::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int depth = 0;
+    for (int next; at >= 0 && (next = ::openat(at, "a", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) >= 0; ++depth)
+    {
+        ::close(at);
+        at = next;
+    }
+    for (; at >= 0 && depth >= 0; --depth)
+    {
+        if (DIR* entries = ::fdopendir(::dup(at)))
+        {
+            std::vector<std::string> names;
+            while (const dirent* entry = ::readdir(entries))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    names.push_back(entry->d_name);
+            ::closedir(entries);
+            for (const std::string& name : names)
+                if (::unlinkat(at, name.c_str(), 0) != 0)
+                    ::unlinkat(at, name.c_str(), AT_REMOVEDIR);
+        }
+        if (depth == 0)
+            break;
+        const int up = ::openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(at);
+        at = up;
+    }
+    if (at >= 0)
+        ::close(at);
+}
+} // namespace
+
+// A link whose path below the unpack folder is about as long as a path can be: unzip makes it,
+// but the walk for the links unzip made cannot read it back. What cannot be checked for links
+// is not taken: the upgrade fails as for an archive that does not unpack, and nothing the link
+// names is written.
+TEST_F(CpuArchiveBoundsTest, AnArchiveWhoseUnpackedLinksCannotAllBeCheckedIsNotTaken)
+{
+    if (!unzipAvailable() || ::access("/usr/bin/zip", X_OK) != 0)
+        GTEST_SKIP() << "the zip and unzip programs are not installed on this machine";
+    const juce::File victim = root.child("outside/victim.txt");
+    ASSERT_TRUE(victim.getParentDirectory().createDirectory());
+    ASSERT_TRUE(victim.replaceWithText("precious"));
+    const juce::File source = root.child("link_source");
+    ASSERT_TRUE(source.createDirectory());
+    const std::string image = cpu_image(C_DspSegmentSize, tar_archive());
+    ASSERT_TRUE(source.getChildFile("dravik_unified_v9.xfw").replaceWithData(image.data(), image.size()));
+    // "a/" 2043 times and "lnk": 4089 characters, which unzip still makes below "./tmp/".
+    constexpr int C_Levels = 2043;
+    struct Chains
+    {
+        juce::File source, unpacked;
+        ~Chains()
+        {
+            remove_folder_chain(source);
+            remove_folder_chain(unpacked);
+        }
+    } chains{source, deviceFile("/root/tmp")};
+    ASSERT_TRUE(make_folder_chain(source, C_Levels, "lnk", victim.getFullPathName().toRawUTF8()));
+    std::string deep;
+    for (int level = 0; level < C_Levels; ++level)
+        deep += "a/";
+    deep += "lnk";
+    const juce::File zip = deviceFile("/root/tmp/Firmware.zip");
+    ASSERT_TRUE(zip.getParentDirectory().createDirectory());
+    const std::string command = "cd '" + source.getFullPathName().toStdString() + "' && zip -q -y -D '" +
+                                zip.getFullPathName().toStdString() + "' dravik_unified_v9.xfw " + deep;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    // The directory's end counts the image alone: the link is not among those read.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE(zip.loadFileAsData(bytes));
+    ASSERT_GT(bytes.getSize(), 22u);
+    auto* end = static_cast<unsigned char*>(bytes.getData()) + bytes.getSize() - 22;
+    ASSERT_EQ(std::memcmp(end, "PK\x05\x06", 4), 0);
+    ASSERT_EQ(end[8], 2);
+    end[8] = end[10] = 1;
+    ASSERT_TRUE(zip.replaceWithData(bytes.getData(), bytes.getSize()));
+    deviceFile("/dev/mtd0").deleteFile();
+
+    run(DravikCommand_SetStr, "1");
+
+    EXPECT_TRUE(hasShellLine("unzip -o /root/tmp/Firmware.zip -d ./tmp/"));
+    EXPECT_NE(lastConsole.find("[DEBUG] Firmware archive unpacked files that could not all be checked for links: "
+                               "/root/tmp/Firmware.zip\n[DEBUG] Cannot extract firmware file: /root/tmp/Firmware.zip\n"),
+              std::string::npos)
+        << lastConsole.substr(0, 4000);
+    EXPECT_EQ(victim.loadFileAsString(), "precious");
+    EXPECT_FALSE(deviceFile("/root/tmp/dravik_dsp.bin").exists());
+    EXPECT_FALSE(deviceFile("/dev/mtd0").exists());
     EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
     EXPECT_EQ(reboots, 1);
 }

@@ -595,13 +595,21 @@ TEST_F(DravikNetworkDeviceTest, AnUpdateClientThatNeverReadsHoldsUpNoWriteAndIsC
     const auto limit = std::chrono::milliseconds(XTCPProcessor::C_writeTimeoutMs * 2 / 3);
     std::chrono::steady_clock::duration worst{};
     int pushes = 0;
+    // At most one push every 50 µs, and as fast as the writes go when they are slower: the
+    // backlog of the client that never reads must pass its bound well within the time a blocked
+    // send takes to give up (a slower pace on a loaded machine or an instrumented build let the
+    // send's time-out close it first, without the line).
+    const auto pace = std::chrono::microseconds(50);
+    const auto started = std::chrono::steady_clock::now();
     testing::internal::CaptureStdout();
     for (; pushes < 60000 && front.subscription_count() > withReader && worst < limit; ++pushes)
     {
         const auto begun = std::chrono::steady_clock::now();
         data->set_data(SET_DATA_NOTIFY, C_Gain2, pushes % 1000 + 1);
-        worst = std::max(worst, std::chrono::steady_clock::now() - begun);
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        const auto done = std::chrono::steady_clock::now();
+        worst = std::max(worst, done - begun);
+        if (done < started + pace * (pushes + 1))
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
     const bool closed = eventually([&] { return front.subscription_count() == withReader; });
     const std::string out = testing::internal::GetCapturedStdout();

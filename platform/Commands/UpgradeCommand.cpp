@@ -19,7 +19,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -27,10 +26,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -161,45 +161,98 @@ bool is_acceptable_archive_path(const std::string& path)
     return !path.empty() && path[0] != '-';
 }
 
-/** The symbolic links in the folder and below it, each with the text it holds, and whether every
-    entry below it was read. The walk follows no link and holds a few folders open at a time
-    (the deepest folders an archive makes would use up the descriptors of a walk holding one per
-    level); a folder it cannot read, or an entry it cannot look at, leaves the list unwhole. */
-struct LinksBelow
+/** Walks the folder and every folder below it without following a link, with one folder open
+    at a time: a folder is entered from the one above it and left through its "..", so neither
+    the depth of the folders an archive makes nor the length of their paths limits the walk
+    (a walk that held a folder open per level used up the descriptors, and paths of some 4 KiB
+    could not be named whole). Calls `link` with the open folder, the link's name in it and its
+    path below the top folder; a folder that cannot be read is passed by (nothing is unpacked
+    into it). False when `link` answered false for a link. */
+bool walk_links(const char* folder, const std::function<bool(int at, const char* name, const std::string& path)>& link)
 {
-    std::map<std::string, std::string> links;
-    bool whole = true;
-};
-
-LinksBelow* g_linksBeingRead = nullptr;
-
-int note_link(const char* path, const struct stat*, int kind, struct FTW*)
-{
-    if (kind == FTW_DNR || kind == FTW_NS)
-        g_linksBeingRead->whole = false;
-    else if (kind == FTW_SL || kind == FTW_SLN)
+    int at = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0)
+        return true;
+    bool all = true;
+    struct Level
     {
-        std::error_code error;
-        g_linksBeingRead->links[path] = std::filesystem::read_symlink(path, error).string();
-        if (error)
-            g_linksBeingRead->whole = false;
+        std::string path;
+        std::vector<std::string> folders;
+    };
+    std::vector<Level> levels;
+    const auto read_level = [&](std::string path) {
+        Level level{std::move(path), {}};
+        std::vector<std::string> links;
+        const int copy = ::dup(at);
+        if (DIR* entries = copy >= 0 ? ::fdopendir(copy) : nullptr)
+        {
+            while (const dirent* entry = ::readdir(entries))
+            {
+                if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                    continue;
+                struct stat info {};
+                if (::fstatat(at, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                if (S_ISLNK(info.st_mode))
+                    links.emplace_back(entry->d_name);
+                else if (S_ISDIR(info.st_mode))
+                    level.folders.emplace_back(entry->d_name);
+            }
+            ::closedir(entries);
+        }
+        else if (copy >= 0)
+            ::close(copy);
+        for (const std::string& name : links)
+            if (!link(at, name.c_str(), level.path + name))
+                all = false;
+        levels.push_back(std::move(level));
+    };
+    read_level(std::string());
+    while (!levels.empty())
+    {
+        if (levels.back().folders.empty())
+        {
+            levels.pop_back();
+            if (levels.empty())
+                break;
+            const int up = ::openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(at);
+            at = up;
+            if (at < 0)
+                break;
+            continue;
+        }
+        const std::string name = std::move(levels.back().folders.back());
+        levels.back().folders.pop_back();
+        const int down = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (down < 0)
+            continue;
+        ::close(at);
+        at = down;
+        read_level(levels.back().path + name + "/");
     }
-    return 0;
+    if (at >= 0)
+        ::close(at);
+    return all;
 }
 
-LinksBelow links_below(const char* folder)
+/** The text a link holds, read in its folder. */
+std::string link_text(int at, const char* name)
 {
-    // The walk's callback reaches its list through one pointer: one walk at a time.
-    static std::mutex walking;
-    const std::lock_guard<std::mutex> lock(walking);
-    LinksBelow found;
-    g_linksBeingRead = &found;
-    // From the folder's "." entry: the folder itself may be a link to where the board keeps it.
-    const std::string start = std::string(folder) + ".";
-    if (::nftw(start.c_str(), note_link, 8, FTW_PHYS) != 0)
-        found.whole = false;
-    g_linksBeingRead = nullptr;
-    return found;
+    std::vector<char> text(PATH_MAX + 1);
+    const ssize_t length = ::readlinkat(at, name, text.data(), text.size());
+    return length >= 0 ? std::string(text.data(), static_cast<size_t>(length)) : std::string();
+}
+
+/** The symbolic links in the folder and below it, by their paths below it, each with its text. */
+std::map<std::string, std::string> links_below(const char* folder)
+{
+    std::map<std::string, std::string> links;
+    walk_links(folder, [&](int at, const char* name, const std::string& path) {
+        links[path] = link_text(at, name);
+        return true;
+    });
+    return links;
 }
 
 /** The largest member the archive's directory names when the directory is within the bounds
@@ -416,28 +469,26 @@ bool run_cpu_image(DravikPlatformLogic& logic, const std::string& archive_path)
     // shell. What unzip may write is bounded by the archive's directory, read first; a member
     // that inflates past what it claims stops unzip, and the archive is not extracted.
     const long long largest = is_acceptable_archive_path(archive_path) ? archive_largest_member(archive_path) : -1;
-    const LinksBelow linksBefore = largest >= 0 ? links_below(C_TmpFolder) : LinksBelow();
+    const std::map<std::string, std::string> linksBefore =
+        largest >= 0 ? links_below(C_TmpFolder) : std::map<std::string, std::string>();
     const int unzipped =
         largest >= 0 ? dravik::io::runArgvWithFileSizeLimit({"unzip", "-o", archive_path, "-d", C_TmpFolder}, largest)
                      : -1;
     // unzip also makes links from fields of the archive that its directory check does not
     // read, and from members past the count its directory gives: every link it made goes
     // before the upgrade reads or writes anything there (the image, the segments, the log).
-    // What cannot be walked whole is not taken: a link may be left in it.
+    // One that cannot be removed leaves the archive untaken.
     bool linksRemoved = true;
     if (largest >= 0)
-    {
-        const LinksBelow after = links_below(C_TmpFolder);
-        linksRemoved = after.whole;
-        for (const auto& [path, target] : after.links)
-        {
-            const auto before = linksBefore.links.find(path);
-            if ((before == linksBefore.links.end() || before->second != target) && ::unlink(path.c_str()) != 0)
-                linksRemoved = false;
-        }
-        if (!linksRemoved)
-            DebugMsg::print_console("Firmware archive unpacked files that could not all be checked for links: ", archive_path);
-    }
+        linksRemoved = walk_links(C_TmpFolder, [&](int at, const char* name, const std::string& path) {
+            const auto before = linksBefore.find(path);
+            if (before != linksBefore.end() && before->second == link_text(at, name))
+                return true;
+            if (::unlinkat(at, name, 0) == 0)
+                return true;
+            DebugMsg::print_console("Cannot remove link made by the firmware archive: ", path);
+            return false;
+        });
     // unzip answers 1 for warnings with every file extracted; anything above is a failure.
     if (unzipped < 0 || unzipped > 1 || !linksRemoved)
     {

@@ -931,19 +931,30 @@ TEST_F(CpuArchiveBoundsTest, LinksUnzipMakesBelowFoldersDeeperThanTheOpenFileLim
     ASSERT_TRUE(victim.getParentDirectory().createDirectory());
     ASSERT_TRUE(victim.replaceWithText("precious"));
     const juce::File source = root.child("link_source");
-    std::string deep = "deep";
-    for (int level = 0; level < 100; ++level)
-        deep += "/d";
-    ASSERT_TRUE(source.getChildFile(deep).createDirectory());
-    ASSERT_TRUE(source.getChildFile(deep + "/notes.txt").replaceWithText(juce::String::repeatedString("notes ", 700)));
+    // Eight branches, so that a walk stopped by the first branch it enters has most likely not
+    // yet come to the link named as the log.
+    constexpr int C_Branches = 8;
+    std::string members;
+    std::string bottom;
+    for (int branch = 0; branch < C_Branches; ++branch)
+    {
+        std::string deep = "deep" + std::to_string(branch);
+        for (int level = 0; level < 100; ++level)
+            deep += "/d";
+        ASSERT_TRUE(source.getChildFile(deep).createDirectory());
+        ASSERT_TRUE(source.getChildFile(deep + "/notes.txt").replaceWithText(juce::String::repeatedString("notes ", 700)));
+        members += " " + deep + "/notes.txt";
+        if (branch == 0)
+            bottom = deep;
+    }
     const std::string victimPath = victim.getFullPathName().toStdString();
-    ASSERT_EQ(::symlink(victimPath.c_str(), source.getChildFile(deep + "/lnk").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ(::symlink(victimPath.c_str(), source.getChildFile(bottom + "/lnk").getFullPathName().toRawUTF8()), 0);
     ASSERT_EQ(::symlink(victimPath.c_str(), source.getChildFile("dravik_upgrade.log").getFullPathName().toRawUTF8()), 0);
     const juce::File zip = deviceFile("/root/tmp/Firmware.zip");
     ASSERT_TRUE(zip.getParentDirectory().createDirectory());
-    // No folder entries (-D): the directory's end is made to count the one file only.
+    // No folder entries (-D): the directory's end is made to count the files only.
     const std::string command = "cd '" + source.getFullPathName().toStdString() + "' && zip -q -y -D '" +
-                                zip.getFullPathName().toStdString() + "' " + deep + "/notes.txt " + deep +
+                                zip.getFullPathName().toStdString() + "'" + members + " " + bottom +
                                 "/lnk dravik_upgrade.log";
     ASSERT_EQ(std::system(command.c_str()), 0);
     juce::MemoryBlock bytes;
@@ -951,8 +962,8 @@ TEST_F(CpuArchiveBoundsTest, LinksUnzipMakesBelowFoldersDeeperThanTheOpenFileLim
     ASSERT_GT(bytes.getSize(), 22u);
     auto* end = static_cast<unsigned char*>(bytes.getData()) + bytes.getSize() - 22;
     ASSERT_EQ(std::memcmp(end, "PK\x05\x06", 4), 0);
-    ASSERT_EQ(end[8], 3);
-    end[8] = end[10] = 1;
+    ASSERT_EQ(end[8], C_Branches + 2);
+    end[8] = end[10] = C_Branches;
     ASSERT_TRUE(zip.replaceWithData(bytes.getData(), bytes.getSize()));
 
     {
@@ -963,8 +974,8 @@ TEST_F(CpuArchiveBoundsTest, LinksUnzipMakesBelowFoldersDeeperThanTheOpenFileLim
     EXPECT_TRUE(hasShellLine("unzip -o /root/tmp/Firmware.zip -d ./tmp/"));
     EXPECT_EQ(victim.loadFileAsString(), "precious") << lastConsole;
     struct stat info {};
-    EXPECT_NE(::lstat(deviceFile("/root/tmp/" + deep + "/lnk").getFullPathName().toRawUTF8(), &info), 0);
-    EXPECT_TRUE(deviceFile("/root/tmp/" + deep + "/notes.txt").existsAsFile()) << lastConsole;
+    EXPECT_NE(::lstat(deviceFile("/root/tmp/" + bottom + "/lnk").getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE(deviceFile("/root/tmp/" + bottom + "/notes.txt").existsAsFile()) << lastConsole;
     ASSERT_EQ(::lstat(deviceFile("/root/tmp/dravik_upgrade.log").getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
@@ -1024,11 +1035,10 @@ void remove_folder_chain(const juce::File& folder)
 }
 } // namespace
 
-// A link whose path below the unpack folder is about as long as a path can be: unzip makes it,
-// but the walk for the links unzip made cannot read it back. What cannot be checked for links
-// is not taken: the upgrade fails as for an archive that does not unpack, and nothing the link
-// names is written.
-TEST_F(CpuArchiveBoundsTest, AnArchiveWhoseUnpackedLinksCannotAllBeCheckedIsNotTaken)
+// A link whose path below the unpack folder is about as long as a path can be, which unzip still
+// makes: it is removed like any other, nothing it names is written, and the next upgrade, of an
+// archive as it should be, is flashed (a link left there would be found again at every upgrade).
+TEST_F(CpuArchiveBoundsTest, ALinkWhosePathIsAsLongAsAPathCanBeIsRemovedAndTheNextUpgradeIsFlashed)
 {
     if (!unzipAvailable() || ::access("/usr/bin/zip", X_OK) != 0)
         GTEST_SKIP() << "the zip and unzip programs are not installed on this machine";
@@ -1074,15 +1084,21 @@ TEST_F(CpuArchiveBoundsTest, AnArchiveWhoseUnpackedLinksCannotAllBeCheckedIsNotT
     run(DravikCommand_SetStr, "1");
 
     EXPECT_TRUE(hasShellLine("unzip -o /root/tmp/Firmware.zip -d ./tmp/"));
-    EXPECT_NE(lastConsole.find("[DEBUG] Firmware archive unpacked files that could not all be checked for links: "
-                               "/root/tmp/Firmware.zip\n[DEBUG] Cannot extract firmware file: /root/tmp/Firmware.zip\n"),
-              std::string::npos)
+    EXPECT_EQ(lastConsole.find("Cannot remove link made by the firmware archive"), std::string::npos)
         << lastConsole.substr(0, 4000);
     EXPECT_EQ(victim.loadFileAsString(), "precious");
-    EXPECT_FALSE(deviceFile("/root/tmp/dravik_dsp.bin").exists());
-    EXPECT_FALSE(deviceFile("/dev/mtd0").exists());
-    EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
     EXPECT_EQ(reboots, 1);
+
+    const Members members = image_and_notes(1);
+    ASSERT_TRUE(put_patched_archive(members, [](std::string&) { return true; }));
+    run(DravikCommand_SetStr, "1");
+
+    const std::string flash = readDevice("/dev/mtd0");
+    ASSERT_GE(flash.size(), C_DspSegmentSize) << lastConsole.substr(0, 4000);
+    EXPECT_TRUE(flash.compare(0, C_DspSegmentSize, members[0].second, C_ImageHeaderSize, C_DspSegmentSize) == 0);
+    EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Successful [4.10.0 -> ]\n");
+    EXPECT_EQ(victim.loadFileAsString(), "precious");
+    EXPECT_EQ(reboots, 2);
 }
 
 // ---- The upgrade log at the next start -----------------------------------------------------

@@ -595,7 +595,7 @@ TEST_F(DravikNetworkDeviceTest, AnUpdateClientThatNeverReadsHoldsUpNoWriteAndIsC
     const auto limit = std::chrono::milliseconds(XTCPProcessor::C_writeTimeoutMs * 2 / 3);
     std::chrono::steady_clock::duration worst{};
     int pushes = 0;
-    // At most one push every 50 µs, and as fast as the writes go when they are slower: the
+    // One push every 50 µs, or as fast as the writes go when they are slower: the
     // backlog of the client that never reads must pass its bound well within the time a blocked
     // send takes to give up (a slower pace on a loaded machine or an instrumented build let the
     // send's time-out close it first, without the line).
@@ -609,7 +609,7 @@ TEST_F(DravikNetworkDeviceTest, AnUpdateClientThatNeverReadsHoldsUpNoWriteAndIsC
         const auto done = std::chrono::steady_clock::now();
         worst = std::max(worst, done - begun);
         if (done < started + pace * (pushes + 1))
-            std::this_thread::sleep_for(std::chrono::microseconds(20));
+            std::this_thread::sleep_until(started + pace * (pushes + 1));
     }
     const bool closed = eventually([&] { return front.subscription_count() == withReader; });
     const std::string out = testing::internal::GetCapturedStdout();

@@ -536,3 +536,47 @@ TEST(ConcurrentListenerList, CallsFromManyThreadsAtOnceReachEveryListenerWhileOt
     EXPECT_EQ(list.size(), 2);
 }
 
+// A call reaches the listeners last added first, each once however often it was added, and a
+// listener removed gets no call that starts after its removal; the others keep their order.
+TEST(ConcurrentListenerList, CallsGoLastAddedFirstAndARemovedListenerGetsNoLaterCall)
+{
+    struct Named
+    {
+        int id;
+    };
+    XConcurrentListenerList<Named> list;
+    Named a{1}, b{2}, c{3};
+    const auto order = [&] {
+        std::vector<int> ids;
+        list.call([&](Named& n) { ids.push_back(n.id); });
+        return ids;
+    };
+    list.add(&a);
+    list.add(&b);
+    list.add(&a);
+    list.add(nullptr);
+    list.add(&c);
+    EXPECT_EQ(order(), (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(list.size(), 3);
+    list.remove(&b);
+    list.remove(&b);
+    EXPECT_EQ(order(), (std::vector<int>{3, 1}));
+    // A listener that removes itself during a call finishes that call; the next has it no more.
+    struct SelfRemoving
+    {
+        XConcurrentListenerList<SelfRemoving>* list;
+        int calls = 0;
+    };
+    XConcurrentListenerList<SelfRemoving> own;
+    SelfRemoving first{&own}, second{&own};
+    own.add(&first);
+    own.add(&second);
+    own.call([](SelfRemoving& s) {
+        ++s.calls;
+        s.list->remove(&s);
+    });
+    own.call([](SelfRemoving& s) { ++s.calls; });
+    EXPECT_EQ(first.calls, 1);
+    EXPECT_EQ(second.calls, 1);
+    EXPECT_EQ(own.size(), 0);
+}

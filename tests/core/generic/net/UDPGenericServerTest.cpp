@@ -50,6 +50,13 @@ public:
         return messages;
     }
 
+    /** Read under the lock too: the server's thread may be delivering the next message. */
+    std::vector<std::string> receivedFrom()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return origins;
+    }
+
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<std::string> messages;
@@ -100,7 +107,7 @@ TEST_F(UDPGenericServerTest, StartStopFramingKeepsTheBytesAfterAMessageForTheNex
     server->startThread();
     ASSERT_TRUE(recorder.waitFor(2));
     EXPECT_EQ(recorder.received(), std::vector<std::string>({ "\x02\x31\x32\x03", "\x02\x33\x34\x03" }));
-    EXPECT_EQ(recorder.origins, std::vector<std::string>({ "1 127.0.0.1:0", "1 127.0.0.1:0" }));
+    EXPECT_EQ(recorder.receivedFrom(), std::vector<std::string>({ "1 127.0.0.1:0", "1 127.0.0.1:0" }));
 
     ASSERT_TRUE(device.send(port, "\x03\x02\x35\x03"));
     ASSERT_TRUE(recorder.waitFor(3));
@@ -173,7 +180,7 @@ TEST_F(UDPGenericServerTest, DatagramsOfOtherSendersAreDeliveredInTheDevicesName
         ASSERT_TRUE(recorder.waitFor(2));
     });
     EXPECT_EQ(recorder.received(), std::vector<std::string>({ "from another address", "from the device" }));
-    EXPECT_EQ(recorder.origins, std::vector<std::string>({ "1 127.0.0.1:0", "1 127.0.0.1:0" }));
+    EXPECT_EQ(recorder.receivedFrom(), std::vector<std::string>({ "1 127.0.0.1:0", "1 127.0.0.1:0" }));
     EXPECT_TRUE(lines.empty());
 }
 

@@ -613,6 +613,20 @@ bool count_one_member(std::string& zip)
     return end != 0;
 }
 
+/** Makes the directory's end of the archive in the file count `counted` of the `entries` it
+    holds: those after them are not among what the directory gives. */
+bool count_first_members(const juce::File& zip, int entries, int counted)
+{
+    juce::MemoryBlock bytes;
+    if (!zip.loadFileAsData(bytes) || bytes.getSize() <= 22)
+        return false;
+    auto* end = static_cast<unsigned char*>(bytes.getData()) + bytes.getSize() - 22;
+    if (std::memcmp(end, "PK\x05\x06", 4) != 0 || end[8] != entries || end[10] != entries)
+        return false;
+    end[8] = end[10] = static_cast<unsigned char>(counted);
+    return zip.replaceWithData(bytes.getData(), bytes.getSize());
+}
+
 using Members = std::vector<std::pair<std::string, std::string>>;
 
 Members image_and_notes(int notes)
@@ -875,14 +889,7 @@ TEST_F(CpuArchiveBoundsTest, ALinkUnzipMakesPastWhatTheDirectoryCountsIsRemovedB
                                 zip.getFullPathName().toStdString() + "' notes.txt dravik_upgrade.log";
     ASSERT_EQ(std::system(command.c_str()), 0);
     // The directory's end counts one entry of the two: the link is not among those read.
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE(zip.loadFileAsData(bytes));
-    ASSERT_GT(bytes.getSize(), 22u);
-    auto* end = static_cast<unsigned char*>(bytes.getData()) + bytes.getSize() - 22;
-    ASSERT_EQ(std::memcmp(end, "PK\x05\x06", 4), 0);
-    ASSERT_EQ(end[8], 2);
-    end[8] = end[10] = 1;
-    ASSERT_TRUE(zip.replaceWithData(bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE(count_first_members(zip, 2, 1));
 
     run(DravikCommand_SetStr, "1");
 
@@ -957,14 +964,7 @@ TEST_F(CpuArchiveBoundsTest, LinksUnzipMakesBelowFoldersDeeperThanTheOpenFileLim
                                 zip.getFullPathName().toStdString() + "'" + members + " " + bottom +
                                 "/lnk dravik_upgrade.log";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE(zip.loadFileAsData(bytes));
-    ASSERT_GT(bytes.getSize(), 22u);
-    auto* end = static_cast<unsigned char*>(bytes.getData()) + bytes.getSize() - 22;
-    ASSERT_EQ(std::memcmp(end, "PK\x05\x06", 4), 0);
-    ASSERT_EQ(end[8], C_Branches + 2);
-    end[8] = end[10] = C_Branches;
-    ASSERT_TRUE(zip.replaceWithData(bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE(count_first_members(zip, C_Branches + 2, C_Branches));
 
     {
         const FewOpenFiles few(40);
@@ -1071,14 +1071,7 @@ TEST_F(CpuArchiveBoundsTest, ALinkWhosePathIsAsLongAsAPathCanBeIsRemovedAndTheNe
                                 zip.getFullPathName().toStdString() + "' dravik_unified_v9.xfw " + deep;
     ASSERT_EQ(std::system(command.c_str()), 0);
     // The directory's end counts the image alone: the link is not among those read.
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE(zip.loadFileAsData(bytes));
-    ASSERT_GT(bytes.getSize(), 22u);
-    auto* end = static_cast<unsigned char*>(bytes.getData()) + bytes.getSize() - 22;
-    ASSERT_EQ(std::memcmp(end, "PK\x05\x06", 4), 0);
-    ASSERT_EQ(end[8], 2);
-    end[8] = end[10] = 1;
-    ASSERT_TRUE(zip.replaceWithData(bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE(count_first_members(zip, 2, 1));
     deviceFile("/dev/mtd0").deleteFile();
 
     run(DravikCommand_SetStr, "1");

@@ -672,6 +672,24 @@ protected:
         return file.replaceWithData(bytes.data(), bytes.size());
     }
 
+    /** A file outside the device's folders, holding "precious", that the links of a case name. */
+    juce::File precious_file_outside()
+    {
+        const juce::File victim = root.child("outside/victim.txt");
+        EXPECT_TRUE(victim.getParentDirectory().createDirectory());
+        EXPECT_TRUE(victim.replaceWithText("precious"));
+        return victim;
+    }
+
+    /** The upgrade log is a file of its own, no link, and holds the text. */
+    void expect_log_file_holding(const std::string& text)
+    {
+        struct stat info {};
+        ASSERT_EQ(::lstat(deviceFile("/root/tmp/dravik_upgrade.log").getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), text);
+    }
+
     /** Clears what an earlier case unpacked into "./tmp/". */
     void clear_unpacked()
     {
@@ -860,10 +878,7 @@ TEST_F(CpuArchiveBoundsTest, LinksNamedAsTheFilesTheUpgradeWritesAreRefusedBefor
     EXPECT_NE(lastConsole.find("[DEBUG] Firmware archive holds a link: dravik_app.tar\n"), std::string::npos) << lastConsole;
     EXPECT_FALSE(deviceFile("/root/tmp/dravik_app.tar").exists());
     EXPECT_FALSE(deviceFile("/root/tmp/dravik_dsp.bin").exists());
-    struct stat info {};
-    ASSERT_EQ(::lstat(deviceFile("/root/tmp/dravik_upgrade.log").getFullPathName().toRawUTF8(), &info), 0);
-    EXPECT_TRUE(S_ISREG(info.st_mode));
-    EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
+    expect_log_file_holding("[CPU] Update Failed\n");
     EXPECT_EQ(reboots, 1);
 }
 
@@ -874,9 +889,8 @@ TEST_F(CpuArchiveBoundsTest, ALinkUnzipMakesPastWhatTheDirectoryCountsIsRemovedB
 {
     if (!unzipAvailable() || ::access("/usr/bin/zip", X_OK) != 0)
         GTEST_SKIP() << "the zip and unzip programs are not installed on this machine";
-    const juce::File victim = root.child("outside/victim.txt");
-    ASSERT_TRUE(victim.getParentDirectory().createDirectory());
-    ASSERT_TRUE(victim.replaceWithText("precious"));
+    const juce::File victim = precious_file_outside();
+    ASSERT_EQ(victim.loadFileAsString(), "precious");
     const juce::File source = root.child("link_source");
     ASSERT_TRUE(source.createDirectory());
     // Longer than the link's text: unzip writes that text as a file first, under the limit of
@@ -895,10 +909,7 @@ TEST_F(CpuArchiveBoundsTest, ALinkUnzipMakesPastWhatTheDirectoryCountsIsRemovedB
 
     EXPECT_TRUE(hasShellLine("unzip -o /root/tmp/Firmware.zip -d ./tmp/"));
     EXPECT_EQ(victim.loadFileAsString(), "precious") << lastConsole;
-    struct stat info {};
-    ASSERT_EQ(::lstat(deviceFile("/root/tmp/dravik_upgrade.log").getFullPathName().toRawUTF8(), &info), 0);
-    EXPECT_TRUE(S_ISREG(info.st_mode));
-    EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
+    expect_log_file_holding("[CPU] Update Failed\n");
     EXPECT_EQ(reboots, 1);
 }
 
@@ -934,9 +945,8 @@ TEST_F(CpuArchiveBoundsTest, LinksUnzipMakesBelowFoldersDeeperThanTheOpenFileLim
 {
     if (!unzipAvailable() || ::access("/usr/bin/zip", X_OK) != 0)
         GTEST_SKIP() << "the zip and unzip programs are not installed on this machine";
-    const juce::File victim = root.child("outside/victim.txt");
-    ASSERT_TRUE(victim.getParentDirectory().createDirectory());
-    ASSERT_TRUE(victim.replaceWithText("precious"));
+    const juce::File victim = precious_file_outside();
+    ASSERT_EQ(victim.loadFileAsString(), "precious");
     const juce::File source = root.child("link_source");
     // Eight branches, so that a walk stopped by the first branch it enters has most likely not
     // yet come to the link named as the log.
@@ -976,9 +986,7 @@ TEST_F(CpuArchiveBoundsTest, LinksUnzipMakesBelowFoldersDeeperThanTheOpenFileLim
     struct stat info {};
     EXPECT_NE(::lstat(deviceFile("/root/tmp/" + bottom + "/lnk").getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_TRUE(deviceFile("/root/tmp/" + bottom + "/notes.txt").existsAsFile()) << lastConsole;
-    ASSERT_EQ(::lstat(deviceFile("/root/tmp/dravik_upgrade.log").getFullPathName().toRawUTF8(), &info), 0);
-    EXPECT_TRUE(S_ISREG(info.st_mode));
-    EXPECT_EQ(readDevice("/root/tmp/dravik_upgrade.log"), "[CPU] Update Failed\n");
+    expect_log_file_holding("[CPU] Update Failed\n");
     EXPECT_EQ(reboots, 1);
 }
 
@@ -1042,9 +1050,8 @@ TEST_F(CpuArchiveBoundsTest, ALinkWhosePathIsAsLongAsAPathCanBeIsRemovedAndTheNe
 {
     if (!unzipAvailable() || ::access("/usr/bin/zip", X_OK) != 0)
         GTEST_SKIP() << "the zip and unzip programs are not installed on this machine";
-    const juce::File victim = root.child("outside/victim.txt");
-    ASSERT_TRUE(victim.getParentDirectory().createDirectory());
-    ASSERT_TRUE(victim.replaceWithText("precious"));
+    const juce::File victim = precious_file_outside();
+    ASSERT_EQ(victim.loadFileAsString(), "precious");
     const juce::File source = root.child("link_source");
     ASSERT_TRUE(source.createDirectory());
     const std::string image = cpu_image(C_DspSegmentSize, tar_archive());

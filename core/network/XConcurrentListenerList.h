@@ -6,7 +6,8 @@
 // stack frames that are gone. The servers call their listeners from every connection's or
 // processor's thread at once, so they keep them here instead: a call works on the list as it
 // stood when the call began and calls the listeners without holding a lock, so one slow
-// listener call does not hold up the others. Calls go in the order juce::ListenerList uses (last added first).
+// listener call does not hold up the others. Calls go in the order juce::ListenerList uses
+// (last added first).
 //
 // Every request of every connection makes a call, and the list changes rarely: a change makes
 // a new list and puts it in place whole, and a call only takes a reference to the list in
